@@ -39,13 +39,6 @@ void ZcashMempoolService::Completion::signal() {
         h.resume();
 }
 
-void ZcashMempoolService::Delay::await_suspend(std::coroutine_handle<> h) const {
-    scheduler->schedule(delay, [h, weak = std::weak_ptr<bool>(alive)] {
-        if (weak.lock())
-            h.resume();
-    });
-}
-
 std::unique_ptr<ZcashMempoolService::Watchers> ZcashMempoolService::bridgeWatchers() {
     return std::make_unique<BridgeWatchers>();
 }
@@ -54,9 +47,13 @@ ZcashMempoolService::ZcashMempoolService(std::unique_ptr<Watchers> watchers, rea
     : m_watchers(std::move(watchers)), m_scheduler(scheduler) {}
 
 ZcashMempoolService::~ZcashMempoolService() {
+    // The loop, waiting on its stream or its restart, is woken to end here: left waiting, it and what it
+    // holds would never be freed, and a restart time would resume it on a service that is gone.
     m_running = false;
-    m_alive.reset();
+    *m_alive = false;
     m_subscription.cancel();
+    if (auto waiting = std::exchange(m_completion, {}))
+        waiting->signal();
 }
 
 ZcashMempoolService& ZcashMempoolService::instance() {
@@ -103,20 +100,28 @@ QCoro::Task<void> ZcashMempoolService::runLoop(zenvik::Coin c, std::uint64_t gen
                     if (auto done = weak.lock())
                         done->signal();
                 });
-            co_await CompletionAwaiter{completion};
+            const CompletionAwaiter streamEnded{completion};
+            co_await streamEnded;
         } catch (const std::exception& e) {
             printV(QStringLiteral("mempool loop error: %1").arg(QString::fromUtf8(e.what())));
         }
         if (!*alive || !current(generation))
             break;
-        co_await Delay{&m_scheduler, kRestartDelay, alive};
+        auto restart = std::make_shared<Completion>();
+        m_completion = restart;
+        m_scheduler.schedule(kRestartDelay, [weak = std::weak_ptr<Completion>(restart)] {
+            if (auto due = weak.lock())
+                due->signal();
+        });
+        const CompletionAwaiter restartDue{std::move(restart)};
+        co_await restartDue;
     }
 }
 
 QCoro::Task<void> ZcashMempoolService::stop() {
     m_running = false;
     m_subscription.cancel();
-    // The loop waiting on the cancelled stream sees that it is no longer wanted and ends.
+    // The loop waiting on the cancelled stream or on its restart sees that it is no longer wanted and ends.
     if (auto completion = std::exchange(m_completion, {}))
         completion->signal();
     m_txs.clear();

@@ -65,23 +65,19 @@ public:
     static std::set<std::uint32_t> affectedAccountsForTx(const zenvik::MempoolTx& tx);
 
 private:
+    // What the loop waits for, its stream's end or its restart time: signalled once, by the stream, the
+    // scheduler, stop() or the destructor, whichever comes first.
     struct Completion {
         bool done = false;
         std::coroutine_handle<> waiter;
         void signal();
     };
+    // Always a named local where it is awaited: g++ 12 destroys the members of a braced temporary in a
+    // co_await twice, which here released the completion's shared count once too often.
     struct CompletionAwaiter {
         std::shared_ptr<Completion> completion;
         bool await_ready() const noexcept { return completion->done; }
         void await_suspend(std::coroutine_handle<> h) const { completion->waiter = h; }
-        void await_resume() const noexcept {}
-    };
-    struct Delay {
-        reactive::Scheduler* scheduler;
-        std::chrono::milliseconds delay;
-        std::shared_ptr<bool> alive;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> h) const;
         void await_resume() const noexcept {}
     };
 
@@ -100,11 +96,13 @@ private:
     QString m_url;
     std::optional<std::uint32_t> m_lastBlockHeight;
     zenvik::StreamSubscription m_subscription;
+    // What the running loop waits for now.
     std::shared_ptr<Completion> m_completion;
     // Each start is its own generation: a loop of an earlier one, or a message of its stream, is ignored
     // even when the same server is started again.
     std::uint64_t m_generation = 0;
-    // Cleared on destruction so that a pending 5 s wait does not resume a loop of a dead service.
+    // False once the service is being destroyed: the loop and its stream's callbacks, which share it,
+    // then touch nothing of the service.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

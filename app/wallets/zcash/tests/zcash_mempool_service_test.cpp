@@ -2,6 +2,7 @@
 // id, the accounts told of each change, new blocks dropping the collection, restarts 5 s after a stream
 // ends or fails, and the engine's own watcher failing against a server that is not there.
 
+#include "engine_library_skip.h"
 #include "qstring_printer.h"
 #include "run_task.h"
 #include "wait_until.h"
@@ -13,6 +14,9 @@
 
 #include <QTcpServer>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <stdexcept>
 
 using namespace qv;
 using namespace qv::zcashwallet;
@@ -169,10 +173,34 @@ TEST_F(MempoolWatcher, AFailingStreamIsRetriedEveryFiveSecondsWithTheSameWatcher
     EXPECT_EQ(log->runs.size(), 3u);
 }
 
+// A service destroyed while its loop waits, on its stream or on its restart time, ends that loop: nothing of
+// the loop keeps the stream, and the restart time that comes afterwards resumes nothing.
+TEST(MempoolWatcherLifetime, ADestroyedServiceEndsItsLoopWhereverItWaits) {
+    for (const int failedRuns : {0, 1, 4}) {
+        SCOPED_TRACE(failedRuns);
+        reactive::ManualScheduler scheduler;
+        auto log = std::make_shared<ScriptedWatchers::Log>();
+        auto service =
+            std::make_unique<ZcashMempoolService>(std::make_unique<ScriptedWatchers>(log), scheduler);
+        runTask(service->ensureRunning(coinAt("http://127.0.0.1:9067")));
+        for (int run = 1; run <= failedRuns; ++run) {
+            log->streams.back()->push(std::make_exception_ptr(std::runtime_error("connection refused")));
+            ASSERT_EQ(scheduler.pendingCount(), 1u);
+            if (run < failedRuns)
+                scheduler.advance(milliseconds(5000));
+        }
+        ASSERT_EQ(log->runs.size(), static_cast<std::size_t>(std::max(failedRuns, 1)));
+
+        service.reset();
+        for (const auto& stream : log->streams)
+            EXPECT_EQ(stream.use_count(), 1) << "the loop outlived its service, holding its stream";
+        scheduler.advance(milliseconds(60000));
+        EXPECT_EQ(log->runs.size(), static_cast<std::size_t>(std::max(failedRuns, 1)));
+    }
+}
+
 TEST(MempoolWatcherOnTheEngine, AServerThatIsNotThereFailsTheStreamAndTheSameWatcherRunsAgain) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer cannot load a library opened with RTLD_DEEPBIND, as the engine is";
-#endif
+    QV_SKIP_WITHOUT_ENGINE_LIBRARY();
     if (!qv::zenvik::ZenvikLib::instance().isInitialised())
         runTask(qv::zenvik::ZenvikLib::instance().init(QStringLiteral(QV_ZENVIK_DIR)));
     QTemporaryDir dir;
