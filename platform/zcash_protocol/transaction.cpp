@@ -182,6 +182,7 @@ void write_transparent(Writer& w, const Transaction& tx) {
 constexpr std::size_t kV5SpendSize = 96;
 constexpr std::size_t kV5OutputSize = 756;
 constexpr std::size_t kActionSize = 820;
+constexpr std::size_t kAssetActionSize = kActionSize + 32;
 
 // An output's fields other than its proof, in the order every version has them.
 void read_output_effects(Reader& r, SaplingOutput& o) {
@@ -263,11 +264,13 @@ void write_sapling_v5(Writer& w, const std::optional<SaplingBundle>& bundle) {
     w.bytes(b.binding_sig);
 }
 
-// Orchard in v5 and v6, and Ironwood in v6: the same form. `flag_mask`: the flags defined for it.
-std::optional<OrchardBundle> read_actions(Reader& r, const std::string& pool, std::uint8_t flag_mask) {
+// Orchard in v5 and v6, and Ironwood in v6: the same form. `flag_mask`: the flags defined for it;
+// `asset_form`: each action's encrypted note is the 612-byte issued-asset one.
+std::optional<OrchardBundle> read_actions(Reader& r, const std::string& pool, std::uint8_t flag_mask,
+                                          bool asset_form) {
     OrchardBundle b;
     const std::string action = pool + " action";
-    b.actions.resize(r.count(kActionSize, (pool + " actions").c_str()));
+    b.actions.resize(r.count(asset_form ? kAssetActionSize : kActionSize, (pool + " actions").c_str()));
     if (b.actions.empty())
         return std::nullopt;
     for (auto& a : b.actions) {
@@ -277,6 +280,8 @@ std::optional<OrchardBundle> read_actions(Reader& r, const std::string& pool, st
         r.fill(a.cmx, action.c_str());
         r.fill(a.ephemeral_key, action.c_str());
         r.fill(a.enc_ciphertext, action.c_str());
+        if (asset_form)
+            r.fill(a.enc_ciphertext_tail.emplace(), action.c_str());
         r.fill(a.out_ciphertext, action.c_str());
     }
     b.flags = r.u8((pool + " flags").c_str());
@@ -291,12 +296,17 @@ std::optional<OrchardBundle> read_actions(Reader& r, const std::string& pool, st
     return b;
 }
 
-void write_actions(Writer& w, const std::optional<OrchardBundle>& bundle) {
+// A bundle whose actions are not all of the form the transaction's fixes would not read back.
+void write_actions(Writer& w, const std::optional<OrchardBundle>& bundle, bool asset_form) {
     if (!bundle || bundle->actions.empty()) {
         w.compact_size(0);
         return;
     }
     const auto& b = *bundle;
+    for (const auto& a : b.actions)
+        if (a.enc_ciphertext_tail.has_value() != asset_form)
+            throw TransactionFormatError(asset_form ? "an action without an issued-asset note in the issued-asset form"
+                                                    : "an issued-asset note outside the issued-asset form");
     w.compact_size(b.actions.size());
     for (const auto& a : b.actions) {
         w.bytes(a.cv);
@@ -305,6 +315,8 @@ void write_actions(Writer& w, const std::optional<OrchardBundle>& bundle) {
         w.bytes(a.cmx);
         w.bytes(a.ephemeral_key);
         w.bytes(a.enc_ciphertext);
+        if (asset_form)
+            w.bytes(*a.enc_ciphertext_tail);
         w.bytes(a.out_ciphertext);
     }
     w.u8(b.flags);
@@ -639,11 +651,22 @@ Hash32 actions_digest(const std::optional<OrchardBundle>& bundle, const ActionNa
         compact.bytes(a.nullifier);
         compact.bytes(a.cmx);
         compact.bytes(a.ephemeral_key);
-        compact.bytes(std::span(a.enc_ciphertext).first(52));
-        memos.bytes(std::span(a.enc_ciphertext).subspan(52, 512));
-        noncompact.bytes(a.cv);
-        noncompact.bytes(a.rk);
-        noncompact.bytes(std::span(a.enc_ciphertext).subspan(564));
+        if (a.enc_ciphertext_tail) {
+            // The issued-asset form: the compact part takes the asset base too, the memo follows it.
+            const Bytes note = note_ciphertext(a);
+            const std::span<const std::uint8_t> c(note);
+            compact.bytes(c.first(84));
+            memos.bytes(c.subspan(84, 512));
+            noncompact.bytes(a.cv);
+            noncompact.bytes(a.rk);
+            noncompact.bytes(c.subspan(596));
+        } else {
+            compact.bytes(std::span(a.enc_ciphertext).first(52));
+            memos.bytes(std::span(a.enc_ciphertext).subspan(52, 512));
+            noncompact.bytes(a.cv);
+            noncompact.bytes(a.rk);
+            noncompact.bytes(std::span(a.enc_ciphertext).subspan(564));
+        }
         noncompact.bytes(a.out_ciphertext);
     }
     w.bytes(compact.finish());
@@ -721,6 +744,10 @@ std::uint32_t version_group_of(std::uint32_t version) {
     }
 }
 
+bool known_version_group(std::uint32_t version, std::uint32_t group) {
+    return group == version_group_of(version) || (version == 6 && group == kV6AssetVersionGroupId);
+}
+
 bool is_legacy(const Transaction& tx) {
     return tx.overwintered && (tx.version == 3 || tx.version == 4);
 }
@@ -739,6 +766,27 @@ bool defined_hash_type(std::uint8_t t) {
 
 } // namespace
 
+Bytes note_ciphertext(const OrchardAction& action) {
+    Bytes out(action.enc_ciphertext.begin(), action.enc_ciphertext.end());
+    if (action.enc_ciphertext_tail)
+        out.insert(out.end(), action.enc_ciphertext_tail->begin(), action.enc_ciphertext_tail->end());
+    return out;
+}
+
+std::span<const std::uint8_t> compact_note_ciphertext(const OrchardAction& action) {
+    return std::span(action.enc_ciphertext).first(action.enc_ciphertext_tail ? 84 : 52);
+}
+
+void set_note_ciphertext(OrchardAction& action, std::span<const std::uint8_t> ciphertext) {
+    if (ciphertext.size() != 580 && ciphertext.size() != 612)
+        throw std::invalid_argument("an encrypted note of " + std::to_string(ciphertext.size()) + " bytes");
+    std::copy_n(ciphertext.begin(), 580, action.enc_ciphertext.begin());
+    if (ciphertext.size() == 612)
+        std::copy_n(ciphertext.begin() + 580, 32, action.enc_ciphertext_tail.emplace().begin());
+    else
+        action.enc_ciphertext_tail.reset();
+}
+
 bool Transaction::is_coinbase() const {
     return vin.size() == 1 && vin[0].prevout.hash == Hash32{} && vin[0].prevout.index == 0xffffffff;
 }
@@ -755,7 +803,7 @@ Transaction read_one(Reader& r, std::uint32_t branch_id) {
     if (!tx.overwintered || tx.version < 3 || tx.version > 6)
         throw TransactionFormatError("unsupported transaction version " + std::to_string(tx.version));
     tx.version_group_id = r.u32("version group id");
-    if (tx.version_group_id != version_group_of(tx.version))
+    if (!known_version_group(tx.version, tx.version_group_id))
         throw TransactionFormatError("unknown version group id");
     if (tx.version < 5) {
         read_legacy(r, tx);
@@ -768,9 +816,10 @@ Transaction read_one(Reader& r, std::uint32_t branch_id) {
     read_sapling_v5(r, tx);
     // v6 defines the cross-address bit of the flags.
     const std::uint8_t flag_mask = tx.version == 6 ? 0x07 : 0x03;
-    tx.orchard = read_actions(r, "Orchard", flag_mask);
+    tx.orchard = read_actions(r, "Orchard", flag_mask, tx.asset_form());
     if (tx.version == 6) {
-        tx.ironwood = read_actions(r, "Ironwood", flag_mask);
+        // Issued assets live in the Orchard pool only.
+        tx.ironwood = read_actions(r, "Ironwood", flag_mask, false);
         tx.issuance = read_issuance(r);
     }
     return tx;
@@ -808,9 +857,9 @@ Bytes write_transaction(const Transaction& tx) {
     w.u32(tx.expiry_height);
     write_transparent(w, tx);
     write_sapling_v5(w, tx.sapling);
-    write_actions(w, tx.orchard);
+    write_actions(w, tx.orchard, tx.asset_form());
     if (tx.version == 6) {
-        write_actions(w, tx.ironwood);
+        write_actions(w, tx.ironwood, false);
         write_issuance(w, tx.issuance);
     } else if (tx.ironwood || tx.issuance) {
         throw TransactionFormatError("Ironwood and issuance bundles need a v6 transaction");

@@ -28,6 +28,8 @@ inline constexpr std::uint32_t kV4VersionGroupId = 0x892f2085;
 inline constexpr std::uint32_t kV5VersionGroupId = 0x26a7270a;
 // No v6 version group id is published yet: ours, until it is (see V6.md).
 inline constexpr std::uint32_t kV6VersionGroupId = 0x7a6c2e06;
+// The v6 form whose Orchard actions carry issued-asset notes (612-byte encrypted notes); ours as well.
+inline constexpr std::uint32_t kV6AssetVersionGroupId = 0x7a6c2e26;
 
 struct OutPoint {
     Hash32 hash{};
@@ -78,9 +80,19 @@ struct OrchardAction {
     Hash32 cmx{};
     Hash32 ephemeral_key{};
     std::array<std::uint8_t, 580> enc_ciphertext{};
+    // The issued-asset form's encrypted note is 612 bytes: its first 580 above, its last 32 here. Present in
+    // every Orchard action of a transaction of that form and in no other.
+    std::optional<std::array<std::uint8_t, 32>> enc_ciphertext_tail;
     std::array<std::uint8_t, 80> out_ciphertext{};
     std::array<std::uint8_t, 64> spend_auth_sig{};
 };
+
+// The action's whole encrypted note: 580 bytes, or 612 in the issued-asset form.
+Bytes note_ciphertext(const OrchardAction& action);
+// What a compact block carries of it: the first 52 bytes, or 84 in the issued-asset form.
+std::span<const std::uint8_t> compact_note_ciphertext(const OrchardAction& action);
+// Sets the encrypted note from its 580 or 612 bytes; throws std::invalid_argument for another length.
+void set_note_ciphertext(OrchardAction& action, std::span<const std::uint8_t> ciphertext);
 
 struct OrchardBundle {
     std::vector<OrchardAction> actions;
@@ -141,6 +153,8 @@ struct Transaction {
 
     // The first 4 bytes of the encoding: the version with the Overwinter flag in the top bit.
     std::uint32_t header() const { return version | (overwintered ? 0x80000000u : 0u); }
+    // A v6 transaction of the issued-asset form: its Orchard actions carry 612-byte encrypted notes.
+    bool asset_form() const { return version == 6 && version_group_id == kV6AssetVersionGroupId; }
     bool is_coinbase() const;
 };
 

@@ -1,5 +1,6 @@
 #include "vectors.h"
 
+#include "zcash_protocol/blake2.h"
 #include "zcash_protocol/block_header.h"
 #include "zcash_protocol/consensus.h"
 #include "zcash_protocol/transaction.h"
@@ -412,4 +413,153 @@ TEST(V6Transactions, MalformedBundlesAreRefused) {
     v5.version = 5;
     v5.version_group_id = kV5VersionGroupId;
     EXPECT_THROW(write_transaction(v5), TransactionFormatError);
+}
+
+// A v6 transaction without issued-asset notes keeps the encoding and digests it has always had: stored and
+// broadcast transactions of this form must read and hash the same whatever the issued-asset form adds.
+TEST(V6Transactions, ThePlainFormKeepsItsEncodingAndDigests) {
+    const auto tx = v6_transaction();
+    const auto bytes = write_transaction(tx);
+    static constexpr std::array<std::uint8_t, 16> personal{'e', 'n', 'c', 'o', 'd', 'i', 'n', 'g'};
+    EXPECT_EQ(bytes.size(), 6009u);
+    EXPECT_EQ(hex(blake2b(32, personal, {bytes})), "df0623cb3e0aa350154f11d40910bdebfade17811f09e75da51dd1794d72b2be");
+    EXPECT_EQ(hex(txid(tx)), "43b54692c4d2b0f5485de140c44c60365493ac2d2211867e2bcbc7fdf37ade55");
+    EXPECT_EQ(hex(auth_digest(tx)), "84e9a93e91e192e5b404ea93f43de0740352968f3174a33fcc9e3a33328af775");
+}
+
+namespace {
+
+// The v6 case in the issued-asset form: every Orchard action's encrypted note 612 bytes, its last 32 bytes
+// distinct per action.
+Transaction asset_form_of(Transaction tx) {
+    tx.version_group_id = kV6AssetVersionGroupId;
+    for (std::size_t i = 0; i < tx.orchard->actions.size(); ++i) {
+        auto& tail = tx.orchard->actions[i].enc_ciphertext_tail.emplace();
+        for (std::size_t k = 0; k < tail.size(); ++k)
+            tail[k] = std::uint8_t(0xa0 + i + 3 * k);
+    }
+    return tx;
+}
+
+} // namespace
+
+TEST(V6Transactions, TheIssuedAssetFormCarriesLongerNotesAndRoundTrips) {
+    const auto plain = v6_transaction();
+    struct Case {
+        const char* name;
+        Transaction tx;
+    };
+    std::vector<Case> cases = {{"with Ironwood and issuance", asset_form_of(plain)}};
+    {
+        auto t = plain;
+        t.ironwood.reset();
+        cases.push_back({"Orchard only", asset_form_of(t)});
+    }
+    {
+        auto t = plain;
+        t.orchard->actions.resize(1);
+        t.issuance.reset();
+        cases.push_back({"one action", asset_form_of(t)});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = write_transaction(c.tx);
+        auto as_plain = c.tx;
+        as_plain.version_group_id = kV6VersionGroupId;
+        for (auto& a : as_plain.orchard->actions)
+            a.enc_ciphertext_tail.reset();
+        EXPECT_EQ(bytes.size(), write_transaction(as_plain).size() + 32 * c.tx.orchard->actions.size());
+        const auto back = read_transaction(bytes, 0);
+        EXPECT_TRUE(back.asset_form());
+        EXPECT_EQ(write_transaction(back), bytes);
+        ASSERT_EQ(back.orchard->actions.size(), c.tx.orchard->actions.size());
+        for (std::size_t i = 0; i < back.orchard->actions.size(); ++i) {
+            const auto& a = back.orchard->actions[i];
+            ASSERT_TRUE(a.enc_ciphertext_tail);
+            EXPECT_EQ(*a.enc_ciphertext_tail, *c.tx.orchard->actions[i].enc_ciphertext_tail);
+            EXPECT_EQ(a.out_ciphertext, c.tx.orchard->actions[i].out_ciphertext);
+            const auto note = note_ciphertext(a);
+            ASSERT_EQ(note.size(), 612u);
+            EXPECT_TRUE(std::equal(a.enc_ciphertext_tail->begin(), a.enc_ciphertext_tail->end(), note.begin() + 580));
+            const auto compact = compact_note_ciphertext(a);
+            EXPECT_EQ(compact.size(), 84u);
+            EXPECT_TRUE(std::equal(compact.begin(), compact.end(), note.begin()));
+        }
+        if (back.ironwood) {
+            for (const auto& a : back.ironwood->actions)
+                EXPECT_FALSE(a.enc_ciphertext_tail) << "Ironwood keeps the 580-byte notes";
+        }
+        EXPECT_EQ(txid(back), txid(c.tx));
+        EXPECT_NE(txid(c.tx), txid(as_plain));
+        for (std::size_t n = 0; n < bytes.size(); n += 1 + n / 16)
+            EXPECT_THROW(read_transaction(std::span(bytes).first(n), 0), TransactionFormatError) << n;
+    }
+}
+
+TEST(V6Transactions, TheIssuedAssetNotesBytesAreEffectingAndTheirFormIsChecked) {
+    const auto base = asset_form_of(v6_transaction());
+    // The tail holds the end of the memo (compact part: 84 bytes, memo: to 596) and the tag.
+    for (const std::size_t at : {0u, 15u, 16u, 31u}) {
+        auto t = base;
+        (*t.orchard->actions[1].enc_ciphertext_tail)[at] ^= 1;
+        EXPECT_NE(txid(t), txid(base)) << at;
+        EXPECT_EQ(auth_digest(t), auth_digest(base)) << at;
+    }
+    {
+        auto t = base;
+        t.orchard->actions[0].enc_ciphertext[60] ^= 1; // the asset base, compact in this form
+        EXPECT_NE(txid(t), txid(base));
+    }
+    struct Refused {
+        const char* name;
+        void (*change)(Transaction&);
+        const char* reason;
+    };
+    const std::vector<Refused> refused = {
+        {"a plain v6 action with a tail",
+         [](Transaction& t) { t.version_group_id = kV6VersionGroupId; },
+         "an issued-asset note outside the issued-asset form"},
+        {"an asset-form action without one", [](Transaction& t) { t.orchard->actions[1].enc_ciphertext_tail.reset(); },
+         "an action without an issued-asset note in the issued-asset form"},
+        {"an Ironwood action with one",
+         [](Transaction& t) { t.ironwood->actions[0].enc_ciphertext_tail.emplace(); },
+         "an issued-asset note outside the issued-asset form"},
+        {"a v5 action with one",
+         [](Transaction& t) {
+             t.version = 5;
+             t.version_group_id = kV5VersionGroupId;
+             t.ironwood.reset();
+             t.issuance.reset();
+         },
+         "an issued-asset note outside the issued-asset form"},
+    };
+    for (const auto& r : refused) {
+        auto t = base;
+        r.change(t);
+        try {
+            write_transaction(t);
+            ADD_FAILURE() << r.name;
+        } catch (const TransactionFormatError& e) {
+            EXPECT_EQ(std::string(e.what()), r.reason) << r.name;
+        }
+    }
+    // A v5 transaction cannot take the issued-asset group id.
+    auto v5 = read_transaction(write_transaction(v6_transaction()), 0);
+    v5.version = 5;
+    v5.version_group_id = kV5VersionGroupId;
+    v5.ironwood.reset();
+    v5.issuance.reset();
+    auto bytes = write_transaction(v5);
+    for (int i = 0; i < 4; ++i)
+        bytes[4 + i] = std::uint8_t(kV6AssetVersionGroupId >> (8 * i));
+    EXPECT_THROW(read_transaction(bytes, 0), TransactionFormatError);
+
+    OrchardAction a;
+    EXPECT_THROW(set_note_ciphertext(a, Bytes(600, 1)), std::invalid_argument);
+    set_note_ciphertext(a, Bytes(612, 7));
+    ASSERT_TRUE(a.enc_ciphertext_tail);
+    EXPECT_EQ(note_ciphertext(a), Bytes(612, 7));
+    set_note_ciphertext(a, Bytes(580, 8));
+    EXPECT_FALSE(a.enc_ciphertext_tail);
+    EXPECT_EQ(compact_note_ciphertext(a).size(), 52u);
 }
