@@ -168,8 +168,14 @@ void process_action(const Context& x, const OrchardKeys& keys, const zp::Orchard
         store_outgoing_orchard(x, sent->note, sent->memo, vout, pool);
         return;
     }
-    if (pool == kOrchardPool && vout < asset_ciphertexts.size() && asset_ciphertexts[vout]) {
-        if (const auto asset = ruze::try_zsa_decrypt(action, *asset_ciphertexts[vout], keys.ivk, keys.ovk)) {
+    // An action of the issued-asset form carries its 612-byte note itself; otherwise the caller may give one.
+    std::optional<std::vector<std::uint8_t>> own;
+    if (action.enc_ciphertext_tail)
+        own = zp::note_ciphertext(action);
+    const std::optional<std::vector<std::uint8_t>>* given =
+        own ? &own : vout < asset_ciphertexts.size() ? &asset_ciphertexts[vout] : nullptr;
+    if (pool == kOrchardPool && given && *given) {
+        if (const auto asset = ruze::try_zsa_decrypt(action, **given, keys.ivk, keys.ovk)) {
             // A lookup that fails counts as not found: the note is then taken for one the account sent.
             std::optional<std::uint32_t> note;
             if (const auto cmx = zp::orchard_cmx(asset->note)) {

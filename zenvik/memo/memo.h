@@ -88,8 +88,8 @@ std::uint32_t store_output(const std::string& address, std::int64_t value, db::C
                            std::uint8_t pool);
 
 // The issued-asset note ciphertext (612 bytes) of each Orchard action, by action index; an action without
-// one has none. The transactions servers hand out carry their actions' notes in the 580-byte form only, so
-// downloaded transactions give an empty list.
+// one has none. An action of a transaction in the issued-asset form carries its own, which is used instead,
+// so downloaded transactions give an empty list.
 using AssetCiphertexts = std::vector<std::optional<std::vector<std::uint8_t>>>;
 
 // Writes the outputs, memos and fee estimate of one downloaded transaction, mined at `height`, for the

@@ -40,7 +40,7 @@ template <std::size_t N> std::string bytes_text(const std::array<std::uint8_t, N
     return bytes_text(std::span<const std::uint8_t>(bytes.data(), N));
 }
 
-// The first 52 bytes of an encrypted note: what trial decryption of a compact note reads.
+// The first 52 bytes of a Sapling encrypted note: what trial decryption of a compact note reads.
 std::string compact_ciphertext(const std::array<std::uint8_t, 580>& enc) {
     return {reinterpret_cast<const char*>(enc.data()), 52};
 }
@@ -52,7 +52,7 @@ void add_actions(const zcash_protocol::OrchardBundle& bundle,
         compact->set_nullifier(bytes_text(action.nullifier));
         compact->set_cmx(bytes_text(action.cmx));
         compact->set_ephemeral_key(bytes_text(action.ephemeral_key));
-        compact->set_ciphertext(compact_ciphertext(action.enc_ciphertext));
+        compact->set_ciphertext(bytes_text(zcash_protocol::compact_note_ciphertext(action)));
     }
 }
 

@@ -191,7 +191,8 @@ std::optional<wire::MempoolTx> MempoolAccounts::match(const zp::Transaction& tx,
                 c.set_nullifier(bytes_of(act.nullifier));
                 c.set_cmx(bytes_of(act.cmx));
                 c.set_ephemeral_key(bytes_of(act.ephemeral_key));
-                c.set_ciphertext(std::string(act.enc_ciphertext.begin(), act.enc_ciphertext.begin() + 52));
+                const auto prefix = zp::compact_note_ciphertext(act);
+                c.set_ciphertext(std::string(prefix.begin(), prefix.end()));
                 for (const auto& key : a.orchard) {
                     const auto r = ruze::try_orchard_decrypt(network, a.id, key.scope, key.ivk, height, 0, vout, c);
                     if (!r || !*r)

@@ -1,7 +1,10 @@
 #include "zcash_chain.h"
 
+#include "zcash_protocol/blake2.h"
 #include "zcash_protocol/keys.h"
 #include "zcash_protocol/notes.h"
+#include "zcash_protocol/pallas.h"
+#include "zcash_protocol/prf.h"
 #include "zcash_protocol/reddsa.h"
 #include "zcash_trees/legacy.h"
 #include "zcash_trees/orchard.h"
@@ -119,6 +122,52 @@ void push_number(ChainBytes& script, std::uint32_t n) {
     script.insert(script.end(), v.begin(), v.end());
 }
 
+// The note of an issue note: lead byte 3 and the asset base (2 and none for the native base).
+zp::OrchardNote issued_note(const zp::IssueNote& n, const zp::Bytes32& asset_base) {
+    zp::OrchardNote note;
+    std::copy_n(n.recipient.begin(), note.d.size(), note.d.begin());
+    std::copy_n(n.recipient.begin() + 11, note.pk_d.size(), note.pk_d.begin());
+    note.value = n.value;
+    const auto rho = zp::PallasBase::from_bytes(n.rho);
+    if (!rho)
+        throw std::invalid_argument("an issue note whose rho is no field element");
+    note.rho = *rho;
+    note.rseed = n.rseed;
+    if (asset_base != zp::orchard_native_asset_base().to_bytes()) {
+        note.lead_byte = 3;
+        note.asset_base = asset_base;
+    }
+    return note;
+}
+
+// The asset base of (issuer key, description hash), as validators derive it: the group hash into the
+// OrchardZSA value base of the asset digest.
+zp::Bytes32 asset_base_of(std::span<const std::uint8_t> issuer, const zp::Hash32& asset_desc_hash) {
+    static constexpr std::array<std::uint8_t, 16> personal{'Z', 'S', 'A', '-', 'A', 's', 's', 'e',
+                                                           't', '-', 'D', 'i', 'g', 'e', 's', 't'};
+    static constexpr std::array<std::uint8_t, 1> version{0x00};
+    const auto digest = zp::blake2b(64, personal, {version, issuer, asset_desc_hash});
+    return zp::group_hash_pallas("z.cash:OrchardZSA", digest).to_bytes();
+}
+
+// The leaves a transaction's issue notes add to the Orchard tree, in issuance order. A note that has no
+// commitment (a malformed one a test added as it is, which a node would refuse) adds none.
+std::vector<zp::Hash32> issued_commitments(const zp::Transaction& tx) {
+    std::vector<zp::Hash32> out;
+    if (!tx.issuance)
+        return out;
+    for (const auto& action : tx.issuance->actions) {
+        const auto base = asset_base_of(tx.issuance->issuer, action.asset_desc_hash);
+        for (const auto& n : action.notes) {
+            if (!zp::PallasBase::from_bytes(n.rho))
+                continue;
+            if (const auto cmx = zp::orchard_cmx(issued_note(n, base)))
+                out.push_back(*cmx);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 // ---- TreeFrontier ----
@@ -186,6 +235,20 @@ ZcashChain::ZcashChain(zcash_trees::Network network, std::uint64_t seed)
     std::copy(pub.begin(), pub.end(), m_faucet_pubkey.begin());
     m_faucet_address = {zp::TransparentAddress::Kind::P2pkh, qvcommon::hash160(m_faucet_pubkey)};
     m_faucet_script = p2pkh_script(m_faucet_address.hash);
+    // The issuer's key follows from the faucet's without drawing on the chain's random stream, so chains
+    // of a seed keep the blocks they always had.
+    static constexpr std::array<std::uint8_t, 16> issuer_personal{'c', 'h', 'a', 'i', 'n', '-', 'i', 's',
+                                                                  's', 'u', 'e', 'r'};
+    for (std::uint8_t counter = 0; m_issuer_key.empty(); ++counter) {
+        const std::array<std::uint8_t, 1> c{counter};
+        const auto secret = zp::blake2b(32, issuer_personal, {m_faucet_secret, c});
+        std::copy(secret.begin(), secret.end(), m_issuer_secret.begin());
+        if (!qvcommon::secp256k1::isValidPrivateKey(m_issuer_secret))
+            continue;
+        m_issuer_key.push_back(0x00);
+        const auto x = qvcommon::secp256k1::xOnlyPublicKey(m_issuer_secret);
+        m_issuer_key.insert(m_issuer_key.end(), x.begin(), x.end());
+    }
     // The empty trees are anchors too.
     for (auto pool : {ShieldedPool::Sapling, ShieldedPool::Orchard, ShieldedPool::Ironwood})
         m_anchors.insert({static_cast<std::uint8_t>(pool), TreeFrontier{}.root(pool)});
@@ -197,6 +260,10 @@ const ChainBlock& ZcashChain::block(std::uint32_t height) const {
     if (height >= m_blocks.size())
         throw std::out_of_range("no block at height " + std::to_string(height));
     return m_blocks[height];
+}
+
+zp::Bytes32 ZcashChain::asset_base(const zp::Hash32& asset_desc_hash) const {
+    return asset_base_of(m_issuer_key, asset_desc_hash);
 }
 
 std::uint32_t ZcashChain::tx_version(std::uint32_t height) const {
@@ -367,7 +434,7 @@ std::optional<rpc::CompactTx> ZcashChain::compact_tx(const ChainTx& t) {
             out->set_nullifier(as_string(a.nullifier));
             out->set_cmx(as_string(a.cmx));
             out->set_ephemeral_key(as_string(a.ephemeral_key));
-            out->set_ciphertext(as_string(std::span(a.enc_ciphertext).first(zp::kCompactCiphertextSize)));
+            out->set_ciphertext(as_string(zp::compact_note_ciphertext(a)));
         }
     };
     actions(tx.orchard, [&] { return c.add_actions(); });
@@ -423,6 +490,9 @@ void ZcashChain::mine_block(std::uint32_t time_offset) {
             for (const auto& a : t.tx.orchard->actions)
                 b.orchard.append(ShieldedPool::Orchard, a.cmx);
         }
+        // Issue notes follow their transaction's Orchard actions.
+        for (const auto& cmx : issued_commitments(t.tx))
+            b.orchard.append(ShieldedPool::Orchard, cmx);
         if (t.tx.ironwood) {
             for (const auto& a : t.tx.ironwood->actions)
                 b.ironwood.append(ShieldedPool::Ironwood, a.cmx);
@@ -590,9 +660,36 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, const Pa
     tx.consensus_branch_id = branch_id(height);
     tx.expiry_height = options.expiry_delta ? height + options.expiry_delta : 0;
 
+    // Issued assets: the asset of the payment's issued-asset notes, and whether it issues any.
+    std::optional<zp::Bytes32> form_asset;
+    bool issues = false;
+    bool native_orchard = false;
     std::uint64_t total = fee;
-    for (const auto& r : recipients)
+    for (const auto& r : recipients) {
+        if (const auto* o = std::get_if<OrchardRecipient>(&r)) {
+            if (o->asset) {
+                if (o->pool != ShieldedPool::Orchard)
+                    throw std::invalid_argument("issued assets live in the Orchard pool");
+                const auto base = asset_base(*o->asset);
+                if (form_asset && *form_asset != base)
+                    throw std::invalid_argument("one issued asset per payment");
+                form_asset = base;
+                continue;
+            }
+            native_orchard = native_orchard || o->pool == ShieldedPool::Orchard;
+        }
+        if (std::holds_alternative<IssueRecipient>(r)) {
+            issues = true;
+            continue;
+        }
         total += std::visit([](const auto& x) { return x.value; }, r);
+    }
+    if ((form_asset || issues) && tx.version < 6)
+        throw std::invalid_argument("issued assets need a v6 height, not " + std::to_string(height));
+    if (form_asset && (native_orchard || !options.orchard_nullifiers.empty()))
+        throw std::invalid_argument("an issued-asset payment pays no ZEC Orchard note");
+    if (form_asset)
+        tx.version_group_id = zp::kV6AssetVersionGroupId;
 
     // The faucet's spendable coins: its block 1 funds and change, never an immature coinbase.
     zp::SpentOutputs spent;
@@ -628,7 +725,8 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, const Pa
     };
 
     auto add_action = [&](ShieldedPool pool, const zp::OrchardPaymentAddress& to, std::uint64_t value,
-                          const zp::Memo& memo, bool ours, const std::optional<zp::Bytes32>& ovk) {
+                          const zp::Memo& memo, bool ours, const std::optional<zp::Bytes32>& ovk,
+                          const std::optional<zp::Bytes32>& asset) {
         const bool orchard = pool == ShieldedPool::Orchard;
         auto& bundle = orchard ? tx.orchard : tx.ironwood;
         auto& work = orchard ? orchard_work : ironwood_work;
@@ -656,13 +754,18 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, const Pa
         note.value = value;
         note.rho = nf_old;
         note.rseed = random32();
-        note.lead_byte = pool == ShieldedPool::Ironwood ? 3 : 2;
+        note.lead_byte = pool == ShieldedPool::Ironwood || asset ? 3 : 2;
+        note.asset_base = asset;
         const auto cmx = zp::orchard_cmx(note);
         if (!cmx)
             throw std::runtime_error("the note has no commitment");
         const zp::PallasScalar rcv = zp::PallasScalar::from_bytes_wide(wide());
+        const auto v = zp::signed_value<zp::PallasScalar>(value, true);
+        std::optional<zp::PallasPoint> base;
+        if (asset)
+            base = zp::PallasPoint::from_bytes(*asset);
         const zp::Bytes32 cv =
-            zp::orchard_value_commitment(zp::signed_value<zp::PallasScalar>(value, true), rcv).to_bytes();
+            (base ? zp::orchard_value_commitment(*base, v, rcv) : zp::orchard_value_commitment(v, rcv)).to_bytes();
         const auto enc = zp::orchard_encrypt_note(note, memo, ovk, cv);
         if (!enc)
             throw std::runtime_error("the note does not encrypt");
@@ -672,7 +775,7 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, const Pa
         a.rk = zp::redpallas::verification_key(zp::SigKind::SpendAuth, rsk);
         a.cmx = *cmx;
         a.ephemeral_key = enc->ephemeral_key;
-        std::copy(enc->enc_ciphertext.begin(), enc->enc_ciphertext.end(), a.enc_ciphertext.begin());
+        zp::set_note_ciphertext(a, enc->enc_ciphertext);
         a.out_ciphertext = enc->out_ciphertext;
         if (ours) {
             PaidNote paid;
@@ -683,7 +786,9 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, const Pa
             payment.notes.push_back(paid);
         }
         bundle->actions.push_back(a);
-        bundle->value_balance -= static_cast<std::int64_t>(value);
+        // An issued asset's value is no ZEC; it balances against its issuance, which the chain does not check.
+        if (!asset)
+            bundle->value_balance -= static_cast<std::int64_t>(value);
         work.bsk = work.bsk + rcv;
         work.rsk.push_back(rsk);
     };
@@ -743,11 +848,11 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, const Pa
             tx.sapling->outputs.push_back(o);
             tx.sapling->value_balance -= static_cast<std::int64_t>(s->value);
             sapling_bsk = sapling_bsk - rcv;
-        } else {
-            const auto& o = std::get<OrchardRecipient>(r);
-            if (o.pool == ShieldedPool::Ironwood && tx.version < 6)
+        } else if (const auto* o = std::get_if<OrchardRecipient>(&r)) {
+            if (o->pool == ShieldedPool::Ironwood && tx.version < 6)
                 throw std::invalid_argument("Ironwood is not active at height " + std::to_string(height));
-            add_action(o.pool, o.address, o.value, o.memo, true, o.ovk);
+            add_action(o->pool, o->address, o->value, o->memo, true, o->ovk,
+                       o->asset ? form_asset : std::nullopt);
         }
     }
     // Bundles of the action form carry at least two actions, the second to nobody, and one action for each
@@ -756,19 +861,22 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, const Pa
         auto& bundle = pool == ShieldedPool::Orchard ? tx.orchard : tx.ironwood;
         const auto& given =
             pool == ShieldedPool::Orchard ? options.orchard_nullifiers : options.ironwood_nullifiers;
-        if (!bundle && !given.empty()) {
+        // An issuance takes the rho of its notes from the first Orchard action's nullifier.
+        const bool wanted = !given.empty() || (pool == ShieldedPool::Orchard && issues);
+        const auto padding_asset = pool == ShieldedPool::Orchard ? form_asset : std::nullopt;
+        if (!bundle && wanted) {
             if (pool == ShieldedPool::Ironwood && tx.version < 6)
                 throw std::invalid_argument("Ironwood is not active at height " + std::to_string(height));
             std::optional<zp::OrchardFullViewingKey> fvk;
             while (!fvk)
                 fvk = zp::OrchardFullViewingKey::from_spending_key(random32());
-            add_action(pool, fvk->address(zp::DiversifierIndex{}), 0, zp::Memo{}, false, std::nullopt);
+            add_action(pool, fvk->address(zp::DiversifierIndex{}), 0, zp::Memo{}, false, std::nullopt, padding_asset);
         }
         while (bundle && (bundle->actions.size() < 2 || bundle->actions.size() < given.size())) {
             std::optional<zp::OrchardFullViewingKey> fvk;
             while (!fvk)
                 fvk = zp::OrchardFullViewingKey::from_spending_key(random32());
-            add_action(pool, fvk->address(zp::DiversifierIndex{}), 0, zp::Memo{}, false, std::nullopt);
+            add_action(pool, fvk->address(zp::DiversifierIndex{}), 0, zp::Memo{}, false, std::nullopt, padding_asset);
         }
         if (bundle)
             bundle->proof.assign(orchard_proof_size(bundle->actions.size()), 0);
@@ -776,6 +884,56 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, const Pa
     const std::uint64_t change = gathered - total;
     if (change > 0)
         tx.vout.push_back({static_cast<std::int64_t>(change), m_faucet_script});
+
+    // The issuance: one issue action per asset, in the order the recipients name them; each note's rho from
+    // the first action's nullifier and the note's place.
+    if (issues) {
+        zp::IssuanceBundle issuance;
+        issuance.issuer = m_issuer_key;
+        const auto nf00 = tx.orchard->actions.front().nullifier;
+        std::size_t issued_index = tx.orchard->actions.size();
+        for (const auto& r : recipients) {
+            const auto* i = std::get_if<IssueRecipient>(&r);
+            if (!i)
+                continue;
+            auto it = std::find_if(issuance.actions.begin(), issuance.actions.end(),
+                                   [&](const zp::IssueAction& a) { return a.asset_desc_hash == i->asset; });
+            if (it == issuance.actions.end()) {
+                issuance.actions.emplace_back().asset_desc_hash = i->asset;
+                it = issuance.actions.end() - 1;
+            }
+            it->finalize = it->finalize || i->finalize;
+            std::array<std::uint8_t, 9> place{0x84};
+            const auto action_index = static_cast<std::uint32_t>(it - issuance.actions.begin());
+            const auto note_index = static_cast<std::uint32_t>(it->notes.size());
+            for (int k = 0; k < 4; ++k) {
+                place[1 + k] = static_cast<std::uint8_t>(action_index >> (8 * k));
+                place[5 + k] = static_cast<std::uint8_t>(note_index >> (8 * k));
+            }
+            zp::IssueNote n;
+            const auto raw = i->address.to_bytes();
+            std::copy(raw.begin(), raw.end(), n.recipient.begin());
+            n.value = i->value;
+            n.rho = zp::to_base_orchard(zp::prf_expand(nf00, {place})).to_bytes();
+            n.rseed = random32();
+            it->notes.push_back(n);
+        }
+        // The notes' places in the tree, counted in issuance order after the actions.
+        for (const auto& action : issuance.actions) {
+            const auto base = asset_base(action.asset_desc_hash);
+            for (const auto& n : action.notes) {
+                PaidNote paid;
+                paid.pool = ShieldedPool::Orchard;
+                paid.issued = true;
+                paid.output_index = issued_index++;
+                paid.orchard = issued_note(n, base);
+                paid.commitment = *zp::orchard_cmx(*paid.orchard);
+                payment.notes.push_back(paid);
+            }
+        }
+        issuance.sighash_info = {0x00};
+        tx.issuance = std::move(issuance);
+    }
 
     // Everything the signatures commit to is in place.
     const zp::Hash32 sighash = zp::signature_digest(tx, zp::kSighashAll, std::nullopt, spent);
@@ -794,6 +952,11 @@ FaucetPayment ZcashChain::pay(const std::vector<Recipient>& recipients, const Pa
             bundle->actions[i].spend_auth_sig =
                 zp::redpallas::sign(zp::SigKind::SpendAuth, work.rsk[i], sighash);
         bundle->binding_sig = zp::redpallas::sign(zp::SigKind::Binding, work.bsk, sighash);
+    }
+    if (tx.issuance) {
+        const auto sig = qvcommon::secp256k1::schnorrSignWithAux(m_issuer_secret, sighash, random32());
+        tx.issuance->signature = {0x00};
+        tx.issuance->signature.insert(tx.issuance->signature.end(), sig.begin(), sig.end());
     }
     for (std::size_t i = 0; i < tx.vin.size(); ++i)
         tx.vin[i].script_sig = sign_p2pkh(zp::signature_digest(tx, zp::kSighashAll, i, spent));

@@ -92,13 +92,28 @@ struct OrchardRecipient {
     zp::Memo memo{};
     ShieldedPool pool = ShieldedPool::Orchard; // Orchard or Ironwood
     std::optional<zp::Bytes32> ovk = std::nullopt;
+    // An Orchard note of the chain issuer's asset of this description hash instead of ZEC, in the 612-byte
+    // issued-asset form: the transaction is then of that form and pays no ZEC Orchard note (its other
+    // actions carry value 0 of the same asset). Needs a v6 height.
+    std::optional<zp::Hash32> asset = std::nullopt;
 };
-using Recipient = std::variant<TransparentRecipient, SaplingRecipient, OrchardRecipient>;
+// A note that an issuance creates in the clear (not encrypted), of the chain issuer's asset of the
+// description hash; the issue notes of one hash make one issue action. Needs a v6 height.
+struct IssueRecipient {
+    zp::OrchardPaymentAddress address;
+    std::uint64_t value = 0;
+    zp::Hash32 asset{};
+    bool finalize = false;
+};
+using Recipient = std::variant<TransparentRecipient, SaplingRecipient, OrchardRecipient, IssueRecipient>;
 
 // What the faucet created for one shielded recipient, so a test knows the note it should find.
 struct PaidNote {
     ShieldedPool pool = ShieldedPool::Sapling;
-    std::size_t output_index = 0; // Sapling output or action index within its bundle
+    // Sapling output or action index within its bundle; an issue note counts after the Orchard actions, in
+    // issuance order.
+    std::size_t output_index = 0;
+    bool issued = false;
     std::optional<zp::SaplingNote> sapling;
     std::optional<zp::OrchardNote> orchard;
     zp::Hash32 commitment{}; // cmu or cmx
@@ -184,6 +199,11 @@ public:
     bool nullifier_spent(ShieldedPool pool, const zp::Hash32& nullifier) const;
     bool anchor_known(ShieldedPool pool, const zp::Hash32& root) const;
 
+    // The chain's issuer of assets: its issuance key as issuance bundles carry it (0x00, then a BIP-340
+    // x-only key), and the asset base of its asset of a description hash.
+    const ChainBytes& issuer_key() const { return m_issuer_key; }
+    zp::Bytes32 asset_base(const zp::Hash32& asset_desc_hash) const;
+
     // The faucet's transparent address and its coins' total.
     const zp::TransparentAddress& faucet_address() const { return m_faucet_address; }
     std::uint64_t faucet_balance() const;
@@ -216,6 +236,8 @@ private:
     std::array<std::uint8_t, 33> m_faucet_pubkey{};
     zp::TransparentAddress m_faucet_address;
     ChainBytes m_faucet_script;
+    std::array<std::uint8_t, 32> m_issuer_secret{};
+    ChainBytes m_issuer_key;
 
     // Indexes over mined blocks and pending transactions, rebuilt after a reorganisation.
     struct OutPointLess {

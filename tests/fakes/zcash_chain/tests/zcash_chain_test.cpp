@@ -4,6 +4,7 @@
 #include "zcash_chain.h"
 
 #include "zcash_protocol/keys.h"
+#include "zcash_protocol/prf.h"
 #include "zcash_protocol/reddsa.h"
 #include "zcash_trees/legacy.h"
 #include "zcash_trees/orchard.h"
@@ -399,4 +400,139 @@ TEST(ZcashChain, IssuanceOnlyTransactionsHaveACompactEntry) {
     EXPECT_EQ(i.notes(1).value(), 2u);
     EXPECT_EQ(i.notes(1).rho()[0], '\x0f');
     EXPECT_EQ(i.notes(1).rseed()[31], '\xee');
+}
+
+// The chain's issuer issues an asset in the clear and the faucet pays it in the 612-byte form: the issuance
+// is signed by the issuer's BIP-340 key over the transaction's digest, its notes take their rho from the
+// first action's nullifier and follow their transaction's actions in the Orchard tree, and the asset-form
+// action reaches compact blocks with its 84-byte prefix and reads back from the raw transaction.
+TEST(ZcashChain, IssuesAnAssetAndPaysItInTheIssuedAssetForm) {
+    ZcashChain chain;
+    const Wallet w(5), other(6);
+    zp::Hash32 desc{};
+    desc.fill(0xd5);
+    EXPECT_THROW(chain.pay({IssueRecipient{w.orchard_address, 10, desc}}), std::invalid_argument) << "v5 height";
+    chain.mine_to(259);
+    EXPECT_THROW(chain.pay({OrchardRecipient{w.orchard_address, 1, {}, ShieldedPool::Orchard, std::nullopt, desc},
+                            OrchardRecipient{w.orchard_address, 1, {}}}),
+                 std::invalid_argument)
+        << "ZEC and asset Orchard notes in one payment";
+
+    ASSERT_EQ(chain.issuer_key().size(), 33u);
+    EXPECT_EQ(chain.issuer_key()[0], 0x00);
+    EXPECT_TRUE(qvcommon::secp256k1::isValidXOnlyPublicKey(std::span(chain.issuer_key()).subspan(1)));
+    const auto base = chain.asset_base(desc);
+    EXPECT_NE(base, chain.asset_base(zp::Hash32{}));
+
+    const std::uint64_t faucet_before = chain.faucet_balance();
+    const auto issued = chain.pay({IssueRecipient{w.orchard_address, 700, desc},
+                                   IssueRecipient{other.orchard_address, 300, desc, true}});
+    const auto paid = chain.pay({OrchardRecipient{w.orchard_address, 55, memo("asset"), ShieldedPool::Orchard,
+                                                  std::nullopt, desc}});
+    const std::size_t orchard_before = chain.tip().orchard.size;
+    const ChainBlock& b = chain.mine();
+    // Only the fees left the faucet (and the new coinbase is immature).
+    EXPECT_EQ(chain.faucet_balance(), faucet_before - 20000);
+
+    // The issuance transaction.
+    ASSERT_TRUE(issued.tx.issuance && issued.tx.orchard);
+    EXPECT_FALSE(issued.tx.asset_form());
+    const auto& bundle = *issued.tx.issuance;
+    EXPECT_EQ(bundle.issuer, chain.issuer_key());
+    ASSERT_EQ(bundle.actions.size(), 1u);
+    EXPECT_TRUE(bundle.actions[0].finalize);
+    ASSERT_EQ(bundle.actions[0].notes.size(), 2u);
+    zp::SpentOutputs spent;
+    for (const auto& in : issued.tx.vin) {
+        spent.amounts.push_back(chain.block(1).txs[0].tx.vout[in.prevout.index].value);
+        spent.script_pubkeys.push_back(chain.block(1).txs[0].tx.vout[in.prevout.index].script_pubkey);
+    }
+    ASSERT_EQ(bundle.signature.size(), 65u);
+    EXPECT_EQ(bundle.signature[0], 0x00);
+    const auto sighash = zp::signature_digest(issued.tx, zp::kSighashAll, std::nullopt, spent);
+    const std::span<const std::uint8_t> ik = std::span(bundle.issuer).subspan(1);
+    EXPECT_TRUE(qvcommon::secp256k1::schnorrVerify(ik, sighash, std::span(bundle.signature).subspan(1)));
+    auto tampered = sighash;
+    tampered[0] ^= 1;
+    EXPECT_FALSE(qvcommon::secp256k1::schnorrVerify(ik, tampered, std::span(bundle.signature).subspan(1)));
+    const std::array<std::uint8_t, 9> second{0x84, 0, 0, 0, 0, 1, 0, 0, 0};
+    EXPECT_EQ(bundle.actions[0].notes[1].rho,
+              zp::to_base_orchard(zp::prf_expand(issued.tx.orchard->actions[0].nullifier, {second})).to_bytes());
+
+    // Its notes, found by the recipient's address and committed with the asset base.
+    ASSERT_EQ(issued.notes.size(), 2u);
+    const std::size_t actions = issued.tx.orchard->actions.size();
+    for (std::size_t i = 0; i < 2; ++i) {
+        const auto& n = issued.notes[i];
+        EXPECT_TRUE(n.issued);
+        EXPECT_EQ(n.output_index, actions + i);
+        ASSERT_TRUE(n.orchard);
+        EXPECT_EQ(n.orchard->asset_base, base);
+        EXPECT_EQ(n.orchard->lead_byte, 3);
+        EXPECT_EQ(n.orchard->value, i == 0 ? 700u : 300u);
+        EXPECT_EQ(zp::orchard_cmx(*n.orchard), n.commitment);
+    }
+    const auto raw = w.orchard_address.to_bytes();
+    EXPECT_TRUE(std::equal(raw.begin(), raw.end(), bundle.actions[0].notes[0].recipient.begin()));
+
+    // The asset payment.
+    EXPECT_TRUE(paid.tx.asset_form());
+    EXPECT_EQ(paid.tx.orchard->value_balance, 0) << "no ZEC leaves the Orchard pool";
+    ASSERT_EQ(paid.notes.size(), 1u);
+    EXPECT_EQ(paid.notes[0].orchard->asset_base, base);
+    const auto read = zp::read_transaction(zp::write_transaction(paid.tx), chain.branch_id(260));
+    EXPECT_TRUE(read.asset_form());
+    for (const auto& a : read.orchard->actions)
+        EXPECT_EQ(zp::note_ciphertext(a).size(), zp::kAssetEncCiphertextSize);
+    const auto full = zp::orchard_decrypt_note(w.orchard_ivk(), zp::Zip212::On,
+                                               read.orchard->actions[0].nullifier, read.orchard->actions[0].ephemeral_key,
+                                               read.orchard->actions[0].cmx, zp::note_ciphertext(read.orchard->actions[0]));
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->note.asset_base, base);
+    EXPECT_EQ(full->memo, memo("asset"));
+
+    // The compact block carries both, and the Orchard tree holds the actions, then the issue notes.
+    const rpc::CompactTx* ci = compact_of(b, issued.txid);
+    const rpc::CompactTx* cp = compact_of(b, paid.txid);
+    ASSERT_TRUE(ci && cp);
+    ASSERT_EQ(ci->issuances_size(), 1);
+    EXPECT_EQ(ci->issuances(0).ik(), std::string(chain.issuer_key().begin(), chain.issuer_key().end()));
+    EXPECT_EQ(ci->issuances(0).issued_amount(), 1000u);
+    int hits = 0;
+    for (const auto& a : cp->actions()) {
+        EXPECT_EQ(a.ciphertext().size(), zp::kAssetCompactCiphertextSize);
+        if (const auto o = zp::orchard_decrypt_compact(w.orchard_ivk(), zp::Zip212::On, bytes_of(a.nullifier()),
+                                                       bytes_of(a.ephemeral_key()), bytes_of(a.cmx()),
+                                                       bytes_of(a.ciphertext()))) {
+            ++hits;
+            EXPECT_EQ(o->value, 55u);
+            EXPECT_EQ(o->asset_base, base);
+        }
+    }
+    EXPECT_EQ(hits, 1);
+    std::vector<zp::Hash32> leaves;
+    for (const auto& t : b.txs) {
+        if (t.tx.orchard)
+            for (const auto& a : t.tx.orchard->actions)
+                leaves.push_back(a.cmx);
+        if (t.txid == issued.txid)
+            for (const auto& n : issued.notes)
+                leaves.push_back(n.commitment);
+    }
+    EXPECT_EQ(b.orchard.size, orchard_before + leaves.size());
+    const auto state = chain.tree_state(b.height);
+    const auto frontier = zcash_trees::ruze::legacy::CommitmentTreeFrontier::read(unhex(state.orchard_tree()));
+    ASSERT_TRUE(frontier);
+    const zcash_trees::ruze::OrchardHasher oh;
+    std::vector<zp::Hash32> all;
+    for (std::uint32_t h = 0; h <= b.height; ++h)
+        for (const auto& t : chain.block(h).txs) {
+            if (t.tx.orchard)
+                for (const auto& a : t.tx.orchard->actions)
+                    all.push_back(a.cmx);
+            if (t.txid == issued.txid)
+                for (const auto& n : issued.notes)
+                    all.push_back(n.commitment);
+        }
+    EXPECT_EQ(frontier->to_edge(oh).root(oh), naive_root(oh, all));
 }
