@@ -154,7 +154,12 @@ inline std::uint64_t chain_position(const ZcashChain& chain, const FaucetPayment
         if (note.pool == ShieldedPool::Sapling)
             return tx.sapling ? tx.sapling->outputs.size() : 0;
         const auto& bundle = note.pool == ShieldedPool::Orchard ? tx.orchard : tx.ironwood;
-        return bundle ? bundle->actions.size() : 0;
+        std::uint64_t n = bundle ? bundle->actions.size() : 0;
+        // Issue notes follow their transaction's Orchard actions.
+        if (note.pool == ShieldedPool::Orchard && tx.issuance)
+            for (const auto& action : tx.issuance->actions)
+                n += action.notes.size();
+        return n;
     };
     std::uint64_t position = note.pool == ShieldedPool::Sapling    ? before.sapling.size
                              : note.pool == ShieldedPool::Orchard ? before.orchard.size
@@ -164,14 +169,17 @@ inline std::uint64_t chain_position(const ZcashChain& chain, const FaucetPayment
     return position + note.output_index;
 }
 
-// Every shielded note the payments created has one `notes` row, whose position is where the chain put its
-// commitment and whose nullifier is the one the row's account's key gives the note there; and the database
-// holds no shielded note the payments did not create. Returns the notes checked.
+// Every shielded note the payments created has one `notes` row with the note's value and asset (none for
+// ZEC), whose position is where the chain put its commitment and whose nullifier is the one the row's
+// account's key gives the note there; and the database holds no shielded note the payments did not create.
+// Returns the notes checked.
 inline int check_paid_notes(RunDatabase& d, const ZcashChain& chain, const std::vector<FaucetPayment>& payments) {
     int checked = 0;
     for (const auto& payment : payments) {
         for (const auto& note : payment.notes) {
-            auto s = d.c.prepare("SELECT account, nullifier, position, pool FROM notes WHERE cmx = ?");
+            auto s = d.c.prepare("SELECT n.account, n.nullifier, n.position, n.pool, n.value, a.asset_base, "
+                                 "n.id_asset IS NULL FROM notes n LEFT JOIN assets a ON a.id_asset = n.id_asset "
+                                 "WHERE n.cmx = ?");
             s.bind(1, std::vector<std::uint8_t>(note.commitment.begin(), note.commitment.end()));
             if (!s.step()) {
                 ADD_FAILURE() << "no row for the note at output " << note.output_index << " of pool "
@@ -182,6 +190,13 @@ inline int check_paid_notes(RunDatabase& d, const ZcashChain& chain, const std::
             const auto stored_nf = s.blob(1);
             const auto position = static_cast<std::uint64_t>(s.i64(2));
             EXPECT_EQ(s.u8(3), std::uint8_t(note.pool));
+            const std::uint64_t value = note.sapling ? note.sapling->value : note.orchard->value;
+            EXPECT_EQ(static_cast<std::uint64_t>(s.i64(4)), value) << "pool " << int(note.pool);
+            const std::optional<zp::Bytes32> asset = note.orchard ? note.orchard->asset_base : std::nullopt;
+            EXPECT_EQ(s.i64(6) == 1, !asset) << "a ZEC note has no asset, an issued one its own";
+            if (asset) {
+                EXPECT_EQ(s.blob(5), std::vector<std::uint8_t>(asset->begin(), asset->end())) << "the note's asset";
+            }
             const std::uint64_t want_position = chain_position(chain, payment, note);
             EXPECT_EQ(position, want_position) << "pool " << int(note.pool);
             const auto keys = d.keys(account);

@@ -35,15 +35,26 @@ std::uint64_t zip317_fee(const zp::Transaction& tx) {
     return 5000 * std::max<std::uint64_t>(logical, 2);
 }
 
+// The regression-test network with its v6 upgrade (Ironwood, and with it issued assets) at height 20 instead
+// of 250, so the main scenario reaches issued assets in a few blocks.
+zcash_trees::Network early_v6_network() {
+    auto n = zcash_trees::Network::regtest(true);
+    n.heights[std::size_t(zp::NetworkUpgrade::Nu6_3)] = 20;
+    return n;
+}
+
 struct Scenario {
     RunDatabase d;
     std::uint32_t phrase = 0, sapling_key = 0, transparent = 0;
     std::vector<std::uint64_t> phrase_balance{0, 0, 0, 0}, sapling_balance{0, 0, 0, 0}, transparent_balance{0, 0, 0, 0};
     std::vector<FaucetPayment> paid;
-    // What each account received in each payment, by (account, index into `paid`).
+    // What each account received in each payment, by (account, index into `paid`): ZEC, and of issued assets.
     std::map<std::pair<std::uint32_t, std::size_t>, std::int64_t> received;
+    std::map<std::pair<std::uint32_t, std::size_t>, std::int64_t> received_asset;
 
-    Scenario() {
+    explicit Scenario(std::optional<zcash_trees::Network> network = std::nullopt) {
+        if (network)
+            d.network = *network;
         phrase = d.phrase_account("phrase");
         sapling_key = d.sapling_key_account("sapling");
         transparent = d.transparent_account("transparent");
@@ -69,6 +80,27 @@ struct Scenario {
         sapling_balance = {0, 41000, 0, 0};
         transparent_balance = {12000, 0, 0, 0};
     }
+    // On a v6 height: the chain's issuer issues an asset to the phrase account's external and internal
+    // addresses, and the faucet pays it a note of that asset in the issued-asset form with a text memo. None of
+    // it is ZEC: the balances stay as they were.
+    zp::Hash32 pay_issued_assets(ZcashChain& chain, std::uint32_t height) {
+        zp::Hash32 desc{};
+        desc.fill(0xa5);
+        paid.push_back(chain.pay({IssueRecipient{d.orchard_address(phrase), 700, desc},
+                                  IssueRecipient{d.orchard_address(phrase, zp::Scope::Internal), 300, desc}}));
+        received[{phrase, paid.size() - 1}] = 0;
+        received_asset[{phrase, paid.size() - 1}] = 1000;
+        chain.mine();
+        zp::Memo memo{};
+        const std::string text = "an issued asset";
+        std::copy(text.begin(), text.end(), memo.begin());
+        paid.push_back(chain.pay(
+            {OrchardRecipient{d.orchard_address(phrase), 55, memo, ShieldedPool::Orchard, std::nullopt, desc}}));
+        received[{phrase, paid.size() - 1}] = 0;
+        received_asset[{phrase, paid.size() - 1}] = 55;
+        chain.mine_to(height);
+        return desc;
+    }
     void expect_balances(const char* where) {
         EXPECT_EQ(d.balance(phrase), phrase_balance) << where;
         EXPECT_EQ(d.balance(sapling_key), sapling_balance) << where;
@@ -80,7 +112,8 @@ struct Scenario {
         for (const auto& [key, value] : received) {
             const auto& [account, index] = key;
             const auto& txid = paid[index].txid;
-            auto row = d.c.prepare("SELECT id_tx, tpe, value, fee FROM transactions WHERE account = ? AND txid = ?");
+            auto row = d.c.prepare(
+                "SELECT id_tx, tpe, value, fee, zsa_value, asset_id FROM transactions WHERE account = ? AND txid = ?");
             row.bind(1, account).bind(2, std::vector<std::uint8_t>(txid.begin(), txid.end()));
             if (!row.step()) {
                 ADD_FAILURE() << "no transaction of payment " << index << " for account " << account;
@@ -93,15 +126,39 @@ struct Scenario {
             const auto summary = memo::summarize_tx(d.c, row.u32(0));
             EXPECT_EQ(summary.tpe, 1);
             EXPECT_EQ(summary.value, value);
+            const auto asset = received_asset.find(key);
+            const std::int64_t asset_value = asset == received_asset.end() ? 0 : asset->second;
+            EXPECT_EQ(row.i64(4), asset_value) << "payment " << index << " account " << account;
+            EXPECT_EQ(summary.zsa_value, asset_value);
+            EXPECT_EQ(row.opt_i64(5).has_value(), asset_value != 0) << "payment " << index << " account " << account;
         }
         EXPECT_EQ(d.count("SELECT COUNT(*) FROM transactions"), std::int64_t(received.size()));
     }
 };
 
+// The issued asset's row, and the text memo of its 612-byte note.
+void expect_issued_asset(Scenario& s, const ZcashChain& chain, const zp::Hash32& desc) {
+    const auto base = chain.asset_base(desc);
+    auto a = s.d.c.prepare("SELECT asset_desc_hash, ik, asset_base, first_seen_height FROM assets");
+    ASSERT_TRUE(a.step());
+    EXPECT_EQ(a.blob(0), std::vector<std::uint8_t>(desc.begin(), desc.end()));
+    EXPECT_EQ(a.blob(1), chain.issuer_key());
+    EXPECT_EQ(a.blob(2), std::vector<std::uint8_t>(base.begin(), base.end()));
+    EXPECT_EQ(a.u32(3), chain.find_transaction(s.paid[2].txid)->height);
+    EXPECT_FALSE(a.step()) << "one asset";
+    EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM notes WHERE id_asset IS NOT NULL AND account = " +
+                        std::to_string(s.phrase) + " AND pool = 2"),
+              3);
+    EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM memos WHERE account = " + std::to_string(s.phrase) +
+                        " AND memo_text = 'an issued asset' AND pool = 2"),
+              1);
+}
+
 TEST(SyncRun, TheMainScenarioOnTheLightwalletdFake) {
-    Scenario s;
-    ZcashChain chain;
-    s.pay(chain, 30);
+    Scenario s(early_v6_network());
+    ZcashChain chain(s.d.network);
+    s.pay(chain, 22);
+    const auto desc = s.pay_issued_assets(chain, 30);
     FakeLightwalletd server(chain);
     asio::io_context io;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> progress;
@@ -112,7 +169,7 @@ TEST(SyncRun, TheMainScenarioOnTheLightwalletdFake) {
         EXPECT_EQ(s.d.height(a), 30u) << a;
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), std::make_pair(30u, chain.block(30).header.time));
-    EXPECT_EQ(check_witness_roots(s.d, chain, s.phrase), 3);
+    EXPECT_EQ(check_witness_roots(s.d, chain, s.phrase), 6) << "ZEC and issued-asset notes alike";
     EXPECT_EQ(check_witness_roots(s.d, chain, s.sapling_key), 1);
     EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM transactions WHERE time = 0"), 0) << "every transaction has its time";
     EXPECT_EQ(sync::get_db_height(s.d.c, s.transparent).height, 30u);
@@ -120,8 +177,9 @@ TEST(SyncRun, TheMainScenarioOnTheLightwalletdFake) {
                         " AND pool = 2"),
               2)
         << "the internal scope is scanned";
-    EXPECT_EQ(check_paid_notes(s.d, chain, s.paid), 4);
+    EXPECT_EQ(check_paid_notes(s.d, chain, s.paid), 7);
     s.expect_receipts(chain);
+    expect_issued_asset(s, chain, desc);
 }
 
 } // namespace
@@ -197,18 +255,20 @@ namespace zenvik::test {
 namespace {
 
 TEST(SyncRun, TheMainScenarioOnTheZebraFake) {
-    Scenario s;
-    ZcashChain chain;
-    s.pay(chain, 30);
+    Scenario s(early_v6_network());
+    ZcashChain chain(s.d.network);
+    s.pay(chain, 22);
+    const auto desc = s.pay_issued_assets(chain, 30);
     FakeZebra node(chain);
     asio::io_context io;
     ASSERT_EQ(synchronize(io, s.d, node.url(), s.accounts(), 30, {}, nullptr, true), 30u);
     s.expect_balances("after the run");
-    EXPECT_EQ(check_witness_roots(s.d, chain, s.phrase), 3);
+    EXPECT_EQ(check_witness_roots(s.d, chain, s.phrase), 6);
     EXPECT_EQ(check_witness_roots(s.d, chain, s.sapling_key), 1);
     EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM transactions WHERE time = 0"), 0);
-    EXPECT_EQ(check_paid_notes(s.d, chain, s.paid), 4);
+    EXPECT_EQ(check_paid_notes(s.d, chain, s.paid), 7);
     s.expect_receipts(chain);
+    expect_issued_asset(s, chain, desc);
 }
 
 // Sends a bridge call without waiting for its reply; the reply comes on the returned port.

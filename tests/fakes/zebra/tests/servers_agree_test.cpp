@@ -52,7 +52,8 @@ zp::SaplingPaymentAddress sapling_address(std::uint8_t fill) {
     return zp::SaplingExtendedSpendingKey::master(std::vector<std::uint8_t>(32, fill)).to_dfvk().default_address().second;
 }
 
-// Payments into every pool, transparent ones to the faucet among them, before and after Ironwood (250).
+// Payments into every pool, transparent ones to the faucet among them, before and after Ironwood (250), and
+// at 252 an issuance with a payment of the issued asset in its 612-byte form.
 ZcashChain grown_chain() {
     ZcashChain chain;
     chain.mine_to(5);
@@ -63,6 +64,11 @@ ZcashChain grown_chain() {
     chain.mine();
     chain.mine_to(250);
     chain.pay({OrchardRecipient{orchard_address(3), 80000, {}, ShieldedPool::Ironwood}});
+    chain.mine();
+    zp::Hash32 desc{};
+    desc.fill(0x3c);
+    chain.pay({IssueRecipient{orchard_address(4), 900, desc, true}});
+    chain.pay({OrchardRecipient{orchard_address(5), 90, {}, ShieldedPool::Orchard, std::nullopt, desc}});
     chain.mine();
     chain.mine_to(253);
     return chain;
@@ -107,7 +113,7 @@ TEST(ServersAgree, EveryReadOfOneChainIsTheSameFromBothKindsOfServer) {
     EXPECT_EQ(tip, 253u);
     EXPECT_EQ(run(s.io, s.node->latest_height()), tip);
 
-    for (std::uint32_t h : {1u, 6u, 7u, 249u, 250u, 251u, tip}) {
+    for (std::uint32_t h : {1u, 6u, 7u, 249u, 250u, 251u, 252u, tip}) {
         SCOPED_TRACE(h);
         const rpc::CompactBlock from_lwd = run(s.io, s.lwd->block(s.network, h));
         const rpc::CompactBlock from_node = run(s.io, s.node->block(s.network, h));
@@ -121,6 +127,12 @@ TEST(ServersAgree, EveryReadOfOneChainIsTheSameFromBothKindsOfServer) {
         EXPECT_EQ(node_trees.ironwood, lwd_trees.ironwood);
         // Before Ironwood both tell an empty tree; from its activation on, both the same frontier.
         EXPECT_EQ(lwd_trees.ironwood.empty(), h < 250) << h;
+        if (h == 252) {
+            ASSERT_EQ(from_lwd.vtx_size(), 2);
+            EXPECT_EQ(from_lwd.vtx(0).issuances_size(), 1) << "the issuance";
+            for (const auto& a : from_lwd.vtx(1).actions())
+                EXPECT_EQ(a.ciphertext().size(), zp::kAssetCompactCiphertextSize) << "the issued-asset payment";
+        }
     }
 
     const auto lwd_blocks = run(s.io, drain(s.lwd->block_range(s.network, 1, tip)));
@@ -131,7 +143,7 @@ TEST(ServersAgree, EveryReadOfOneChainIsTheSameFromBothKindsOfServer) {
         EXPECT_EQ(node_blocks[i].SerializeAsString(), as_a_node_tells_it(lwd_blocks[i]).SerializeAsString()) << i;
 
     // Every transaction of the chain, by id: the same height and the same transaction.
-    for (std::uint32_t h : {6u, 7u, 251u}) {
+    for (std::uint32_t h : {6u, 7u, 251u, 252u}) {
         for (const ChainTx& tx : s.chain.block(h).txs) {
             const std::vector<std::uint8_t> id(tx.txid.begin(), tx.txid.end());
             const auto [lwd_height, lwd_tx] = run(s.io, s.lwd->transaction(s.network, id));
