@@ -122,10 +122,50 @@ public:
         return std::make_unique<test::StubWalletService>(WalletType::bitcoin);
     }
 };
+// The Zcash wallet as start-up sees it: only the password it is handed.
+class ZcashPasswordRecorder : public Zcash {
+public:
+    static std::vector<std::optional<QString>>& handed() {
+        static std::vector<std::optional<QString>> passwords;
+        return passwords;
+    }
+    void setDatabasePassword(std::optional<QString> password) override { handed().push_back(password); }
+
+    std::unique_ptr<WalletService> createZcashWalletService() override { unused(); }
+    std::shared_ptr<WalletCredentials> createZcashNewWalletCredentials(std::optional<QString>, QString, int,
+                                                                       std::optional<QString>,
+                                                                       QString) override {
+        unused();
+    }
+    std::shared_ptr<WalletCredentials> createZcashRestoreWalletFromSeedCredentials(int, QString, QString, int,
+                                                                                   std::optional<QString>,
+                                                                                   QString) override {
+        unused();
+    }
+    std::shared_ptr<WalletCredentials> createZcashRestoreWalletFromPrivateKey(int, QString, QString,
+                                                                              QString) override {
+        unused();
+    }
+    std::shared_ptr<TransactionCredentials> createZcashTransactionCredentials(const SendOutputs&) override {
+        unused();
+    }
+    QList<QPair<QString, QString>> getKeys(WalletBase&) override { unused(); }
+    ReceivePageOption getSelectedAddressType(WalletBase&) override { unused(); }
+    bool hasSelectedTransparentAddress(WalletBase&) override { unused(); }
+    QList<QPair<QString, QString>> getAddressInfos(WalletBase&) override { unused(); }
+    QCoro::Task<void> setAddressType(WalletBase&, ReceivePageOption) override { unused(); }
+    bool ironwoodActive(WalletBase&) override { unused(); }
+    bool orchardMigratable(WalletBase&) override { unused(); }
+
+private:
+    [[noreturn]] static void unused() { throw std::logic_error("not used by start-up"); }
+};
+
 class RegisterBitcoinFamily : public ::testing::Environment {
 public:
     void SetUp() override {
         bitcoinGlobal().registerFactory([] { return std::make_unique<BitcoinFamilyDouble>(); });
+        zcashGlobal().registerFactory([] { return std::make_unique<ZcashPasswordRecorder>(); });
     }
 };
 [[maybe_unused]] const auto* const registered =
@@ -473,6 +513,25 @@ TEST_F(StartUpTest, WindowRemovesTheMarkerAndTheBackgroundInstanceLeavesItBe) {
     StartedApp window = start(&steps);
     EXPECT_EQ(steps.front(), S::stopBackgroundSync);
     EXPECT_FALSE(QFile::exists(daemon.markerPath()));
+}
+
+// The window's start hands the Zcash wallets the password the key store keeps, the same one at every
+// start; the background instance opens no Zcash database and hands nothing.
+TEST_F(StartUpTest, TheWindowsStartHandsTheKeptZcashPasswordToTheZcashWallets) {
+    ZcashPasswordRecorder::handed().clear();
+    std::vector<StartUpStep> steps;
+    StartedApp headless = start(&steps, {}, true);
+    EXPECT_TRUE(ZcashPasswordRecorder::handed().empty());
+    closeStorage(headless);
+
+    StartedApp first = start(&steps);
+    const std::optional<QString> kept = test::runTask(secure->read(SecureStorageKey::zcashDatabasePassword));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(ZcashPasswordRecorder::handed(), std::vector<std::optional<QString>>{kept});
+    closeStorage(first);
+
+    StartedApp second = start(&steps);
+    EXPECT_EQ(ZcashPasswordRecorder::handed(), (std::vector<std::optional<QString>>{kept, kept}));
 }
 
 // With the built-in Tor on, the reactions wait for the Tor start page; with it off they start at once.
