@@ -77,28 +77,45 @@ private:
     QString m_name;
 };
 
-std::vector<VantrelAccountInfo> readLegacyAccounts(const LegacyDatabase& legacy) {
+// Only the one account being carried over: the other accounts' seeds stay in the file.
+std::optional<VantrelAccountInfo> readLegacyAccount(const LegacyDatabase& legacy, std::int64_t id) {
     QSqlQuery query(legacy.db());
-    if (!query.exec(QStringLiteral("SELECT id_account, name, seed, aindex, sk, ivk, address FROM accounts")))
+    query.prepare(QStringLiteral("SELECT id_account, name, seed, aindex FROM accounts WHERE id_account = ?"));
+    query.addBindValue(qlonglong(id));
+    if (!query.exec())
         throw MigrationException(QStringLiteral("Cannot read the older Zcash accounts: ") +
                                  query.lastError().text());
-    std::vector<VantrelAccountInfo> rows;
-    while (query.next()) {
-        const auto typed = [&](int column, QMetaType::Type type) {
-            const QVariant value = query.value(column);
-            if (value.isNull() || value.metaType().id() != type)
-                throw MigrationException(
-                    QStringLiteral("The older Zcash account row has an unexpected column %1").arg(column));
-            return value;
-        };
-        VantrelAccountInfo row;
-        row.id = typed(0, QMetaType::LongLong).toLongLong();
-        row.name = typed(1, QMetaType::QString).toString();
-        row.seed = typed(2, QMetaType::QString).toString();
-        (void)typed(3, QMetaType::LongLong);
-        rows.push_back(std::move(row));
+    if (!query.next())
+        return std::nullopt;
+    const auto typed = [&](int column, QMetaType::Type type) {
+        const QVariant value = query.value(column);
+        if (value.isNull() || value.metaType().id() != type)
+            throw MigrationException(
+                QStringLiteral("The older Zcash account row has an unexpected column %1").arg(column));
+        return value;
+    };
+    VantrelAccountInfo row;
+    row.id = typed(0, QMetaType::LongLong).toLongLong();
+    row.name = typed(1, QMetaType::QString).toString();
+    row.seed = typed(2, QMetaType::QString).toString();
+    (void)typed(3, QMetaType::LongLong);
+    return row;
+}
+
+// The engine account that an earlier migration of the wallet made from this seed, when storing its
+// binding failed: carrying the seed over again would give the wallet a second account.
+QCoro::Task<std::optional<std::uint32_t>> migratedAccount(QString name, ZenvikApiSeed seed) {
+    const zenvik::Coin shared = ZcashWallet::sharedCoin();
+    for (const zenvik::Account& account : co_await zenvik::api::account::listAccounts(shared)) {
+        if (QString::fromStdString(account.name) != name)
+            continue;
+        const std::optional<zenvik::Seed> stored =
+            co_await zenvik::api::account::getAccountSeed(account.id, shared);
+        if (stored && QString::fromStdString(stored->mnemonic).trimmed() == seed.seed &&
+            QString::fromStdString(stored->phrase) == seed.passphrase)
+            co_return account.id;
     }
-    return rows;
+    co_return std::nullopt;
 }
 
 } // namespace
@@ -294,27 +311,26 @@ std::uint32_t ZcashWalletService::legacyBirthHeight(const QString& databasePath,
 
 QCoro::Task<void> ZcashWalletService::migrateOldSqliteToZenvikApi2(QString name) {
     const QString path = getDbDataPathLegacyVantrel();
+    const QString notFound = QStringLiteral("migration not finished (wallet name: %1 not found)").arg(name);
     if (!QFileInfo::exists(path))
-        throw MigrationException(
-            QStringLiteral("migration not finished (wallet name: %1 not found)").arg(name));
-    std::vector<VantrelAccountInfo> rows;
+        throw MigrationException(notFound);
+    const std::optional<std::int64_t> legacyId = co_await getLegacyZcashAccountIdForName(name);
+    if (!legacyId)
+        throw MigrationException(notFound);
+    std::optional<VantrelAccountInfo> row;
     {
         LegacyDatabase legacy(path);
-        rows = readLegacyAccounts(legacy);
+        row = readLegacyAccount(legacy, *legacyId);
     }
-    const std::optional<std::int64_t> legacyId = co_await getLegacyZcashAccountIdForName(name);
-    for (const VantrelAccountInfo& row : rows) {
-        if (!legacyId || row.id != *legacyId)
-            continue;
-        printV(QStringLiteral("migrating account: ") + row.name + QStringLiteral(" - ") + name);
-        const std::uint32_t birth = legacyBirthHeight(path, row.id);
-        const ZenvikApiSeed seed = ZenvikApiSeed::fromVantrelSeed(row.seed);
-        const std::uint32_t id =
-            co_await ZcashWallet::restoreZcashWalletFromSeed(birth, name, seed.passphrase, seed.seed);
-        ZcashWallet::saveAccountId(name, id);
-        co_return;
-    }
-    throw MigrationException(QStringLiteral("migration not finished (wallet name: %1 not found)").arg(name));
+    if (!row)
+        throw MigrationException(notFound);
+    printV(QStringLiteral("migrating account: ") + row->name + QStringLiteral(" - ") + name);
+    const ZenvikApiSeed seed = ZenvikApiSeed::fromVantrelSeed(row->seed);
+    std::optional<std::uint32_t> id = co_await migratedAccount(name, seed);
+    if (!id)
+        id = co_await ZcashWallet::restoreZcashWalletFromSeed(legacyBirthHeight(path, row->id), name,
+                                                              seed.passphrase, seed.seed);
+    ZcashWallet::saveAccountId(name, *id);
 }
 
 } // namespace qv::zcashwallet

@@ -501,6 +501,41 @@ TEST_F(ZcashWalletTest, OpeningAWalletOfTheOlderDatabaseMigratesItsAccountOnce) 
               QStringLiteral("migration not finished (wallet name: lost not found)"));
 }
 
+TEST_F(ZcashWalletTest, AMigrationWhoseBindingWasNotStoredReusesItsAccountAndReadsOnlyItsOwnRow) {
+    const QString legacy = typeDir() + QStringLiteral("/zec.db");
+    writeLegacyDatabase(legacy, kPhrase + QStringLiteral(" extra"), {2900123});
+    {
+        // Another account's row that this wallet's migration has no need to read.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("broken"));
+        db.setDatabaseName(legacy);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("UPDATE accounts SET seed = NULL WHERE id_account = 1")));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("broken"));
+    record(QStringLiteral("old"))->save();
+    QDir().mkpath(typeDir() + QStringLiteral("/old"));
+    {
+        QFile f(typeDir() + QStringLiteral("/old/old"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("7");
+    }
+    auto first = zcash(runTask(service.openWallet(QStringLiteral("old"), QString())));
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->passphrase(), QStringLiteral("extra"));
+    const std::uint32_t account = first->accountId();
+    // The account was made but its binding never reached the disk: the next open migrates again.
+    ASSERT_TRUE(QFile::remove(ZcashWallet::bindingFilePath(QStringLiteral("old"))));
+    auto second = zcash(runTask(service.openWallet(QStringLiteral("old"), QString())));
+    EXPECT_EQ(second->accountId(), account);
+    EXPECT_EQ(QString::fromUtf8(qvfile::readWholeFile(ZcashWallet::bindingFilePath(QStringLiteral("old")))),
+              QString::number(account));
+    int named = 0;
+    for (const auto& a : runTask(qv::zenvik::api::account::listAccounts(ZcashWallet::sharedCoin())))
+        named += a.name == "old";
+    EXPECT_EQ(named, 1) << "one engine account for the migrated wallet";
+}
+
 TEST_F(ZcashWalletTest, OpeningAnotherNetworkStopsTheWalletsOfTheFirst) {
     auto regtest = zcash(runTask(service.create(created(QStringLiteral("r"), kPhrase, 2), std::nullopt)));
     regtest->syncLoopActive = true;
