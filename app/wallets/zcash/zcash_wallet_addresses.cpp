@@ -149,9 +149,18 @@ std::shared_ptr<PaymentURI> ZcashWalletAddresses::getPaymentUri(const QString& a
 
 QCoro::Task<void> ZcashWalletAddresses::init() {
     const std::weak_ptr<int> alive = m_alive;
+    const std::shared_ptr<AsyncMutex> turn = m_initTurn;
+    const std::uint64_t asked = ++m_initAsked;
+    // A second caller (a change of type, the wallet's start) must not add a retry loop of its own.
+    const AsyncMutex::Lock held = co_await turn->lock();
+    if (alive.expired() || m_initAnswered >= asked)
+        co_return;
     for (;;) {
         try {
+            const std::uint64_t covered = m_initAsked;
             co_await initOnce();
+            if (!alive.expired())
+                m_initAnswered = covered;
             co_return;
         } catch (const std::exception& e) {
             if (alive.expired())

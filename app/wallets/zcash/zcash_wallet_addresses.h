@@ -4,6 +4,7 @@
 // exchange and the buy flows use. Placeholders ("unknown …") stand where the engine gave no address and
 // never reach the wallet record.
 
+#include "core/async_mutex.h"
 #include "core/wallet_addresses.h"
 #include "core_services/payment_uri.h"
 #include "wallets/zcash/zcash_receive_page_option.h"
@@ -15,6 +16,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -62,7 +64,8 @@ public:
     bool containsAddress(const QString& address) const override;
     std::shared_ptr<PaymentURI> getPaymentUri(const QString& amount) override;
 
-    // Retries every two seconds until the engine has answered.
+    // Retries every two seconds until the engine has answered. One read runs at a time: a call made
+    // meanwhile waits for it and ends with it, or reads once more when it came after that read began.
     QCoro::Task<void> init() override;
     QCoro::Task<void> updateAddressesInBox() override;
     // Never fails: a failure is logged.
@@ -82,6 +85,11 @@ private:
     // Gone with the book: a retry that wakes after it stops.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     int m_initFailures = 0;
+    // Shared with the running reads, which may outlive the book.
+    std::shared_ptr<AsyncMutex> m_initTurn = std::make_shared<AsyncMutex>();
+    std::uint64_t m_initAsked = 0;
+    // The last ask that a successful read began after.
+    std::uint64_t m_initAnswered = 0;
 };
 
 } // namespace qv::zcashwallet

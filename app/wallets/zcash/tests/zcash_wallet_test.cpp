@@ -664,6 +664,38 @@ TEST_F(ZcashWalletTest, AddressesRetryEveryTwoSecondsUntilTheEngineAnswers) {
     EXPECT_EQ(book.initFailures(), settled) << "no retry after a success";
 }
 
+TEST_F(ZcashWalletTest, AnAddressBookKeepsOneRetryLoopHoweverOftenItsReadIsAskedFor) {
+    auto wallet = zcash(runTask(service.create(created(QStringLiteral("x"), kPhrase, 2), std::nullopt)));
+    (void)zcash(runTask(service.create(created(QStringLiteral("y"), kPhrase, 1), std::nullopt)));
+    reactive::ManualScheduler clock;
+    ZcashWalletAddresses book(*wallet, record(QStringLiteral("x")), &clock);
+    runTask([]() -> QCoro::Task<void> { co_return; }());
+    ASSERT_EQ(book.initFailures(), 1);
+    // The wallet's start and two changes of type ask again while the first read waits to retry.
+    bool started = false;
+    auto starting = [](ZcashWalletAddresses* b, bool* done) -> QCoro::Task<void> {
+        co_await b->init();
+        *done = true;
+    }(&book, &started);
+    runTask(book.setAddressType(ZcashAddressType::shieldedSapling));
+    runTask(book.setAddressType(ZcashAddressType::unifiedType));
+    EXPECT_EQ(book.initFailures(), 1) << "no read of its own for a later ask";
+    EXPECT_FALSE(started);
+    for (int turn = 2; turn <= 4; ++turn) {
+        clock.advance(ZcashWalletAddresses::kInitRetry);
+        EXPECT_EQ(book.initFailures(), turn) << "one retry every two seconds";
+    }
+    runTask(ZcashWallet::initEngine(ZcashNetwork::regtest));
+    clock.advance(ZcashWalletAddresses::kInitRetry);
+    ASSERT_TRUE(qv::test::waitUntil([&] { return started; }, 60000))
+        << "the waiting start ends with the read";
+    EXPECT_TRUE(book.unifiedAddress.get().startsWith(QStringLiteral("uregtest1")));
+    EXPECT_EQ(book.address(), book.unifiedAddress.get());
+    const int settled = book.initFailures();
+    clock.advance(std::chrono::milliseconds(10000));
+    EXPECT_EQ(book.initFailures(), settled);
+}
+
 // A second installation restored from the same phrase, in a process of its own.
 TEST_F(ZcashWalletTest, DISABLED_RestoreInASecondInstallation) {
     auto request = credentials<ZcashFromSeedWalletCredentials>(QStringLiteral("again"));
