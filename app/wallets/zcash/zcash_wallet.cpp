@@ -29,7 +29,16 @@ struct EngineState {
     bool bridgeStarted = false;
     bool engineOpen = false;
     std::optional<ZcashNetwork> openNetwork;
+    // What the open database was opened from: another installation's folder or another password opens
+    // it again instead of going on with the first.
+    QString openPath;
+    QString openPassword;
     std::optional<Coin> coin;
+    // The private context of the engine sections, with the database path and password it was opened
+    // with: opening the database again for every section cost a key derivation and a write each time.
+    std::optional<Coin> privateCoin;
+    std::optional<QString> privateCoinPassword;
+    int databaseOpens = 0;
     AsyncMutex runWithCoinMutex;
     // Two opens at once must not both start the bridge or open a database.
     AsyncMutex startMutex;
@@ -116,6 +125,10 @@ bool ZcashWallet::engineOpen() {
     return state().engineOpen;
 }
 
+int ZcashWallet::databaseOpens() {
+    return state().databaseOpens;
+}
+
 std::optional<ZcashNetwork> ZcashWallet::openNetwork() {
     return state().openNetwork;
 }
@@ -160,7 +173,8 @@ QCoro::Task<void> ZcashWallet::initEngine(ZcashNetwork network) {
             co_await zenvik::ZenvikLib::instance().init(engineDirectory());
         s.bridgeStarted = true;
     }
-    if (s.engineOpen && s.openNetwork == network)
+    const QString path = getDbDataPath(network);
+    if (s.engineOpen && s.openNetwork == network && s.openPath == path && s.password == s.openPassword)
         co_return;
     // Unconfirmed transactions refresh the history of the open wallet of each account they touch. The
     // refresh is not awaited, so it holds its wallet: one closed meanwhile stays whole until it ends.
@@ -169,7 +183,6 @@ QCoro::Task<void> ZcashWallet::initEngine(ZcashNetwork network) {
             if (auto wallet = walletForAccount(id))
                 refreshHolding(std::move(wallet));
     };
-    const QString path = getDbDataPath(network);
     co_await api::network::initDatadir(utf8(QFileInfo(path).absolutePath()));
     if (!s.password)
         throw WalletLockedException();
@@ -182,18 +195,22 @@ QCoro::Task<void> ZcashWallet::initEngine(ZcashNetwork network) {
         fresh.useTor = current.useTor;
         fresh.proxy = current.proxy;
     }
+    ++s.databaseOpens;
     const Coin opened = co_await api::coin::openDatabase(std::move(fresh), utf8(path), utf8(*s.password));
     const std::optional<ZcashNetwork> previous = s.engineOpen ? s.openNetwork : std::nullopt;
+    const bool samePath = s.openPath == path;
     sharedCoin() = opened;
     printV(QStringLiteral("initWallet: ") + path);
     s.openNetwork = network;
+    s.openPath = path;
+    s.openPassword = *s.password;
     s.engineOpen = true;
-    if (previous && *previous != network) {
+    if (previous && (*previous != network || !samePath)) {
         // Their accounts live in the database that is no longer open: they stop instead of syncing
         // against another network's accounts of the same number.
         for (auto it = s.wallets.begin(); it != s.wallets.end();) {
             std::shared_ptr<ZcashWallet> wallet = it->second.lock();
-            if (!wallet || wallet->m_network != network) {
+            if (!wallet || wallet->m_network != network || !samePath) {
                 if (wallet)
                     wallet->detachFromEngine();
                 it = s.wallets.erase(it);
@@ -213,9 +230,21 @@ ZcashWallet::DepthGuard::~DepthGuard() {
 }
 
 QCoro::Task<Coin> ZcashWallet::privateCoin(std::uint32_t accountId) {
+    EngineState& s = state();
     const Coin shared = sharedCoin();
-    Coin coin = api::coin::newCoin(std::nullopt);
-    coin = co_await api::coin::openDatabase(std::move(coin), shared.dbFilepath, utf8(databasePassword()));
+    const QString password = databasePassword();
+    Coin coin;
+    if (s.privateCoin && s.privateCoin->dbFilepath == shared.dbFilepath &&
+        s.privateCoinPassword == password) {
+        coin = *s.privateCoin;
+    } else {
+        s.privateCoin.reset();
+        ++s.databaseOpens;
+        coin = co_await api::coin::openDatabase(api::coin::newCoin(std::nullopt), shared.dbFilepath,
+                                                utf8(password));
+        s.privateCoin = coin;
+        s.privateCoinPassword = password;
+    }
     coin = co_await api::coin::setAccount(std::move(coin), accountId);
     coin = api::coin::setLwd(std::move(coin), shared.serverType, shared.url);
     coin = co_await api::coin::setUseTor(std::move(coin), shared.useTor);
@@ -386,11 +415,11 @@ bool ZcashWallet::attachedToEngine() const {
     return s.engineOpen && s.openNetwork == m_network && walletForAccount(m_accountId).get() == this;
 }
 
-void ZcashWallet::requireAttached() const {
+void ZcashWallet::requireOpen(ZcashNetwork network) {
     const EngineState& s = state();
-    if (!s.engineOpen || s.openNetwork != m_network)
+    if (!s.engineOpen || s.openNetwork != network)
         throw ZcashAccountException(QStringLiteral("The Zcash %1 database is not open: open the wallet again")
-                                        .arg(networkName(m_network)));
+                                        .arg(networkName(network)));
 }
 
 void ZcashWallet::detachFromEngine() {

@@ -66,6 +66,8 @@ public:
     // Starts the bridge once and opens the network's database (switching from another network's).
     static QCoro::Task<void> initEngine(ZcashNetwork network);
     static bool engineOpen();
+    // How many times this process opened an engine database (diagnostics and tests).
+    static int databaseOpens();
     static std::optional<ZcashNetwork> openNetwork();
 
     // The shared context. Sections that change its account run under withSharedCoinLock.
@@ -76,11 +78,7 @@ public:
     // is not re-entrant: `work` must not call runWithCoin or withSharedCoinLock.
     template <class T>
     static QCoro::Task<T> runWithCoin(std::uint32_t accountId, std::function<QCoro::Task<T>(Coin)> work) {
-        AsyncMutex::Lock lock = co_await engineLock().lock();
-        DepthGuard depth;
-        Coin coin = co_await privateCoin(accountId);
-        coin = co_await zenvik::api::coin::setAccount(std::move(coin), accountId);
-        co_return co_await work(std::move(coin));
+        co_return co_await runLocked<T>(accountId, std::nullopt, std::move(work));
     }
     template <class T> static QCoro::Task<T> withSharedCoinLock(std::function<QCoro::Task<T>()> work) {
         AsyncMutex::Lock lock = co_await engineLock().lock();
@@ -174,8 +172,8 @@ public:
     // Runs `work` under the engine lock for this wallet's account; a wallet whose network's database is
     // no longer the open one fails instead of reading another network's accounts.
     template <class T> QCoro::Task<T> runWithOwnCoin(std::function<QCoro::Task<T>(Coin)> work) {
-        requireAttached();
-        co_return co_await runWithCoin<T>(m_accountId, std::move(work));
+        requireOpen(m_network);
+        co_return co_await runLocked<T>(m_accountId, m_network, std::move(work));
     }
 
 private:
@@ -183,8 +181,22 @@ private:
         DepthGuard();
         ~DepthGuard();
     };
+    // `network`, when given, is checked again once the lock is held: the database may have switched to
+    // another network's while the section waited for its turn.
+    template <class T>
+    static QCoro::Task<T> runLocked(std::uint32_t accountId, std::optional<ZcashNetwork> network,
+                                    std::function<QCoro::Task<T>(Coin)> work) {
+        AsyncMutex::Lock lock = co_await engineLock().lock();
+        if (network)
+            requireOpen(*network);
+        DepthGuard depth;
+        Coin coin = co_await privateCoin(accountId);
+        coin = co_await zenvik::api::coin::setAccount(std::move(coin), accountId);
+        co_return co_await work(std::move(coin));
+    }
+    // A context of its own on the open database, opened once per database and password.
     static QCoro::Task<Coin> privateCoin(std::uint32_t accountId);
-    void requireAttached() const;
+    static void requireOpen(ZcashNetwork network);
 
     std::uint32_t m_accountId;
     ZcashNetwork m_network;

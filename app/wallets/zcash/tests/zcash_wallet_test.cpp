@@ -10,6 +10,7 @@
 #include "wallets/zcash/zcash_wallet_service.h"
 
 #include "core/app_database.h"
+#include "core/async_mutex.h"
 #include "core/bad_mnemonic_exception.h"
 #include "core/wallet_directories.h"
 #include "core/wallet_info.h"
@@ -554,6 +555,83 @@ TEST_F(ZcashWalletTest, OpeningAnotherNetworkStopsTheWalletsOfTheFirst) {
     EXPECT_EQ(errorOf([&] { runTask(regtest->getBirthHeight()); }),
               QStringLiteral("The Zcash regtest database is not open: open the wallet again"));
     EXPECT_TRUE(testnet->zcashAddresses().transparentAddress.get().startsWith(QStringLiteral("tm")));
+}
+
+TEST_F(ZcashWalletTest, ASectionWaitingForTheLockWhileAnotherNetworkOpensFailsInsteadOfReadingIt) {
+    auto regtest = zcash(runTask(service.create(created(QStringLiteral("r"), kPhrase, 2), std::nullopt)));
+    // The lock is busy, so the regtest wallet's read waits; meanwhile the testnet database opens.
+    std::optional<AsyncMutex::Lock> busy;
+    runTask([&]() -> QCoro::Task<void> { busy.emplace(co_await ZcashWallet::engineLock().lock()); }());
+    QString outcome;
+    bool done = false;
+    auto waiting = [](ZcashWallet* wallet, QString* outcome, bool* done) -> QCoro::Task<void> {
+        try {
+            const auto birth = co_await wallet->getBirthHeight();
+            *outcome = birth ? QStringLiteral("birth %1").arg(*birth) : QStringLiteral("no account");
+        } catch (const std::exception& e) {
+            *outcome = QString::fromUtf8(e.what());
+        }
+        *done = true;
+    }(regtest.get(), &outcome, &done);
+    EXPECT_FALSE(done);
+    runTask(ZcashWallet::initEngine(ZcashNetwork::testnet));
+    ASSERT_EQ(ZcashWallet::openNetwork(), ZcashNetwork::testnet);
+    busy.reset();
+    ASSERT_TRUE(qv::test::waitUntil([&] { return done; }, 60000));
+    EXPECT_EQ(outcome, QStringLiteral("The Zcash regtest database is not open: open the wallet again"));
+    EXPECT_FALSE(ZcashWallet::engineLock().isLocked());
+    // Back on its own network the wallet reads its own account again.
+    runTask(ZcashWallet::initEngine(ZcashNetwork::regtest));
+    EXPECT_EQ(runTask(regtest->getBirthHeight()), std::optional<std::uint32_t>(1));
+}
+
+TEST_F(ZcashWalletTest, EngineSectionsOpenEachNetworksDatabaseOnceAndAgainOnlyAfterASwitch) {
+    auto wallet = zcash(runTask(service.create(created(QStringLiteral("once"), kPhrase, 2), std::nullopt)));
+    // The start and the first section.
+    EXPECT_EQ(ZcashWallet::databaseOpens(), 2);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(runTask(wallet->getBirthHeight()), std::optional<std::uint32_t>(1));
+    runTask(wallet->updateTransactions());
+    EXPECT_EQ(ZcashWallet::databaseOpens(), 2) << "a section opened the database again";
+
+    // Another network's database, then back: each opens once more for the start and once for a section.
+    auto testnet = zcash(runTask(service.create(created(QStringLiteral("t"), kTwelve, 1), std::nullopt)));
+    EXPECT_EQ(ZcashWallet::databaseOpens(), 4);
+    EXPECT_EQ(runTask(testnet->getBirthHeight()), std::optional<std::uint32_t>(1));
+    runTask(ZcashWallet::initEngine(ZcashNetwork::regtest));
+    EXPECT_EQ(runTask(wallet->getBirthHeight()), std::optional<std::uint32_t>(1));
+    EXPECT_EQ(runTask(wallet->getBirthHeight()), std::optional<std::uint32_t>(1));
+    EXPECT_EQ(ZcashWallet::databaseOpens(), 6);
+}
+
+TEST_F(ZcashWalletTest, AnotherInstallationOrPasswordInTheSameProcessOpensItsOwnDatabase) {
+    auto first = zcash(runTask(service.create(created(QStringLiteral("a"), kPhrase, 2), std::nullopt)));
+    const QString firstDatabase = ZcashWallet::getDbDataPath(ZcashNetwork::regtest);
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    closeAppDatabase();
+    ASSERT_TRUE(qv::test::useAppDirectory(other.filePath(QStringLiteral("app"))));
+    initDb();
+    auto second = zcash(runTask(service.create(created(QStringLiteral("b"), kTwelve, 2), std::nullopt)));
+    const QString secondDatabase = ZcashWallet::getDbDataPath(ZcashNetwork::regtest);
+    ASSERT_NE(secondDatabase, firstDatabase);
+    EXPECT_EQ(QString::fromStdString(ZcashWallet::sharedCoin().dbFilepath), secondDatabase);
+    EXPECT_TRUE(QFileInfo::exists(secondDatabase));
+    std::vector<std::string> names;
+    for (const auto& account : runTask(qv::zenvik::api::account::listAccounts(ZcashWallet::sharedCoin())))
+        names.push_back(account.name);
+    EXPECT_EQ(names, std::vector<std::string>{"b"}) << "the first installation's database was written";
+    EXPECT_FALSE(first->attachedToEngine());
+    EXPECT_TRUE(second->attachedToEngine());
+    EXPECT_EQ(runTask(second->getBirthHeight()), std::optional<std::uint32_t>(1));
+
+    // A database opened with one password is not used on with another: the other one is tried.
+    ZcashWallet::setPassword(QStringLiteral("another-password-of-32-characters"));
+    EXPECT_NE(errorOf([&] { runTask(ZcashWallet::initEngine(ZcashNetwork::regtest)); }),
+              QStringLiteral("no error"));
+    ZcashWallet::setPassword(kPassword);
+    runTask(ZcashWallet::initEngine(ZcashNetwork::regtest));
+    EXPECT_EQ(runTask(second->getBirthHeight()), std::optional<std::uint32_t>(1));
 }
 
 TEST_F(ZcashWalletTest, AFailureInsideTheEngineLockReleasesItAndTheLockServesInOrder) {
