@@ -510,15 +510,19 @@ TEST(ZcashChain, IssuesAnAssetAndPaysItInTheIssuedAssetForm) {
         }
     }
     EXPECT_EQ(hits, 1);
+    // The Orchard leaves of a block as the test expects them: each transaction's actions, then the issue notes.
+    const auto leaves_of = [&](const ChainBlock& block, std::vector<zp::Hash32>& leaves) {
+        for (const auto& t : block.txs) {
+            if (t.tx.orchard)
+                for (const auto& a : t.tx.orchard->actions)
+                    leaves.push_back(a.cmx);
+            if (t.txid == issued.txid)
+                for (const auto& n : issued.notes)
+                    leaves.push_back(n.commitment);
+        }
+    };
     std::vector<zp::Hash32> leaves;
-    for (const auto& t : b.txs) {
-        if (t.tx.orchard)
-            for (const auto& a : t.tx.orchard->actions)
-                leaves.push_back(a.cmx);
-        if (t.txid == issued.txid)
-            for (const auto& n : issued.notes)
-                leaves.push_back(n.commitment);
-    }
+    leaves_of(b, leaves);
     EXPECT_EQ(b.orchard.size, orchard_before + leaves.size());
     const auto state = chain.tree_state(b.height);
     const auto frontier = zcash_trees::ruze::legacy::CommitmentTreeFrontier::read(unhex(state.orchard_tree()));
@@ -526,13 +530,6 @@ TEST(ZcashChain, IssuesAnAssetAndPaysItInTheIssuedAssetForm) {
     const zcash_trees::ruze::OrchardHasher oh;
     std::vector<zp::Hash32> all;
     for (std::uint32_t h = 0; h <= b.height; ++h)
-        for (const auto& t : chain.block(h).txs) {
-            if (t.tx.orchard)
-                for (const auto& a : t.tx.orchard->actions)
-                    all.push_back(a.cmx);
-            if (t.txid == issued.txid)
-                for (const auto& n : issued.notes)
-                    all.push_back(n.commitment);
-        }
+        leaves_of(chain.block(h), all);
     EXPECT_EQ(frontier->to_edge(oh).root(oh), naive_root(oh, all));
 }
