@@ -186,7 +186,10 @@ asio::awaitable<void> batcher(std::shared_ptr<BlockChannel> out, BatcherSetup se
     std::uint64_t actions = 0;
     std::uint32_t current = setup.start_height;
     std::uint64_t next_height = setup.start_height;
-    std::uint32_t at_last_tick = 0;
+    // Progress is counted in blocks received, not read off the current height: that is the start height
+    // before the first block and after it alike, so the first block would not count.
+    std::uint64_t received_blocks = 0;
+    std::optional<std::uint64_t> at_last_tick;
     std::optional<Bytes> prev = std::move(setup.prev_hash);
 
     for (;;) {
@@ -195,11 +198,15 @@ asio::awaitable<void> batcher(std::shared_ptr<BlockChannel> out, BatcherSetup se
             co_await in->events.async_receive(asio::as_tuple(asio::use_awaitable));
         if (std::get<0>(received))
             break;
+        // A pass that has ended (a failure included) closes its end: reading on would only keep the
+        // server's stream busy for a batch nobody takes.
+        if (!out->is_open())
+            break;
         Event& event = std::get<1>(received);
         if (std::holds_alternative<Tick>(event)) {
             debug("Syncing at height " + std::to_string(current));
-            if (current != at_last_tick) {
-                at_last_tick = current;
+            if (at_last_tick != received_blocks) {
+                at_last_tick = received_blocks;
                 continue;
             }
             debug("Connection stalled. Aborting...");
@@ -231,6 +238,7 @@ asio::awaitable<void> batcher(std::shared_ptr<BlockChannel> out, BatcherSetup se
             break;
         }
         ++next_height;
+        ++received_blocks;
         const auto height = static_cast<std::uint32_t>(block.height());
         current = height;
         if (prev && bytes_of(block.prev_hash()) != *prev) {
@@ -242,10 +250,14 @@ asio::awaitable<void> batcher(std::shared_ptr<BlockChannel> out, BatcherSetup se
         prev = bytes_of(block.hash());
         if (setup.wanted.erase(height) > 0) {
             BlockMessage m = Header{bytes_of(block.hash()), height, block.time()};
-            co_await deliver(*out, std::move(m));
+            if (!co_await deliver(*out, std::move(m)))
+                break;
         }
+        // Ironwood actions are Orchard-form actions, trial-decrypted like the others: they count as the
+        // shielded work of the batch too, or blocks of Ironwood alone would never close one.
         for (const auto& tx : block.vtx())
-            actions += std::uint64_t(tx.outputs_size()) + std::uint64_t(tx.actions_size());
+            actions += std::uint64_t(tx.outputs_size()) + std::uint64_t(tx.actions_size()) +
+                       std::uint64_t(tx.ironwood_actions_size());
         batch.push_back(std::move(block));
         if (actions >= setup.threshold) {
             BlockMessage m = Blocks{std::move(batch)};

@@ -48,7 +48,7 @@ inline constexpr std::chrono::milliseconds kStallPeriod{60'000};
 
 // `connection` is only read, and only before the first block is taken. `start_height` is the first
 // height the stream delivers; the frontiers are each pool's tree after start_height - 1.
-// `actions_per_batch` counts Sapling outputs plus Orchard actions (0: every block is a batch of its own).
+// `actions_per_batch` counts Sapling outputs plus Orchard and Ironwood actions (0: every block is a batch of its own).
 // `blocks`, `cancel` and the wanted heights move to the block batcher; `tx` is the run's sending end.
 // `stall_period` is a setting so that tests need not wait a minute.
 boost::asio::awaitable<void>

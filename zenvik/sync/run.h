@@ -27,7 +27,7 @@
 namespace zenvik::sync {
 
 struct RunSettings {
-    // Sapling outputs plus Orchard actions per batch.
+    // Sapling outputs plus Orchard and Ironwood actions per batch.
     std::uint32_t actions_per_batch = 10000;
     // Derived transparent addresses scanned per chain (external, internal) of each account.
     std::uint32_t transparent_addresses = 100;

@@ -262,7 +262,7 @@ struct SyntheticChain {
         h[31] = 0x0f; // stays below both fields' moduli
         return h;
     }
-    CompactBlock block(int sapling_outputs, int orchard_actions) {
+    CompactBlock block(int sapling_outputs, int orchard_actions, int ironwood_actions = 0) {
         CompactBlock b;
         b.set_height(next_height++);
         b.set_prev_hash(str(prev));
@@ -280,8 +280,8 @@ struct SyntheticChain {
             o->set_epk(str(sapling_epk));
             o->set_ciphertext(std::string(52, char(i)));
         }
-        for (int i = 0; i < orchard_actions; ++i) {
-            auto* a = tx->add_actions();
+        for (int i = 0; i < orchard_actions + ironwood_actions; ++i) {
+            auto* a = i < orchard_actions ? tx->add_actions() : tx->add_ironwood_actions();
             a->set_nullifier(str(hash32()));
             a->set_cmx(str(hash32()));
             a->set_ephemeral_key(str(orchard_epk));

@@ -6,6 +6,7 @@
 #include "sync_harness.h"
 
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 namespace zenvik::ruze::test {
 namespace {
@@ -44,6 +45,7 @@ TEST(RuzeSync, BatchesCloseAtTheThresholdOfOutputsPlusActions) {
         int blocks;
         int sapling, orchard; // per block
         std::vector<std::uint32_t> batch_sizes;
+        int ironwood = 0; // per block
     };
     const std::vector<Case> cases = {
         // 3000 per block: the fourth block reaches 12000 >= 10000; the count restarts for the fifth.
@@ -52,6 +54,9 @@ TEST(RuzeSync, BatchesCloseAtTheThresholdOfOutputsPlusActions) {
         // Empty blocks count nothing: they ride along until the stream ends.
         {"empty blocks", 1, 3, 0, 0, {3}},
         {"three pending blocks below the threshold", 10000, 3, 2, 2, {3}},
+        // Ironwood actions are shielded work as well: blocks of them alone close their batches.
+        {"Ironwood actions alone", 4, 3, 0, 0, {2, 1}, 2},
+        {"Ironwood with Orchard actions and Sapling outputs", 6, 4, 1, 1, {2, 2}, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -60,7 +65,7 @@ TEST(RuzeSync, BatchesCloseAtTheThresholdOfOutputsPlusActions) {
         SyntheticChain chain;
         std::vector<CompactBlock> blocks;
         for (int i = 0; i < c.blocks; ++i)
-            blocks.push_back(chain.block(c.sapling, c.orchard));
+            blocks.push_back(chain.block(c.sapling, c.orchard, c.ironwood));
         PassDatabase::Pass p;
         p.threshold = c.threshold;
         const auto out = db.run(p, feed_all(blocks));
@@ -351,6 +356,76 @@ TEST(RuzeSync, AStalledStreamEndsThePassAndDropsThePartialBatch) {
     EXPECT_EQ(lines[lines.size() - 3], "Syncing at height 2");
     EXPECT_EQ(lines[lines.size() - 2], "Connection stalled. Aborting...");
     EXPECT_EQ(lines.back(), "Cancelling...");
+}
+
+// Waits, a millisecond at a time, until the log holds `n` lines starting with `prefix`; false after 30 s.
+asio::awaitable<bool> logged(LogCapture& logs, std::string prefix, std::size_t n) {
+    asio::steady_timer timer(co_await asio::this_coro::executor);
+    for (int i = 0; i < 30000; ++i) {
+        if (logs.only({prefix}).size() >= n)
+            co_return true;
+        timer.expires_after(std::chrono::milliseconds(1));
+        co_await timer.async_wait(asio::use_awaitable);
+    }
+    co_return false;
+}
+
+// The first block is progress like any other: a block between the timer's first two ticks keeps the pass
+// going, although the current height is the start height before it and after it alike.
+TEST(RuzeSync, TheFirstBlockCountsAsProgressForTheStallCheck) {
+    KeyedDatabase db;
+    LogCapture logs;
+    SyntheticChain chain;
+    PassDatabase::Pass p;
+    p.stall = std::chrono::milliseconds(300);
+    bool ticked = false;
+    const auto out = db.run(p, [&](Feed f) -> asio::awaitable<void> {
+        // After the first tick, the first block; after the second tick, the next one and the end.
+        if (!co_await logged(logs, "Syncing at height ", 1))
+            co_return;
+        co_await f.blocks.send(chain.block(1, 1));
+        ticked = co_await logged(logs, "Syncing at height ", 2);
+        auto next = chain.block(1, 1);
+        if (f.blocks.try_send(next) == net::StreamSender<CompactBlock>::TryResult::sent)
+            co_await f.blocks.finish();
+    });
+    ASSERT_TRUE(out.finished);
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(out.error, "");
+    EXPECT_FALSE(logs.has("Connection stalled. Aborting..."));
+    EXPECT_EQ(committed_batches(out.messages), std::vector<std::uint32_t>{3});
+}
+
+// A pass that fails lets go of the block stream at once instead of reading on to fill a batch nobody takes:
+// here empty blocks, which count nothing toward a batch, follow the failure.
+TEST(RuzeSync, AFailedPassStopsReadingTheStream) {
+    KeyedDatabase db;
+    SyntheticChain chain;
+    PassDatabase::Pass p;
+    p.threshold = 2;
+    // Only so that a batcher that reads on still ends the test, at its stall.
+    p.stall = std::chrono::milliseconds(1000);
+    std::size_t sent_after_failure = 0;
+    bool stream_dropped = false;
+    const auto out = db.run(p, [&](Feed f) -> asio::awaitable<void> {
+        co_await f.blocks.send(chain.block(0, 1));
+        auto bad = chain.block(0, 1);
+        bad.mutable_vtx(0)->mutable_actions(0)->set_cmx(std::string(31, 'x'));
+        co_await f.blocks.send(bad);
+        co_await f.pass_ended();
+        // Far more empty blocks than the stream holds: a batcher still reading takes them all.
+        for (int i = 0; i < 200 && f.blocks.is_open(); ++i) {
+            auto empty = chain.block(0, 0);
+            if (f.blocks.try_send(empty) == net::StreamSender<CompactBlock>::TryResult::sent)
+                ++sent_after_failure;
+            co_await asio::post(co_await asio::this_coro::executor, asio::use_awaitable);
+        }
+        stream_dropped = !f.blocks.is_open();
+    });
+    ASSERT_TRUE(out.finished);
+    EXPECT_EQ(out.error, "Malformed compact block at height 3");
+    EXPECT_TRUE(stream_dropped);
+    EXPECT_LT(sent_after_failure, 20u);
 }
 
 TEST(RuzeSync, AMalformedBlockFailsItsBatchBeforeAnyOfItsRecords) {
