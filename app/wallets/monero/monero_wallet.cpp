@@ -155,6 +155,9 @@ QCoro::Task<void> MoneroWallet::startDetached(std::shared_ptr<DetachedWork> work
         co_await task;
     } catch (const std::exception& e) {
         printV(what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        // Whatever was thrown, the count must drop: a close waits for it.
+        printV(what + QStringLiteral(": failed with an error of an unknown kind"));
     }
     if (--work->running == 0) {
         const std::vector<std::coroutine_handle<>> waiters = std::move(work->waiters);
@@ -319,12 +322,13 @@ QCoro::Task<void> MoneroWallet::setHeightFromDate(int tryNum) {
             throw MoneroWalletException(QStringLiteral("height is <= 0"));
         setRefreshFromBlockHeight(height);
     } catch (const std::exception& e) {
-        if (tryNum <= 3) {
+        if (tryNum <= 3 && !m_closing) {
             printV(QStringLiteral("Failed to set height from date, retrying... %1").arg(tryNum));
             std::weak_ptr<bool> alive = m_alive;
+            // A close that begins during the wait ends the retries: it does not wait for a timer.
             m_scheduler->schedule(kHeightRetryDelay, [this, alive, tryNum] {
                 const auto flag = alive.lock();
-                if (flag && *flag)
+                if (flag && *flag && !m_closing)
                     detach(setHeightFromDate(tryNum + 1), QStringLiteral("setHeightFromDate"));
             });
         } else {
@@ -421,8 +425,9 @@ QCoro::Task<void> MoneroWallet::save() {
 
 QCoro::Task<void> MoneroWallet::close(bool shouldCleanup) {
     (void)shouldCleanup;
-    // Nothing new is started once the listener, the reactions and the saves stop, and what runs (a
-    // history read a block started, a save) ends before the wallet goes.
+    // Nothing new is started once the listener, the reactions, the saves and the retries stop, and what
+    // runs (a history read a block started, a save) ends before the wallet goes.
+    m_closing = true;
     if (m_listener)
         m_listener->stop();
     m_listener.reset();
@@ -565,8 +570,9 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> MoneroWallet::fetchTr
             out.push_back(row);
         }
     }
-    // The update's own read comes here too; it asks for nothing more.
-    if (!m_updatingTransactions)
+    // The update's own read comes here too; it asks for nothing more. Neither does a read during a close,
+    // which would otherwise start an update that the close no longer waits for.
+    if (!m_updatingTransactions && !m_closing)
         detach(updateTransactions(), QStringLiteral("updateTransactions"));
     co_return out;
 }

@@ -254,6 +254,8 @@ private:
     // Shared with the detached work, which may end after the engine.
     std::shared_ptr<DetachedWork> m_detached = std::make_shared<DetachedWork>();
     bool m_autoSaveRunning = false;
+    // Set when a close begins: the timers and reads that would start detached work start none.
+    bool m_closing = false;
     ExceptionCallback m_onError;
     std::shared_ptr<MoneroTrezorService> m_trezorService;
     bool m_backgroundSyncRunning = false;

@@ -5,6 +5,7 @@
 #include "spy_log.h"
 #include "wait_until.h"
 #include "wallets/monero/monero_exceptions.h"
+#include "wallets/monero/monero_transaction_history.h"
 #include "wallets/monero/monero_wallet.h"
 
 #include <qvreactive/scheduler.h>
@@ -16,6 +17,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 
 using namespace qv;
@@ -149,6 +151,82 @@ TEST_F(MoneroEngine, WithoutADaemonHeightTheEstimateIsTriedFiveTimesTenSecondsAp
     ASSERT_TRUE(qv::test::drainPostedEvents());
     EXPECT_EQ(m_clock.pendingCount(), 0u);
     EXPECT_EQ(DRAZMEL(MONERO_Wallet_getRefreshFromBlockHeight)(native), before);
+}
+
+// A close during the wait of a height retry ends the retries: the timer that comes afterwards starts no
+// attempt on the closed wallet and arms no further one.
+TEST_F(MoneroEngine, AClosingDuringTheHeightRetrysWaitStartsNothingAfterwards) {
+    createWallet(QStringLiteral("closing"));
+    std::atomic<int> reads{0};
+    setWalletCalls(WalletCalls{{}, {}, {}, [&](std::uintptr_t) {
+                                   ++reads;
+                                   return std::uint64_t{0};
+                               }});
+    MoneroWallet& wallet = make(info(QStringLiteral("closing")));
+    qv::test::runTask(wallet.setHeightFromDate());
+    ASSERT_TRUE(qv::test::waitUntil([&] { return reads == 1; }));
+    ASSERT_TRUE(qv::test::drainPostedEvents());
+    ASSERT_EQ(m_clock.pendingCount(), 1u) << "the first failure arms a retry";
+
+    qv::test::runTask(wallet.close(false));
+    m_clock.advance(MoneroWallet::kHeightRetryDelay);
+    ASSERT_TRUE(qv::test::drainPostedEvents());
+    EXPECT_EQ(m_clock.pendingCount(), 0u) << "a retry ran after the close and armed the next";
+    EXPECT_EQ(reads, 1);
+}
+
+// Detached work counts until it ends, whatever it throws: a retry whose clock throws something that is no
+// std::exception still lets a close end instead of waiting for ever.
+TEST_F(MoneroEngine, AClosingEndsAfterDetachedWorkThatThrewSomethingElseThanAnException) {
+    createWallet(QStringLiteral("odd"));
+    std::atomic<int> reads{0};
+    setWalletCalls(WalletCalls{{}, {}, {}, [&](std::uintptr_t) {
+                                   ++reads;
+                                   return std::uint64_t{0};
+                               }});
+    bool clockThrows = false;
+    int thrown = 0;
+    MoneroWallet::Options options;
+    options.clock = [&] {
+        if (clockThrows) {
+            ++thrown;
+            throw 42;
+        }
+        return QDateTime::currentDateTime();
+    };
+    MoneroWallet& wallet = make(info(QStringLiteral("odd")), options);
+    qv::test::runTask(wallet.setHeightFromDate());
+    ASSERT_TRUE(qv::test::waitUntil([&] { return reads == 1; }));
+    ASSERT_TRUE(qv::test::drainPostedEvents());
+    ASSERT_EQ(m_clock.pendingCount(), 1u);
+    clockThrows = true;
+    m_clock.advance(MoneroWallet::kHeightRetryDelay);
+    ASSERT_EQ(thrown, 1) << "the retry ran and its clock threw";
+
+    bool closed = false;
+    auto closing = [](MoneroWallet* engine, bool* done) -> QCoro::Task<void> {
+        co_await engine->close(false);
+        *done = true;
+    }(&wallet, &closed);
+    EXPECT_TRUE(qv::test::waitUntil([&] { return closed; })) << "the close waits for work that ended";
+}
+
+// A read of the history once a close has begun starts no update of it, which the close would not wait for.
+TEST_F(MoneroEngine, AHistoryReadDuringAClosingStartsNoUpdateOfTheHistory) {
+    createWallet(QStringLiteral("reading"));
+    MoneroWallet& wallet = make(info(QStringLiteral("reading")));
+    qv::test::runTask(wallet.init());
+    qv::test::runTask(wallet.close(false));
+    // A row the library does not have: an update of the history would drop it.
+    Transaction stale;
+    stale.hash = QString(64, QLatin1Char('e'));
+    const auto row = std::make_shared<MoneroTransactionInfo>(stale, wallet.currency());
+    wallet.transactionHistory().transactions.set(row->id(), row);
+
+    qv::test::runTask(wallet.fetchTransactions());
+    // A close waits for all the work started without being awaited, an update the read started included.
+    qv::test::runTask(wallet.close(false));
+    EXPECT_TRUE(wallet.transactionHistory().transactions.contains(row->id()));
 }
 
 TEST_F(MoneroEngine, ChangingThePasswordReachesTheKeysFileAndTheEngine) {
