@@ -1,7 +1,8 @@
 // The Zcash wallet on the real engine library, headless: engine start and its password, the account
 // binding, keys and seed, the wallet service with its errors, renames, removal and the older database's
-// migration, and the address book. Each test runs in a process of its own (CTest), so the engine's
-// process-wide state starts fresh in each.
+// migration, and the address book. The engine library is loaded once per process; each test's own
+// installation opens its own database, so the tests also pass one after another in one process (a
+// test of its own runs the whole program so).
 
 #include "wallets/zcash/zcash_mempool_service.h"
 #include "wallets/zcash/zcash_receive_page_option.h"
@@ -126,7 +127,9 @@ TEST_F(ZcashWalletTest, WithoutThePasswordEveryCreateRestoreAndOpenIsLockedAndNo
     record(QStringLiteral("c"))->save();
     EXPECT_EQ(errorOf([&] { runTask(service.openWallet(QStringLiteral("c"), QString())); }), locked);
     EXPECT_EQ(errorOf([] { (void)ZcashWallet::databasePassword(); }), locked);
-    EXPECT_FALSE(ZcashWallet::engineOpen());
+    // A database of an earlier installation of the process may stay open; none of this one is.
+    EXPECT_FALSE(ZcashWallet::engineOpen() &&
+                 QString::fromStdString(ZcashWallet::sharedCoin().dbFilepath).startsWith(typeDir()));
     EXPECT_EQ(databases(), QStringList());
     EXPECT_FALSE(QFileInfo::exists(ZcashWallet::bindingFilePath(QStringLiteral("a"))));
 }
@@ -586,22 +589,23 @@ TEST_F(ZcashWalletTest, ASectionWaitingForTheLockWhileAnotherNetworkOpensFailsIn
 }
 
 TEST_F(ZcashWalletTest, EngineSectionsOpenEachNetworksDatabaseOnceAndAgainOnlyAfterASwitch) {
+    const int before = ZcashWallet::databaseOpens();
     auto wallet = zcash(runTask(service.create(created(QStringLiteral("once"), kPhrase, 2), std::nullopt)));
     // The start and the first section.
-    EXPECT_EQ(ZcashWallet::databaseOpens(), 2);
+    EXPECT_EQ(ZcashWallet::databaseOpens(), before + 2);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(runTask(wallet->getBirthHeight()), std::optional<std::uint32_t>(1));
     runTask(wallet->updateTransactions());
-    EXPECT_EQ(ZcashWallet::databaseOpens(), 2) << "a section opened the database again";
+    EXPECT_EQ(ZcashWallet::databaseOpens(), before + 2) << "a section opened the database again";
 
     // Another network's database, then back: each opens once more for the start and once for a section.
     auto testnet = zcash(runTask(service.create(created(QStringLiteral("t"), kTwelve, 1), std::nullopt)));
-    EXPECT_EQ(ZcashWallet::databaseOpens(), 4);
+    EXPECT_EQ(ZcashWallet::databaseOpens(), before + 4);
     EXPECT_EQ(runTask(testnet->getBirthHeight()), std::optional<std::uint32_t>(1));
     runTask(ZcashWallet::initEngine(ZcashNetwork::regtest));
     EXPECT_EQ(runTask(wallet->getBirthHeight()), std::optional<std::uint32_t>(1));
     EXPECT_EQ(runTask(wallet->getBirthHeight()), std::optional<std::uint32_t>(1));
-    EXPECT_EQ(ZcashWallet::databaseOpens(), 6);
+    EXPECT_EQ(ZcashWallet::databaseOpens(), before + 6);
 }
 
 TEST_F(ZcashWalletTest, AnotherInstallationOrPasswordInTheSameProcessOpensItsOwnDatabase) {
