@@ -8,8 +8,10 @@
 #include "frost/dkg.h"
 #include "frost/publish.h"
 #include "frost/session.h"
+#include "frost/sign_driver.h"
 #include "frost/signing.h"
 #include "net/lwd_server.h"
+#include "pay/plan.h"
 
 namespace zenvik::api::frost {
 
@@ -102,6 +104,76 @@ boost::asio::awaitable<void> do_dkg(Sink<DKGStatus> sink, Coin c) {
         break;
     }
     sink.add(status);
+}
+
+namespace {
+
+SigningStatus wire_status(const engine::SignStatus& s) {
+    using K = engine::SignStatus::Kind;
+    SigningStatus out;
+    switch (s.kind) {
+    case K::SendingCommitments:
+        out.value = SigningStatus::sendingCommitments{};
+        break;
+    case K::WaitingForCommitments:
+        out.value = SigningStatus::waitingForCommitments{};
+        break;
+    case K::SendingSigningPackages:
+        out.value = SigningStatus::sendingSigningPackages{};
+        break;
+    case K::WaitingForSigningPackages:
+        out.value = SigningStatus::waitingForSigningPackages{};
+        break;
+    case K::SendingSignatureShares:
+        out.value = SigningStatus::sendingSignatureShares{};
+        break;
+    case K::SignatureSharesSent:
+        out.value = SigningStatus::signatureSharesSent{};
+        break;
+    case K::WaitingForSignatureShares:
+        out.value = SigningStatus::waitingForSignatureShares{};
+        break;
+    case K::SignaturesComplete:
+        out.value = SigningStatus::signaturesComplete{};
+        break;
+    case K::SendingTransaction:
+        out.value = SigningStatus::sendingTransaction{};
+        break;
+    case K::TransactionSent:
+        out.value = SigningStatus::transactionSent{s.text};
+        break;
+    }
+    return out;
+}
+
+} // namespace
+
+// As the key generation: the connection, the server and its tip are the operation's errors, the signing
+// run's go to the stream. A status the application no longer listens for is dropped.
+boost::asio::awaitable<void> do_sign(Sink<SigningStatus> sink, Coin c) {
+    auto conn = get_connection(c);
+    auto open = zenvik::coin::client(c);
+    const std::unique_ptr<net::LwdServer> server = co_await std::move(open);
+    auto tip = server->latest_height();
+    const std::uint32_t height = co_await std::move(tip);
+    const zcash_trees::Network network = zenvik::coin::network(c);
+    net::LwdServer& client = *server;
+    engine::SignPeers peers;
+    peers.publish_with = [&](std::uint32_t account) -> engine::Publisher {
+        return [&, account](zenvik::db::Connection& tx, const engine::Recipients& messages) {
+            return engine::publish(network, tx, client, account, height, messages);
+        };
+    };
+    peers.broadcast = [&](engine::Bytes raw) { return zenvik::pay::send(client, height, std::move(raw)); };
+    std::string failure;
+    try {
+        co_await engine::do_sign_impl(network, *conn, peers, height,
+                                      [&](const engine::SignStatus& s) { sink.add(wire_status(s)); });
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    if (!failure.empty())
+        sink.add_error(failure);
 }
 
 FrostSignParams frost_sign_params_default() {

@@ -96,8 +96,9 @@ std::string finish_dkg(const zcash_trees::Network& network, db::Connection& c, c
         name.bind(1, funding_account);
         if (!name.step())
             throw db::NoRows();
+        // Its payments send their change to its internal address: the synchronisation must look there too.
         const std::uint32_t account =
-            db::store_account_metadata(c, name.text(0), std::nullopt, std::nullopt, height, false, false);
+            db::store_account_metadata(c, name.text(0), std::nullopt, std::nullopt, height, true, false);
         db::init_account_orchard(c, network, account, height);
         const auto fvk = shared.to_bytes();
         db::store_account_orchard_vk(c, account, db::Blob(fvk.begin(), fvk.end()));

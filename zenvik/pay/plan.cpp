@@ -795,6 +795,12 @@ boost::asio::awaitable<wire::PcztPackage> plan_from_notes(zcash_trees::Network n
 
 wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Connection& c,
                                    std::uint32_t account, const wire::PcztPackage& package) {
+    return sign_transaction(network, c, account, package, SpendAuthorizations{});
+}
+
+wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Connection& c,
+                                   std::uint32_t account, const wire::PcztPackage& package,
+                                   const SpendAuthorizations& given) {
     Pczt pczt = decode_pczt(package.pczt);
     if (pczt.account != account)
         throw EngineError("The transaction was prepared for another account");
@@ -879,7 +885,9 @@ wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Conn
 
     std::optional<zp::PallasScalar> orchard_ask;
     const auto sign_actions = [&](zp::OrchardBundle& bundle, const std::vector<ActionData>& data,
-                                  const OrchardProvingKey& pk) {
+                                  const OrchardProvingKey& pk, const std::map<std::size_t, Bytes64>& made) {
+        if (!made.empty() && made.rbegin()->first >= data.size())
+            throw EngineError("A spend authorisation was given for an action the transaction does not have");
         zp::PallasScalar bsk = zp::PallasScalar::zero();
         std::vector<OrchardActionWitness> witnesses;
         for (std::size_t i = 0; i < data.size(); ++i) {
@@ -888,32 +896,42 @@ wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Conn
             const auto rcv = zp::PallasScalar::from_bytes(d.rcv);
             if (!alpha || !rcv)
                 throw EngineError("Invalid PCZT: an Orchard scalar out of range");
-            zp::PallasScalar ask;
-            if (d.dummy) {
-                const auto a = zp::PallasScalar::from_bytes(d.dummy_ask);
-                if (!a)
-                    throw EngineError("Invalid PCZT: an Orchard scalar out of range");
-                ask = *a;
-            } else {
-                if (!orchard_ask) {
-                    const auto sk = account::get_orchard_sk(c, account);
-                    if (!sk)
-                        throw EngineError("The account cannot sign: it has no Orchard spending key");
-                    orchard_ask = zp::orchard_spend_authorizing_key(*sk);
-                    const auto fvk = account::get_orchard_vk(c, account);
-                    if (!orchard_ask || !fvk ||
-                        zp::redpallas::verification_key(zp::SigKind::SpendAuth, *orchard_ask) !=
-                            fvk->ak.to_bytes())
-                        throw EngineError("The account's Orchard key cannot sign");
-                }
-                ask = *orchard_ask;
-            }
-            const auto rsk = zp::redpallas::randomize_signing_key(ask, *alpha);
             auto& action = bundle.actions[i];
-            // A spend signed under another key than its rk would only be refused by the network.
-            if (!d.dummy && zp::redpallas::verification_key(zp::SigKind::SpendAuth, rsk) != action.rk)
-                throw EngineError("The transaction spends a note this account cannot sign for");
-            action.spend_auth_sig = zp::redpallas::sign(zp::SigKind::SpendAuth, rsk, sighash);
+            const auto found = made.find(i);
+            if (found != made.end()) {
+                // Made elsewhere: it must be the spend's own authorisation, or the network would refuse it.
+                if (d.dummy ||
+                    !zp::redpallas::verify(zp::SigKind::SpendAuth, action.rk, sighash, found->second))
+                    throw EngineError("A given spend authorisation does not verify for action " +
+                                      std::to_string(i));
+                action.spend_auth_sig = found->second;
+            } else {
+                zp::PallasScalar ask;
+                if (d.dummy) {
+                    const auto a = zp::PallasScalar::from_bytes(d.dummy_ask);
+                    if (!a)
+                        throw EngineError("Invalid PCZT: an Orchard scalar out of range");
+                    ask = *a;
+                } else {
+                    if (!orchard_ask) {
+                        const auto sk = account::get_orchard_sk(c, account);
+                        if (!sk)
+                            throw EngineError("The account cannot sign: it has no Orchard spending key");
+                        orchard_ask = zp::orchard_spend_authorizing_key(*sk);
+                        const auto fvk = account::get_orchard_vk(c, account);
+                        if (!orchard_ask || !fvk ||
+                            zp::redpallas::verification_key(zp::SigKind::SpendAuth, *orchard_ask) !=
+                                fvk->ak.to_bytes())
+                            throw EngineError("The account's Orchard key cannot sign");
+                    }
+                    ask = *orchard_ask;
+                }
+                const auto rsk = zp::redpallas::randomize_signing_key(ask, *alpha);
+                // A spend signed under another key than its rk would only be refused by the network.
+                if (!d.dummy && zp::redpallas::verification_key(zp::SigKind::SpendAuth, rsk) != action.rk)
+                    throw EngineError("The transaction spends a note this account cannot sign for");
+                action.spend_auth_sig = zp::redpallas::sign(zp::SigKind::SpendAuth, rsk, sighash);
+            }
             bsk = bsk + *rcv;
             OrchardActionWitness w;
             w.spent = d.spent;
@@ -928,10 +946,14 @@ wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Conn
         bundle.proof = pk.create_proof(witnesses, bundle.anchor);
         bundle.binding_sig = zp::redpallas::sign(zp::SigKind::Binding, bsk, sighash);
     };
+    if (!tx.orchard && !given.orchard.empty())
+        throw EngineError("A spend authorisation was given for an action the transaction does not have");
+    if (!tx.ironwood && !given.ironwood.empty())
+        throw EngineError("A spend authorisation was given for an action the transaction does not have");
     if (tx.orchard)
-        sign_actions(*tx.orchard, pczt.orchard, *orchard_pk);
+        sign_actions(*tx.orchard, pczt.orchard, *orchard_pk, given.orchard);
     if (tx.ironwood)
-        sign_actions(*tx.ironwood, pczt.ironwood, *ironwood_pk);
+        sign_actions(*tx.ironwood, pczt.ironwood, *ironwood_pk, given.ironwood);
 
     // Each transparent input: ECDSA under its own ZIP-244 digest with the key of the address it pays.
     for (std::size_t i = 0; i < tx.vin.size(); ++i) {

@@ -9,7 +9,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -59,6 +61,19 @@ boost::asio::awaitable<wire::PcztPackage> plan_from_notes(zcash_trees::Network n
 // The account's spend authorisations, the binding signatures and the proofs from the process's prover.
 wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Connection& c,
                                    std::uint32_t account, const wire::PcztPackage& package);
+
+// Spend authorisations made outside this account's keys (a threshold signature under the randomised shared
+// key), by the position of the action in its bundle.
+using Bytes64 = std::array<std::uint8_t, 64>;
+struct SpendAuthorizations {
+    std::map<std::size_t, Bytes64> orchard, ironwood;
+};
+// The same with the given spend authorisations in place of the account's spending key: each must verify
+// under its action's randomised key, and an action with none is signed by the account as above. The
+// binding signatures, the dummy actions and the proofs are made as in the ordinary signing.
+wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Connection& c,
+                                   std::uint32_t account, const wire::PcztPackage& package,
+                                   const SpendAuthorizations& given);
 
 // The raw transaction of a signed package.
 Bytes extract_transaction(const wire::PcztPackage& package);
