@@ -106,20 +106,8 @@ struct FrostOnChain : ::testing::Test {
         auto s = m.db.c.prepare("SELECT id_account FROM accounts");
         while (s.step())
             accounts.push_back(s.u32(0));
-        const std::string url = server.url();
-        sync::ClientFactory open = [url]() -> asio::awaitable<std::unique_ptr<net::LwdServer>> {
-            wire::Coin c;
-            c.coin = 2;
-            c.url = url;
-            auto connect = coin::client(c);
-            co_return co_await std::move(connect);
-        };
-        sync::RunSettings settings;
-        settings.stall_period = std::chrono::milliseconds(10000);
         const auto height = tip();
-        const auto reached =
-            run_task(io, sync::synchronize_impl(network, m.pool, std::move(open), accounts, height, settings,
-                                                [](std::uint32_t, std::uint32_t) {}));
+        const auto reached = synchronize_on(io, network, server, m.pool, accounts);
         ASSERT_EQ(reached, std::optional(height));
     }
     void synchronize_all() {

@@ -7,10 +7,12 @@
 #include "account/account.h"
 #include "bridge_ops.h"
 #include "coin/client.h"
+#include "coin/pool.h"
 #include "fake_lightwalletd.h"
 #include "pay/plan.h"
 #include "pay/testprover/zero_prover.h"
 #include "scratch_database.h"
+#include "sync/run.h"
 #include "tree_fixture.h"
 
 #include "zcash_protocol/note_encryption.h"
@@ -67,6 +69,26 @@ inline std::string memo_text(const zp::Memo& m) {
     std::string s(m.begin(), m.end());
     s.erase(s.find_last_not_of('\0') + 1);
     return s;
+}
+
+// The synchronisation run over the given accounts of a database up to the fake's tip, each pass with a
+// fresh client of the fake; the height reached.
+inline std::optional<std::uint32_t> synchronize_on(asio::io_context& io, const zcash_trees::Network& network,
+                                                   FakeLightwalletd& server, std::shared_ptr<coin::Pool> pool,
+                                                   std::vector<std::uint32_t> accounts) {
+    const std::string url = server.url();
+    sync::ClientFactory open = [url]() -> asio::awaitable<std::unique_ptr<net::LwdServer>> {
+        wire::Coin c;
+        c.coin = 2;
+        c.url = url;
+        auto connect = coin::client(c);
+        co_return co_await std::move(connect);
+    };
+    sync::RunSettings settings;
+    settings.stall_period = std::chrono::milliseconds(10000);
+    return run_task(io, sync::synchronize_impl(network, std::move(pool), std::move(open), std::move(accounts),
+                                               server.tip_height(), settings,
+                                               [](std::uint32_t, std::uint32_t) {}));
 }
 
 // The keys of a wallet made from a phrase, outside any database: recipients of the payments.

@@ -39,20 +39,8 @@ struct Synced : PayFixture {
     }
 
     void synchronize() {
-        const std::string url = server.url();
-        sync::ClientFactory open = [url]() -> asio::awaitable<std::unique_ptr<net::LwdServer>> {
-            wire::Coin c;
-            c.coin = 2;
-            c.url = url;
-            auto connect = coin::client(c);
-            co_return co_await std::move(connect);
-        };
-        sync::RunSettings settings;
-        settings.stall_period = std::chrono::milliseconds(10000);
         const auto tip = server.tip_height();
-        const auto reached =
-            run_task(io, sync::synchronize_impl(network, pool, std::move(open), {account, recipient}, tip,
-                                                settings, [](std::uint32_t, std::uint32_t) {}));
+        const auto reached = synchronize_on(io, network, server, pool, {account, recipient});
         ASSERT_EQ(reached, std::optional(tip));
     }
 };
