@@ -431,7 +431,9 @@ QCoro::Task<void> ZcashWallet::init() {
     try {
         co_await zcashAddresses().init();
         // The balance and the rotation cache join this sequence once they are built.
-        co_await initKeys();
+        // `open` read them already: only a read that failed there is made again.
+        if (!m_keysRead)
+            co_await initKeys();
         co_await updateTransactions();
     } catch (const std::exception& e) {
         printV(QStringLiteral("Wallet init error: ") + text(e));
@@ -440,6 +442,9 @@ QCoro::Task<void> ZcashWallet::init() {
 
 QCoro::Task<void> ZcashWallet::initKeys() {
     const std::uint32_t id = m_accountId;
+    ++m_keyReads;
+    m_keysRead = false;
+    bool keyRead = false;
     try {
         sharedCoin() = co_await api::coin::setAccount(sharedCoin(), id);
         const std::string ufvk = co_await api::account::getAccountUfvk(id, kKeyPools, sharedCoin());
@@ -447,6 +452,7 @@ QCoro::Task<void> ZcashWallet::initKeys() {
         if (state().lastRescanHeight)
             keys.insert(QStringLiteral("restoreHeight"), QString::number(*state().lastRescanHeight));
         m_walletKeys = keys;
+        keyRead = true;
     } catch (const std::exception& e) {
         // An error text in the key's place would be shown and exported as the key.
         m_walletKeys = {};
@@ -461,6 +467,7 @@ QCoro::Task<void> ZcashWallet::initKeys() {
         m_seed = phrase;
         m_passphrase = phraseCarriesPassphrase(phrase) ? phrase.section(QLatin1Char(' '), -1)
                                                        : QString::fromStdString(seed->phrase);
+        m_keysRead = keyRead;
     } catch (const std::exception& e) {
         // Left empty: an error text here would be shown and backed up as the seed.
         m_seed.clear();

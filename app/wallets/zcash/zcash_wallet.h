@@ -121,6 +121,8 @@ public:
     QCoro::Task<std::optional<std::uint32_t>> getBirthHeight();
     const QMap<QString, QString>& walletKeys() const { return m_walletKeys; }
     QCoro::Task<void> initKeys();
+    // How many times the keys were read from the engine (diagnostics and tests).
+    int keyReads() const { return m_keyReads; }
 
     // Orchard funds wait for the move to the Ironwood pool.
     reactive::Observable<bool> _orchardMigratable{false};
@@ -201,6 +203,9 @@ private:
     std::uint32_t m_accountId;
     ZcashNetwork m_network;
     QMap<QString, QString> m_walletKeys;
+    int m_keyReads = 0;
+    // Both the view key and the seed were read.
+    bool m_keysRead = false;
     QString m_seed;
     QString m_passphrase;
     std::unique_ptr<ZcashWalletAddresses> m_addresses;

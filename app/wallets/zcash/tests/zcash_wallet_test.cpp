@@ -248,6 +248,22 @@ TEST_F(ZcashWalletTest, AnAccountWhoseKeysCannotBeReadHasNoSeedKeyOrPassphrase) 
     EXPECT_EQ(wallet->walletKeysData().passphrase, QString());
 }
 
+TEST_F(ZcashWalletTest, TheKeysAreReadOnceAtOpenAndAgainAtTheStartOnlyWhenThatReadFailed) {
+    auto made = zcash(runTask(service.create(created(QStringLiteral("k"), kPhrase, 2), std::nullopt)));
+    EXPECT_EQ(made->keyReads(), 1) << "open and the wallet's start both read the seed";
+    EXPECT_EQ(made->seed(), kPhrase);
+    EXPECT_FALSE(made->walletKeys().value(QStringLiteral("privateViewKey")).isEmpty());
+
+    auto info = record(QStringLiteral("lost"));
+    info->network = QStringLiteral("regtest");
+    ZcashWallet::saveAccountId(QStringLiteral("lost"), 4242);
+    auto lost = runTask(ZcashWallet::open(QStringLiteral("lost"), info));
+    ASSERT_EQ(lost->keyReads(), 1);
+    runTask(lost->init());
+    EXPECT_EQ(lost->keyReads(), 2) << "a failed read is tried again at the start";
+    EXPECT_EQ(lost->seed(), QString());
+}
+
 TEST_F(ZcashWalletTest, AnUnconfirmedTransactionsRefreshKeepsItsWalletUntilItEndsAfterAClose) {
     auto wallet = zcash(runTask(service.create(created(QStringLiteral("a"), kPhrase), std::nullopt)));
     ASSERT_TRUE(wallet);
