@@ -80,17 +80,29 @@ void store(db::Connection& c, WriterState&, const types::Transaction& t) {
         .run();
 }
 
+// The asset row of an issued-asset note. Without one the note would count as ZEC, so an asset whose issuance
+// this database never saw (issued below the account's birth, say) gets a row known by its base alone: the
+// base stands in for its description hash and its issuer key is empty (a real one is 33 bytes) until an
+// issuance of it fills both in.
+std::int64_t asset_of(db::Connection& c, const types::Bytes& asset_base, std::uint32_t height) {
+    auto s = c.prepare("SELECT id_asset FROM assets WHERE asset_base = ?");
+    s.bind(1, asset_base);
+    if (s.step())
+        return s.i64(0);
+    c.prepare("INSERT INTO assets(asset_desc_hash, ik, asset_base, finalized, first_seen_height) "
+              "VALUES (?, zeroblob(0), ?, 0, ?)")
+        .bind_all(asset_base, asset_base, height)
+        .run();
+    return c.last_insert_rowid();
+}
+
 void store(db::Connection& c, WriterState& state, const types::Note& n) {
     const auto tx = transaction_id(c, n.account, n.txid);
     if (!tx)
         throw bridge::EngineError("No transaction stored for the note at height " + std::to_string(n.height));
     std::optional<std::int64_t> asset;
-    if (!n.asset_base.empty()) {
-        auto s = c.prepare("SELECT id_asset FROM assets WHERE asset_base = ?");
-        s.bind(1, n.asset_base);
-        if (s.step())
-            asset = s.i64(0);
-    }
+    if (!n.asset_base.empty())
+        asset = asset_of(c, n.asset_base, n.height);
     std::optional<std::int64_t> dindex;
     if (const auto index = state.diversifier_index(c, n.account, n.pool, n.scope, n.diversifier))
         dindex = static_cast<std::int64_t>(*index);
@@ -106,6 +118,11 @@ void store(db::Connection& c, WriterState&, const types::Issuance& i) {
     c.prepare("INSERT OR IGNORE INTO assets(asset_desc_hash, ik, asset_base, finalized, first_seen_height) "
               "VALUES (?, ?, ?, ?, ?)")
         .bind_all(i.asset_desc_hash, i.ik, i.asset_base, i.finalized, i.height)
+        .run();
+    // A row made for a note before any issuance of its asset was seen.
+    c.prepare("UPDATE assets SET asset_desc_hash = ?, ik = ?, first_seen_height = MIN(first_seen_height, ?) "
+              "WHERE asset_base = ? AND length(ik) = 0")
+        .bind_all(i.asset_desc_hash, i.ik, i.height, i.asset_base)
         .run();
     if (i.finalized)
         c.prepare("UPDATE assets SET finalized = 1 WHERE asset_base = ?").bind_all(i.asset_base).run();

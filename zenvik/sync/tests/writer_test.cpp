@@ -3,6 +3,7 @@
 
 #include "db/keys.h"
 #include "scratch_database.h"
+#include "sync/heights.h"
 #include "sync/trim.h"
 #include "sync/writer.h"
 
@@ -186,6 +187,50 @@ TEST(SyncWriter, EachRecordBecomesItsRowsAtTheBatchsCommit) {
     EXPECT_EQ(d.count("SELECT COUNT(*) FROM transactions WHERE account = 1"), 2);
     EXPECT_EQ(d.count("SELECT time FROM transactions WHERE account = 1 AND height = 101"), 1700000101)
         << "a row that exists keeps its time";
+}
+
+// The SQL literal of 32 bytes of `v`.
+std::string literal(std::uint8_t v) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string out = "x'";
+    for (int i = 0; i < 32; ++i) {
+        out += digits[v >> 4];
+        out += digits[v & 15];
+    }
+    return out + "'";
+}
+
+// A note of an asset whose issuance the database never saw (issued below the account's birth) is still no
+// ZEC: it gets an asset row known by its base, which a later issuance of the asset completes.
+TEST(SyncWriter, ANoteOfAnAssetWhoseIssuanceWasNotSeenIsNoZec) {
+    WriterDatabase d;
+    auto first = note(1, 7, 12, 101, 500);
+    first.asset_base = b32(0x63);
+    auto second = note(1, 7, 13, 101, 700);
+    second.asset_base = b32(0x64);
+    auto again = note(1, 8, 14, 102, 900);
+    again.asset_base = b32(0x63);
+    const auto outcome = d.run({tx(1, 7, 101), note(1, 7, 11, 101, 40000), first, second, tx(1, 8, 102), again,
+                                checkpoint({1}, 102, 2), header(102, 4), types::Commit{}});
+    ASSERT_FALSE(outcome.error) << d.error_text(outcome);
+    EXPECT_EQ(zenvik::sync::balance(d.c, 1).balances, (std::vector<std::uint64_t>{0, 0, 40000, 0}))
+        << "only the ZEC note counts";
+    EXPECT_EQ(d.count("SELECT COUNT(*) FROM assets"), 2) << "one row per asset base";
+    EXPECT_EQ(d.count("SELECT COUNT(DISTINCT id_asset) FROM notes WHERE position IN (12, 14)"), 1);
+    EXPECT_EQ(d.count("SELECT COUNT(*) FROM notes WHERE id_asset IS NULL"), 1);
+    const std::string base = literal(0x63);
+    EXPECT_EQ(d.count("SELECT COUNT(*) FROM assets WHERE asset_base = " + base + " AND asset_desc_hash = " + base +
+                      " AND length(ik) = 0 AND first_seen_height = 101"),
+              1);
+
+    // The issuance, seen later (a rescan from below it), names the asset: the same row, now complete.
+    types::Issuance issuance{b32(0x61), Bytes(33, 0x02), b32(0x63), 90, true};
+    ASSERT_FALSE(d.run({issuance, types::Commit{}}).error);
+    EXPECT_EQ(d.count("SELECT COUNT(*) FROM assets"), 2);
+    EXPECT_EQ(d.count("SELECT COUNT(*) FROM assets WHERE asset_base = " + base + " AND asset_desc_hash = " +
+                      literal(0x61) + " AND length(ik) = 33 AND finalized = 1 AND first_seen_height = 90"),
+              1);
+    EXPECT_EQ(d.count("SELECT COUNT(DISTINCT id_asset) FROM notes WHERE position IN (12, 14)"), 1);
 }
 
 TEST(SyncWriter, NothingOfABatchIsStoredBeforeItsCommitAndAFailureDropsTheBatch) {
