@@ -170,6 +170,12 @@ constexpr bool less(const Limbs& a, const Limbs& b) {
     return borrow != 0;
 }
 
+// All ones when a == b, else zero, without a branch.
+constexpr std::uint64_t ct_mask_eq(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t diff = a ^ b;
+    return ((diff | (0 - diff)) >> 63) - 1;
+}
+
 } // namespace detail
 
 // Params: a struct with `static constexpr Limbs modulus` (odd, below 2^255).
@@ -216,6 +222,10 @@ public:
             out[i] = std::uint8_t(l[i / 8] >> (8 * (i % 8)));
         return out;
     }
+
+    // The Montgomery form itself, for tables read by masked scans; no reduction either way.
+    constexpr const Limbs& montgomery_limbs() const { return m_l; }
+    static constexpr Field from_montgomery_limbs(const Limbs& l) { return from_mont(l); }
 
     constexpr Limbs to_canonical_limbs() const {
         return detail::mont_mul(m_l, Limbs{1, 0, 0, 0}, kModulus, kInv);

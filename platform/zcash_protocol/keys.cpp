@@ -517,6 +517,11 @@ const PallasPoint& orchard_spend_auth_base() {
     return base;
 }
 
+const PallasFixedBase& orchard_spend_auth_base_table() {
+    static const PallasFixedBase table(orchard_spend_auth_base());
+    return table;
+}
+
 PallasPoint orchard_diversify_hash(const Diversifier& d) {
     const PallasPoint p = group_hash_pallas("z.cash:Orchard-gd", d);
     if (!p.is_identity())
@@ -595,7 +600,7 @@ OrchardFullViewingKey::from_spending_key(std::span<const std::uint8_t, 32> sk) {
     if (!ask)
         return std::nullopt;
     const std::uint8_t t7 = 7, t8 = 8;
-    OrchardFullViewingKey fvk{extract_p(orchard_spend_auth_base().mul(*ask)),
+    OrchardFullViewingKey fvk{extract_p(orchard_spend_auth_base_table().mul(*ask)),
                               to_base_orchard(prf_expand(sk, {one(t7)})),
                               to_scalar_orchard(prf_expand(sk, {one(t8)}))};
     if (fvk.ivk(Scope::External).is_zero() || fvk.ivk(Scope::Internal).is_zero())
@@ -608,7 +613,7 @@ std::optional<PallasScalar> orchard_spend_authorizing_key(std::span<const std::u
     PallasScalar ask = to_scalar_orchard(prf_expand(sk, {one(t6)}));
     if (ask.is_zero())
         return std::nullopt;
-    const auto ak = orchard_spend_auth_base().mul(ask).to_bytes();
+    const auto ak = orchard_spend_auth_base_table().mul(ask).to_bytes();
     if (ak[31] >> 7)
         ask = -ask;
     return ask;

@@ -161,6 +161,8 @@ struct SaplingExtendedSpendingKey {
 
 // The spend authorisation base, GroupHash("z.cash:Orchard", "G").
 const PallasPoint& orchard_spend_auth_base();
+// Its table of multiples, for the spend authorising key and every RedPallas spend signature.
+const PallasFixedBase& orchard_spend_auth_base_table();
 // GroupHash("z.cash:Orchard-gd", d), or of the empty message when that is the identity.
 PallasPoint orchard_diversify_hash(const Diversifier& d);
 

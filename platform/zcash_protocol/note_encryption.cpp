@@ -1,6 +1,7 @@
 #include "note_encryption.h"
 
 #include "blake2.h"
+#include "sinsemilla.h"
 
 #include <sodium.h>
 
@@ -447,19 +448,29 @@ bool orchard_full_size(std::size_t n) {
 std::optional<EncryptedNote> orchard_encrypt_note(const OrchardNote& note, const Memo& memo,
                                                   const std::optional<Bytes32>& ovk,
                                                   std::span<const std::uint8_t, 32> cv) {
+    const auto g_d = orchard_diversify_hash(note.d);
+    const auto cm = orchard_note_commitment(note, g_d);
+    if (!cm)
+        return std::nullopt;
+    return orchard_encrypt_note(note, memo, ovk, cv, g_d, extract_p(*cm).to_bytes());
+}
+
+std::optional<EncryptedNote> orchard_encrypt_note(const OrchardNote& note, const Memo& memo,
+                                                  const std::optional<Bytes32>& ovk,
+                                                  std::span<const std::uint8_t, 32> cv, const PallasPoint& g_d,
+                                                  std::span<const std::uint8_t, 32> cmx) {
     const auto pk_d = PallasPoint::from_bytes(note.pk_d);
-    const auto cmx = orchard_cmx(note);
-    if (!pk_d || pk_d->is_identity() || !cmx)
+    if (!pk_d || pk_d->is_identity())
         return std::nullopt;
     const PallasScalar esk = orchard_esk(note.rseed, note.rho);
     EncryptedNote out;
-    out.ephemeral_key = orchard_diversify_hash(note.d).mul(esk).to_bytes();
+    out.ephemeral_key = g_d.mul(esk).to_bytes();
     Wiped shared, key;
     shared.bytes = pk_d->mul(esk).to_bytes();
     key.bytes = orchard_kdf(shared.bytes, out.ephemeral_key);
     std::optional<Bytes32> ock;
     if (ovk)
-        ock = orchard_ock(*ovk, cv, *cmx, out.ephemeral_key);
+        ock = orchard_ock(*ovk, cv, cmx, out.ephemeral_key);
     seal_note(out, key.bytes, {note.lead_byte, note.d, note.value, note.rseed, note.asset_base, memo}, ock,
               note.pk_d, esk.to_bytes());
     return out;

@@ -123,6 +123,11 @@ struct OrchardDecryptedNote {
 std::optional<EncryptedNote> orchard_encrypt_note(const OrchardNote& note, const Memo& memo,
                                                   const std::optional<Bytes32>& ovk,
                                                   std::span<const std::uint8_t, 32> cv);
+// The same for a builder that already has the note's diversified base DiversifyHash(d) and its cmx.
+std::optional<EncryptedNote> orchard_encrypt_note(const OrchardNote& note, const Memo& memo,
+                                                  const std::optional<Bytes32>& ovk,
+                                                  std::span<const std::uint8_t, 32> cv, const PallasPoint& g_d,
+                                                  std::span<const std::uint8_t, 32> cmx);
 
 // `rho` is the nullifier of the action's spent note. A 612-byte ciphertext is the issued-asset form; an
 // asset base equal to the native one makes a native note.

@@ -98,6 +98,16 @@ const PallasPoint& orchard_value_commitment_randomness_base() {
     return r;
 }
 
+const PallasFixedBase& orchard_native_asset_base_table() {
+    static const PallasFixedBase table(orchard_native_asset_base());
+    return table;
+}
+
+const PallasFixedBase& orchard_value_commitment_randomness_base_table() {
+    static const PallasFixedBase table(orchard_value_commitment_randomness_base());
+    return table;
+}
+
 PallasBase orchard_psi(std::span<const std::uint8_t, 32> rseed, const PallasBase& rho) {
     const Bytes32 r = rho.to_bytes();
     auto h = expand(rseed, 9, r);
@@ -135,13 +145,17 @@ std::optional<PallasScalar> orchard_rcm(const OrchardNote& note, std::span<const
 }
 
 std::optional<PallasPoint> orchard_note_commitment(const OrchardNote& note) {
+    return orchard_note_commitment(note, orchard_diversify_hash(note.d));
+}
+
+std::optional<PallasPoint> orchard_note_commitment(const OrchardNote& note, const PallasPoint& g_d_point) {
     std::optional<PallasPoint> asset;
     if (note.asset_base) {
         asset = PallasPoint::from_bytes(*note.asset_base);
         if (!asset || asset->is_identity() || *asset == orchard_native_asset_base())
             return std::nullopt;
     }
-    const Bytes32 g_d = orchard_diversify_hash(note.d).to_bytes();
+    const Bytes32 g_d = g_d_point.to_bytes();
     const PallasBase psi = orchard_psi(note.rseed, note.rho);
     const auto rcm = orchard_rcm(note, g_d, psi);
     if (!rcm)
@@ -153,10 +167,10 @@ std::optional<PallasPoint> orchard_note_commitment(const OrchardNote& note) {
     append(m, bits_le(psi.to_bytes(), 255));
     if (!asset)
         return sinsemilla_commit("z.cash:Orchard-NoteCommit", *rcm, m);
-    static const PallasPoint r_base =
-        group_hash_pallas("z.cash:Orchard-NoteCommit-r", std::span<const std::uint8_t>{});
+    // The trapdoor's base is the native notes' one.
     append(m, bits_le(*note.asset_base));
-    return sinsemilla_hash_to_point("z.cash:ZSA-NoteCommit-M", m) + r_base.mul(*rcm);
+    return sinsemilla_hash_to_point("z.cash:ZSA-NoteCommit-M", m) +
+           sinsemilla_commit_base("z.cash:Orchard-NoteCommit").mul(*rcm);
 }
 
 std::optional<Bytes32> orchard_cmx(const OrchardNote& note) {
@@ -168,7 +182,7 @@ std::optional<Bytes32> orchard_cmx(const OrchardNote& note) {
 
 Bytes32 orchard_nullifier(const PallasBase& nk, const PallasBase& rho, const PallasBase& psi,
                           const PallasPoint& cm) {
-    static const PallasPoint k = group_hash_pallas("z.cash:Orchard", std::array<std::uint8_t, 1>{'K'});
+    static const PallasFixedBase k(group_hash_pallas("z.cash:Orchard", std::array<std::uint8_t, 1>{'K'}));
     // The base field's prime is below the scalar field's, so every base element is a canonical scalar.
     const auto scalar = PallasScalar::from_bytes((poseidon_hash(nk, rho) + psi).to_bytes());
     return extract_p(k.mul(*scalar) + cm).to_bytes();
@@ -182,12 +196,12 @@ std::optional<Bytes32> orchard_note_nullifier(const OrchardNote& note, const Pal
 }
 
 PallasPoint orchard_value_commitment(const PallasScalar& v, const PallasScalar& rcv) {
-    return orchard_value_commitment(orchard_native_asset_base(), v, rcv);
+    return orchard_native_asset_base_table().mul(v) + orchard_value_commitment_randomness_base_table().mul(rcv);
 }
 
 PallasPoint orchard_value_commitment(const PallasPoint& asset_base, const PallasScalar& v,
                                      const PallasScalar& rcv) {
-    return asset_base.mul(v) + orchard_value_commitment_randomness_base().mul(rcv);
+    return asset_base.mul(v) + orchard_value_commitment_randomness_base_table().mul(rcv);
 }
 
 } // namespace zcash_protocol

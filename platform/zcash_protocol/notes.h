@@ -55,6 +55,7 @@ const JubjubPoint& sapling_value_commitment_randomness_base();
 
 // The native asset's base V^Orchard, the value base of Orchard value commitments.
 const PallasPoint& orchard_native_asset_base();
+const PallasFixedBase& orchard_native_asset_base_table();
 
 struct OrchardNote {
     Diversifier d{};
@@ -77,6 +78,8 @@ std::optional<PallasScalar> orchard_rcm(const OrchardNote& note, std::span<const
 // The commitment point; nullopt for an invalid lead byte or an encoded asset base that is no point, the
 // identity or the native base given explicitly. An issued asset commits to its base as well.
 std::optional<PallasPoint> orchard_note_commitment(const OrchardNote& note);
+// The same with the note's diversified base g_d = DiversifyHash(d) already known to the caller.
+std::optional<PallasPoint> orchard_note_commitment(const OrchardNote& note, const PallasPoint& g_d);
 // cmx, the x coordinate of the commitment.
 std::optional<Bytes32> orchard_cmx(const OrchardNote& note);
 // nf = Extract([(Poseidon(nk, rho) + psi) mod q]·K + cm).
@@ -90,5 +93,7 @@ PallasPoint orchard_value_commitment(const PallasScalar& v, const PallasScalar& 
 PallasPoint orchard_value_commitment(const PallasPoint& asset_base, const PallasScalar& v,
                                      const PallasScalar& rcv);
 const PallasPoint& orchard_value_commitment_randomness_base();
+// Its table of multiples, for value commitments and binding signatures.
+const PallasFixedBase& orchard_value_commitment_randomness_base_table();
 
 } // namespace zcash_protocol

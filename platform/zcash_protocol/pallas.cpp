@@ -181,12 +181,86 @@ SwPoint<Curve> SwPoint<Curve>::select(const SwPoint& a, const SwPoint& b, std::u
                    Base::select(a.m_z, b.m_z, mask));
 }
 
+// Renes, Costello and Batina's exception-free doubling for a = 0: 6 multiplications and 2 squarings
+// against the 12 multiplications of the general sum.
+template <class Curve> SwPoint<Curve> SwPoint<Curve>::dbl() const {
+    const Base& b3 = curve_b3<Base>();
+    Base t0 = m_y.square();
+    Base z3 = t0 + t0;
+    z3 = z3 + z3;
+    z3 = z3 + z3;
+    Base t1 = m_y * m_z;
+    Base t2 = m_z.square();
+    t2 = b3 * t2;
+    Base x3 = t2 * z3;
+    Base y3 = t0 + t2;
+    z3 = t1 * z3;
+    t1 = t2 + t2;
+    t2 = t1 + t2;
+    t0 = t0 - t2;
+    y3 = t0 * y3;
+    y3 = x3 + y3;
+    t1 = m_x * m_y;
+    x3 = t0 * t1;
+    x3 = x3 + x3;
+    return SwPoint(x3, y3, z3);
+}
+
+// Fixed 4-bit windows: 15 sums for the multiples 0..15 of the point, then per window four doublings and one
+// sum with the multiple read by a masked scan of all sixteen, so neither the time nor the memory touched
+// depends on k.
 template <class Curve> SwPoint<Curve> SwPoint<Curve>::mul(const Bytes32& k) const {
+    std::array<SwPoint, 16> multiples;
+    multiples[1] = *this;
+    for (std::size_t j = 2; j < 16; ++j)
+        multiples[j] = j % 2 == 0 ? multiples[j / 2].dbl() : multiples[j - 1] + *this;
     SwPoint acc;
-    for (int i = 255; i >= 0; --i) {
-        acc = acc.dbl();
-        const std::uint64_t bit = (k[i / 8] >> (i % 8)) & 1;
-        acc = select(acc, acc + *this, 0 - bit);
+    for (int w = 63; w >= 0; --w) {
+        if (w != 63)
+            acc = acc.dbl().dbl().dbl().dbl();
+        const std::uint64_t digit = (k[w / 2] >> (4 * (w % 2))) & 0x0f;
+        SwPoint m = multiples[0];
+        for (std::uint64_t j = 1; j < 16; ++j)
+            m = select(m, multiples[j], detail::ct_mask_eq(j, digit));
+        acc = acc + m;
+    }
+    return acc;
+}
+
+template <class Curve>
+SwAffine<Curve> SwAffine<Curve>::select(const SwAffine& a, const SwAffine& b, std::uint64_t mask) {
+    SwAffine r;
+    r.x = Base::select(a.x, b.x, mask);
+    r.y = Base::select(a.y, b.y, mask);
+    r.infinity = ((std::uint64_t(a.infinity) & ~mask) | (std::uint64_t(b.infinity) & mask)) != 0;
+    return r;
+}
+
+template <class Curve> SwFixedBase<Curve>::SwFixedBase(const SwPoint<Curve>& base) : m_base(base) {
+    // Window w holds [j·16^w]B for j in 0..15; entry 0 is the identity.
+    std::vector<SwPoint<Curve>> points;
+    points.reserve(kWindows * 16);
+    SwPoint<Curve> p = base;
+    for (std::size_t w = 0; w < kWindows; ++w) {
+        SwPoint<Curve> m;
+        for (std::size_t j = 0; j < 16; ++j) {
+            points.push_back(m);
+            m = m + p;
+        }
+        p = m; // [16·16^w]B
+    }
+    m_table = batch_normalize<Curve>(points);
+}
+
+template <class Curve> SwPoint<Curve> SwFixedBase<Curve>::mul(const Bytes32& k) const {
+    SwPoint<Curve> acc;
+    for (std::size_t w = 0; w < kWindows; ++w) {
+        const std::uint64_t digit = (k[w / 2] >> (4 * (w % 2))) & 0x0f;
+        const SwAffine<Curve>* row = m_table.data() + 16 * w;
+        SwAffine<Curve> m = row[0];
+        for (std::uint64_t j = 1; j < 16; ++j)
+            m = SwAffine<Curve>::select(m, row[j], detail::ct_mask_eq(j, digit));
+        acc = acc + m;
     }
     return acc;
 }
@@ -309,6 +383,7 @@ SwPoint<Curve> group_hash(std::string_view domain, std::span<const std::uint8_t>
 #define ZCASH_PROTOCOL_SW_CURVE(C)                                                                           \
     template struct SwAffine<C>;                                                                             \
     template class SwPoint<C>;                                                                               \
+    template class SwFixedBase<C>;                                                                           \
     template std::vector<SwAffine<C>> batch_normalize<C>(std::span<const SwPoint<C>>);                       \
     template std::array<C::Base, 2> hash_to_field<C>(std::span<const std::uint8_t>, std::string_view);       \
     template SwAffine<C> map_to_iso_curve<C>(const C::Base&);                                                \

@@ -46,6 +46,8 @@ template <class Curve> struct SwAffine {
     Bytes32 to_bytes() const;
     // nullopt for x not below the prime, or no point with that x.
     static std::optional<SwAffine> from_bytes(std::span<const std::uint8_t, 32> bytes);
+    // mask is all ones to take b, all zeros to take a.
+    static SwAffine select(const SwAffine& a, const SwAffine& b, std::uint64_t mask);
 };
 
 template <class Curve> class SwPoint {
@@ -63,7 +65,7 @@ public:
     SwPoint operator+(const Affine& o) const;
     SwPoint operator-() const { return SwPoint(m_x, -m_y, m_z); }
     SwPoint operator-(const SwPoint& o) const { return *this + -o; }
-    SwPoint dbl() const { return *this + *this; }
+    SwPoint dbl() const;
     // [k]P for a little-endian scalar of any 256 bits, the same work for every k.
     SwPoint mul(const Bytes32& scalar_le) const;
     SwPoint mul(const Scalar& k) const { return mul(k.to_bytes()); }
@@ -85,10 +87,27 @@ private:
     Base m_z;
 };
 
+// [k]B for a base used again and again, from a table of its multiples built once: 64 mixed sums and no
+// doubling. The same work and memory reads for every k, as for `SwPoint::mul`, and the same point.
+template <class Curve> class SwFixedBase {
+public:
+    using Scalar = typename Curve::Scalar;
+    explicit SwFixedBase(const SwPoint<Curve>& base);
+    SwPoint<Curve> mul(const Bytes32& scalar_le) const;
+    SwPoint<Curve> mul(const Scalar& k) const { return mul(k.to_bytes()); }
+    const SwPoint<Curve>& point() const { return m_base; }
+
+private:
+    static constexpr std::size_t kWindows = 64;
+    SwPoint<Curve> m_base;
+    std::vector<SwAffine<Curve>> m_table;
+};
+
 using PallasAffine = SwAffine<PallasCurve>;
 using PallasPoint = SwPoint<PallasCurve>;
 using VestaAffine = SwAffine<VestaCurve>;
 using VestaPoint = SwPoint<VestaCurve>;
+using PallasFixedBase = SwFixedBase<PallasCurve>;
 
 // Converts many points to affine form with one field inversion; identities stay identities.
 template <class Curve> std::vector<SwAffine<Curve>> batch_normalize(std::span<const SwPoint<Curve>> points);

@@ -1,6 +1,7 @@
 #include "reddsa.h"
 
 #include "blake2.h"
+#include "keys.h"
 #include "notes.h"
 
 #include <sodium.h>
@@ -51,8 +52,8 @@ template <class S> std::optional<typename S::Point> decode_canonical(std::span<c
     return p;
 }
 
-template <class S>
-Signature sign_with(const typename S::Point& base, const typename S::Scalar& sk, std::span<const std::uint8_t> m) {
+template <class S, class Base>
+Signature sign_with(const Base& base, const typename S::Scalar& sk, std::span<const std::uint8_t> m) {
     const Bytes32 vk = base.mul(sk).to_bytes();
     std::array<std::uint8_t, 80> t{};
     randombytes_buf(t.data(), t.size());
@@ -67,8 +68,8 @@ Signature sign_with(const typename S::Point& base, const typename S::Scalar& sk,
     return sig;
 }
 
-template <class S>
-bool verify_with(const typename S::Point& base, std::span<const std::uint8_t> vk_bytes,
+template <class S, class Base>
+bool verify_with(const Base& base, std::span<const std::uint8_t> vk_bytes,
                  std::span<const std::uint8_t> m, std::span<const std::uint8_t> sig) {
     if (sig.size() != 64)
         return false;
@@ -83,8 +84,8 @@ bool verify_with(const typename S::Point& base, std::span<const std::uint8_t> vk
     return S::clear_cofactor(-base.mul(*s) + *big_r + vk->mul(c)).is_identity();
 }
 
-template <class S>
-std::optional<Bytes32> randomize_with(const typename S::Point& base, std::span<const std::uint8_t, 32> vk,
+template <class S, class Base>
+std::optional<Bytes32> randomize_with(const Base& base, std::span<const std::uint8_t, 32> vk,
                                       const typename S::Scalar& alpha) {
     const auto p = decode_canonical<S>(vk);
     if (!p)
@@ -130,8 +131,17 @@ const PallasPoint& base(SigKind kind) {
     return kind == SigKind::SpendAuth ? orchard_spend_auth_base() : orchard_value_commitment_randomness_base();
 }
 
+namespace {
+
+const PallasFixedBase& table(SigKind kind) {
+    return kind == SigKind::SpendAuth ? orchard_spend_auth_base_table()
+                                      : orchard_value_commitment_randomness_base_table();
+}
+
+} // namespace
+
 Bytes32 verification_key(SigKind kind, const PallasScalar& sk) {
-    return base(kind).mul(sk).to_bytes();
+    return table(kind).mul(sk).to_bytes();
 }
 
 PallasScalar randomize_signing_key(const PallasScalar& sk, const PallasScalar& alpha) {
@@ -140,25 +150,25 @@ PallasScalar randomize_signing_key(const PallasScalar& sk, const PallasScalar& a
 
 std::optional<Bytes32> randomize_verification_key(SigKind kind, std::span<const std::uint8_t, 32> vk,
                                                   const PallasScalar& alpha) {
-    return randomize_with<PallasSuite>(base(kind), vk, alpha);
+    return randomize_with<PallasSuite>(table(kind), vk, alpha);
 }
 
 Signature sign(SigKind kind, const PallasScalar& sk, std::span<const std::uint8_t> message) {
-    return sign_with<PallasSuite>(base(kind), sk, message);
+    return sign_with<PallasSuite>(table(kind), sk, message);
 }
 
 bool verify(SigKind kind, std::span<const std::uint8_t> vk, std::span<const std::uint8_t> message,
             std::span<const std::uint8_t> signature) {
-    return verify_with<PallasSuite>(base(kind), vk, message, signature);
+    return verify_with<PallasSuite>(table(kind), vk, message, signature);
 }
 
 } // namespace redpallas
 
 namespace {
 
-template <class S>
+template <class S, class Base>
 std::optional<Bytes32> sum_commitments(std::span<const Bytes32> plus, std::span<const Bytes32> minus,
-                                       const typename S::Point& value_base, std::uint64_t magnitude, bool negative) {
+                                       const Base& value_base, std::uint64_t magnitude, bool negative) {
     typename S::Point acc;
     for (const auto& cv : plus) {
         const auto p = decode_canonical<S>(cv);
@@ -187,7 +197,7 @@ std::optional<Bytes32> sapling_binding_verification_key(std::span<const Bytes32>
 
 std::optional<Bytes32> orchard_binding_verification_key(std::span<const Bytes32> action_cvs,
                                                         std::uint64_t balance_magnitude, bool balance_negative) {
-    return sum_commitments<PallasSuite>(action_cvs, {}, orchard_native_asset_base(), balance_magnitude,
+    return sum_commitments<PallasSuite>(action_cvs, {}, orchard_native_asset_base_table(), balance_magnitude,
                                         balance_negative);
 }
 

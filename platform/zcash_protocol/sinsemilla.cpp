@@ -1,5 +1,8 @@
 #include "sinsemilla.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 
@@ -11,17 +14,53 @@ std::span<const std::uint8_t> as_bytes(std::string_view s) {
     return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size());
 }
 
+// The generators' coordinates in Montgomery form, eight limbs per entry and contiguous, so that the masked
+// scan below is a plain run of ANDs and ORs over 64 KiB.
+const std::vector<std::uint64_t>& flat_generators() {
+    static const std::vector<std::uint64_t> flat = [] {
+        const auto& s = sinsemilla_generators();
+        std::vector<std::uint64_t> out;
+        out.reserve(s.size() * 8);
+        for (const auto& p : s) {
+            for (const auto l : p.x.montgomery_limbs())
+                out.push_back(l);
+            for (const auto l : p.y.montgomery_limbs())
+                out.push_back(l);
+        }
+        return out;
+    }();
+    return flat;
+}
+
 // Messages may hold secrets (viewing keys, note contents): every entry is read, and the one wanted is kept by
 // a mask, so the memory touched does not depend on the chunk.
-PallasAffine lookup(const std::vector<PallasAffine>& table, std::size_t m) {
-    PallasAffine out = table[0];
-    for (std::size_t j = 1; j < table.size(); ++j) {
-        const std::uint64_t diff = std::uint64_t(j ^ m);
-        const std::uint64_t take = ((diff | (0 - diff)) >> 63) - 1; // all ones when j == m
-        out.x = PallasBase::select(out.x, table[j].x, take);
-        out.y = PallasBase::select(out.y, table[j].y, take);
+PallasAffine lookup(const std::vector<std::uint64_t>& flat, std::uint64_t m) {
+    std::uint64_t acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    const std::size_t entries = flat.size() / 8;
+    for (std::size_t j = 0; j < entries; ++j) {
+        const std::uint64_t take = detail::ct_mask_eq(j, m);
+        const std::uint64_t* e = flat.data() + 8 * j;
+#pragma GCC unroll 8
+        for (int l = 0; l < 8; ++l)
+            acc[l] |= e[l] & take;
     }
+    PallasAffine out;
+    out.x = PallasBase::from_montgomery_limbs(Limbs{acc[0], acc[1], acc[2], acc[3]});
+    out.y = PallasBase::from_montgomery_limbs(Limbs{acc[4], acc[5], acc[6], acc[7]});
+    out.infinity = false;
     return out;
+}
+
+// Points derived from a domain name, computed once per name. Callers pass the protocol's few fixed names, so
+// the cache stays small; entries are never removed, so references stay valid.
+template <class T, class Make> const T& per_domain(std::string_view domain, Make make) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<const T>, std::less<>> cache;
+    const std::lock_guard lock(mutex);
+    auto it = cache.find(domain);
+    if (it == cache.end())
+        it = cache.emplace(std::string(domain), std::make_unique<const T>(make())).first;
+    return *it->second;
 }
 
 } // namespace
@@ -40,14 +79,20 @@ const std::vector<PallasAffine>& sinsemilla_generators() {
 }
 
 PallasPoint sinsemilla_q(std::string_view domain) {
-    return group_hash_pallas("z.cash:SinsemillaQ", as_bytes(domain));
+    return per_domain<PallasPoint>(domain, [&] { return group_hash_pallas("z.cash:SinsemillaQ", as_bytes(domain)); });
+}
+
+const PallasFixedBase& sinsemilla_commit_base(std::string_view domain) {
+    return per_domain<PallasFixedBase>(domain, [&] {
+        return PallasFixedBase(group_hash_pallas(std::string(domain) + "-r", {}));
+    });
 }
 
 PallasPoint sinsemilla_hash_to_point_from(const PallasPoint& q, const Bits& message) {
     const std::size_t chunks = (message.size() + kSinsemillaChunkBits - 1) / kSinsemillaChunkBits;
     if (chunks > kSinsemillaMaxChunks)
         throw std::invalid_argument("a Sinsemilla message is at most 2530 bits");
-    const auto& s = sinsemilla_generators();
+    const auto& s = flat_generators();
     PallasPoint acc = q;
     for (std::size_t c = 0; c < chunks; ++c) {
         std::size_t m = 0;
@@ -75,10 +120,8 @@ Bytes32 sinsemilla_hash(std::string_view domain, const Bits& message) {
 }
 
 PallasPoint sinsemilla_commit(std::string_view domain, const PallasScalar& r, const Bits& message) {
-    const std::string d(domain);
-    const PallasPoint h = sinsemilla_hash_to_point(d + "-M", message);
-    const PallasPoint base = group_hash_pallas(d + "-r", {});
-    return h + base.mul(r);
+    const PallasPoint h = sinsemilla_hash_to_point(std::string(domain) + "-M", message);
+    return h + sinsemilla_commit_base(domain).mul(r);
 }
 
 PallasBase sinsemilla_short_commit(std::string_view domain, const PallasScalar& r, const Bits& message) {

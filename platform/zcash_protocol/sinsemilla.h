@@ -17,8 +17,11 @@ inline constexpr std::size_t kSinsemillaMaxChunks = 253;
 
 // S(j) = GroupHash("z.cash:SinsemillaS", I2LEOSP32(j)) for j in 0..1023, computed once, in affine form.
 const std::vector<PallasAffine>& sinsemilla_generators();
-// Q(D) = GroupHash("z.cash:SinsemillaQ", D).
+// Q(D) = GroupHash("z.cash:SinsemillaQ", D), computed once per domain.
 PallasPoint sinsemilla_q(std::string_view domain);
+// The table of GroupHash(D || "-r", ""), the trapdoor's base of the commitments of domain D, built once per
+// domain.
+const PallasFixedBase& sinsemilla_commit_base(std::string_view domain);
 
 // Starting from q, acc = (acc + S(m)) + acc for each 10-bit chunk m of the zero-padded message. At most 253
 // chunks. The generators are looked up without a data-dependent memory access, for secret messages.

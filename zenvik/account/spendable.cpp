@@ -89,6 +89,7 @@ SaplingInput get_sapling_note(db::Connection& c, std::uint32_t id_note, std::uin
         throw BrokenStoredNote(id_note, "rcm is not a Jubjub scalar");
 
     SaplingInput out;
+    out.scope = row.scope != 0 ? 1 : 0;
     out.note.d = d;
     const auto encoded = address.to_bytes();
     std::copy(encoded.begin() + 11, encoded.end(), out.note.pk_d.begin());
@@ -109,7 +110,7 @@ SaplingInput get_sapling_note(db::Connection& c, std::uint32_t id_note, std::uin
 }
 
 OrchardInput get_orchard_note(db::Connection& c, std::uint32_t id_note, std::uint32_t height,
-                              const zp::OrchardFullViewingKey& fvk, const zt::AuthPath& edge,
+                              const OrchardNoteKeys& keys, const zt::AuthPath& edge,
                               const AuthenticationPath& empty_roots, bool ironwood) {
     const auto row = retrieve("retrieve oinput", [&] {
         auto s =
@@ -140,8 +141,7 @@ OrchardInput get_orchard_note(db::Connection& c, std::uint32_t id_note, std::uin
     zp::Diversifier d{};
     const auto ds = exactly<11>(row.diversifier, id_note, "diversifier");
     std::copy(ds.begin(), ds.end(), d.begin());
-    const auto scope = row.scope != 0 ? zp::Scope::Internal : zp::Scope::External;
-    const auto recipient = fvk.to_ivk(scope).address_for_diversifier(d);
+    const auto recipient = (row.scope != 0 ? keys.internal : keys.external).address_for_diversifier(d);
 
     const auto rseed = exactly<32>(row.rcm, id_note, "rseed");
     if (zp::orchard_esk(rseed, *rho).is_zero())
@@ -167,8 +167,11 @@ OrchardInput get_orchard_note(db::Connection& c, std::uint32_t id_note, std::uin
             throw BrokenStoredNote(id_note, "the asset base is no point");
         out.note.asset_base = base;
     }
-    if (!zp::orchard_note_commitment(out.note))
+    const auto cm = zp::orchard_note_commitment(out.note);
+    if (!cm)
         throw BrokenStoredNote(id_note, "the note has no commitment");
+    out.cm = *cm;
+    out.scope = row.scope != 0 ? 1 : 0;
 
     if (witness.position != row.position)
         throw BrokenStoredNote(id_note, "the witness is at position " + std::to_string(witness.position) +

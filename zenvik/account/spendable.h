@@ -25,6 +25,7 @@ public:
 
 struct SaplingInput {
     zcash_protocol::SaplingNote note;
+    std::uint8_t scope = 0; // 1 for the internal (change) scope
     std::uint32_t position = 0;
     // Leaf level first; every entry a canonical Sapling tree node.
     AuthenticationPath path{};
@@ -32,8 +33,21 @@ struct SaplingInput {
 
 struct OrchardInput {
     zcash_protocol::OrchardNote note;
+    // The note's commitment, checked while loading it.
+    zcash_protocol::PallasPoint cm;
+    std::uint8_t scope = 0; // 1 for the internal (change) scope
     std::uint32_t position = 0;
     AuthenticationPath path{};
+};
+
+// An Orchard viewing key with the incoming viewing keys of both scopes derived once, so that loading many
+// notes derives them once.
+struct OrchardNoteKeys {
+    OrchardNoteKeys(const zcash_protocol::OrchardFullViewingKey& fvk) // NOLINT(google-explicit-constructor)
+        : external(fvk.to_ivk(zcash_protocol::Scope::External)),
+          internal(fvk.to_ivk(zcash_protocol::Scope::Internal)) {}
+    zcash_protocol::OrchardIncomingViewingKey external;
+    zcash_protocol::OrchardIncomingViewingKey internal;
 };
 
 // A missing note or witness at that height fails with "retrieve sinput" above the SQL error; broken
@@ -43,7 +57,7 @@ SaplingInput get_sapling_note(db::Connection& c, std::uint32_t id_note, std::uin
                               const zcash_trees::ruze::AuthPath& edge, const AuthenticationPath& empty_roots);
 // The same for Orchard and Ironwood notes ("retrieve oinput"); `ironwood` for a note of the Ironwood pool.
 OrchardInput get_orchard_note(db::Connection& c, std::uint32_t id_note, std::uint32_t height,
-                              const zcash_protocol::OrchardFullViewingKey& fvk,
+                              const OrchardNoteKeys& keys,
                               const zcash_trees::ruze::AuthPath& edge, const AuthenticationPath& empty_roots,
                               bool ironwood);
 

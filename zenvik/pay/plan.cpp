@@ -9,6 +9,7 @@
 #include "zcash_protocol/address.h"
 #include "zcash_protocol/note_encryption.h"
 #include "zcash_protocol/reddsa.h"
+#include "zcash_protocol/sinsemilla.h"
 #include "zcash_protocol/transaction.h"
 #include "zcash_protocol/unified.h"
 #include "zcash_trees/legacy.h"
@@ -275,20 +276,27 @@ struct ActionBundle {
 };
 
 // A note of value 0 to a random address (a random diversifier and a random transmission key): what fills
-// the actions a bundle has beyond its real outputs or spends. The commitment of the result is `cmx`.
-zp::OrchardNote dummy_note(const zp::PallasBase& rho, std::uint8_t lead, std::optional<Bytes32>& cmx) {
+// the actions a bundle has beyond its real outputs or spends. The group has prime order, so a random multiple
+// of the spend authorisation base is as uniform a transmission key as a random multiple of g_d, and its
+// table makes it cheap. The note's commitment is `cm` and its diversified base `g_d`.
+zp::OrchardNote dummy_note(const zp::PallasBase& rho, std::uint8_t lead, zp::PallasPoint& cm, zp::PallasPoint& g_d) {
     zp::OrchardNote n;
-    do {
+    for (;;) {
+        zp::PallasScalar k = random_scalar<zp::PallasScalar>();
+        if (k.is_zero())
+            continue;
         const auto r = random32();
         std::copy(r.begin(), r.begin() + 11, n.d.begin());
-        const auto g_d = zp::orchard_diversify_hash(n.d);
-        n.pk_d = g_d.mul(random_scalar<zp::PallasScalar>()).to_bytes();
+        g_d = zp::orchard_diversify_hash(n.d);
+        n.pk_d = zp::orchard_spend_auth_base_table().mul(k).to_bytes();
         n.rho = rho;
         n.lead_byte = lead;
         n.rseed = random32();
-        cmx = zp::orchard_cmx(n);
-    } while (!cmx);
-    return n;
+        if (const auto c = zp::orchard_note_commitment(n, g_d)) {
+            cm = *c;
+            return n;
+        }
+    }
 }
 
 struct ActionOutput {
@@ -297,7 +305,6 @@ struct ActionOutput {
 };
 
 ActionBundle build_actions(std::uint8_t pool, const std::vector<account::OrchardInput>& inputs,
-                           const std::vector<std::uint8_t>& input_scopes,
                            const std::vector<ActionOutput>& outputs, const zp::OrchardFullViewingKey* fvk,
                            const Bytes32& anchor) {
     const bool ironwood = pool == kIronwood;
@@ -305,15 +312,24 @@ ActionBundle build_actions(std::uint8_t pool, const std::vector<account::Orchard
     ActionBundle out;
     out.bundle.flags = 0x03;
     out.bundle.anchor = anchor;
+    // rk = ak + [alpha]G for every real spend: the account's ak decoded once.
+    std::optional<zp::PallasPoint> ak;
+    if (!inputs.empty()) {
+        ak = zp::PallasPoint::from_bytes(fvk->ak.to_bytes());
+        if (!ak || ak->is_identity())
+            throw EngineError("the account's Orchard key does not randomise");
+    }
     const std::size_t n = std::max<std::size_t>({inputs.size(), outputs.size(), 2});
     for (std::size_t i = 0; i < n; ++i) {
         ActionData d;
         zp::PallasBase nk;
+        zp::PallasPoint cm, g_d;
         if (i < inputs.size()) {
             d.spent = inputs[i].note;
-            d.scope = input_scopes[i];
+            d.scope = inputs[i].scope;
             d.position = inputs[i].position;
             d.path = to_path(inputs[i].path);
+            cm = inputs[i].cm;
             nk = fvk->nk;
         } else {
             // A dummy spend of value 0 under keys of its own: a random spend authorising key and
@@ -324,20 +340,16 @@ ActionBundle build_actions(std::uint8_t pool, const std::vector<account::Orchard
                 ask = random_scalar<zp::PallasScalar>();
             d.dummy_ask = ask.to_bytes();
             nk = random_scalar<zp::PallasBase>();
-            std::optional<Bytes32> unused;
-            d.spent = dummy_note(random_scalar<zp::PallasBase>(), lead, unused);
+            d.spent = dummy_note(random_scalar<zp::PallasBase>(), lead, cm, g_d);
         }
-        const auto cm = zp::orchard_note_commitment(d.spent);
-        if (!cm)
-            throw EngineError("a spent note has no commitment");
         const Bytes32 nf =
-            zp::orchard_nullifier(nk, d.spent.rho, zp::orchard_psi(d.spent.rseed, d.spent.rho), *cm);
+            zp::orchard_nullifier(nk, d.spent.rho, zp::orchard_psi(d.spent.rseed, d.spent.rho), cm);
         const auto rho = *zp::PallasBase::from_bytes(nf);
 
         zp::Memo memo{};
         memo[0] = 0xF6;
         std::optional<Bytes32> ovk;
-        std::optional<Bytes32> cmx;
+        zp::PallasPoint out_cm;
         if (i < outputs.size() && outputs[i].target) {
             const Target& t = *outputs[i].target;
             d.output.d = t.orchard->d;
@@ -345,15 +357,20 @@ ActionBundle build_actions(std::uint8_t pool, const std::vector<account::Orchard
             d.output.value = t.amount;
             d.output.rho = rho;
             d.output.lead_byte = lead;
-            do {
+            g_d = zp::orchard_diversify_hash(d.output.d);
+            for (;;) {
                 d.output.rseed = random32();
-                cmx = zp::orchard_cmx(d.output);
-            } while (!cmx);
+                if (const auto c = zp::orchard_note_commitment(d.output, g_d)) {
+                    out_cm = *c;
+                    break;
+                }
+            }
             memo = t.memo;
             ovk = outputs[i].ovk;
         } else {
-            d.output = dummy_note(rho, lead, cmx);
+            d.output = dummy_note(rho, lead, out_cm, g_d);
         }
+        const Bytes32 cmx = zp::extract_p(out_cm).to_bytes();
 
         const auto alpha = random_scalar<zp::PallasScalar>();
         const auto rcv = random_scalar<zp::PallasScalar>();
@@ -363,7 +380,7 @@ ActionBundle build_actions(std::uint8_t pool, const std::vector<account::Orchard
         const Bytes32 cv = zp::orchard_value_commitment(
                                zp::signed_value<zp::PallasScalar>(std::uint64_t(v < 0 ? -v : v), v < 0), rcv)
                                .to_bytes();
-        const auto enc = zp::orchard_encrypt_note(d.output, memo, ovk, cv);
+        const auto enc = zp::orchard_encrypt_note(d.output, memo, ovk, cv, g_d, cmx);
         if (!enc)
             throw EngineError("an output note does not encrypt");
 
@@ -377,13 +394,9 @@ ActionBundle build_actions(std::uint8_t pool, const std::vector<account::Orchard
             a.rk = zp::redpallas::verification_key(zp::SigKind::SpendAuth,
                                                    zp::redpallas::randomize_signing_key(ask, alpha));
         } else {
-            const auto rk =
-                zp::redpallas::randomize_verification_key(zp::SigKind::SpendAuth, fvk->ak.to_bytes(), alpha);
-            if (!rk)
-                throw EngineError("the account's Orchard key does not randomise");
-            a.rk = *rk;
+            a.rk = (*ak + zp::orchard_spend_auth_base_table().mul(alpha)).to_bytes();
         }
-        a.cmx = *cmx;
+        a.cmx = cmx;
         a.ephemeral_key = enc->ephemeral_key;
         std::copy(enc->enc_ciphertext.begin(), enc->enc_ciphertext.end(), a.enc_ciphertext.begin());
         a.out_ciphertext = enc->out_ciphertext;
@@ -628,13 +641,7 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
             for (const auto* n : spends) {
                 const auto input = account::get_sapling_note(c, n->id, checkpoint, *keys.sapling,
                                                              trees.sapling_edge, sapling_empty);
-                std::uint8_t scope = 0;
-                {
-                    auto s = c.prepare("SELECT scope FROM notes WHERE id_note = ?1");
-                    s.bind(1, n->id);
-                    if (s.step())
-                        scope = s.i64(0) != 0 ? 1 : 0;
-                }
+                const std::uint8_t scope = input.scope;
                 const auto key = scope ? keys.sapling->derive_internal() : *keys.sapling;
                 const auto cm = zp::sapling_note_commitment(input.note);
                 if (!cm)
@@ -694,20 +701,19 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
     }
 
     // The action-form pools.
+    std::optional<account::OrchardNoteKeys> orchard_note_keys;
     for (const std::uint8_t pool : {kOrchard, kIronwood}) {
         std::vector<account::OrchardInput> inputs;
-        std::vector<std::uint8_t> scopes;
         for (const auto& n : selected) {
             if (n.pool != pool)
                 continue;
             if (!keys.orchard)
                 throw EngineError("The account has no Orchard key");
+            if (!orchard_note_keys)
+                orchard_note_keys.emplace(*keys.orchard);
             const auto& edge = pool == kIronwood ? trees.ironwood_edge : trees.orchard_edge;
-            inputs.push_back(account::get_orchard_note(c, n.id, checkpoint, *keys.orchard, edge,
+            inputs.push_back(account::get_orchard_note(c, n.id, checkpoint, *orchard_note_keys, edge,
                                                        orchard_empty, pool == kIronwood));
-            auto s = c.prepare("SELECT scope FROM notes WHERE id_note = ?1");
-            s.bind(1, n.id);
-            scopes.push_back(s.step() && s.i64(0) != 0 ? 1 : 0);
         }
         std::vector<ActionOutput> outs;
         for (const auto& t : targets) {
@@ -722,7 +728,7 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
             continue;
         if (pool == kIronwood && !v6)
             throw EngineError("The Ironwood pool is not active yet");
-        auto built = build_actions(pool, inputs, scopes, outs, keys.orchard ? &*keys.orchard : nullptr,
+        auto built = build_actions(pool, inputs, outs, keys.orchard ? &*keys.orchard : nullptr,
                                    pool == kIronwood ? trees.ironwood_root : trees.orchard_root);
         (pool == kIronwood ? tx.ironwood : tx.orchard) = built.bundle;
         (pool == kIronwood ? pczt.ironwood : pczt.orchard) = std::move(built.data);

@@ -280,4 +280,64 @@ TEST(Pallas, BatchNormalisationKeepsIdentities) {
     EXPECT_TRUE(affine[1].infinity);
 }
 
+// [k]P by plain double-and-add over all 256 bits, with full sums only: what the faster methods must match.
+template <class P> P reference_mul(const P& p, const Bytes32& k) {
+    P acc;
+    for (int i = 255; i >= 0; --i) {
+        acc = acc + acc;
+        if ((k[i / 8] >> (i % 8)) & 1)
+            acc = acc + p;
+    }
+    return acc;
+}
+
+template <class C> void check_multiplications_agree() {
+    using P = SwPoint<C>;
+    using S = typename C::Scalar;
+    const std::uint8_t m[] = {'w'};
+    const P g = group_hash<C>("test", m);
+    const SwFixedBase<C> table(g);
+    std::mt19937_64 rng(11);
+    // Scalars whose windows are all zero, all fifteen, one nibble set at either end, beyond the group order
+    // (every bit set), and random ones.
+    std::vector<Bytes32> scalars;
+    scalars.push_back(Bytes32{});
+    Bytes32 ones;
+    ones.fill(0xff);
+    scalars.push_back(ones);
+    Bytes32 low{}, high{}, alternate{};
+    low[0] = 0x0f;
+    high[31] = 0xf0;
+    alternate.fill(0x5a);
+    scalars.push_back(low);
+    scalars.push_back(high);
+    scalars.push_back(alternate);
+    scalars.push_back((-S::one()).to_bytes());
+    scalars.push_back(S::from_u64(16).to_bytes());
+    for (int i = 0; i < 12; ++i)
+        scalars.push_back(random_element<S>(rng).to_bytes());
+    const P other = g.mul(random_element<S>(rng));
+    for (const auto& k : scalars) {
+        const P want = reference_mul(g, k);
+        EXPECT_EQ(g.mul(k), want);
+        EXPECT_EQ(table.mul(k).to_bytes(), want.to_bytes());
+        EXPECT_EQ(other.mul(k), reference_mul(other, k));
+        EXPECT_EQ(P().mul(k), P());
+    }
+    // The doubling formula against the sum of a point with itself, the identity included.
+    P q = other;
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(q.dbl(), q + q);
+        EXPECT_EQ(q.dbl().to_bytes(), (q + q).to_bytes());
+        q = q + g;
+    }
+    EXPECT_TRUE(P().dbl().is_identity());
+    EXPECT_EQ(table.point(), g);
+}
+
+TEST(Pallas, WindowedAndTableMultiplicationsAgreeWithDoubleAndAdd) {
+    check_multiplications_agree<PallasCurve>();
+    check_multiplications_agree<VestaCurve>();
+}
+
 } // namespace

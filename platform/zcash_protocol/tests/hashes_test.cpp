@@ -56,6 +56,25 @@ TEST(Sinsemilla, HashToPointAndHashMatchThePublishedCases) {
     }
 }
 
+// Every generator index read by the masked scan, against the same steps over the generators in their plain
+// form: 1024 chunks in five messages.
+TEST(Sinsemilla, EveryChunkReadsItsOwnGenerator) {
+    const auto& s = sinsemilla_generators();
+    ASSERT_EQ(s.size(), 1024u);
+    const auto q = sinsemilla_q("test");
+    for (std::size_t first = 0; first < 1024; first += kSinsemillaMaxChunks) {
+        const std::size_t last = std::min<std::size_t>(1024, first + kSinsemillaMaxChunks);
+        Bits message;
+        PallasPoint want = q;
+        for (std::size_t j = first; j < last; ++j) {
+            for (std::size_t b = 0; b < kSinsemillaChunkBits; ++b)
+                message.push_back(std::uint8_t((j >> b) & 1));
+            want = (want + PallasPoint(s[j])) + want;
+        }
+        EXPECT_EQ(sinsemilla_hash_to_point_from(q, message), want) << first;
+    }
+}
+
 TEST(Sinsemilla, MessagesLongerThanTheChunkLimitAreRefused) {
     EXPECT_NO_THROW(sinsemilla_hash("z.cash:test", Bits(2530, 1)));
     EXPECT_THROW(sinsemilla_hash("z.cash:test", Bits(2531, 1)), std::invalid_argument);
