@@ -1,5 +1,6 @@
 #include "sinsemilla.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -33,20 +34,26 @@ const std::vector<std::uint64_t>& flat_generators() {
 }
 
 // Messages may hold secrets (viewing keys, note contents): every entry is read, and the one wanted is kept by
-// a mask, so the memory touched does not depend on the chunk.
+// a mask, so the memory touched does not depend on the chunk. Two-lane vectors make the scan SSE2 code on any
+// x86-64 and plain pairs of words elsewhere.
 PallasAffine lookup(const std::vector<std::uint64_t>& flat, std::uint64_t m) {
-    std::uint64_t acc[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    using Lanes = std::uint64_t __attribute__((vector_size(16)));
+    Lanes acc[4] = {};
     const std::size_t entries = flat.size() / 8;
-    for (std::size_t j = 0; j < entries; ++j) {
+    const std::uint64_t* e = flat.data();
+    for (std::size_t j = 0; j < entries; ++j, e += 8) {
         const std::uint64_t take = detail::ct_mask_eq(j, m);
-        const std::uint64_t* e = flat.data() + 8 * j;
-#pragma GCC unroll 8
-        for (int l = 0; l < 8; ++l)
-            acc[l] |= e[l] & take;
+        const Lanes mask = {take, take};
+#pragma GCC unroll 4
+        for (int l = 0; l < 4; ++l) {
+            Lanes v;
+            std::memcpy(&v, e + 2 * l, sizeof v);
+            acc[l] |= v & mask;
+        }
     }
     PallasAffine out;
-    out.x = PallasBase::from_montgomery_limbs(Limbs{acc[0], acc[1], acc[2], acc[3]});
-    out.y = PallasBase::from_montgomery_limbs(Limbs{acc[4], acc[5], acc[6], acc[7]});
+    out.x = PallasBase::from_montgomery_limbs(Limbs{acc[0][0], acc[0][1], acc[1][0], acc[1][1]});
+    out.y = PallasBase::from_montgomery_limbs(Limbs{acc[2][0], acc[2][1], acc[3][0], acc[3][1]});
     out.infinity = false;
     return out;
 }

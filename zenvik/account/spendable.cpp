@@ -55,6 +55,19 @@ AuthenticationPath build_path(const zt::Witness& w, const zt::AuthPath& edge, co
 
 } // namespace
 
+const OrchardNoteKeys::Address& OrchardNoteKeys::address(std::uint8_t scope, const zp::Diversifier& d) const {
+    const auto key = std::make_pair(scope, d);
+    auto it = m_addresses.find(key);
+    if (it == m_addresses.end()) {
+        // What the key's address_for_diversifier gives, with its diversified base kept.
+        Address a;
+        a.g_d = zp::orchard_diversify_hash(d);
+        a.pk_d = a.g_d.mul((scope != 0 ? internal : external).ivk.to_bytes()).to_bytes();
+        it = m_addresses.emplace(key, a).first;
+    }
+    return it->second;
+}
+
 SaplingInput get_sapling_note(db::Connection& c, std::uint32_t id_note, std::uint32_t height,
                               const zp::SaplingDiversifiableFullViewingKey& dfvk, const zt::AuthPath& edge,
                               const AuthenticationPath& empty_roots) {
@@ -141,7 +154,7 @@ OrchardInput get_orchard_note(db::Connection& c, std::uint32_t id_note, std::uin
     zp::Diversifier d{};
     const auto ds = exactly<11>(row.diversifier, id_note, "diversifier");
     std::copy(ds.begin(), ds.end(), d.begin());
-    const auto recipient = (row.scope != 0 ? keys.internal : keys.external).address_for_diversifier(d);
+    const auto& recipient = keys.address(row.scope != 0 ? 1 : 0, d);
 
     const auto rseed = exactly<32>(row.rcm, id_note, "rseed");
     if (zp::orchard_esk(rseed, *rho).is_zero())
@@ -152,8 +165,7 @@ OrchardInput get_orchard_note(db::Connection& c, std::uint32_t id_note, std::uin
 
     OrchardInput out;
     out.note.d = d;
-    const auto encoded = recipient.to_bytes();
-    std::copy(encoded.begin() + 11, encoded.end(), out.note.pk_d.begin());
+    out.note.pk_d = recipient.pk_d;
     out.note.value = row.value;
     out.note.rho = *rho;
     std::copy(rseed.begin(), rseed.end(), out.note.rseed.begin());
@@ -167,7 +179,7 @@ OrchardInput get_orchard_note(db::Connection& c, std::uint32_t id_note, std::uin
             throw BrokenStoredNote(id_note, "the asset base is no point");
         out.note.asset_base = base;
     }
-    const auto cm = zp::orchard_note_commitment(out.note);
+    const auto cm = zp::orchard_note_commitment(out.note, recipient.g_d);
     if (!cm)
         throw BrokenStoredNote(id_note, "the note has no commitment");
     out.cm = *cm;

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
+#include <utility>
 
 namespace zenvik::account {
 
@@ -40,14 +42,25 @@ struct OrchardInput {
     AuthenticationPath path{};
 };
 
-// An Orchard viewing key with the incoming viewing keys of both scopes derived once, so that loading many
-// notes derives them once.
+// An Orchard viewing key with the incoming viewing keys of both scopes derived once, and each address met
+// (its diversified base and transmission key) derived once, for loading many notes: a payment's notes mostly
+// share a few addresses. One payment's own: not for use by several threads at once.
 struct OrchardNoteKeys {
     OrchardNoteKeys(const zcash_protocol::OrchardFullViewingKey& fvk) // NOLINT(google-explicit-constructor)
         : external(fvk.to_ivk(zcash_protocol::Scope::External)),
           internal(fvk.to_ivk(zcash_protocol::Scope::Internal)) {}
     zcash_protocol::OrchardIncomingViewingKey external;
     zcash_protocol::OrchardIncomingViewingKey internal;
+
+    struct Address {
+        zcash_protocol::PallasPoint g_d;
+        zcash_protocol::Bytes32 pk_d{};
+    };
+    // The address of diversifier d in the scope (1 internal), derived at its first use.
+    const Address& address(std::uint8_t scope, const zcash_protocol::Diversifier& d) const;
+
+private:
+    mutable std::map<std::pair<std::uint8_t, zcash_protocol::Diversifier>, Address> m_addresses;
 };
 
 // A missing note or witness at that height fails with "retrieve sinput" above the SQL error; broken

@@ -566,12 +566,26 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
     const net::TreeStates states = co_await std::move(trees_call);
     const zt::SaplingHasher sapling_hasher;
     const zt::OrchardHasher orchard_hasher;
+    // Only the trees of the pools the transaction touches: each costs a few dozen hashes.
+    const auto spends_from = [&](std::uint8_t pool) {
+        return std::any_of(selected.begin(), selected.end(), [&](const Candidate& n) { return n.pool == pool; });
+    };
+    const auto pays_to = [&](std::uint8_t pool) {
+        return std::any_of(targets.begin(), targets.end(), [&](const Target& t) { return t.pool == pool; });
+    };
     Trees trees;
-    std::tie(trees.sapling_edge, trees.sapling_root) = edge_of(states.sapling, sapling_hasher, "Sapling");
-    std::tie(trees.orchard_edge, trees.orchard_root) = edge_of(states.orchard, orchard_hasher, "Orchard");
-    std::tie(trees.ironwood_edge, trees.ironwood_root) = edge_of(states.ironwood, orchard_hasher, "Ironwood");
-    const auto sapling_empty = zt::empty_roots(sapling_hasher);
-    const auto orchard_empty = zt::empty_roots(orchard_hasher);
+    account::AuthenticationPath sapling_empty{}, orchard_empty{};
+    if (spends_from(kSapling)) {
+        std::tie(trees.sapling_edge, trees.sapling_root) = edge_of(states.sapling, sapling_hasher, "Sapling");
+        sapling_empty = zt::empty_roots(sapling_hasher);
+    }
+    if (spends_from(kOrchard) || pays_to(kOrchard))
+        std::tie(trees.orchard_edge, trees.orchard_root) = edge_of(states.orchard, orchard_hasher, "Orchard");
+    if (spends_from(kIronwood) || pays_to(kIronwood))
+        std::tie(trees.ironwood_edge, trees.ironwood_root) =
+            edge_of(states.ironwood, orchard_hasher, "Ironwood");
+    if (spends_from(kOrchard) || spends_from(kIronwood))
+        orchard_empty = zt::empty_roots(orchard_hasher);
 
     zp::Transaction tx;
     tx.version = v6 ? 6 : 5;
