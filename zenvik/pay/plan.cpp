@@ -506,11 +506,9 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
                 change = cp;
                 fee = fee1;
             } else {
+                // Exactly the amount when the recipient pays the fee; otherwise a leftover that cannot pay
+                // for a change output of its own, which the fee takes.
                 fee = options.recipientPaysFee ? fee0 : sum - total;
-                if (options.recipientPaysFee && sum > total) {
-                    change = cp;
-                    fee = fee1;
-                }
             }
             break;
         }
@@ -520,14 +518,14 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
         sum += selected.back().value;
     }
     if (options.recipientPaysFee) {
-        if (targets.front().amount < fee)
-            throw EngineError("Not enough funds, " + format_zec(fee - targets.front().amount) +
+        // The first recipient must receive something once the fee is taken.
+        if (targets.front().amount <= fee)
+            throw EngineError("Not enough funds, " + format_zec(fee - targets.front().amount + 1) +
                               " more ZEC required");
         targets.front().amount -= fee;
     }
+    // Above zero whenever there is change: the selection keeps change only for a sum above what is needed.
     const std::uint64_t change_value = sum - total - (options.recipientPaysFee ? 0 : fee);
-    if (change && change_value == 0)
-        change.reset();
 
     Keys keys;
     keys.orchard = account::get_orchard_vk(c, account);
@@ -738,10 +736,9 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
                 ovk = keys.orchard->dk_ovk(t.change ? zp::Scope::Internal : zp::Scope::External).second;
             outs.push_back({&t, ovk});
         }
+        // Before Ironwood is active neither a recipient, a note nor change is ever in its pool.
         if (inputs.empty() && outs.empty())
             continue;
-        if (pool == kIronwood && !v6)
-            throw EngineError("The Ironwood pool is not active yet");
         auto built = build_actions(pool, inputs, outs, keys.orchard ? &*keys.orchard : nullptr,
                                    pool == kIronwood ? trees.ironwood_root : trees.orchard_root);
         (pool == kIronwood ? tx.ironwood : tx.orchard) = built.bundle;

@@ -295,6 +295,56 @@ TEST_F(TestEngine, SendAllTakesTheFeeFromTheAmount) {
     EXPECT_EQ(f.unspent(2), 0u);
 }
 
+TEST_F(TestEngine, TheFeeAndTheChangeAtTheirEdges) {
+    const Wallet a(31), b(32), c(33);
+    {
+        // Three notes to three recipients: 15,000 without change, 20,000 with a fourth output. A leftover of
+        // 3,000 cannot pay for its change output, so the fee takes it.
+        PayFixture f;
+        f.fund({100000, 100000, 100000});
+        const auto package = f.plan({to(f.orchard_ua(a.orchard_address()), 94000),
+                                     to(f.orchard_ua(b.orchard_address()), 94000),
+                                     to(f.orchard_ua(c.orchard_address()), 94000)});
+        const auto plan = pay::to_plan(package);
+        EXPECT_EQ(plan.fee, 18000u);
+        EXPECT_EQ(plan.outputs.size(), 3u) << "no change output";
+        const auto id = unquoted(f.sign_and_send(package));
+        for (const auto* w : {&a, &b, &c}) {
+            const auto got = f.received_by(*w, id);
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_EQ(got[0].value, 94000u);
+        }
+        EXPECT_EQ(f.unspent(2), 0u);
+    }
+    {
+        // The first of two recipients pays the fee of a transaction with change: three outputs, 15,000.
+        PayFixture f;
+        f.fund({500000});
+        const auto package =
+            f.plan({to(f.orchard_ua(a.orchard_address()), 100000), to(f.orchard_ua(b.orchard_address()), 50000)},
+                   4, true);
+        const auto plan = pay::to_plan(package);
+        EXPECT_EQ(plan.fee, 15000u);
+        ASSERT_EQ(plan.outputs.size(), 2u);
+        EXPECT_EQ(plan.outputs[0].amount, 85000u);
+        EXPECT_EQ(plan.outputs[1].amount, 50000u);
+        const auto id = unquoted(f.sign_and_send(package));
+        EXPECT_EQ(f.received_by(a, id).at(0).value, 85000u);
+        EXPECT_EQ(f.received_by(b, id).at(0).value, 50000u);
+        EXPECT_EQ(f.unspent(2), 350000u) << "the change";
+    }
+    {
+        // A first recipient whose amount is the fee would receive nothing: refused, one zatoshi short.
+        PayFixture f;
+        f.fund({100000});
+        EXPECT_EQ(error_of([&] { f.plan({to(f.orchard_ua(a.orchard_address()), 10000)}, 4, true); }),
+                  "Not enough funds, 0.00000001 more ZEC required");
+        const auto package = f.plan({to(f.orchard_ua(a.orchard_address()), 10001)}, 4, true);
+        EXPECT_EQ(pay::to_plan(package).outputs.at(0).amount, 1u);
+        EXPECT_EQ(pay::to_plan(package).fee, 10000u);
+    }
+}
+
 TEST_F(TestEngine, WithIronwoodActiveAPaymentFromItsPoolIsAVersion6Transaction) {
     PayFixture f;
     f.mine_to(250);
@@ -518,7 +568,14 @@ TEST(PayPackage, ThePackageReadsBackAndRefusesWhatIsNotOne) {
     longer.push_back(0);
     auto huge = bytes;
     // The transaction's length prefix, after magic, version, account, height and the signed flag.
-    huge[6 + 2 + 4 + 4 + 1 + 7] = 0x7F;
+    constexpr std::size_t tx_length_at = 6 + 2 + 4 + 4 + 1;
+    huge[tx_length_at + 7] = 0x7F;
+    // The count of transparent inputs, after the transaction, set to 2^32 entries.
+    std::size_t tx_length = 0;
+    for (int i = 0; i < 8; ++i)
+        tx_length |= std::size_t(bytes[tx_length_at + i]) << (8 * i);
+    auto many = bytes;
+    many[tx_length_at + 8 + tx_length + 4] = 1;
     const struct {
         std::vector<std::uint8_t> bytes;
         const char* error;
@@ -527,6 +584,7 @@ TEST(PayPackage, ThePackageReadsBackAndRefusesWhatIsNotOne) {
         {magic, "Invalid PCZT: not a package of this engine"},
         {longer, "Invalid PCZT: bytes after the package"},
         {huge, "Invalid PCZT: a length beyond the data"},
+        {many, "Invalid PCZT: a list longer than the data"},
         {{}, "Invalid PCZT: unexpected end of data"},
     };
     for (const auto& c : cases) {
