@@ -121,10 +121,30 @@ private:
                     asset.first_seen_height);
             find.reset();
             find.bind_all(asset.asset_desc_hash.bytes, asset.ik.bytes);
-            if (!find.step())
-                throw db::NoRows();
-            remember(m_assets, asset.id_asset, find.u32(0), "asset");
+            const auto id = find.step() ? find.u32(0) : matching_base(asset);
+            remember(m_assets, asset.id_asset, id, "asset");
         }
+    }
+
+    // A row known only by its asset base (a note of the asset was stored before any issuance of it was seen)
+    // has an empty issuer key. It matches the other side's row of the same base, and a real row completes it as
+    // an issuance would. Two real rows of one base still refuse the import.
+    std::uint32_t matching_base(const IOAsset& asset) {
+        auto s = m_c.prepare("SELECT id_asset, length(ik) FROM assets WHERE asset_base = ?");
+        s.bind(1, asset.asset_base.bytes);
+        if (!s.step())
+            throw db::NoRows();
+        const auto id = s.u32(0);
+        const bool stored_is_placeholder = s.i64(1) == 0;
+        if (asset.ik.bytes.empty())
+            return id;
+        if (!stored_is_placeholder)
+            throw db::NoRows();
+        m_c.prepare("UPDATE assets SET asset_desc_hash = ?, ik = ?, finalized = max(finalized, ?), "
+                    "first_seen_height = min(first_seen_height, ?) WHERE id_asset = ?")
+            .bind_all(asset.asset_desc_hash.bytes, asset.ik.bytes, asset.finalized, asset.first_seen_height, id)
+            .run();
+        return id;
     }
 
     std::optional<std::uint32_t> find_or_create_folder() {

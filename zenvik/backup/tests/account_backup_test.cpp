@@ -547,6 +547,41 @@ TEST(AccountBackup, ARefusedImportChangesNoTable) {
 }
 
 // A small file must not expand without bound: the decoder stops at its limit, whatever the frame declares.
+// A row known only by its asset base (its notes were stored before the asset's issuance was seen) has an empty
+// issuer key and its base in place of the description hash. On either side of an import it matches the other
+// side's row of that base; a real row completes it.
+TEST(AccountBackup, AnAssetKnownOnlyByItsBaseMatchesTheRowOfThatBase) {
+    const auto make_placeholder = [](db::Connection& c) {
+        c.exec("UPDATE assets SET asset_desc_hash = asset_base, ik = zeroblob(0), finalized = 0");
+    };
+    const auto assets = [](db::Connection& c) { return query(c, "SELECT * FROM assets ORDER BY id_asset"); };
+    const auto asset_of_notes = [](db::Connection& c, std::uint32_t account) {
+        return query(c, "SELECT DISTINCT s.asset_base, s.ik FROM notes n JOIN assets s ON s.id_asset = n.id_asset "
+                        "WHERE n.account = " +
+                            std::to_string(account));
+    };
+    for (const bool placeholder_in_backup : {true, false}) {
+        SCOPED_TRACE(placeholder_in_backup ? "the backup's row is known by its base"
+                                           : "the database's row is known by its base");
+        Database source;
+        const auto account = build_account(source.c, "Savings");
+        Database target;
+        const auto existing = build_account(target.c, "Existing");
+        target.c.exec("UPDATE transactions SET txid = x'00' || txid");
+        target.c.exec("UPDATE notes SET nullifier = x'00' || nullifier");
+        make_placeholder(placeholder_in_backup ? source.c : target.c);
+        const auto real = assets(placeholder_in_backup ? target.c : source.c);
+
+        io::import_account(target.c, io::export_account(source.c, account));
+        const auto imported = newest_account(target.c);
+        ASSERT_NE(imported, existing);
+        // One row of the base, carrying the real issuer key, which both accounts' notes refer to.
+        EXPECT_EQ(assets(target.c), real);
+        EXPECT_EQ(asset_of_notes(target.c, imported), asset_of_notes(target.c, existing));
+        EXPECT_EQ(asset_of_notes(target.c, imported).size(), 1u);
+    }
+}
+
 TEST(AccountBackup, AFrameThatExpandsPastTheLimitIsRefused) {
     const std::string text(200000, 'x');
     const auto frame = io::compress_frame(text);
