@@ -4,6 +4,7 @@
 #include "core/wallet_info.h"
 #include "core_services/block_heights.h"
 #include "wallets/zcash/zcash_mempool_service.h"
+#include "wallets/zcash/zcash_taddress_rotation.h"
 #include "wallets/zcash/zcash_wallet_addresses.h"
 #include "wallets/zcash/zcash_wallet_history.h"
 
@@ -429,12 +430,14 @@ void ZcashWallet::detachFromEngine() {
 
 QCoro::Task<void> ZcashWallet::init() {
     try {
+        co_await ZcashTaddressRotation::init();
         co_await zcashAddresses().init();
-        // The balance and the rotation cache join this sequence once they are built.
+        // The balance joins this sequence once it is built.
         // `open` read them already: only a read that failed there is made again.
         if (!m_keysRead)
             co_await initKeys();
         co_await updateTransactions();
+        ZcashTaddressRotation::startUpdateCache(m_accountId);
     } catch (const std::exception& e) {
         printV(QStringLiteral("Wallet init error: ") + text(e));
     }
@@ -526,6 +529,9 @@ ZcashWalletHistory& ZcashWallet::history() {
             return runWithOwnCoin<ZcashEngineHistory>(std::move(work));
         };
         wallet.sharedCoin = [] { return sharedCoin(); };
+        wallet.rotationTxsForMainAccount = [](std::uint32_t main) {
+            return ZcashTaddressRotation::rotationTxsForMainAccount(main);
+        };
         wallet.knownAddresses = [this] {
             QStringList known;
             WalletAddresses& addresses = zcashAddresses();

@@ -2,6 +2,8 @@
 
 #include "core/wallet_info.h"
 #include "core_services/print_v.h"
+#include "wallets/zcash/scheduler_delay.h"
+#include "wallets/zcash/zcash_taddress_rotation.h"
 #include "wallets/zcash/zcash_wallet.h"
 
 #include <coroutine>
@@ -12,16 +14,6 @@ namespace {
 
 // The transparent, Sapling and Orchard pools.
 constexpr std::uint8_t kAddressPools = 7;
-
-struct Delay {
-    reactive::Scheduler* scheduler;
-    std::chrono::milliseconds delay;
-    bool await_ready() const { return false; }
-    void await_suspend(std::coroutine_handle<> handle) {
-        scheduler->schedule(delay, [handle] { handle.resume(); });
-    }
-    void await_resume() const {}
-};
 
 QString orPlaceholder(const std::optional<std::string>& value, const char* placeholder) {
     if (!value || value->empty())
@@ -171,7 +163,7 @@ QCoro::Task<void> ZcashWalletAddresses::init() {
         }
         if (!m_scheduler)
             co_return; // no clock to wait on: the next change of type or wallet start tries again
-        co_await Delay{m_scheduler, kInitRetry};
+        co_await SchedulerDelay{m_scheduler, kInitRetry};
         if (alive.expired())
             co_return;
     }
@@ -206,10 +198,11 @@ QCoro::Task<void> ZcashWalletAddresses::initOnce() {
     saplingAddress.set(orPlaceholder(found.saddr, "unknown addr.saddr"));
     orchardAddress.set(orPlaceholder(found.oaddr, "unknown addr.oaddr"));
     unifiedAddress.set(orPlaceholder(found.ua, "unknown addr.ua"));
-    // The rotation service gives the disposable address and its list once it runs; until then there is
-    // none and the transparent choices fall back to the account's own transparent address.
-    _transparentObservableAddress.set(std::nullopt);
-    addressInfos[0] = {};
+    // Without a rotation account there is no disposable address, and the transparent choices fall back
+    // to the account's own transparent address.
+    co_await loadRotationAddresses();
+    if (alive.expired())
+        co_return;
     applyAddressForCurrentType();
 
     const std::shared_ptr<WalletInfo>& info = walletInfo();
@@ -263,9 +256,51 @@ void ZcashWalletAddresses::saveZcashAddressesInBox() {
                               listOf(hiddenAddresses), listOf(manualAddresses));
         // The engine's addresses stay as they are; the lists come back from the record.
         initAddresses();
+        syncRotationHiddenAddresses();
     } catch (const std::exception& e) {
         printV(QStringLiteral("Error saving addresses: ") + QString::fromUtf8(e.what()));
     }
+}
+
+QCoro::Task<void> ZcashWalletAddresses::loadRotationAddresses() {
+    const std::weak_ptr<int> alive = m_alive;
+    const std::uint32_t account = m_wallet.accountId();
+    const std::optional<QString> current = co_await ZcashTaddressRotation::addressForAccount(account);
+    const QStringList all = co_await ZcashTaddressRotation::allAddressesForAccount(account);
+    const QStringList used = co_await ZcashTaddressRotation::usedAddressesForAccount(account);
+    if (alive.expired())
+        co_return;
+    _transparentObservableAddress.set(current);
+    m_rotationAddresses = all;
+    m_usedRotationAddresses = used;
+    QList<std::shared_ptr<WalletInfoAddressInfo>> infos;
+    for (int i = 0; i < all.size(); ++i) {
+        auto info = std::make_shared<WalletInfoAddressInfo>();
+        info->walletInfoAddressInfoId = 0;
+        info->walletInfoId = walletInfo()->walletInfoId;
+        info->mapKey = i + 1;
+        info->mapValueAccountIndex = 0;
+        info->mapValueAddress = all[i];
+        infos << info;
+    }
+    addressInfos[0] = infos;
+    syncRotationHiddenAddresses();
+}
+
+void ZcashWalletAddresses::syncRotationHiddenAddresses() {
+    for (const QString& address : m_rotationAddresses)
+        hiddenAddresses.remove(address);
+    for (const QString& address : m_usedRotationAddresses)
+        hiddenAddresses.add(address);
+}
+
+QCoro::Task<void> ZcashWalletAddresses::refreshRotationAddresses() {
+    const std::weak_ptr<int> alive = m_alive;
+    co_await loadRotationAddresses();
+    if (alive.expired())
+        co_return;
+    applyAddressForCurrentType();
+    persistAddressForExchange();
 }
 
 QCoro::Task<void> ZcashWalletAddresses::updateAddressesInBox() {

@@ -70,6 +70,9 @@ public:
     QCoro::Task<void> updateAddressesInBox() override;
     // Never fails: a failure is logged.
     void saveZcashAddressesInBox();
+    // After the disposable address pool changed: the current disposable address, the numbered list
+    // and which of them are hidden as used.
+    QCoro::Task<void> refreshRotationAddresses();
     // How many `init` runs failed and were retried (diagnostics and tests).
     int initFailures() const { return m_initFailures; }
 
@@ -77,6 +80,9 @@ private:
     QCoro::Task<void> initOnce();
     void initAddresses();
     void applyAddressForCurrentType();
+    // Reads the disposable addresses from the rotation service into the book (no record write).
+    QCoro::Task<void> loadRotationAddresses();
+    void syncRotationHiddenAddresses();
     void persistAddressForExchange();
     static void startDetached(QCoro::Task<void> task);
 
@@ -90,6 +96,9 @@ private:
     std::uint64_t m_initAsked = 0;
     // The last ask that a successful read began after.
     std::uint64_t m_initAnswered = 0;
+    // The disposable addresses as last read: all of them in order, and the used ones.
+    QStringList m_rotationAddresses;
+    QStringList m_usedRotationAddresses;
 };
 
 } // namespace qv::zcashwallet

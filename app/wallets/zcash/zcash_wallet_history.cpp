@@ -319,10 +319,13 @@ QCoro::Task<ZcashHistoryRows> ZcashWalletHistory::fetchTransactions() {
     co_await ZcashAutoshieldList::loadShieldTxs();
     const QStringList knownAddresses = m_wallet.knownAddresses ? m_wallet.knownAddresses() : QStringList();
     auto sharedCoin = m_wallet.sharedCoin;
-    const ZcashEngineHistory engine = co_await m_wallet.runWithCoin(
+    // Started in a statement of its own: g++ 12 destroys the temporaries of a co_await expression twice,
+    // and this lambda's captures own memory.
+    QCoro::Task<ZcashEngineHistory> reading = m_wallet.runWithCoin(
         [knownAddresses, sharedCoin](zenvik::Coin coin) -> QCoro::Task<ZcashEngineHistory> {
             co_return co_await readEngine(std::move(coin), knownAddresses, sharedCoin);
         });
+    const ZcashEngineHistory engine = co_await std::move(reading);
     const std::vector<ZenvikApiTx> rotation = m_wallet.rotationTxsForMainAccount
                                                   ? m_wallet.rotationTxsForMainAccount(m_wallet.accountId)
                                                   : std::vector<ZenvikApiTx>{};

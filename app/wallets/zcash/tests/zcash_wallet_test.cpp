@@ -6,6 +6,7 @@
 
 #include "wallets/zcash/zcash_mempool_service.h"
 #include "wallets/zcash/zcash_receive_page_option.h"
+#include "wallets/zcash/zcash_taddress_rotation.h"
 #include "wallets/zcash/zcash_wallet.h"
 #include "wallets/zcash/zcash_wallet_addresses.h"
 #include "wallets/zcash/zcash_wallet_service.h"
@@ -155,11 +156,15 @@ TEST_F(ZcashWalletTest, CreatesAWalletWithItsAddressesKeysAndSeed) {
         << book.transparentAddress.get().toStdString();
     EXPECT_TRUE(book.saplingAddress.get().startsWith(QStringLiteral("zregtestsapling1")));
     EXPECT_TRUE(book.unifiedAddress.get().startsWith(QStringLiteral("uregtest1")));
-    // No stored type: Orchard, and the exchange receives on the transparent address.
+    // No stored type: Orchard, and the exchange receives on a disposable transparent address.
     EXPECT_EQ(book.addressPageType(), ZcashAddressType::shieldedOrchard);
     EXPECT_EQ(book.address(), book.orchardAddress.get());
-    EXPECT_EQ(book.addressForExchange(), book.transparentAddress.get());
-    EXPECT_EQ(book.addressForBuy(), book.transparentAddress.get());
+    const std::optional<QString> disposable =
+        runTask(ZcashTaddressRotation::addressForAccount(made->accountId()));
+    ASSERT_TRUE(disposable && disposable->startsWith(QStringLiteral("tm")));
+    EXPECT_NE(*disposable, book.transparentAddress.get());
+    EXPECT_EQ(book.addressForExchange(), *disposable);
+    EXPECT_EQ(book.addressForBuy(), *disposable);
     EXPECT_EQ(made->walletInfo()->address, book.address()) << "the record keeps the receive address";
     EXPECT_TRUE(book.containsAddress(book.orchardAddress.get()));
 
@@ -180,6 +185,60 @@ TEST_F(ZcashWalletTest, CreatesAWalletWithItsAddressesKeysAndSeed) {
         << "the stored receive type comes back";
     runTask(reopened->close(false));
     EXPECT_EQ(ZcashWallet::walletForAccount(made->accountId()), nullptr);
+}
+
+TEST_F(ZcashWalletTest, TheDisposableAddressAccountIsMadeOnceAndFoundAgainByItsSeed) {
+    auto wallet = zcash(runTask(service.create(created(QStringLiteral("alice"), kPhrase), std::nullopt)));
+    ASSERT_TRUE(qv::test::waitUntil([] { return ZcashTaddressRotation::backgroundRefreshes() == 0; }));
+    const std::uint32_t main = wallet->accountId();
+    const std::optional<std::uint32_t> rot =
+        runTask(ZcashTaddressRotation::getRotationAccountForMainAccount(main));
+    ASSERT_TRUE(rot);
+    EXPECT_NE(*rot, main);
+
+    // Named by the phrase's checksum, with the words and the derived passphrase as its seed.
+    const std::vector<qv::zenvik::Account> accounts =
+        runTask(qv::zenvik::api::account::listAccounts(ZcashWallet::sharedCoin()));
+    const auto companion = std::find_if(accounts.begin(), accounts.end(),
+                                        [&](const qv::zenvik::Account& a) { return a.id == *rot; });
+    ASSERT_NE(companion, accounts.end());
+    EXPECT_EQ(QString::fromStdString(companion->name),
+              QString::number(ZcashTaddressRotation::checksum(kPhrase)));
+    const std::optional<qv::zenvik::Seed> mainSeed =
+        runTask(qv::zenvik::api::account::getAccountSeed(main, ZcashWallet::sharedCoin()));
+    const std::optional<qv::zenvik::Seed> seed =
+        runTask(qv::zenvik::api::account::getAccountSeed(*rot, ZcashWallet::sharedCoin()));
+    ASSERT_TRUE(mainSeed && seed);
+    const qv::zenvik::Seed derived = ZcashTaddressRotation::seedForOffset(*mainSeed);
+    EXPECT_EQ(seed->mnemonic, derived.mnemonic);
+    EXPECT_EQ(seed->phrase, derived.phrase);
+
+    // A new process finds it again by its seed instead of making another.
+    ZcashTaddressRotation::resetProcessState();
+    EXPECT_EQ(runTask(ZcashTaddressRotation::getRotationAccountForMainAccount(main)), rot);
+    EXPECT_EQ(runTask(qv::zenvik::api::account::listAccounts(ZcashWallet::sharedCoin())).size(),
+              accounts.size());
+
+    // Five unused receive addresses wait; the first is shown, none is the account's own.
+    runTask(ZcashTaddressRotation::_ensureLookahead(*rot));
+    const QStringList all = runTask(ZcashTaddressRotation::allAddressesForAccount(main));
+    EXPECT_GE(all.size(), 5);
+    EXPECT_TRUE(runTask(ZcashTaddressRotation::usedAddressesForAccount(main)).isEmpty());
+    EXPECT_EQ(runTask(ZcashTaddressRotation::addressForAccount(main)), all.front());
+    EXPECT_FALSE(all.contains(wallet->zcashAddresses().transparentAddress.get()));
+    for (const QString& address : all)
+        EXPECT_TRUE(address.startsWith(QStringLiteral("tm"))) << address.toStdString();
+    runTask(wallet->zcashAddresses().setAddressType(ZcashAddressType::transparentRotated));
+    runTask(wallet->zcashAddresses().refreshRotationAddresses());
+    EXPECT_EQ(wallet->zcashAddresses().address(), all.front());
+
+    // A second wallet of the same phrase shares the companion account.
+    const std::uint32_t twin =
+        runTask(ZcashWallet::newAccount(1, QStringLiteral("twin"), QString(), kPhrase));
+    EXPECT_EQ(runTask(ZcashTaddressRotation::getRotationAccountForMainAccount(twin)), rot);
+    // An account the database does not hold: the engine's failure reaches the caller.
+    EXPECT_NE(errorOf([] { runTask(ZcashTaddressRotation::getRotationAccountForMainAccount(9999)); }),
+              QStringLiteral("no error"));
 }
 
 TEST_F(ZcashWalletTest, NewPhrasesHaveTheRequestedLengthAndBirth) {
@@ -656,6 +715,9 @@ TEST_F(ZcashWalletTest, AnotherInstallationOrPasswordInTheSameProcessOpensItsOwn
 
 TEST_F(ZcashWalletTest, AFailureInsideTheEngineLockReleasesItAndTheLockServesInOrder) {
     auto wallet = zcash(runTask(service.create(created(QStringLiteral("l"), kPhrase), std::nullopt)));
+    // The new wallet's rotation refresh runs in the background until its scan finds no server.
+    ASSERT_TRUE(qv::test::waitUntil([] { return ZcashTaddressRotation::backgroundRefreshes() == 0; }));
+    EXPECT_FALSE(ZcashWallet::engineLock().isLocked());
     EXPECT_EQ(errorOf([&] {
                   runTask(wallet->runWithOwnCoin<int>([](Coin) -> QCoro::Task<int> {
                       throw std::runtime_error("inside");
