@@ -516,13 +516,18 @@ void ZcashTaddressRotation::setClock(std::function<QDateTime()> clock) {
     state().clock = std::move(clock);
 }
 
-void ZcashTaddressRotation::resetProcessState() {
+void ZcashTaddressRotation::forgetAccounts() {
     RotationState& s = state();
     s.rotationAccountByMain.clear();
     s.shieldedAccountsTx.clear();
     s.resyncedRotationAccounts.clear();
     s.poolRescanAttempted.clear();
     s.lastSweepBroadcastAt.clear();
+}
+
+void ZcashTaddressRotation::resetProcessState() {
+    forgetAccounts();
+    RotationState& s = state();
     s.jobStarted = false;
     s.sweepRunning = false;
     s.proverMissing = false;

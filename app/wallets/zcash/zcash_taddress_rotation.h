@@ -137,6 +137,8 @@ public:
     static reactive::Scheduler* timers();
     // The present time for the sweep interval; none restores the wall clock.
     static void setClock(std::function<QDateTime()> clock);
+    // Forgets what was learnt about the accounts of a database: another one is open now.
+    static void forgetAccounts();
     // Forgets every cache, the job and the sweep times, as a new process would.
     static void resetProcessState();
 

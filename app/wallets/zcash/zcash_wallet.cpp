@@ -206,6 +206,8 @@ QCoro::Task<void> ZcashWallet::initEngine(ZcashNetwork network) {
     s.openPath = path;
     s.openPassword = *s.password;
     s.engineOpen = true;
+    // The companion accounts found so far are numbers of the database that was open before.
+    ZcashTaddressRotation::forgetAccounts();
     if (previous && (*previous != network || !samePath)) {
         // Their accounts live in the database that is no longer open: they stop instead of syncing
         // against another network's accounts of the same number.

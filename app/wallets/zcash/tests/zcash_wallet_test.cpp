@@ -239,6 +239,19 @@ TEST_F(ZcashWalletTest, TheDisposableAddressAccountIsMadeOnceAndFoundAgainByItsS
     // An account the database does not hold: the engine's failure reaches the caller.
     EXPECT_NE(errorOf([] { runTask(ZcashTaddressRotation::getRotationAccountForMainAccount(9999)); }),
               QStringLiteral("no error"));
+
+    // Another network's database numbers its accounts afresh: what was found in the first is forgotten.
+    auto other = zcash(runTask(service.create(created(QStringLiteral("t"), kTwelve, 1), std::nullopt)));
+    ASSERT_TRUE(qv::test::waitUntil([] { return ZcashTaddressRotation::backgroundRefreshes() == 0; }));
+    const std::optional<std::uint32_t> otherRot =
+        runTask(ZcashTaddressRotation::getRotationAccountForMainAccount(other->accountId()));
+    ASSERT_TRUE(otherRot);
+    const std::optional<qv::zenvik::Seed> otherSeed =
+        runTask(qv::zenvik::api::account::getAccountSeed(*otherRot, ZcashWallet::sharedCoin()));
+    const std::optional<qv::zenvik::Seed> otherMain =
+        runTask(qv::zenvik::api::account::getAccountSeed(other->accountId(), ZcashWallet::sharedCoin()));
+    ASSERT_TRUE(otherSeed && otherMain);
+    EXPECT_EQ(otherSeed->phrase, ZcashTaddressRotation::seedForOffset(*otherMain).phrase);
 }
 
 TEST_F(ZcashWalletTest, NewPhrasesHaveTheRequestedLengthAndBirth) {
@@ -699,7 +712,9 @@ TEST_F(ZcashWalletTest, AnotherInstallationOrPasswordInTheSameProcessOpensItsOwn
     std::vector<std::string> names;
     for (const auto& account : runTask(qv::zenvik::api::account::listAccounts(ZcashWallet::sharedCoin())))
         names.push_back(account.name);
-    EXPECT_EQ(names, std::vector<std::string>{"b"}) << "the first installation's database was written";
+    // "b" and the companion account of its disposable addresses, named by its phrase's checksum.
+    const std::vector<std::string> expected{"b", std::to_string(ZcashTaddressRotation::checksum(kTwelve))};
+    EXPECT_EQ(names, expected) << "the first installation's database was written";
     EXPECT_FALSE(first->attachedToEngine());
     EXPECT_TRUE(second->attachedToEngine());
     EXPECT_EQ(runTask(second->getBirthHeight()), std::optional<std::uint32_t>(1));
