@@ -185,11 +185,14 @@ struct FrostOnChain : ::testing::Test {
         shared_address = addresses[0];
     }
 
-    // The faucet pays the shared address; every member sees it.
-    void fund_shared(std::uint64_t value) {
+    // The faucet pays the shared address, a note per value; every member sees them.
+    void fund_shared(const std::vector<std::uint64_t>& values) {
         const auto fvk = *account::get_orchard_vk(members[0]->db.c, members[0]->shared);
         server.with_chain([&](ZcashChain& chain) {
-            chain.pay({OrchardRecipient{fvk.address(zp::DiversifierIndex{}), value, {}}});
+            std::vector<Recipient> rs;
+            for (const auto v : values)
+                rs.push_back(OrchardRecipient{fvk.address(zp::DiversifierIndex{}), v, {}});
+            chain.pay(rs);
             chain.mine();
         });
         synchronize_all();
@@ -233,7 +236,7 @@ TEST_F(FrostOnChain, TwoOfThreeSpendFromTheSharedAccount) {
             m->count("SELECT use_internal FROM accounts WHERE id_account = " + std::to_string(m->shared)), 1)
             << "its change is found";
     }
-    ASSERT_NO_FATAL_FAILURE(fund_shared(1000000));
+    ASSERT_NO_FATAL_FAILURE(fund_shared({1000000}));
     for (auto& m : members)
         EXPECT_EQ(account::max_spendable(m->db.c, m->shared), 1000000u);
 
@@ -338,9 +341,11 @@ TEST_F(FrostOnChain, TwoOfThreeSpendFromTheSharedAccount) {
 // What arrives in a mailbox is taken only from a participant of the group, signed with its key.
 TEST_F(FrostOnChain, OnlySignedMessagesOfKnownParticipantsCount) {
     ASSERT_NO_FATAL_FAILURE(make_shared_account());
-    ASSERT_NO_FATAL_FAILURE(fund_shared(500000));
+    // Two notes spent: two inputs to sign.
+    ASSERT_NO_FATAL_FAILURE(fund_shared({300000, 300000}));
     const Wallet payee(42);
-    const auto package = start_session(ua_of(payee.orchard_address()), 100000);
+    const auto package = start_session(ua_of(payee.orchard_address()), 400000);
+    ASSERT_EQ(package.orchardIndices.size(), 2u);
     const auto sighash = zf::get_sighash(network, package);
     auto& coordinator = *members[0];
     EXPECT_EQ(kinds(sign_step(coordinator)), std::vector{Kind::WaitingForCommitments});
@@ -402,11 +407,30 @@ TEST_F(FrostOnChain, OnlySignedMessagesOfKnownParticipantsCount) {
     EXPECT_EQ(kinds(sign_step(coordinator)), std::vector{Kind::WaitingForCommitments});
     EXPECT_EQ(coordinator.count("SELECT COUNT(*) FROM frost_commitments WHERE from_id <> 1"), 0);
 
-    // Participant 2's own, signed: it counts, and a second one for the same input does not replace it.
+    // Participant 2's own, signed, for the first input only, and one about another transaction: the
+    // coordinator still waits, keeping no package of the first input.
     auto genuine = base;
     genuine.from_id = 2;
     zf::sign_message(genuine, key2);
     deliver(genuine);
+    auto elsewhere = base;
+    elsewhere.from_id = 2;
+    elsewhere.idx = 1;
+    elsewhere.sighash[0] ^= 1;
+    zf::sign_message(elsewhere, key2);
+    deliver(elsewhere);
+    EXPECT_EQ(kinds(sign_step(coordinator)), std::vector{Kind::WaitingForCommitments});
+    EXPECT_EQ(coordinator.count("SELECT COUNT(*) FROM frost_signatures WHERE sigpackage IS NOT NULL"), 0);
+    EXPECT_EQ(coordinator.count("SELECT COUNT(*) FROM frost_commitments WHERE from_id = 2"), 2);
+
+    // The second input's, and a later one for the first input, which does not replace the first.
+    auto second = base;
+    second.from_id = 2;
+    second.idx = 1;
+    second.data =
+        ::frost::codec::to_bytes(::frost::commit<zf::Suite>(zf::Suite::random_scalar()).commitments);
+    zf::sign_message(second, key2);
+    deliver(second);
     auto later = base;
     later.from_id = 2;
     later.data = ::frost::codec::to_bytes(::frost::commit<zf::Suite>(zf::Suite::random_scalar()).commitments);
@@ -414,7 +438,11 @@ TEST_F(FrostOnChain, OnlySignedMessagesOfKnownParticipantsCount) {
     deliver(later);
     EXPECT_EQ(kinds(sign_step(coordinator)),
               (std::vector{Kind::SendingSigningPackages, Kind::WaitingForSignatureShares}));
-    auto s = coordinator.db.c.prepare("SELECT commitment FROM frost_commitments WHERE from_id = 2");
+    EXPECT_EQ(coordinator.count("SELECT COUNT(*) FROM frost_signatures WHERE sigpackage IS NOT NULL"), 2);
+    auto s =
+        coordinator.db.c.prepare("SELECT commitment FROM frost_commitments WHERE from_id = 2 AND idx = 0 "
+                                 "AND sighash = ?");
+    s.bind(1, zf::Bytes(sighash.begin(), sighash.end()));
     ASSERT_TRUE(s.step());
     EXPECT_EQ(s.blob(0), genuine.data);
 }
@@ -422,7 +450,7 @@ TEST_F(FrostOnChain, OnlySignedMessagesOfKnownParticipantsCount) {
 // A session without an Orchard or Ironwood spend cannot complete: it fails at once, changing nothing.
 TEST_F(FrostOnChain, ASessionWithNothingToSignFails) {
     ASSERT_NO_FATAL_FAILURE(make_shared_account());
-    ASSERT_NO_FATAL_FAILURE(fund_shared(500000));
+    ASSERT_NO_FATAL_FAILURE(fund_shared({500000}));
     const Wallet payee(43);
     auto package = start_session(ua_of(payee.orchard_address()), 100000);
     auto& m = *members[1];
@@ -439,7 +467,7 @@ TEST_F(FrostOnChain, ASessionWithNothingToSignFails) {
 // A spend authorisation given to the signing must be the spend's own.
 TEST_F(FrostOnChain, AGivenSpendAuthorisationMustVerify) {
     ASSERT_NO_FATAL_FAILURE(make_shared_account());
-    ASSERT_NO_FATAL_FAILURE(fund_shared(500000));
+    ASSERT_NO_FATAL_FAILURE(fund_shared({500000}));
     const Wallet payee(44);
     const auto package = start_session(ua_of(payee.orchard_address()), 100000);
     auto& coordinator = *members[0];
