@@ -163,9 +163,12 @@ struct Fixture {
     }
 };
 
+Fixture* g_fixture = nullptr;
+
 Fixture& fixture() {
-    static Fixture* f = new Fixture(); // the engine it opened stays loaded until the process ends
-    return *f;
+    if (!g_fixture)
+        g_fixture = new Fixture(); // the engine it opened stays loaded until the process ends
+    return *g_fixture;
 }
 
 bool ready(benchmark::State& state) {
@@ -241,7 +244,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (g_fixture && g_fixture->wallet) {
+        qv::bench::finish(g_fixture->wallet->close(false));
+        g_fixture->wallet.reset();
+    }
     // Before Qt's database registry goes with the process's statics.
     closeAppDatabase();
+    if (g_fixture)
+        g_fixture->dir.remove();
     return 0;
 }
