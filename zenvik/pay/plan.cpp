@@ -254,7 +254,7 @@ std::pair<zt::AuthPath, Bytes32> edge_of(const Bytes& frontier, const H& hasher,
             throw EngineError(std::string("the server's ") + pool + " tree does not read: " + f.error());
         edge = f->to_edge(hasher);
     }
-    return {edge.to_auth_path(hasher), edge.root(hasher)};
+    return edge.to_auth_path_and_root(hasher);
 }
 
 Path to_path(const account::AuthenticationPath& p) {
@@ -571,19 +571,17 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
     const auto pays_to = [&](std::uint8_t pool) {
         return std::any_of(targets.begin(), targets.end(), [&](const Target& t) { return t.pool == pool; });
     };
+    // The roots of empty subtrees never change.
+    static const account::AuthenticationPath sapling_empty = zt::empty_roots(zt::SaplingHasher{});
+    static const account::AuthenticationPath orchard_empty = zt::empty_roots(zt::OrchardHasher{});
     Trees trees;
-    account::AuthenticationPath sapling_empty{}, orchard_empty{};
-    if (spends_from(kSapling)) {
+    if (spends_from(kSapling))
         std::tie(trees.sapling_edge, trees.sapling_root) = edge_of(states.sapling, sapling_hasher, "Sapling");
-        sapling_empty = zt::empty_roots(sapling_hasher);
-    }
     if (spends_from(kOrchard) || pays_to(kOrchard))
         std::tie(trees.orchard_edge, trees.orchard_root) = edge_of(states.orchard, orchard_hasher, "Orchard");
     if (spends_from(kIronwood) || pays_to(kIronwood))
         std::tie(trees.ironwood_edge, trees.ironwood_root) =
             edge_of(states.ironwood, orchard_hasher, "Ironwood");
-    if (spends_from(kOrchard) || spends_from(kIronwood))
-        orchard_empty = zt::empty_roots(orchard_hasher);
 
     zp::Transaction tx;
     tx.version = v6 ? 6 : 5;

@@ -42,7 +42,7 @@ struct Edge {
 
     bool operator==(const Edge&) const = default;
 
-private:
+    // Both in one pass over the levels, for a caller that needs both.
     template <Hasher H> std::pair<AuthPath, Hash> to_auth_path_and_root(const H& hasher) const {
         AuthPath a;
         Hash cur = hasher.empty(), e = cur;
