@@ -352,14 +352,7 @@ TEST_F(FrostOnChain, OnlySignedMessagesOfKnownParticipantsCount) {
     const auto mailbox = zf::get_mailbox_account(network, coordinator.db.c, coordinator.shared, 1, 1).first;
 
     // A genuine commitment of participant 2 to copy, and participant 2's key.
-    zf::SigningKey key2{};
-    {
-        auto s = members[1]->db.c.prepare("SELECT signing_keypair FROM dkg_state WHERE account = ?");
-        s.bind(1, members[1]->shared);
-        ASSERT_TRUE(s.step());
-        const auto seed = s.blob(0);
-        std::copy(seed.begin(), seed.end(), key2.begin());
-    }
+    const zf::SigningKey key2 = *zf::load_signing_key(members[1]->db.c, members[1]->shared);
     const auto nonces = ::frost::commit<zf::Suite>(::frost::pallas::Suite::random_scalar());
     zf::FrostSigMessage base;
     base.sighash = sighash;
@@ -445,6 +438,67 @@ TEST_F(FrostOnChain, OnlySignedMessagesOfKnownParticipantsCount) {
     s.bind(1, zf::Bytes(sighash.begin(), sighash.end()));
     ASSERT_TRUE(s.step());
     EXPECT_EQ(s.blob(0), genuine.data);
+}
+
+// Signing packages come from the coordinator only, and only over the session's transaction: anything else
+// could have the group sign a message of someone's choosing.
+TEST_F(FrostOnChain, OnlyTheCoordinatorsPackagesForTheSessionAreSigned) {
+    ASSERT_NO_FATAL_FAILURE(make_shared_account());
+    ASSERT_NO_FATAL_FAILURE(fund_shared({500000}));
+    const Wallet payee(45);
+    const auto package = start_session(ua_of(payee.orchard_address()), 100000);
+    const auto sighash = zf::get_sighash(network, package);
+    auto& second = *members[1];
+    EXPECT_EQ(kinds(sign_step(second)),
+              (std::vector{Kind::SendingCommitments, Kind::WaitingForSigningPackages}));
+    const auto broadcast =
+        zf::get_coordinator_broadcast_account(network, second.db.c, second.shared, 1).first;
+
+    // A package over participant 2's commitment and another participant's.
+    ::frost::SigningPackage<zf::Suite> chosen;
+    {
+        auto s = second.db.c.prepare("SELECT commitment FROM frost_commitments WHERE from_id = 2");
+        ASSERT_TRUE(s.step());
+        chosen.commitments[2] = ::frost::codec::signing_commitments_from_bytes<zf::Suite>(s.blob(0));
+        chosen.commitments[1] = ::frost::commit<zf::Suite>(zf::Suite::random_scalar()).commitments;
+    }
+    const auto pczt = pay::decode_pczt(package.pczt);
+    const zf::Bytes alpha(pczt.orchard.at(package.orchardIndices[0]).alpha.begin(),
+                          pczt.orchard.at(package.orchardIndices[0]).alpha.end());
+    int tx = 7000;
+    const auto deliver = [&](const zf::Bytes& message, std::uint16_t from, const zf::SigningKey& key) {
+        zf::FrostSigMessage m;
+        m.sighash = sighash;
+        m.from_id = from;
+        m.idx = 0;
+        ::frost::SigningPackage<zf::Suite> p = chosen;
+        p.message = message;
+        m.data = zf::encode(zf::RandomizedSigPackage{::frost::codec::to_bytes(p), alpha});
+        zf::sign_message(m, key);
+        second.db.c
+            .prepare(
+                "INSERT INTO memos(account, height, tx, pool, vout, memo_bytes) VALUES (?, 1, ?, 4, 0, ?)")
+            .bind_all(broadcast, ++tx, zf::to_arb_memo(zf::encode_with_prefix(m, zf::kSigningPackagePrefix)))
+            .run();
+    };
+    const zf::Bytes session(sighash.begin(), sighash.end());
+    zf::Bytes other = session;
+    other[0] ^= 1;
+    // From participant 3, signed with its own key, over the session's transaction.
+    deliver(session, 3, *zf::load_signing_key(members[2]->db.c, members[2]->shared));
+    // From the coordinator, over another message.
+    deliver(other, 1, *zf::load_signing_key(members[0]->db.c, members[0]->shared));
+    EXPECT_EQ(kinds(sign_step(second)), std::vector{Kind::WaitingForSigningPackages});
+    EXPECT_EQ(second.count("SELECT COUNT(*) FROM frost_signatures WHERE sigpackage IS NOT NULL"), 0);
+    EXPECT_EQ(second.count("SELECT COUNT(*) FROM frost_signatures WHERE sigshare IS NOT NULL"), 0);
+
+    // The coordinator's own over the session's transaction is taken and signed.
+    ASSERT_NO_FATAL_FAILURE(synchronize(second));
+    deliver(session, 1, *zf::load_signing_key(members[0]->db.c, members[0]->shared));
+    const auto signed_once = sign_step(second);
+    EXPECT_EQ(signed_once.error, "");
+    EXPECT_EQ(kinds(signed_once), (std::vector{Kind::SendingSignatureShares, Kind::SignatureSharesSent}));
+    EXPECT_EQ(second.count("SELECT COUNT(*) FROM frost_signatures WHERE sigshare IS NOT NULL"), 1);
 }
 
 // A session without an Orchard or Ironwood spend cannot complete: it fails at once, changing nothing.
