@@ -267,6 +267,16 @@ Path to_path(const account::AuthenticationPath& p) {
 struct Keys {
     std::optional<zp::OrchardFullViewingKey> orchard;
     std::optional<zp::SaplingDiversifiableFullViewingKey> sapling;
+
+    // The Sapling key's internal (change) scope, derived once at its first use; `sapling` must be set.
+    const zp::SaplingDiversifiableFullViewingKey& sapling_internal() {
+        if (!m_sapling_internal)
+            m_sapling_internal = sapling->derive_internal();
+        return *m_sapling_internal;
+    }
+
+private:
+    std::optional<zp::SaplingDiversifiableFullViewingKey> m_sapling_internal;
 };
 
 // The action-form bundle of one pool, with what signing and proving need of each action.
@@ -408,10 +418,10 @@ ActionBundle build_actions(std::uint8_t pool, const std::vector<account::Orchard
     return out;
 }
 
-std::string pool_address(const zcash_trees::Network& network, std::uint8_t pool, const Keys& keys) {
+std::string pool_address(const zcash_trees::Network& network, std::uint8_t pool, Keys& keys) {
     const auto nt = network.network_type();
     if (pool == kSapling && keys.sapling)
-        return zp::encode_sapling_address(keys.sapling->derive_internal().default_address().second, nt);
+        return zp::encode_sapling_address(keys.sapling_internal().default_address().second, nt);
     if (keys.orchard) {
         zp::UnifiedAddress ua;
         ua.orchard = keys.orchard->address(zp::DiversifierIndex{}, zp::Scope::Internal);
@@ -547,7 +557,7 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
         } else if (*change == kSapling) {
             if (!keys.sapling)
                 throw EngineError("The account has no Sapling key for its change");
-            t.sapling = keys.sapling->derive_internal().default_address().second;
+            t.sapling = keys.sapling_internal().default_address().second;
         } else {
             if (!keys.orchard)
                 throw EngineError("The account has no Orchard key for its change");
@@ -652,7 +662,7 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
                 const auto input = account::get_sapling_note(c, n->id, checkpoint, *keys.sapling,
                                                              trees.sapling_edge, sapling_empty);
                 const std::uint8_t scope = input.scope;
-                const auto key = scope ? keys.sapling->derive_internal() : *keys.sapling;
+                const auto& key = scope ? keys.sapling_internal() : *keys.sapling;
                 const auto cm = zp::sapling_note_commitment(input.note);
                 if (!cm)
                     throw EngineError("a Sapling note has no commitment");
@@ -695,7 +705,7 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
                 o.cmu = *zp::sapling_cmu(d.note);
                 std::optional<Bytes32> ovk;
                 if (keys.sapling)
-                    ovk = (t->change ? keys.sapling->derive_internal() : *keys.sapling).fvk.ovk;
+                    ovk = (t->change ? keys.sapling_internal() : *keys.sapling).fvk.ovk;
                 const auto enc = zp::sapling_encrypt_note(d.note, t->memo, ovk, o.cv);
                 if (!enc)
                     throw EngineError("a Sapling output does not encrypt");
@@ -852,7 +862,7 @@ wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Conn
     const zp::Hash32 sighash = zp::signature_digest(tx, zp::kSighashAll, std::nullopt, spent);
 
     if (has_sapling) {
-        std::optional<zp::SaplingExtendedSpendingKey> xsk;
+        std::optional<zp::SaplingExtendedSpendingKey> xsk, xsk_internal;
         if (!pczt.sapling_spends.empty()) {
             xsk = account::get_sapling_sk(c, account);
             if (!xsk)
@@ -861,7 +871,9 @@ wire::PcztPackage sign_transaction(const zcash_trees::Network& network, db::Conn
         zp::JubjubScalar bsk = zp::JubjubScalar::zero();
         for (std::size_t i = 0; i < pczt.sapling_spends.size(); ++i) {
             const auto& d = pczt.sapling_spends[i];
-            const auto key = d.scope ? xsk->derive_internal() : *xsk;
+            if (d.scope && !xsk_internal)
+                xsk_internal = xsk->derive_internal();
+            const auto& key = d.scope ? *xsk_internal : *xsk;
             const auto alpha = zp::JubjubScalar::from_bytes(d.alpha);
             const auto rcv = zp::JubjubScalar::from_bytes(d.rcv);
             if (!alpha || !rcv)
