@@ -108,7 +108,8 @@ PallasPoint sinsemilla_hash_to_point_from(const PallasPoint& q, const Bits& mess
             if (at < message.size())
                 m |= std::size_t(message[at] & 1) << b;
         }
-        acc = (acc + lookup(s, m)) + acc;
+        // (acc + S) + acc as 2·acc + S: a doubling is cheaper than a second sum, and the point the same.
+        acc = acc.dbl() + lookup(s, m);
     }
     return acc;
 }
