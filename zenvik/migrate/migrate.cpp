@@ -17,6 +17,7 @@ namespace {
 struct OrchardNotes {
     std::uint64_t balance = 0; // unspent native Orchard notes, locked ones included
     std::vector<std::uint32_t> eligible;
+    std::uint64_t eligible_value = 0; // the sum of the eligible notes' values
 };
 
 OrchardNotes orchard_notes(db::Connection& c, std::uint32_t account) {
@@ -37,8 +38,10 @@ OrchardNotes orchard_notes(db::Connection& c, std::uint32_t account) {
     while (s.step()) {
         const auto value = static_cast<std::uint64_t>(s.i64(1));
         out.balance += value;
-        if (!s.i64(2) && s.i64(3) && value >= kMigrationThreshold && out.eligible.size() < kMigrationInputCap)
+        if (!s.i64(2) && s.i64(3) && value >= kMigrationThreshold && out.eligible.size() < kMigrationInputCap) {
             out.eligible.push_back(s.u32(0));
+            out.eligible_value += value;
+        }
     }
     return out;
 }
@@ -62,19 +65,9 @@ boost::asio::awaitable<wire::MigrationEvent> step_migration(zcash_trees::Network
             throw bridge::EngineError("The account has no Orchard key");
         zp::UnifiedAddress own;
         own.orchard = fvk->address(zp::DiversifierIndex{});
-        std::uint64_t amount = 0;
-        {
-            auto s = c.prepare("SELECT value FROM notes WHERE id_note = ?1");
-            for (const auto id : notes.eligible) {
-                s.bind(1, id);
-                if (s.step())
-                    amount += static_cast<std::uint64_t>(s.i64(0));
-                s.reset();
-            }
-        }
         wire::Recipient to;
         to.address = own.encode(network.network_type());
-        to.amount = amount;
+        to.amount = notes.eligible_value;
         to.pools = pay::pool_bit(pay::kIronwood);
         wire::PaymentOptions options;
         options.srcPools = pay::pool_bit(pay::kOrchard);
