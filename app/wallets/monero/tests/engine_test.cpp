@@ -39,8 +39,16 @@ protected:
                                                   std::make_shared<DerivationInfo>(), std::move(options));
         return *m_wallet;
     }
+    // The daemon's height as the library reads it, each read counted.
+    void answerDaemonHeight(std::uint64_t height) {
+        setWalletCalls(WalletCalls{{}, {}, {}, [this, height](std::uintptr_t) {
+                                       ++m_daemonHeightReads;
+                                       return height;
+                                   }});
+    }
     reactive::ManualScheduler m_clock;
     std::unique_ptr<MoneroWallet> m_wallet;
+    std::atomic<int> m_daemonHeightReads{0};
 };
 
 TEST_F(MoneroEngine, OneHundredBlocksLeftIsSyncingAndNinetyNineIsSynced) {
@@ -110,18 +118,15 @@ TEST_F(MoneroEngine, ACatchUpStoresOnlyEverySeventyFiveThousandBlocksUnlessSynch
 
 TEST_F(MoneroEngine, AWalletMadeTodayStartsTwoWeeksOfBlocksBelowTheTipAfterARetry) {
     void* native = createWallet(QStringLiteral("today"));
-    std::atomic<int> reads{0};
-    setWalletCalls(WalletCalls{{}, {}, {}, [&](std::uintptr_t) {
-                                   ++reads;
-                                   return std::uint64_t{20000};
-                               }});
+    answerDaemonHeight(20000);
     const QDateTime now = QDateTime::currentDateTime();
     MoneroWallet::Options options;
     options.clock = [now] { return now; };
     MoneroWallet& wallet = make(info(QStringLiteral("today"), false, 0, now), options);
     // No daemon height cached yet: the first estimate fails and starts fetching it.
     qv::test::runTask(wallet.setHeightFromDate());
-    ASSERT_TRUE(qv::test::waitUntil([&] { return reads == 1 && getNodeHeightSync() == 20000; }));
+    ASSERT_TRUE(
+        qv::test::waitUntil([&] { return m_daemonHeightReads == 1 && getNodeHeightSync() == 20000; }));
     EXPECT_NE(DRAZMEL(MONERO_Wallet_getRefreshFromBlockHeight)(native), 20000u - 10080u);
     m_clock.advance(MoneroWallet::kHeightRetryDelay - std::chrono::milliseconds(1));
     EXPECT_NE(DRAZMEL(MONERO_Wallet_getRefreshFromBlockHeight)(native), 20000u - 10080u);
@@ -134,20 +139,16 @@ TEST_F(MoneroEngine, AWalletMadeTodayStartsTwoWeeksOfBlocksBelowTheTipAfterARetr
 TEST_F(MoneroEngine, WithoutADaemonHeightTheEstimateIsTriedFiveTimesTenSecondsApart) {
     void* native = createWallet(QStringLiteral("nodaemon"));
     const std::uint64_t before = DRAZMEL(MONERO_Wallet_getRefreshFromBlockHeight)(native);
-    std::atomic<int> reads{0};
-    setWalletCalls(WalletCalls{{}, {}, {}, [&](std::uintptr_t) {
-                                   ++reads;
-                                   return std::uint64_t{0};
-                               }});
+    answerDaemonHeight(0);
     MoneroWallet& wallet = make(info(QStringLiteral("nodaemon")));
     qv::test::runTask(wallet.setHeightFromDate());
     for (int attempt = 2; attempt <= 5; ++attempt) {
-        ASSERT_TRUE(qv::test::waitUntil([&] { return reads == attempt - 1; }));
+        ASSERT_TRUE(qv::test::waitUntil([&] { return m_daemonHeightReads == attempt - 1; }));
         ASSERT_TRUE(qv::test::drainPostedEvents());
         EXPECT_EQ(m_clock.pendingCount(), 1u) << attempt;
         m_clock.advance(MoneroWallet::kHeightRetryDelay);
     }
-    ASSERT_TRUE(qv::test::waitUntil([&] { return reads == 5; }));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return m_daemonHeightReads == 5; }));
     ASSERT_TRUE(qv::test::drainPostedEvents());
     EXPECT_EQ(m_clock.pendingCount(), 0u);
     EXPECT_EQ(DRAZMEL(MONERO_Wallet_getRefreshFromBlockHeight)(native), before);
@@ -157,14 +158,10 @@ TEST_F(MoneroEngine, WithoutADaemonHeightTheEstimateIsTriedFiveTimesTenSecondsAp
 // attempt on the closed wallet and arms no further one.
 TEST_F(MoneroEngine, AClosingDuringTheHeightRetrysWaitStartsNothingAfterwards) {
     createWallet(QStringLiteral("closing"));
-    std::atomic<int> reads{0};
-    setWalletCalls(WalletCalls{{}, {}, {}, [&](std::uintptr_t) {
-                                   ++reads;
-                                   return std::uint64_t{0};
-                               }});
+    answerDaemonHeight(0);
     MoneroWallet& wallet = make(info(QStringLiteral("closing")));
     qv::test::runTask(wallet.setHeightFromDate());
-    ASSERT_TRUE(qv::test::waitUntil([&] { return reads == 1; }));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return m_daemonHeightReads == 1; }));
     ASSERT_TRUE(qv::test::drainPostedEvents());
     ASSERT_EQ(m_clock.pendingCount(), 1u) << "the first failure arms a retry";
 
@@ -172,18 +169,14 @@ TEST_F(MoneroEngine, AClosingDuringTheHeightRetrysWaitStartsNothingAfterwards) {
     m_clock.advance(MoneroWallet::kHeightRetryDelay);
     ASSERT_TRUE(qv::test::drainPostedEvents());
     EXPECT_EQ(m_clock.pendingCount(), 0u) << "a retry ran after the close and armed the next";
-    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(m_daemonHeightReads, 1);
 }
 
 // Detached work counts until it ends, whatever it throws: a retry whose clock throws something that is no
 // std::exception still lets a close end instead of waiting for ever.
 TEST_F(MoneroEngine, AClosingEndsAfterDetachedWorkThatThrewSomethingElseThanAnException) {
     createWallet(QStringLiteral("odd"));
-    std::atomic<int> reads{0};
-    setWalletCalls(WalletCalls{{}, {}, {}, [&](std::uintptr_t) {
-                                   ++reads;
-                                   return std::uint64_t{0};
-                               }});
+    answerDaemonHeight(0);
     bool clockThrows = false;
     int thrown = 0;
     MoneroWallet::Options options;
@@ -196,7 +189,7 @@ TEST_F(MoneroEngine, AClosingEndsAfterDetachedWorkThatThrewSomethingElseThanAnEx
     };
     MoneroWallet& wallet = make(info(QStringLiteral("odd")), options);
     qv::test::runTask(wallet.setHeightFromDate());
-    ASSERT_TRUE(qv::test::waitUntil([&] { return reads == 1; }));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return m_daemonHeightReads == 1; }));
     ASSERT_TRUE(qv::test::drainPostedEvents());
     ASSERT_EQ(m_clock.pendingCount(), 1u);
     clockThrows = true;
