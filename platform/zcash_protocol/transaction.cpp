@@ -2,6 +2,7 @@
 
 #include "blake2.h"
 #include "block_header.h"
+#include "note_encryption.h"
 
 #include <openssl/sha.h>
 
@@ -651,21 +652,26 @@ Hash32 actions_digest(const std::optional<OrchardBundle>& bundle, const ActionNa
         compact.bytes(a.nullifier);
         compact.bytes(a.cmx);
         compact.bytes(a.ephemeral_key);
+        const std::span<const std::uint8_t> enc(a.enc_ciphertext);
         if (a.enc_ciphertext_tail) {
-            // The issued-asset form: the compact part takes the asset base too, the memo follows it.
-            const Bytes note = note_ciphertext(a);
-            const std::span<const std::uint8_t> c(note);
-            compact.bytes(c.first(84));
-            memos.bytes(c.subspan(84, 512));
+            // The issued-asset form: the compact part takes the asset base too, the memo follows it and runs
+            // into the tail, whose rest is the tag.
+            const std::span<const std::uint8_t> tail(*a.enc_ciphertext_tail);
+            constexpr std::size_t memo_in_tail = kAssetNotePlaintextSize - kEncCiphertextSize;
+            static_assert(kAssetNotePlaintextSize - kAssetCompactCiphertextSize == kMemoSize);
+            static_assert(kEncCiphertextSize + 32 == kAssetEncCiphertextSize);
+            compact.bytes(enc.first(kAssetCompactCiphertextSize));
+            memos.bytes(enc.subspan(kAssetCompactCiphertextSize));
+            memos.bytes(tail.first(memo_in_tail));
             noncompact.bytes(a.cv);
             noncompact.bytes(a.rk);
-            noncompact.bytes(c.subspan(596));
+            noncompact.bytes(tail.subspan(memo_in_tail));
         } else {
-            compact.bytes(std::span(a.enc_ciphertext).first(52));
-            memos.bytes(std::span(a.enc_ciphertext).subspan(52, 512));
+            compact.bytes(enc.first(kCompactCiphertextSize));
+            memos.bytes(enc.subspan(kCompactCiphertextSize, kMemoSize));
             noncompact.bytes(a.cv);
             noncompact.bytes(a.rk);
-            noncompact.bytes(std::span(a.enc_ciphertext).subspan(564));
+            noncompact.bytes(enc.subspan(kNotePlaintextSize));
         }
         noncompact.bytes(a.out_ciphertext);
     }
@@ -774,15 +780,17 @@ Bytes note_ciphertext(const OrchardAction& action) {
 }
 
 std::span<const std::uint8_t> compact_note_ciphertext(const OrchardAction& action) {
-    return std::span(action.enc_ciphertext).first(action.enc_ciphertext_tail ? 84 : 52);
+    return std::span(action.enc_ciphertext)
+        .first(action.enc_ciphertext_tail ? kAssetCompactCiphertextSize : kCompactCiphertextSize);
 }
 
 void set_note_ciphertext(OrchardAction& action, std::span<const std::uint8_t> ciphertext) {
-    if (ciphertext.size() != 580 && ciphertext.size() != 612)
+    if (ciphertext.size() != kEncCiphertextSize && ciphertext.size() != kAssetEncCiphertextSize)
         throw std::invalid_argument("an encrypted note of " + std::to_string(ciphertext.size()) + " bytes");
-    std::copy_n(ciphertext.begin(), 580, action.enc_ciphertext.begin());
-    if (ciphertext.size() == 612)
-        std::copy_n(ciphertext.begin() + 580, 32, action.enc_ciphertext_tail.emplace().begin());
+    std::copy_n(ciphertext.begin(), kEncCiphertextSize, action.enc_ciphertext.begin());
+    if (ciphertext.size() == kAssetEncCiphertextSize)
+        std::copy_n(ciphertext.begin() + kEncCiphertextSize, kAssetEncCiphertextSize - kEncCiphertextSize,
+                    action.enc_ciphertext_tail.emplace().begin());
     else
         action.enc_ciphertext_tail.reset();
 }

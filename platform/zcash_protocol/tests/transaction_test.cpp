@@ -498,6 +498,11 @@ TEST(V6Transactions, TheIssuedAssetFormCarriesLongerNotesAndRoundTrips) {
 
 TEST(V6Transactions, TheIssuedAssetNotesBytesAreEffectingAndTheirFormIsChecked) {
     const auto base = asset_form_of(v6_transaction());
+    // The digests of this form are pinned as the plain form's are: the compact part ends after the asset base
+    // (84 bytes), the memo digest takes the next 512 and the non-compact one the 16-byte tag. The encrypted
+    // notes are no part of the authorizing data, so that digest is the plain form's.
+    EXPECT_EQ(hex(txid(base)), "ffa54195d181364060467afc0568f859508bc5620d2863b20f3dee45da5ffa45");
+    EXPECT_EQ(hex(auth_digest(base)), "84e9a93e91e192e5b404ea93f43de0740352968f3174a33fcc9e3a33328af775");
     // The tail holds the end of the memo (compact part: 84 bytes, memo: to 596) and the tag.
     for (const std::size_t at : {0u, 15u, 16u, 31u}) {
         auto t = base;
@@ -552,7 +557,12 @@ TEST(V6Transactions, TheIssuedAssetNotesBytesAreEffectingAndTheirFormIsChecked) 
     auto bytes = write_transaction(v5);
     for (int i = 0; i < 4; ++i)
         bytes[4 + i] = std::uint8_t(kV6AssetVersionGroupId >> (8 * i));
-    EXPECT_THROW(read_transaction(bytes, 0), TransactionFormatError);
+    try {
+        read_transaction(bytes, 0);
+        ADD_FAILURE() << "a v5 transaction with the issued-asset group id was read";
+    } catch (const TransactionFormatError& e) {
+        EXPECT_EQ(std::string(e.what()), "unknown version group id");
+    }
 
     OrchardAction a;
     EXPECT_THROW(set_note_ciphertext(a, Bytes(600, 1)), std::invalid_argument);
