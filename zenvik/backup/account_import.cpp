@@ -4,7 +4,9 @@
 #include "bridge/wire.h"
 #include "init/log.h"
 #include "io/document.h"
+#include "ruze/issuance.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <tuple>
@@ -138,13 +140,24 @@ private:
         const bool stored_is_placeholder = s.i64(1) == 0;
         if (asset.ik.bytes.empty())
             return id;
-        if (!stored_is_placeholder)
+        if (!stored_is_placeholder || !issues_base(asset))
             throw db::NoRows();
         m_c.prepare("UPDATE assets SET asset_desc_hash = ?, ik = ?, finalized = max(finalized, ?), "
                     "first_seen_height = min(first_seen_height, ?) WHERE id_asset = ?")
             .bind_all(asset.asset_desc_hash.bytes, asset.ik.bytes, asset.finalized, asset.first_seen_height, id)
             .run();
         return id;
+    }
+
+    // The file's issuer key and description hash replace the placeholder's only when they are what gives its
+    // base, and the key has the length of one (a scheme byte and a 32-byte BIP-340 key).
+    static bool issues_base(const IOAsset& asset) {
+        const auto& ik = asset.ik.bytes;
+        const auto& desc = asset.asset_desc_hash.bytes;
+        if (ik.size() != 33 || desc.size() != 32 || asset.asset_base.bytes.size() != 32)
+            return false;
+        const auto base = ruze::asset_base_of(ik, std::span<const std::uint8_t, 32>(desc.data(), 32));
+        return std::equal(base.begin(), base.end(), asset.asset_base.bytes.begin());
     }
 
     std::optional<std::uint32_t> find_or_create_folder() {

@@ -9,6 +9,7 @@
 #include "init/log.h"
 #include "io/crypt.h"
 #include "io/document.h"
+#include "ruze/issuance.h"
 #include "scratch_database.h"
 #include "sqlcipher_cli.h"
 
@@ -37,6 +38,19 @@ db::Blob bytes_of(std::uint8_t tag, std::size_t n, std::uint32_t i = 0) {
     for (std::size_t k = 0; k < n; ++k)
         b[k] = static_cast<std::uint8_t>(tag + 31 * i + k);
     return b;
+}
+
+// An issued asset whose base is the one its issuer key and description hash give.
+const db::Blob kAssetDesc = bytes_of(12, 32);
+const db::Blob kIssuer = [] {
+    auto ik = bytes_of(13, 33);
+    ik[0] = 0x00;
+    return ik;
+}();
+db::Blob asset_base() {
+    const auto base =
+        zenvik::ruze::asset_base_of(kIssuer, std::span<const std::uint8_t, 32>(kAssetDesc.data(), 32));
+    return db::Blob(base.begin(), base.end());
 }
 
 // An account as the engine stores one: keys of the three pools, three transparent addresses (one of an
@@ -70,7 +84,7 @@ std::uint32_t build_account(db::Connection& c, const std::string& name) {
     c.exec("INSERT OR IGNORE INTO categories(name, income) VALUES ('Gifts', 1)");
     c.prepare("INSERT INTO assets(asset_desc_hash, ik, asset_base, finalized, first_seen_height) "
               "VALUES (?, ?, ?, 1, 2100100)")
-        .bind_all(bytes_of(12, 32), bytes_of(13, 32), bytes_of(14, 32))
+        .bind_all(kAssetDesc, kIssuer, asset_base())
         .run();
     const auto asset = static_cast<std::uint32_t>(c.last_insert_rowid());
     const auto taddr = [&](const char* address) {
@@ -546,7 +560,6 @@ TEST(AccountBackup, ARefusedImportChangesNoTable) {
     EXPECT_EQ(target.count("SELECT count(*) FROM accounts"), 1);
 }
 
-// A small file must not expand without bound: the decoder stops at its limit, whatever the frame declares.
 // A row known only by its asset base (its notes were stored before the asset's issuance was seen) has an empty
 // issuer key and its base in place of the description hash. On either side of an import it matches the other
 // side's row of that base; a real row completes it.
@@ -580,8 +593,41 @@ TEST(AccountBackup, AnAssetKnownOnlyByItsBaseMatchesTheRowOfThatBase) {
         EXPECT_EQ(asset_of_notes(target.c, imported), asset_of_notes(target.c, existing));
         EXPECT_EQ(asset_of_notes(target.c, imported).size(), 1u);
     }
+
+    // A real row completes the placeholder only with the issuer key and description hash that give its base.
+    Database source;
+    const auto account = build_account(source.c, "Savings");
+    const auto doc = io::read_document(decompressed(io::export_account(source.c, account)));
+    const struct {
+        const char* what;
+        std::function<void(io::IOAsset&)> change;
+    } cases[] = {
+        {"an issuer key of another asset", [](io::IOAsset& a) { a.ik.bytes[7] ^= 1; }},
+        {"a description hash of another asset", [](io::IOAsset& a) { a.asset_desc_hash.bytes[0] ^= 1; }},
+        {"an issuer key without its scheme byte, though hashing to the base",
+         [](io::IOAsset& a) {
+             a.ik.bytes.erase(a.ik.bytes.begin());
+             const auto base = zenvik::ruze::asset_base_of(
+                 a.ik.bytes, std::span<const std::uint8_t, 32>(a.asset_desc_hash.bytes.data(), 32));
+             a.asset_base.bytes.assign(base.begin(), base.end());
+         }},
+    };
+    for (const auto& c : cases) {
+        auto d = doc;
+        c.change(d.assets.at(0));
+        Database target;
+        build_account(target.c, "Existing");
+        target.c.exec("UPDATE transactions SET txid = CAST(x'00' || txid AS BLOB)");
+        target.c.exec("UPDATE notes SET nullifier = CAST(x'00' || nullifier AS BLOB)");
+        target.c.prepare("UPDATE assets SET asset_base = ?").bind_all(d.assets.at(0).asset_base.bytes).run();
+        make_placeholder(target.c);
+        const auto before = whole_database(target.c);
+        EXPECT_THROW(io::import_account(target.c, recompressed(d)), db::NoRows) << c.what;
+        EXPECT_EQ(whole_database(target.c), before) << c.what;
+    }
 }
 
+// A small file must not expand without bound: the decoder stops at its limit, whatever the frame declares.
 TEST(AccountBackup, AFrameThatExpandsPastTheLimitIsRefused) {
     const std::string text(200000, 'x');
     const auto frame = io::compress_frame(text);
