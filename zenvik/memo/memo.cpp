@@ -142,8 +142,38 @@ void store_outgoing_orchard(const Context& x, const zp::OrchardNote& note, const
     process_memo(std::nullopt, output, x.c, memo, x.account, x.height, x.id_tx, vout, pool);
 }
 
+// An action of the issued-asset form carries the 612-byte note, whose tag is past the 580 bytes the plain
+// attempts read: only the issued-asset decryption can open it. Issued assets live in the Orchard pool only.
+void process_asset_action(const Context& x, const OrchardKeys& keys, const zp::OrchardAction& action,
+                          std::uint32_t vout, std::uint8_t pool) {
+    const auto asset = pool == kOrchardPool
+                           ? ruze::try_zsa_decrypt(action, zp::note_ciphertext(action), keys.ivk, keys.ovk)
+                           : std::nullopt;
+    if (!asset) {
+        debug("decrypt_memo: both ivk and ovk decrypt failed for vout=" + std::to_string(vout) +
+              " pool=" + std::to_string(pool));
+        return;
+    }
+    // A lookup that fails counts as not found: the note is then taken for one the account sent.
+    std::optional<std::uint32_t> note;
+    if (const auto cmx = zp::orchard_cmx(asset->note)) {
+        try {
+            note = note_by_cmx(x.c, x.account, *cmx);
+        } catch (const db::SqlError&) {
+        }
+    }
+    if (note)
+        process_memo(note, std::nullopt, x.c, asset->memo, x.account, x.height, x.id_tx, vout, pool);
+    else
+        store_outgoing_orchard(x, asset->note, asset->memo, vout, pool);
+}
+
 void process_action(const Context& x, const OrchardKeys& keys, const zp::OrchardAction& action,
-                    std::uint32_t vout, std::uint8_t pool, const AssetCiphertexts& asset_ciphertexts) {
+                    std::uint32_t vout, std::uint8_t pool) {
+    if (action.enc_ciphertext_tail) {
+        process_asset_action(x, keys, action, vout, pool);
+        return;
+    }
     const std::string where = std::to_string(vout) + " pool=" + std::to_string(pool);
     if (const auto hit = zp::orchard_decrypt_note(keys.ivk, x.zip212, action.nullifier, action.ephemeral_key,
                                                   action.cmx, action.enc_ciphertext)) {
@@ -167,29 +197,6 @@ void process_action(const Context& x, const OrchardKeys& keys, const zp::Orchard
                                        action.ephemeral_key, action.enc_ciphertext, action.out_ciphertext)) {
         store_outgoing_orchard(x, sent->note, sent->memo, vout, pool);
         return;
-    }
-    // An action of the issued-asset form carries its 612-byte note itself; otherwise the caller may give one.
-    std::optional<std::vector<std::uint8_t>> own;
-    if (action.enc_ciphertext_tail)
-        own = zp::note_ciphertext(action);
-    const std::optional<std::vector<std::uint8_t>>* given =
-        own ? &own : vout < asset_ciphertexts.size() ? &asset_ciphertexts[vout] : nullptr;
-    if (pool == kOrchardPool && given && *given) {
-        if (const auto asset = ruze::try_zsa_decrypt(action, **given, keys.ivk, keys.ovk)) {
-            // A lookup that fails counts as not found: the note is then taken for one the account sent.
-            std::optional<std::uint32_t> note;
-            if (const auto cmx = zp::orchard_cmx(asset->note)) {
-                try {
-                    note = note_by_cmx(x.c, x.account, *cmx);
-                } catch (const db::SqlError&) {
-                }
-            }
-            if (note)
-                process_memo(note, std::nullopt, x.c, asset->memo, x.account, x.height, x.id_tx, vout, pool);
-            else
-                store_outgoing_orchard(x, asset->note, asset->memo, vout, pool);
-            return;
-        }
     }
     debug("decrypt_memo: both ivk and ovk decrypt failed for vout=" + where);
 }
@@ -344,8 +351,7 @@ std::uint32_t store_output(const std::string& address, std::int64_t value, db::C
 }
 
 void decrypt_transaction(const Network& network, db::Connection& c, std::uint32_t account,
-                         std::span<const std::uint8_t> txid, std::uint32_t height, const zp::Transaction& tx,
-                         const AssetCiphertexts& asset_ciphertexts) {
+                         std::span<const std::uint8_t> txid, std::uint32_t height, const zp::Transaction& tx) {
     const std::uint32_t id_tx = find_transaction(c, account, txid);
     const auto sapling = sapling_keys(c, account);
     const Context x{
@@ -393,8 +399,7 @@ void decrypt_transaction(const Network& network, db::Connection& c, std::uint32_
         debug("decrypt_memo: orchard bundle with " + std::to_string(actions.size()) + " actions");
         counts.orchard_inputs = counts.orchard_outputs = actions.size();
         for (std::size_t i = 0; orchard && i < actions.size(); ++i)
-            process_action(x, *orchard, actions[i], static_cast<std::uint32_t>(i), kOrchardPool,
-                           asset_ciphertexts);
+            process_action(x, *orchard, actions[i], static_cast<std::uint32_t>(i), kOrchardPool);
     }
     if (!tx.ironwood) {
         debug("decrypt_memo: no ironwood bundle in tx " + hex(txid));
@@ -403,7 +408,7 @@ void decrypt_transaction(const Network& network, db::Connection& c, std::uint32_
         debug("decrypt_memo: ironwood bundle with " + std::to_string(actions.size()) + " actions");
         counts.ironwood_inputs = counts.ironwood_outputs = actions.size();
         for (std::size_t i = 0; orchard && i < actions.size(); ++i)
-            process_action(x, *orchard, actions[i], static_cast<std::uint32_t>(i), kIronwoodPool, {});
+            process_action(x, *orchard, actions[i], static_cast<std::uint32_t>(i), kIronwoodPool);
     }
 
     const std::uint64_t fee = fee_estimate(counts);

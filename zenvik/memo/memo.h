@@ -87,19 +87,13 @@ std::uint32_t store_output(const std::string& address, std::int64_t value, db::C
                            std::uint32_t account, std::uint32_t height, std::uint32_t tx, std::uint32_t vout,
                            std::uint8_t pool);
 
-// The issued-asset note ciphertext (612 bytes) of each Orchard action, by action index; an action without
-// one has none. An action of a transaction in the issued-asset form carries its own, which is used instead,
-// so downloaded transactions give an empty list.
-using AssetCiphertexts = std::vector<std::optional<std::vector<std::uint8_t>>>;
-
 // Writes the outputs, memos and fee estimate of one downloaded transaction, mined at `height`, for the
 // account's `transactions` row of `txid`. Throws bridge::EngineError: "Failed to find transaction",
 // "Failed to find note" (a decrypted Orchard or Ironwood note without its `notes` row), "Failed to find
 // output", each over its database error, or a database error as it is.
 void decrypt_transaction(const Network& network, db::Connection& c, std::uint32_t account,
                          std::span<const std::uint8_t> txid, std::uint32_t height,
-                         const zcash_protocol::Transaction& tx,
-                         const AssetCiphertexts& asset_ciphertexts = {});
+                         const zcash_protocol::Transaction& tx);
 
 // Downloads one transaction from the server and runs decrypt_transaction on it. A server error is passed
 // on unchanged and writes nothing. `c` and `client` must outlive the returned task.

@@ -859,17 +859,16 @@ TEST(TransactionDetails, TheBridgeOperationRunsForTheContextsAccountOverAZebraNo
 }
 
 // A transaction built here rather than by the faucet: a transparent output whose script pays no address,
-// and Orchard actions whose notes are of an issued asset, in the longer encrypted form beside the action.
+// and Orchard actions whose notes are of an issued asset, in the issued-asset form's longer encrypted notes.
 TEST(TransactionDetails, IssuedAssetActionsAndNonStandardScriptsOfADownloadedTransaction) {
     Wallet w;
     const Outside outside;
     const std::array<std::uint8_t, 32> desc{1, 2, 3};
     const zp::Bytes32 asset = ruze::asset_base_of(std::vector<std::uint8_t>(32, 0x42), desc);
     std::uint64_t counter = 0;
-    // One action carrying an issued-asset note to `to`, recoverable under `ovk`; its own 580-byte note is
-    // nobody's.
+    // One action carrying an issued-asset note to `to`, recoverable under `ovk`.
     auto action_for = [&](const zp::OrchardPaymentAddress& to, std::uint64_t value, const zp::Memo& memo,
-                          const zp::Bytes32& ovk, std::optional<std::vector<std::uint8_t>>& enc_note) {
+                          const zp::Bytes32& ovk) {
         zp::OrchardNote note;
         note.d = to.d;
         note.pk_d = to.pk_d.to_bytes();
@@ -889,27 +888,25 @@ TEST(TransactionDetails, IssuedAssetActionsAndNonStandardScriptsOfADownloadedTra
         a.cmx = *zp::orchard_cmx(note);
         a.ephemeral_key = enc->ephemeral_key;
         a.out_ciphertext = enc->out_ciphertext;
-        enc_note = enc->enc_ciphertext;
+        zp::set_note_ciphertext(a, enc->enc_ciphertext);
+        EXPECT_TRUE(a.enc_ciphertext_tail);
         return a;
     };
     zp::Transaction tx;
-    tx.version = 5;
+    tx.version = 6;
+    tx.version_group_id = zp::kV6AssetVersionGroupId;
     tx.vin.resize(1);
     tx.vout.push_back({0, {0x6A, 0x03, 'a', 'b', 'c'}});
     tx.vout.push_back(
         {4000, ZcashChain::script_of(zp::TransparentAddress{zp::TransparentAddress::Kind::P2sh, {9}})});
     tx.orchard.emplace();
-    AssetCiphertexts notes(4);
     const zp::Bytes32 stranger_ovk{0xAB};
-    tx.orchard->actions.push_back(
-        action_for(w.keys.orchard_address(), 70, text_memo("gold in"), stranger_ovk, notes[0]));
-    tx.orchard->actions.push_back(
-        action_for(outside.orchard, 30, text_memo("gold out"), w.keys.orchard_ovk(), notes[1]));
-    tx.orchard->actions.push_back(
-        action_for(w.keys.orchard_address(), 5, arbitrary_memo(), stranger_ovk, notes[2]));
-    std::optional<std::vector<std::uint8_t>> unused;
-    tx.orchard->actions.push_back(
-        action_for(w.keys.orchard_address(), 9, text_memo("no list entry"), stranger_ovk, unused));
+    tx.orchard->actions.push_back(action_for(w.keys.orchard_address(), 70, text_memo("gold in"), stranger_ovk));
+    tx.orchard->actions.push_back(action_for(outside.orchard, 30, text_memo("gold out"), w.keys.orchard_ovk()));
+    tx.orchard->actions.push_back(action_for(w.keys.orchard_address(), 5, arbitrary_memo(), stranger_ovk));
+    // Another wallet's note, sent under another wallet's key: nobody's here.
+    tx.orchard->actions.push_back(action_for(outside.orchard, 9, text_memo("not ours"), stranger_ovk));
+    ASSERT_TRUE(tx.asset_form());
 
     const std::vector<std::uint8_t> txid(32, 0x77);
     const auto id_tx = [&] {
@@ -927,7 +924,7 @@ TEST(TransactionDetails, IssuedAssetActionsAndNonStandardScriptsOfADownloadedTra
         .run();
     const auto owned = std::uint32_t(w.c.last_insert_rowid());
 
-    decrypt_transaction(w.network, w.c, w.account, txid, 301, tx, notes);
+    decrypt_transaction(w.network, w.c, w.account, txid, 301, tx);
 
     const auto outputs = output_rows(w.c);
     ASSERT_EQ(outputs.size(), 4u);
@@ -964,7 +961,7 @@ TEST(TransactionDetails, IssuedAssetActionsAndNonStandardScriptsOfADownloadedTra
     EXPECT_EQ(w.detail(id_tx).fee, 5000 * (2 + 4));
     EXPECT_FALSE(w.detail(id_tx).details) << "marking is the pass's, after the summary";
 
-    // Without the list the asset actions are nobody's: a second run adds nothing and keeps every row.
+    // A second run adds nothing and keeps every row.
     decrypt_transaction(w.network, w.c, w.account, txid, 301, tx);
     EXPECT_EQ(output_rows(w.c).size(), 4u);
     EXPECT_EQ(memo_rows(w.c).size(), 3u);
