@@ -408,7 +408,7 @@ ActionBundle build_actions(std::uint8_t pool, const std::vector<account::Orchard
         }
         a.cmx = cmx;
         a.ephemeral_key = enc->ephemeral_key;
-        std::copy(enc->enc_ciphertext.begin(), enc->enc_ciphertext.end(), a.enc_ciphertext.begin());
+        zp::set_note_ciphertext(a, enc->enc_ciphertext);
         a.out_ciphertext = enc->out_ciphertext;
         out.bundle.actions.push_back(a);
         out.bundle.value_balance += v;

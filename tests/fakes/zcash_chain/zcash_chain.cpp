@@ -141,7 +141,8 @@ zp::OrchardNote issued_note(const zp::IssueNote& n, const zp::Bytes32& asset_bas
 }
 
 // The asset base of (issuer key, description hash), as validators derive it: the group hash into the
-// OrchardZSA value base of the asset digest.
+// OrchardZSA value base of the asset digest. The chain keeps its own derivation rather than the engine's, so a
+// fault in the engine's shows as a mismatch with the chain instead of agreeing with itself.
 zp::Bytes32 asset_base_of(std::span<const std::uint8_t> issuer, const zp::Hash32& asset_desc_hash) {
     static constexpr std::array<std::uint8_t, 16> personal{'Z', 'S', 'A', '-', 'A', 's', 's', 'e',
                                                            't', '-', 'D', 'i', 'g', 'e', 's', 't'};

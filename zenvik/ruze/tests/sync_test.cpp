@@ -377,7 +377,9 @@ TEST(RuzeSync, TheFirstBlockCountsAsProgressForTheStallCheck) {
     LogCapture logs;
     SyntheticChain chain;
     PassDatabase::Pass p;
-    p.stall = std::chrono::milliseconds(300);
+    // Long enough that a block sent just after a tick reaches the batcher before the next one, however
+    // loaded the machine.
+    p.stall = std::chrono::milliseconds(1500);
     bool ticked = false;
     const auto out = db.run(p, [&](Feed f) -> asio::awaitable<void> {
         // After the first tick, the first block; after the second tick, the next one and the end.

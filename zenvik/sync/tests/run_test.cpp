@@ -43,6 +43,12 @@ zcash_trees::Network early_v6_network() {
     return n;
 }
 
+// The asset a scenario issued, and the index into `paid` of its issuance.
+struct IssuedAsset {
+    zp::Hash32 desc{};
+    std::size_t issuance = 0;
+};
+
 struct Scenario {
     RunDatabase d;
     std::uint32_t phrase = 0, sapling_key = 0, transparent = 0;
@@ -83,11 +89,12 @@ struct Scenario {
     // On a v6 height: the chain's issuer issues an asset to the phrase account's external and internal
     // addresses, and the faucet pays it a note of that asset in the issued-asset form with a text memo. None of
     // it is ZEC: the balances stay as they were.
-    zp::Hash32 pay_issued_assets(ZcashChain& chain, std::uint32_t height) {
+    IssuedAsset pay_issued_assets(ZcashChain& chain, std::uint32_t height) {
         zp::Hash32 desc{};
         desc.fill(0xa5);
         paid.push_back(chain.pay({IssueRecipient{d.orchard_address(phrase), 700, desc},
                                   IssueRecipient{d.orchard_address(phrase, zp::Scope::Internal), 300, desc}}));
+        const std::size_t issuance = paid.size() - 1;
         received[{phrase, paid.size() - 1}] = 0;
         received_asset[{phrase, paid.size() - 1}] = 1000;
         chain.mine();
@@ -99,7 +106,7 @@ struct Scenario {
         received[{phrase, paid.size() - 1}] = 0;
         received_asset[{phrase, paid.size() - 1}] = 55;
         chain.mine_to(height);
-        return desc;
+        return {desc, issuance};
     }
     void expect_balances(const char* where) {
         EXPECT_EQ(d.balance(phrase), phrase_balance) << where;
@@ -137,14 +144,15 @@ struct Scenario {
 };
 
 // The issued asset's row, and the text memo of its 612-byte note.
-void expect_issued_asset(Scenario& s, const ZcashChain& chain, const zp::Hash32& desc) {
+void expect_issued_asset(Scenario& s, const ZcashChain& chain, const IssuedAsset& issued) {
+    const auto& desc = issued.desc;
     const auto base = chain.asset_base(desc);
     auto a = s.d.c.prepare("SELECT asset_desc_hash, ik, asset_base, first_seen_height FROM assets");
     ASSERT_TRUE(a.step());
     EXPECT_EQ(a.blob(0), std::vector<std::uint8_t>(desc.begin(), desc.end()));
     EXPECT_EQ(a.blob(1), chain.issuer_key());
     EXPECT_EQ(a.blob(2), std::vector<std::uint8_t>(base.begin(), base.end()));
-    EXPECT_EQ(a.u32(3), chain.find_transaction(s.paid[2].txid)->height);
+    EXPECT_EQ(a.u32(3), chain.find_transaction(s.paid.at(issued.issuance).txid)->height);
     EXPECT_FALSE(a.step()) << "one asset";
     EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM notes WHERE id_asset IS NOT NULL AND account = " +
                         std::to_string(s.phrase) + " AND pool = 2"),
@@ -158,7 +166,7 @@ TEST(SyncRun, TheMainScenarioOnTheLightwalletdFake) {
     Scenario s(early_v6_network());
     ZcashChain chain(s.d.network);
     s.pay(chain, 22);
-    const auto desc = s.pay_issued_assets(chain, 30);
+    const auto issued = s.pay_issued_assets(chain, 30);
     FakeLightwalletd server(chain);
     asio::io_context io;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> progress;
@@ -179,7 +187,7 @@ TEST(SyncRun, TheMainScenarioOnTheLightwalletdFake) {
         << "the internal scope is scanned";
     EXPECT_EQ(check_paid_notes(s.d, chain, s.paid), 7);
     s.expect_receipts(chain);
-    expect_issued_asset(s, chain, desc);
+    expect_issued_asset(s, chain, issued);
 }
 
 } // namespace
@@ -258,7 +266,7 @@ TEST(SyncRun, TheMainScenarioOnTheZebraFake) {
     Scenario s(early_v6_network());
     ZcashChain chain(s.d.network);
     s.pay(chain, 22);
-    const auto desc = s.pay_issued_assets(chain, 30);
+    const auto issued = s.pay_issued_assets(chain, 30);
     FakeZebra node(chain);
     asio::io_context io;
     ASSERT_EQ(synchronize(io, s.d, node.url(), s.accounts(), 30, {}, nullptr, true), 30u);
@@ -268,7 +276,7 @@ TEST(SyncRun, TheMainScenarioOnTheZebraFake) {
     EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM transactions WHERE time = 0"), 0);
     EXPECT_EQ(check_paid_notes(s.d, chain, s.paid), 7);
     s.expect_receipts(chain);
-    expect_issued_asset(s, chain, desc);
+    expect_issued_asset(s, chain, issued);
 }
 
 // Sends a bridge call without waiting for its reply; the reply comes on the returned port.
