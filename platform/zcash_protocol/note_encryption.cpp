@@ -457,7 +457,8 @@ std::optional<EncryptedNote> orchard_encrypt_note(const OrchardNote& note, const
 
 std::optional<EncryptedNote> orchard_encrypt_note(const OrchardNote& note, const Memo& memo,
                                                   const std::optional<Bytes32>& ovk,
-                                                  std::span<const std::uint8_t, 32> cv, const PallasPoint& g_d,
+                                                  std::span<const std::uint8_t, 32> cv,
+                                                  const PallasPoint& g_d,
                                                   std::span<const std::uint8_t, 32> cmx) {
     const auto pk_d = PallasPoint::from_bytes(note.pk_d);
     if (!pk_d || pk_d->is_identity())

@@ -126,7 +126,8 @@ std::optional<EncryptedNote> orchard_encrypt_note(const OrchardNote& note, const
 // The same for a builder that already has the note's diversified base DiversifyHash(d) and its cmx.
 std::optional<EncryptedNote> orchard_encrypt_note(const OrchardNote& note, const Memo& memo,
                                                   const std::optional<Bytes32>& ovk,
-                                                  std::span<const std::uint8_t, 32> cv, const PallasPoint& g_d,
+                                                  std::span<const std::uint8_t, 32> cv,
+                                                  const PallasPoint& g_d,
                                                   std::span<const std::uint8_t, 32> cmx);
 
 // `rho` is the nullifier of the action's spent note. A 612-byte ciphertext is the issued-asset form; an

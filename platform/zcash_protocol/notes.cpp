@@ -196,7 +196,8 @@ std::optional<Bytes32> orchard_note_nullifier(const OrchardNote& note, const Pal
 }
 
 PallasPoint orchard_value_commitment(const PallasScalar& v, const PallasScalar& rcv) {
-    return orchard_native_asset_base_table().mul(v) + orchard_value_commitment_randomness_base_table().mul(rcv);
+    return orchard_native_asset_base_table().mul(v) +
+           orchard_value_commitment_randomness_base_table().mul(rcv);
 }
 
 PallasPoint orchard_value_commitment(const PallasPoint& asset_base, const PallasScalar& v,

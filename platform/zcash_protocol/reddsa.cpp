@@ -69,8 +69,8 @@ Signature sign_with(const Base& base, const typename S::Scalar& sk, std::span<co
 }
 
 template <class S, class Base>
-bool verify_with(const Base& base, std::span<const std::uint8_t> vk_bytes,
-                 std::span<const std::uint8_t> m, std::span<const std::uint8_t> sig) {
+bool verify_with(const Base& base, std::span<const std::uint8_t> vk_bytes, std::span<const std::uint8_t> m,
+                 std::span<const std::uint8_t> sig) {
     if (sig.size() != 64)
         return false;
     const auto vk = decode_canonical<S>(vk_bytes);

@@ -86,13 +86,13 @@ const std::vector<PallasAffine>& sinsemilla_generators() {
 }
 
 PallasPoint sinsemilla_q(std::string_view domain) {
-    return per_domain<PallasPoint>(domain, [&] { return group_hash_pallas("z.cash:SinsemillaQ", as_bytes(domain)); });
+    return per_domain<PallasPoint>(domain,
+                                   [&] { return group_hash_pallas("z.cash:SinsemillaQ", as_bytes(domain)); });
 }
 
 const PallasFixedBase& sinsemilla_commit_base(std::string_view domain) {
-    return per_domain<PallasFixedBase>(domain, [&] {
-        return PallasFixedBase(group_hash_pallas(std::string(domain) + "-r", {}));
-    });
+    return per_domain<PallasFixedBase>(
+        domain, [&] { return PallasFixedBase(group_hash_pallas(std::string(domain) + "-r", {})); });
 }
 
 PallasPoint sinsemilla_hash_to_point_from(const PallasPoint& q, const Bits& message) {

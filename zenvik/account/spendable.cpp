@@ -55,6 +55,19 @@ AuthenticationPath build_path(const zt::Witness& w, const zt::AuthPath& edge, co
 
 } // namespace
 
+const zp::SaplingPaymentAddress& SaplingNoteKeys::address(std::uint8_t scope,
+                                                          const zp::Diversifier& d) const {
+    const auto key = std::make_pair(scope, d);
+    auto it = m_addresses.find(key);
+    if (it == m_addresses.end()) {
+        if (scope != 0 && !m_internal)
+            m_internal = external.derive_internal();
+        const auto& dfvk = scope != 0 ? *m_internal : external;
+        it = m_addresses.emplace(key, dfvk.to_ivk().address_for_diversifier(d)).first;
+    }
+    return it->second;
+}
+
 const OrchardNoteKeys::Address& OrchardNoteKeys::address(std::uint8_t scope, const zp::Diversifier& d) const {
     const auto key = std::make_pair(scope, d);
     auto it = m_addresses.find(key);
@@ -69,7 +82,7 @@ const OrchardNoteKeys::Address& OrchardNoteKeys::address(std::uint8_t scope, con
 }
 
 SaplingInput get_sapling_note(db::Connection& c, std::uint32_t id_note, std::uint32_t height,
-                              const zp::SaplingDiversifiableFullViewingKey& dfvk, const zt::AuthPath& edge,
+                              const SaplingNoteKeys& keys, const zt::AuthPath& edge,
                               const AuthenticationPath& empty_roots) {
     const auto row = retrieve("retrieve sinput", [&] {
         auto s =
@@ -91,10 +104,9 @@ SaplingInput get_sapling_note(db::Connection& c, std::uint32_t id_note, std::uin
     zp::Diversifier d{};
     const auto ds = exactly<11>(row.diversifier, id_note, "diversifier");
     std::copy(ds.begin(), ds.end(), d.begin());
-    const auto key = row.scope == 0 ? dfvk : dfvk.derive_internal();
     if (!zp::sapling_diversify_hash(d))
         throw BrokenStoredNote(id_note, "the diversifier gives no address");
-    const auto address = key.to_ivk().address_for_diversifier(d);
+    const auto& address = keys.address(row.scope == 0 ? 0 : 1, d);
 
     const auto rcm = exactly<32>(row.rcm, id_note, "rcm");
     // Stored notes carry their commitment trapdoor itself, whatever form they were received in.

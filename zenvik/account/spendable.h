@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <utility>
 
 namespace zenvik::account {
@@ -42,6 +43,25 @@ struct OrchardInput {
     AuthenticationPath path{};
 };
 
+// A Sapling viewing key with its internal (change) scope derived at its first use and each address met
+// derived once, for loading many notes. One payment's own: not for use by several threads at once.
+struct SaplingNoteKeys {
+    SaplingNoteKeys(
+        const zcash_protocol::SaplingDiversifiableFullViewingKey& dfvk) // NOLINT(google-explicit-constructor)
+        : external(dfvk) {}
+    zcash_protocol::SaplingDiversifiableFullViewingKey external;
+
+    // The address of diversifier d, which must give one, in the scope (1 internal).
+    const zcash_protocol::SaplingPaymentAddress& address(std::uint8_t scope,
+                                                         const zcash_protocol::Diversifier& d) const;
+
+private:
+    mutable std::optional<zcash_protocol::SaplingDiversifiableFullViewingKey> m_internal;
+    mutable std::map<std::pair<std::uint8_t, zcash_protocol::Diversifier>,
+                     zcash_protocol::SaplingPaymentAddress>
+        m_addresses;
+};
+
 // An Orchard viewing key with the incoming viewing keys of both scopes derived once, and each address met
 // (its diversified base and transmission key) derived once, for loading many notes: a payment's notes mostly
 // share a few addresses. One payment's own: not for use by several threads at once.
@@ -66,12 +86,11 @@ private:
 // A missing note or witness at that height fails with "retrieve sinput" above the SQL error; broken
 // stored data fails with BrokenStoredNote.
 SaplingInput get_sapling_note(db::Connection& c, std::uint32_t id_note, std::uint32_t height,
-                              const zcash_protocol::SaplingDiversifiableFullViewingKey& dfvk,
-                              const zcash_trees::ruze::AuthPath& edge, const AuthenticationPath& empty_roots);
+                              const SaplingNoteKeys& keys, const zcash_trees::ruze::AuthPath& edge,
+                              const AuthenticationPath& empty_roots);
 // The same for Orchard and Ironwood notes ("retrieve oinput"); `ironwood` for a note of the Ironwood pool.
 OrchardInput get_orchard_note(db::Connection& c, std::uint32_t id_note, std::uint32_t height,
-                              const OrchardNoteKeys& keys,
-                              const zcash_trees::ruze::AuthPath& edge, const AuthenticationPath& empty_roots,
-                              bool ironwood);
+                              const OrchardNoteKeys& keys, const zcash_trees::ruze::AuthPath& edge,
+                              const AuthenticationPath& empty_roots, bool ironwood);
 
 } // namespace zenvik::account

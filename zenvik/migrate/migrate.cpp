@@ -38,7 +38,8 @@ OrchardNotes orchard_notes(db::Connection& c, std::uint32_t account) {
     while (s.step()) {
         const auto value = static_cast<std::uint64_t>(s.i64(1));
         out.balance += value;
-        if (!s.i64(2) && s.i64(3) && value >= kMigrationThreshold && out.eligible.size() < kMigrationInputCap) {
+        if (!s.i64(2) && s.i64(3) && value >= kMigrationThreshold &&
+            out.eligible.size() < kMigrationInputCap) {
             out.eligible.push_back(s.u32(0));
             out.eligible_value += value;
         }

@@ -289,7 +289,8 @@ struct ActionBundle {
 // the actions a bundle has beyond its real outputs or spends. The group has prime order, so a random multiple
 // of the spend authorisation base is as uniform a transmission key as a random multiple of g_d, and its
 // table makes it cheap. The note's commitment is `cm` and its diversified base `g_d`.
-zp::OrchardNote dummy_note(const zp::PallasBase& rho, std::uint8_t lead, zp::PallasPoint& cm, zp::PallasPoint& g_d) {
+zp::OrchardNote dummy_note(const zp::PallasBase& rho, std::uint8_t lead, zp::PallasPoint& cm,
+                           zp::PallasPoint& g_d) {
     zp::OrchardNote n;
     for (;;) {
         zp::PallasScalar k = random_scalar<zp::PallasScalar>();
@@ -576,7 +577,8 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
     const zt::OrchardHasher orchard_hasher;
     // Only the trees of the pools the transaction touches: each costs a few dozen hashes.
     const auto spends_from = [&](std::uint8_t pool) {
-        return std::any_of(selected.begin(), selected.end(), [&](const Candidate& n) { return n.pool == pool; });
+        return std::any_of(selected.begin(), selected.end(),
+                           [&](const Candidate& n) { return n.pool == pool; });
     };
     const auto pays_to = [&](std::uint8_t pool) {
         return std::any_of(targets.begin(), targets.end(), [&](const Target& t) { return t.pool == pool; });
@@ -658,8 +660,11 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
             if (!spends.empty() && !keys.sapling)
                 throw EngineError("The account has no Sapling key");
             zp::SaplingBundle b;
+            std::optional<account::SaplingNoteKeys> note_keys;
+            if (!spends.empty())
+                note_keys.emplace(*keys.sapling);
             for (const auto* n : spends) {
-                const auto input = account::get_sapling_note(c, n->id, checkpoint, *keys.sapling,
+                const auto input = account::get_sapling_note(c, n->id, checkpoint, *note_keys,
                                                              trees.sapling_edge, sapling_empty);
                 const std::uint8_t scope = input.scope;
                 const auto& key = scope ? keys.sapling_internal() : *keys.sapling;

@@ -320,9 +320,9 @@ TEST_F(TestEngine, TheFeeAndTheChangeAtTheirEdges) {
         // The first of two recipients pays the fee of a transaction with change: three outputs, 15,000.
         PayFixture f;
         f.fund({500000});
-        const auto package =
-            f.plan({to(f.orchard_ua(a.orchard_address()), 100000), to(f.orchard_ua(b.orchard_address()), 50000)},
-                   4, true);
+        const auto package = f.plan(
+            {to(f.orchard_ua(a.orchard_address()), 100000), to(f.orchard_ua(b.orchard_address()), 50000)}, 4,
+            true);
         const auto plan = pay::to_plan(package);
         EXPECT_EQ(plan.fee, 15000u);
         ASSERT_EQ(plan.outputs.size(), 2u);
