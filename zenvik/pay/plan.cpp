@@ -419,16 +419,12 @@ ActionBundle build_actions(std::uint8_t pool, const std::vector<account::Orchard
     return out;
 }
 
-std::string pool_address(const zcash_trees::Network& network, std::uint8_t pool, Keys& keys) {
-    const auto nt = network.network_type();
-    if (pool == kSapling && keys.sapling)
-        return zp::encode_sapling_address(keys.sapling_internal().default_address().second, nt);
-    if (keys.orchard) {
-        zp::UnifiedAddress ua;
-        ua.orchard = keys.orchard->address(zp::DiversifierIndex{}, zp::Scope::Internal);
-        return ua.encode(nt);
-    }
-    return {};
+std::string shielded_address_text(const zcash_trees::Network& network, const Target& t) {
+    if (t.sapling)
+        return zp::encode_sapling_address(*t.sapling, network.network_type());
+    zp::UnifiedAddress ua;
+    ua.orchard = t.orchard;
+    return ua.encode(network.network_type());
 }
 
 } // namespace
@@ -547,9 +543,22 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
         t.amount = change_value;
         t.change = true;
         t.memo[0] = 0xF6;
+        // The synchronisation scans the change scope only of accounts that use it; any other account gets
+        // its change on its own default address, or it would never see it.
+        auto own = c.prepare("SELECT use_internal, def_dindex FROM accounts WHERE id_account = ?");
+        own.bind(1, account);
+        if (!own.step())
+            throw EngineError("No account " + std::to_string(account));
+        const bool use_internal = own.boolean(0);
+        const std::uint32_t def_dindex = own.u32(1);
         if (*change == kTransparent) {
-            auto s = c.prepare("SELECT address FROM transparent_address_accounts WHERE account = ?1 ORDER BY "
-                               "scope DESC, dindex LIMIT 1");
+            auto s =
+                use_internal
+                    ? c.prepare("SELECT address FROM transparent_address_accounts WHERE account = ?1 "
+                                "ORDER BY scope DESC, dindex LIMIT 1")
+                    : c.prepare("SELECT t.address FROM transparent_address_accounts t JOIN accounts a ON "
+                                "a.id_account = t.account WHERE t.account = ?1 AND t.scope = 0 ORDER BY "
+                                "t.dindex = a.def_dindex DESC, t.dindex LIMIT 1");
             s.bind(1, account);
             if (!s.step())
                 throw EngineError("The account has no transparent address for its change");
@@ -558,14 +567,20 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
         } else if (*change == kSapling) {
             if (!keys.sapling)
                 throw EngineError("The account has no Sapling key for its change");
-            t.sapling = keys.sapling_internal().default_address().second;
+            if (use_internal) {
+                t.sapling = keys.sapling_internal().default_address().second;
+            } else {
+                const auto found = keys.sapling->to_ivk().find_address(zp::diversifier_index(def_dindex));
+                t.sapling = found ? found->second : keys.sapling->default_address().second;
+            }
         } else {
             if (!keys.orchard)
                 throw EngineError("The account has no Orchard key for its change");
-            t.orchard = keys.orchard->address(zp::DiversifierIndex{}, zp::Scope::Internal);
+            t.orchard = use_internal ? keys.orchard->address(zp::DiversifierIndex{}, zp::Scope::Internal)
+                                     : keys.orchard->address(zp::diversifier_index(def_dindex));
         }
         if (*change != kTransparent)
-            t.address = pool_address(network, *change, keys);
+            t.address = shielded_address_text(network, t);
         targets.push_back(t);
     }
 

@@ -48,7 +48,9 @@ TEST_F(FrostTestEngine, MessagesArriveAsMemosOfOneTransaction) {
     const auto to_b = f.received_by(b, id);
     ASSERT_EQ(to_b.size(), 2u);
     EXPECT_EQ(to_b[0].memo.size() + to_b[1].memo.size(), 1u + 4 + 1 + 8 + 1 + 512);
-    EXPECT_LT(f.unspent(4), 200000u) << "the fee came from the funding account";
+    // One Orchard spend and four outputs (three messages and the change) are four actions at 5,000.
+    EXPECT_EQ(f.unspent(2), 200000u - 20000u)
+        << "the fee came from the funding account, the change came back";
 
     // A payload one byte beyond the limit makes a memo the planner refuses.
     const zf::Recipients too_long{

@@ -6,6 +6,7 @@
 
 #include "account/notes.h"
 #include "coin/pool.h"
+#include "key/key.h"
 #include "sync/run.h"
 
 #include "zcash_protocol/address.h"
@@ -83,6 +84,84 @@ TEST(PaySynchronised, TheRecipientsSyncTheirAmountsAndMemos) {
         if (m.memo)
             memos.insert(*m.memo);
     EXPECT_EQ(memos, (std::set<std::string>{"an orchard memo", "a sapling memo"}));
+}
+
+// An account that does not use the change scope: the synchronisation scans only its external scope, so its
+// change must come back on an address of that scope, where the next payment can spend it.
+TEST(PaySynchronised, AnAccountWithoutAChangeScopeKeepsAndSpendsItsChange) {
+    struct Case {
+        const char* name;
+        std::uint8_t src;
+    };
+    for (const Case& k : {Case{"Orchard", kPoolOrchard}, Case{"Sapling", kPoolSapling},
+                          Case{"transparent", kPoolTransparent}}) {
+        SCOPED_TRACE(k.name);
+        Synced f;
+        wire::NewAccount na;
+        na.name = "single scope";
+        na.restore = true;
+        na.key = "legal winner thank year wave sausage worth useful legal winner thank yellow";
+        na.useInternal = false;
+        na.birth = 1;
+        const std::uint32_t payer = account::new_account(f.network, f.db.c, na);
+        const auto sync = [&] {
+            const auto tip = f.server.tip_height();
+            ASSERT_EQ(synchronize_on(f.io, f.network, f.server, f.pool, {payer, f.recipient}),
+                      std::optional(tip));
+        };
+        f.server.with_chain([&](ZcashChain& chain) {
+            if (k.src == kPoolTransparent)
+                chain.pay({TransparentRecipient{
+                    zp::decode_transparent_address(
+                        *account::get_addresses(f.network, f.db.c, payer, kPoolTransparent).taddr, f.nt),
+                    2000000}});
+            else if (k.src == kPoolOrchard)
+                chain.pay({OrchardRecipient{
+                    account::get_orchard_vk(f.db.c, payer)->address(zp::DiversifierIndex{}), 2000000, {}}});
+            else
+                chain.pay({SaplingRecipient{
+                    account::get_sapling_vk(f.db.c, payer)->default_address().second, 2000000, {}}});
+            chain.mine();
+        });
+        sync();
+        ASSERT_EQ(account::max_spendable(f.db.c, payer), 2000000u);
+        // A change address the account does not scan must not take the change either.
+        if (k.src == kPoolTransparent) {
+            ASSERT_TRUE(account::generate_next_change_address(f.network, f.db.c, payer));
+        }
+
+        const auto recipient_orchard = *account::get_orchard_vk(f.db.c, f.recipient);
+        const auto pay = [&](std::uint64_t amount) {
+            wire::Recipient to;
+            to.address = f.orchard_ua(recipient_orchard.address(zp::DiversifierIndex{}));
+            to.amount = amount;
+            wire::PaymentOptions o;
+            o.srcPools = k.src;
+            const auto package = f(pay::plan_transaction(f.network, f.db.c, *f.client, payer, {to}, o));
+            const auto signed_package = pay::sign_transaction(f.network, f.db.c, payer, package);
+            f(pay::send(*f.client, f.server.tip_height(), pay::extract_transaction(signed_package)));
+            return pay::to_plan(package).fee;
+        };
+        const std::uint64_t fee1 = pay(300000);
+        sync();
+        const std::uint64_t left = 2000000u - 300000u - fee1;
+        EXPECT_EQ(account::max_spendable(f.db.c, payer), left);
+        const auto notes = account::list_notes(f.db.c, payer);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_EQ(notes[0].value, left);
+        EXPECT_EQ(notes[0].scope, 0u);
+        EXPECT_EQ(
+            f.db.count("SELECT COUNT(*) FROM notes n JOIN transparent_address_accounts t ON t.id_taddress = "
+                       "n.taddress WHERE n.account = ? AND t.scope <> 0",
+                       payer),
+            0);
+
+        // Only the change can pay this.
+        const std::uint64_t fee2 = pay(1000000);
+        sync();
+        EXPECT_EQ(account::max_spendable(f.db.c, payer), left - 1000000u - fee2);
+        EXPECT_EQ(account::max_spendable(f.db.c, f.recipient), 1300000u);
+    }
 }
 
 } // namespace
