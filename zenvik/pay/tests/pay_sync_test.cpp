@@ -26,17 +26,22 @@ struct Synced : PayFixture {
 
     Synced() {
         pay::testing::install();
-        wire::NewAccount na;
-        na.name = "recipient";
-        na.restore = true;
-        na.key = "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo wrong";
-        na.useInternal = true;
-        na.birth = 1;
-        recipient = account::new_account(network, db.c, na);
+        recipient = restore("recipient", "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo wrong", true);
     }
     ~Synced() {
         pay::install_prover(nullptr);
         coin::set_server_admission(nullptr);
+    }
+
+    // An account restored from a phrase, born at the first block.
+    std::uint32_t restore(const char* name, const char* phrase, bool use_internal) {
+        wire::NewAccount na;
+        na.name = name;
+        na.restore = true;
+        na.key = phrase;
+        na.useInternal = use_internal;
+        na.birth = 1;
+        return account::new_account(network, db.c, na);
     }
 
     void synchronize() {
@@ -97,13 +102,9 @@ TEST(PaySynchronised, AnAccountWithoutAChangeScopeKeepsAndSpendsItsChange) {
                           Case{"transparent", kPoolTransparent}}) {
         SCOPED_TRACE(k.name);
         Synced f;
-        wire::NewAccount na;
-        na.name = "single scope";
-        na.restore = true;
-        na.key = "legal winner thank year wave sausage worth useful legal winner thank yellow";
-        na.useInternal = false;
-        na.birth = 1;
-        const std::uint32_t payer = account::new_account(f.network, f.db.c, na);
+        const std::uint32_t payer =
+            f.restore("single scope",
+                      "legal winner thank year wave sausage worth useful legal winner thank yellow", false);
         const auto sync = [&] {
             const auto tip = f.server.tip_height();
             ASSERT_EQ(synchronize_on(f.io, f.network, f.server, f.pool, {payer, f.recipient}),
