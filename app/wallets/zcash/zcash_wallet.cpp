@@ -45,7 +45,6 @@ struct EngineState {
     AsyncMutex startMutex;
     std::map<std::uint32_t, std::weak_ptr<ZcashWallet>> wallets;
     int runWithCoinDepth = 0;
-    std::optional<std::uint32_t> lastRescanHeight;
 };
 
 EngineState& state() {
@@ -454,8 +453,8 @@ QCoro::Task<void> ZcashWallet::initKeys() {
         sharedCoin() = co_await api::coin::setAccount(sharedCoin(), id);
         const std::string ufvk = co_await api::account::getAccountUfvk(id, kKeyPools, sharedCoin());
         QMap<QString, QString> keys{{QStringLiteral("privateViewKey"), QString::fromStdString(ufvk)}};
-        if (state().lastRescanHeight)
-            keys.insert(QStringLiteral("restoreHeight"), QString::number(*state().lastRescanHeight));
+        if (const auto rescanned = lastRescanHeight())
+            keys.insert(QStringLiteral("restoreHeight"), QString::number(*rescanned));
         m_walletKeys = keys;
         keyRead = true;
     } catch (const std::exception& e) {
@@ -507,21 +506,6 @@ QCoro::Task<void> ZcashWallet::close(bool) {
 
 // What this build of the wallet does not do yet fails with its own name, never as a silent success.
 
-QCoro::Task<void> ZcashWallet::connectToNode(std::shared_ptr<Node>) {
-    throw UnimplementedError(QStringLiteral("Zcash synchronisation is not part of this build"));
-    co_return;
-}
-
-QCoro::Task<void> ZcashWallet::startSync() {
-    throw UnimplementedError(QStringLiteral("Zcash synchronisation is not part of this build"));
-    co_return;
-}
-
-QCoro::Task<void> ZcashWallet::rescan(int) {
-    throw UnimplementedError(QStringLiteral("Zcash rescans are not part of this build"));
-    co_return;
-}
-
 ZcashWalletHistory& ZcashWallet::history() {
     if (!m_history) {
         ZcashWalletHistory::Wallet wallet;
@@ -564,11 +548,6 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ZcashWallet::fetchTra
     for (const auto& [key, row] : rows)
         out.push_back(row);
     co_return out;
-}
-
-QCoro::Task<void> ZcashWallet::updateBalance() {
-    throw UnimplementedError(QStringLiteral("The Zcash balance is not part of this build"));
-    co_return;
 }
 
 // The engine database is keyed by the process-wide database password, not by the wallet's.

@@ -5,6 +5,7 @@
 
 #include "core/async_mutex.h"
 #include "core/qova_exception.h"
+#include "core/sync_status.h"
 #include "core/wallet_base.h"
 #include "core_services/print_v.h"
 #include "wallets/zcash/zcash_credentials.h"
@@ -13,12 +14,15 @@
 #include <QCoroTask>
 #include <QMap>
 #include <QString>
+#include <qvreactive/scheduler.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace qv::zcashwallet {
 
@@ -30,6 +34,12 @@ public:
 };
 
 class ZcashAccountException : public QovaException {
+public:
+    using QovaException::QovaException;
+};
+
+// A rescan whose new birth height the engine did not keep.
+class UpdateException : public QovaException {
 public:
     using QovaException::QovaException;
 };
@@ -128,6 +138,78 @@ public:
     reactive::Observable<bool> _orchardMigratable{false};
     // The sync loop: the flag its turns check, and the hooks that start and stop it.
     bool syncLoopActive = false;
+
+    // --- synchronisation (zcash_wallet_sync.cpp) ---
+
+    // A run of this wallet is in progress; the height of its account last shown.
+    bool syncRunning = false;
+    std::uint32_t lastSyncedHeight = 0;
+    // Runs started and not yet ended, over every wallet of the process.
+    static int syncRunCount();
+    // The loop's pauses; the Qt event loop's timers unless a default scheduler is installed.
+    static reactive::Scheduler& syncScheduler();
+    // Synced-height queries made by the sync steps, for the idle-cost benchmark.
+    static std::uint64_t dbHeightQueries();
+    // A server address without a scheme gets "https://" or "http://" by `useSSL`.
+    static QString lwdUrl(const QString& uriRaw, bool useSSL);
+    // The status shown for a synced height against a tip; blocks left never go below 0.
+    static SyncStatusPtr progressStatus(std::uint32_t tip, std::uint32_t synced, bool running);
+    // The first line of a failed run's text without the engine's exception name, or "Unknown error".
+    static QString syncFailureText(const QString& text);
+    // The height of the last rescan of the process; the keys show it as "restoreHeight".
+    static std::optional<std::uint32_t> lastRescanHeight();
+    // After a rescan's update: UpdateException unless the account is listed with the new birth height.
+    static void checkRescannedBirth(const std::vector<zenvik::Account>& accounts, std::uint32_t accountId,
+                                    std::uint32_t height);
+
+    // --- balance, auto-shielding and the Ironwood migration (zcash_wallet_balance.cpp) ---
+
+    // Whether Ironwood is active; unknown until a refresh learned it, never unknown again after.
+    static std::optional<bool> sharedIronwoodActive();
+    // The clock of the cool-down after a shield or a migration step.
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    static void setCoolDownClock(Clock clock);
+    static constexpr std::uint64_t kSmallestShieldableNote = 5000;
+    static constexpr std::uint64_t kSmallestMigratableNote = 500000;
+    static constexpr std::uint32_t kRegtestIronwoodHeight = 250;
+    static constexpr std::chrono::seconds kCoolDown{75};
+    // The shieldable total must exceed it.
+    static std::uint64_t shieldingThreshold(bool ironwoodActive) { return ironwoodActive ? 500000 : 30000; }
+    // Transparent and Sapling notes of at least 5,000, locked or not.
+    static std::uint64_t sweepableTotal(const std::vector<zenvik::TxNote>& notes);
+    // Unlocked Orchard notes of at least 500,000.
+    static std::uint64_t migratableOrchardTotal(const std::vector<zenvik::TxNote>& notes);
+    struct BalanceAmounts {
+        std::uint64_t available = 0;
+        std::uint64_t additional = 0;
+        bool orchardMigratable = false;
+    };
+    static BalanceAmounts balanceAmounts(const zenvik::PoolBalance& pools, std::uint64_t sweepable,
+                                         std::uint64_t migratable, std::optional<bool> ironwoodActive);
+    // The engine's answer, else on regtest the tip against the activation height, else unknown.
+    static std::optional<bool> ironwoodFrom(std::optional<bool> engine, ZcashNetwork network,
+                                            std::optional<std::uint32_t> tip);
+
+    QCoro::Task<void> _refreshBalance(bool autoShield, bool runIronwoodMigrate = true);
+    QCoro::Task<void> _updateIronwoodActive();
+    QCoro::Task<void> _autoShield();
+    QCoro::Task<void> _ironwoodMigrate();
+    static QCoro::Task<std::uint64_t> _sweepableTotal(Coin c);
+    static QCoro::Task<std::uint64_t> _migratableOrchardTotal(Coin c);
+
+    // Whether the wallet is synced afterwards.
+    QCoro::Task<bool> _oneshotSync();
+    void _ensureSyncLoopRunning();
+    QCoro::Task<bool> _anyAccountNeedsSync(std::uint32_t tip);
+    // With the engine lock held.
+    QCoro::Task<bool> _anyAccountNeedsSyncUnlocked(std::uint32_t tip,
+                                                   std::optional<std::uint32_t> ownHeight = std::nullopt);
+    QCoro::Task<std::uint32_t> _getWalletDbHeight();
+    QCoro::Task<std::uint32_t> _getLowestSyncHeight();
+    static void _broadcastSyncProgress(std::uint32_t tip, std::uint32_t synced);
+    void _applySyncProgress(std::uint32_t tip, std::uint32_t synced);
+    void _onSyncCheckpoint(std::uint32_t tip, std::uint32_t height);
+    QCoro::Task<void> _refreshSyncStatus();
     // The network's database was replaced by another's: the loop stops and the wallet shows not connected.
     void detachFromEngine();
     bool attachedToEngine() const;
@@ -179,6 +261,16 @@ public:
     }
 
 private:
+    // The loop of the wallet; holds it only while a turn runs.
+    static QCoro::Task<void> _runSyncLoop(std::weak_ptr<ZcashWallet> weak);
+    // Starts `task` without awaiting it, holding `keep` until it ends; a failure is logged with `what`.
+    static void startDetached(QCoro::Task<void> task, QString what, std::shared_ptr<ZcashWallet> keep = {});
+    QCoro::Task<void> oneshotSyncDetached();
+    // The progress handler of a run (its state behind `run`), and its end under the engine lock.
+    void onSyncProgress(const std::shared_ptr<void>& run, std::uint32_t height);
+    static QCoro::Task<void> onSyncEnd(std::shared_ptr<ZcashWallet> self, std::uint32_t tip,
+                                       std::shared_ptr<void> completion);
+
     struct DepthGuard {
         DepthGuard();
         ~DepthGuard();
