@@ -7,6 +7,7 @@
 #include "core/qt_timer_scheduler.h"
 #include "wallets/zcash/zcash_crc32.h"
 #include "wallets/zcash/zcash_mempool_service.h"
+#include "wallets/zcash/zcash_taddress_rotation.h"
 #include "wallets/zcash/zenvik_api/bridge_errors.h"
 
 #include <QDateTime>
@@ -495,6 +496,7 @@ QCoro::Task<void> ZcashWallet::onSyncEnd(std::shared_ptr<ZcashWallet> self, std:
             for (const auto& w : open) {
                 startDetached(w->updateBalance(), QStringLiteral("Balance update error"), w);
                 refreshHolding(w);
+                ZcashTaddressRotation::startUpdateCache(w->accountId());
             }
         }
     } catch (const std::exception& e) {

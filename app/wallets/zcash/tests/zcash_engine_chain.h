@@ -3,6 +3,7 @@
 // 127.0.0.1: an installation in a temporary folder, wallets made through the wallet service, the faucet
 // paying their addresses, and the sync loop's pauses on a hand-driven clock.
 
+#include "wallets/zcash/zcash_taddress_rotation.h"
 #include "wallets/zcash/zcash_wallet.h"
 #include "wallets/zcash/zcash_wallet_addresses.h"
 #include "wallets/zcash/zcash_wallet_service.h"
@@ -83,6 +84,31 @@ private:
     std::uint16_t m_port = 0;
 };
 
+// Wallets without disposable addresses: the synchronisation and the balance are looked at on their own,
+// with no rotation account in the database.
+class NoRotationAccounts final : public zcashwallet::ZcashRotationEngine {
+public:
+    QCoro::Task<std::optional<std::uint32_t>> findOrCreateRotationAccount(std::uint32_t) override {
+        co_return std::nullopt;
+    }
+    std::uint32_t currentAccount() override { return zcashwallet::ZcashWallet::sharedCoin().account; }
+    QCoro::Task<std::vector<zenvik::TAddressTxCount>> addressTxCounts(std::uint32_t) override { none(); }
+    QCoro::Task<void> generateNextDindex(std::uint32_t) override { none(); }
+    QCoro::Task<void> scanTransparentChain(std::uint32_t, std::uint32_t, std::chrono::seconds) override {
+        none();
+    }
+    QCoro::Task<void> resyncPool(std::uint32_t, std::uint32_t) override { none(); }
+    QCoro::Task<std::vector<zcashwallet::ZenvikApiTx>> loadTxHistory(std::uint32_t) override { none(); }
+    QCoro::Task<std::uint64_t> transparentBalance(std::uint32_t) override { none(); }
+    QCoro::Task<std::optional<std::string>> orchardAddress(std::uint32_t) override { none(); }
+    QCoro::Task<std::string> sweep(std::uint32_t, std::string) override { none(); }
+
+private:
+    [[noreturn]] static void none() {
+        throw zcashwallet::AddressRotationException(QStringLiteral("no rotation account in these tests"));
+    }
+};
+
 class ZcashEngineChain : public ::testing::Test {
 protected:
     // The release engine, or the one that writes placeholder proofs.
@@ -92,6 +118,11 @@ protected:
         ASSERT_NE(dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
         initDb();
         m_previous = reactive::setDefaultScheduler(&clock);
+        // The rotation service keeps its own timers (the sweep job), moved only while waiting for a state,
+        // never during a count of the loop's calls.
+        zcashwallet::ZcashTaddressRotation::resetProcessState();
+        zcashwallet::ZcashTaddressRotation::setScheduler(&m_jobTimers);
+        zcashwallet::ZcashTaddressRotation::setEngine(std::make_unique<NoRotationAccounts>());
         zcashwallet::ZcashWallet::setEngineDirectory(engineDirectory);
         zcashwallet::ZcashWallet::setPassword(QStringLiteral("aGVsbG8td29ybGQtcGFzc3dvcmQtMzItYnl0"));
         zcashwallet::ZcashWallet::setCoolDownClock([this] { return now; });
@@ -102,6 +133,8 @@ protected:
         m_wallets.clear();
         server.reset();
         reactive::setDefaultScheduler(m_previous);
+        zcashwallet::ZcashTaddressRotation::setScheduler(nullptr);
+        zcashwallet::ZcashTaddressRotation::setEngine(nullptr);
         closeAppDatabase();
         leaveAppDirectory();
     }
@@ -153,6 +186,22 @@ protected:
     bool syncedToTip(const zcashwallet::ZcashWallet& wallet) {
         return synced(wallet) && wallet.lastSyncedHeight == server->tipHeight();
     }
+    // Lets the loops turn, a pause at a time whenever no run is under way, until `done` holds.
+    bool turnsUntil(const std::function<bool()>& done, int timeoutMs = 120000) {
+        return waitUntil(
+            [&] {
+                if (done())
+                    return true;
+                bool running = false;
+                for (const auto& wallet : m_wallets)
+                    running = running || wallet->syncRunning;
+                if (!running && clock.pendingCount() >= 1)
+                    clock.advance(std::chrono::milliseconds(5000));
+                m_jobTimers.advance(std::chrono::milliseconds(5000));
+                return done();
+            },
+            timeoutMs);
+    }
     // One pause of every loop: the turns it lets through have ended once every loop waits again.
     void turn(std::size_t loops = 1, std::chrono::milliseconds pause = std::chrono::milliseconds(5000)) {
         ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() >= loops; }));
@@ -171,7 +220,11 @@ protected:
                 return false;
             const int after = server->calls(QStringLiteral("GetLatestBlock")) +
                               server->calls(QStringLiteral("GetBlockRange"));
-            quiet = after == before && !zcashwallet::ZcashWallet::engineLock().isLocked() ? quiet + 1 : 0;
+            const bool locked = zcashwallet::ZcashWallet::engineLock().isLocked();
+            quiet = after == before && !locked ? quiet + 1 : 0;
+            // A rotation scan holds the engine lock until its stream ends or its time is up.
+            if (locked && after == before)
+                m_jobTimers.advance(std::chrono::milliseconds(60000));
         }
         return quiet >= 3;
     }
@@ -190,6 +243,7 @@ protected:
 
 private:
     reactive::Scheduler* m_previous = nullptr;
+    reactive::ManualScheduler m_jobTimers;
     std::vector<std::shared_ptr<zcashwallet::ZcashWallet>> m_wallets;
 };
 

@@ -134,7 +134,7 @@ protected:
         wallet = create(QStringLiteral("alice"), kPhrase);
         ASSERT_TRUE(wallet);
         runTask(wallet->connectToNode(node()));
-        ASSERT_TRUE(waitUntil([&] { return syncedToTip(*wallet); }, 120000));
+        ASSERT_TRUE(turnsUntil([&] { return syncedToTip(*wallet); }));
         ASSERT_TRUE(settle());
     }
     std::uint64_t available() { return zatoshis(wallet->balance.get(wallet->currency())); }
@@ -143,7 +143,7 @@ protected:
     void syncNewBlocks() {
         ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() >= 1; }));
         clock.advance(std::chrono::milliseconds(5000));
-        ASSERT_TRUE(waitUntil([&] { return syncedToTip(*wallet) && !wallet->syncRunning; }, 120000));
+        ASSERT_TRUE(turnsUntil([&] { return syncedToTip(*wallet) && !wallet->syncRunning; }));
         ASSERT_TRUE(settle());
     }
 

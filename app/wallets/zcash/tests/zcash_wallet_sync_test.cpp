@@ -145,17 +145,17 @@ TEST_F(ZcashSyncOnTheEngine, AWalletConnectsSyncsToTheTipAndItsLoopFollowsTheCha
     const QString url = QStringLiteral("http://127.0.0.1:%1").arg(server->port());
     EXPECT_TRUE(waitUntil([&] { return ZcashMempoolService::instance().url() == url; }))
         << "the connection starts the mempool watcher on the same server";
-    ASSERT_TRUE(waitUntil([&] { return syncedToTip(*wallet); }, 120000))
+    ASSERT_TRUE(turnsUntil([&] { return syncedToTip(*wallet); }))
         << wallet->syncStatus.get()->toString().toStdString();
     EXPECT_TRUE(wallet->syncLoopActive);
     EXPECT_EQ(ZcashWallet::syncRunCount(), 0);
 
     // New blocks: the next turn of the loop, and no sooner, brings the wallet to the new tip.
+    ASSERT_TRUE(settle());
     server->mineTo(30);
     ASSERT_TRUE(drainPostedEvents());
     EXPECT_EQ(wallet->lastSyncedHeight, 20u);
-    clock.advance(std::chrono::milliseconds(5000));
-    ASSERT_TRUE(waitUntil([&] { return syncedToTip(*wallet); }, 60000));
+    ASSERT_TRUE(turnsUntil([&] { return syncedToTip(*wallet); }));
     EXPECT_EQ(wallet->lastSyncedHeight, 30u);
 
     // While a run is shown, a start changes nothing; synced, it asks again.
@@ -181,11 +181,11 @@ TEST_F(ZcashSyncOnTheEngine,
     ASSERT_TRUE(alice && bob);
     runTask(alice->connectToNode(node(true)));
     // Bob never connected: Alice's run took his account along and shows him synced too.
-    ASSERT_TRUE(waitUntil([&] { return syncedToTip(*alice) && syncedToTip(*bob); }, 120000));
+    ASSERT_TRUE(turnsUntil([&] { return syncedToTip(*alice) && syncedToTip(*bob); }));
     EXPECT_FALSE(bob->syncLoopActive);
 
     runTask(bob->connectToNode(node()));
-    ASSERT_TRUE(waitUntil([&] { return syncedToTip(*bob) && !alice->syncRunning && !bob->syncRunning; }));
+    ASSERT_TRUE(turnsUntil([&] { return syncedToTip(*bob) && !alice->syncRunning && !bob->syncRunning; }));
     turn(2);
     ASSERT_TRUE(settle());
     const int tipQueries = server->calls(QStringLiteral("GetLatestBlock"));
@@ -205,12 +205,13 @@ TEST_F(ZcashSyncOnTheEngine, ARescanMovesTheBirthAndSyncsAgainAndACloseEndsTheLo
     auto wallet = create(QStringLiteral("alice"), kPhrase);
     ASSERT_TRUE(wallet);
     runTask(wallet->connectToNode(node()));
-    ASSERT_TRUE(waitUntil([&] { return syncedToTip(*wallet); }, 120000));
+    ASSERT_TRUE(turnsUntil([&] { return syncedToTip(*wallet); }));
+    ASSERT_TRUE(settle());
 
     const int ranges = server->calls(QStringLiteral("GetBlockRange"));
     runTask(wallet->rescan(5));
     EXPECT_EQ(runTask(wallet->getBirthHeight()), std::optional<std::uint32_t>(5));
-    ASSERT_TRUE(waitUntil([&] { return syncedToTip(*wallet) && !wallet->syncRunning; }, 120000));
+    ASSERT_TRUE(turnsUntil([&] { return syncedToTip(*wallet) && !wallet->syncRunning; }));
     EXPECT_GT(server->calls(QStringLiteral("GetBlockRange")), ranges)
         << "the blocks from the new birth are fetched again";
     runTask(wallet->initKeys());
