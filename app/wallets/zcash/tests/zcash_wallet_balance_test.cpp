@@ -201,4 +201,28 @@ TEST_F(ZcashBalanceOnTheEngine, AnAutoShieldGoesOutOnceIsMinedAndCoolsDownForEve
     EXPECT_EQ(server->broadcasts(), std::make_pair(2, 0));
 }
 
+TEST_F(ZcashBalanceOnTheEngine, PastTheIronwoodHeightTheOrchardOptionSaysIronwoodAndTheMigrationSteps) {
+    start(QStringLiteral(QV_ZENVIK_TESTPROVER_DIR));
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    EXPECT_EQ(ZcashWallet::sharedIronwoodActive(), std::optional<bool>(false));
+    auto& book = wallet->zcashAddresses();
+    EXPECT_EQ(book.zcashReceivePageOptions().first().description, QStringLiteral("Default (Orchard)"));
+
+    // Orchard funds paid before the upgrade, the chain then past it.
+    payEveryPool(*wallet, 2 * ZcashWallet::kSmallestMigratableNote, false, false, true);
+    server->mineTo(ZcashWallet::kRegtestIronwoodHeight + 5);
+    const int before = server->broadcasts().first;
+    syncNewBlocks();
+    EXPECT_EQ(ZcashWallet::sharedIronwoodActive(), std::optional<bool>(true));
+    EXPECT_TRUE(book.ironwoodActive.get());
+    EXPECT_EQ(book.zcashReceivePageOptions().first().description, QStringLiteral("Default (Ironwood)"));
+    // The run's end refreshed the balance, which took one step of the move to Ironwood.
+    ASSERT_TRUE(waitUntil([&] { return server->broadcasts().first > before; }, 60000));
+    EXPECT_EQ(server->broadcasts().second, 0) << "the fake took the migration step";
+    const int stepped = server->broadcasts().first;
+    runTask(wallet->updateBalance());
+    EXPECT_EQ(server->broadcasts().first, stepped) << "the next step waits for the cool-down";
+}
+
 } // namespace
