@@ -27,6 +27,12 @@
 
 namespace qv::test {
 
+// The phrase of the wallets these tests make.
+inline const QString kPhrase =
+    QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+                   "abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+                   "abandon abandon abandon abandon abandon art");
+
 // The lightwalletd fake in a process of its own (the engine's protocol buffers and the fake's cannot share
 // one process), driven by its command lines.
 class LightwalletdProcess {

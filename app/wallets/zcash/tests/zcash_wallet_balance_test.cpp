@@ -19,10 +19,7 @@ using qv::test::runTask;
 using qv::test::waitUntil;
 using qv::zenvik::TxNote;
 
-const QString kPhrase =
-    QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-                   "abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-                   "abandon abandon abandon abandon abandon art");
+using qv::test::kPhrase;
 
 TxNote note(std::uint8_t pool, std::uint64_t value, bool locked = false) {
     TxNote n;

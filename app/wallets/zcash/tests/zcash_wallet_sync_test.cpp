@@ -20,10 +20,7 @@ using qv::test::drainPostedEvents;
 using qv::test::runTask;
 using qv::test::waitUntil;
 
-const QString kPhrase =
-    QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-                   "abandon abandon abandon abandon abandon abandon abandon abandon abandon "
-                   "abandon abandon abandon abandon abandon art");
+using qv::test::kPhrase;
 const QString kOtherPhrase = QStringLiteral("zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo wrong");
 
 TEST(ZcashSyncRules, AServerAddressWithoutSchemeTakesItsSslSettingAndOneWithASchemeStaysAsItIs) {
