@@ -9,6 +9,8 @@
 //                                recipient is "t:<address>", "s:<address>" or "o:<unified address>" (its
 //                                Orchard receiver); "paid <txid> tip <height>"
 //   calls <method>               "calls <count>" of a service method ("GetLatestBlock", ...)
+//   hold <0|1>                   1: accepted broadcasts wait in the mempool for the next mined block;
+//                                0: each is mined at once (the start); "hold <0|1>"
 //   broadcasts                   "broadcasts <count> rejected <count>"
 //   quit                         ends it
 // A command that fails answers "error <reason>".
@@ -78,6 +80,13 @@ std::string answer(FakeLightwalletd& server, const std::string& line) {
         std::string method;
         in >> method;
         return "calls " + std::to_string(server.calls(method));
+    }
+    if (command == "hold") {
+        int on = 0;
+        if (!(in >> on))
+            return "error hold needs 0 or 1";
+        server.hold_in_mempool(on != 0);
+        return "hold " + std::to_string(on != 0 ? 1 : 0);
     }
     if (command == "broadcasts") {
         const auto all = server.broadcasts();
