@@ -3,6 +3,7 @@
 // whole look-up and creation so that two at once never make two accounts.
 
 #include "core_services/print_v.h"
+#include "wallets/zcash/zcash_crc32.h"
 #include "wallets/zcash/zcash_taddress_rotation.h"
 #include "wallets/zcash/zcash_wallet.h"
 
@@ -96,9 +97,8 @@ public:
                     co_return std::nullopt;
                 }
                 zenvik::NewAccount account;
-                account.name = QString::number(ZcashTaddressRotation::checksum(
-                                                   QString::fromStdString(mainSeed->mnemonic)))
-                                   .toStdString();
+                account.name =
+                    QString::number(CRC32::compute(QString::fromStdString(mainSeed->mnemonic))).toStdString();
                 account.restore = true;
                 account.key = derived.mnemonic;
                 account.passphrase = derived.phrase;
@@ -136,9 +136,10 @@ public:
                 co_await zenvik::TransparentScannerImpl::newInstance();
             const std::uint32_t tip = co_await api::network::getCurrentHeight(coin);
             FirstSignal ended;
+            // Kept while it is listened to: the engine's messages reach only a living stream.
+            zenvik::BridgeStream<std::string> scan = scanner->run(tip, bound, coin);
             zenvik::StreamSubscription subscription =
-                scanner->run(tip, bound, coin)
-                    .listen([](const std::string&) {},
+                scan.listen([](const std::string&) {},
                             [end = ended.firing()](std::exception_ptr error) {
                                 printV(QStringLiteral("transparent chain scan: ") + errorText(error));
                                 end();
@@ -158,14 +159,15 @@ public:
             co_await api::account::resetSync(rot, coin);
             const std::uint32_t tip = co_await api::network::getCurrentHeight(coin);
             FirstSignal ended;
+            zenvik::BridgeStream<zenvik::SyncProgress> run =
+                api::sync::synchronize({rot}, tip, 10000, limit, 200, false, coin);
             zenvik::StreamSubscription subscription =
-                api::sync::synchronize({rot}, tip, 10000, limit, 200, false, coin)
-                    .listen([](const zenvik::SyncProgress&) {},
-                            [end = ended.firing()](std::exception_ptr error) {
-                                printV(QStringLiteral("rotation pool resync error: ") + errorText(error));
-                                end();
-                            },
-                            ended.firing());
+                run.listen([](const zenvik::SyncProgress&) {},
+                           [end = ended.firing()](std::exception_ptr error) {
+                               printV(QStringLiteral("rotation pool resync error: ") + errorText(error));
+                               end();
+                           },
+                           ended.firing());
             co_await ended;
             subscription.cancel();
             co_return true;

@@ -3,10 +3,10 @@
 #include "core_services/print_v.h"
 #include "wallets/zcash/scheduler_delay.h"
 #include "wallets/zcash/zcash_autoshield_list.h"
+#include "wallets/zcash/zcash_crc32.h"
+#include "wallets/zcash/zcash_prover.h"
 #include "wallets/zcash/zcash_wallet.h"
 #include "wallets/zcash/zcash_wallet_addresses.h"
-
-#include <qvur/crc32.h>
 
 #include <boost/stacktrace.hpp>
 
@@ -28,7 +28,6 @@ struct RotationState {
     std::map<std::uint32_t, QDateTime> lastSweepBroadcastAt;
     bool jobStarted = false;
     bool sweepRunning = false;
-    bool proverMissing = false;
     int backgroundRefreshes = 0;
     // Bumped by a reset: a job of an earlier generation stops at its next wake-up.
     int generation = 0;
@@ -41,9 +40,6 @@ RotationState& state() {
     static RotationState* s = new RotationState(); // lives as long as the process's wallets
     return *s;
 }
-
-// What an engine without a prover answers every signing with.
-constexpr const char* kNoProverText = "Shielded proof creation is not available in this build";
 
 QString text(const std::exception& e) {
     return QString::fromUtf8(e.what());
@@ -85,12 +81,6 @@ const zenvik::TAddressTxCount* firstUnused(const std::vector<zenvik::TAddressTxC
 
 // --- rules ---
 
-std::uint32_t ZcashTaddressRotation::checksum(const QString& value) {
-    const QByteArray bytes = value.toUtf8();
-    return qvcommon::ur::crc32(qvcommon::ByteView(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                                  std::size_t(bytes.size())));
-}
-
 zenvik::Seed ZcashTaddressRotation::seedForOffset(const zenvik::Seed& main) {
     QString phrase = QString::fromStdString(main.phrase);
     phrase.replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -98,7 +88,7 @@ zenvik::Seed ZcashTaddressRotation::seedForOffset(const zenvik::Seed& main) {
     QStringList parts = combined.split(QLatin1Char(' '));
     if (parts.size() == 12 || parts.size() == 24)
         parts << QString();
-    parts.last() += QLatin1String(kRotationTag) + QString::number(checksum(combined));
+    parts.last() += QLatin1String(kRotationTag) + QString::number(CRC32::compute(combined));
     const QString last = parts.takeLast();
     zenvik::Seed derived;
     derived.mnemonic = parts.join(QLatin1Char(' ')).toStdString();
@@ -457,7 +447,7 @@ QCoro::Task<void> ZcashTaddressRotation::createAndSweepTAddressesForAccount(std:
         co_return;
     }
     printV(QStringLiteral("rotation account %1 transparent balance: %2").arg(*rot).arg(balance));
-    if (balance >= kSweepThreshold && !state().proverMissing) {
+    if (balance >= kSweepThreshold && !ZcashProver::unavailable()) {
         if (_canBroadcastSweep(main)) {
             const std::optional<std::string> dest = co_await engine().orchardAddress(main);
             if (!dest || dest->empty())
@@ -468,11 +458,9 @@ QCoro::Task<void> ZcashTaddressRotation::createAndSweepTAddressesForAccount(std:
                 const std::string broadcast = co_await engine().sweep(*rot, *dest);
                 txid = QString::fromStdString(broadcast);
             } catch (const std::exception& e) {
-                if (text(e) != QLatin1String(kNoProverText))
-                    throw;
                 // This build cannot prove: said once, and no wallet tries again in this process.
-                state().proverMissing = true;
-                printV(QStringLiteral("rotation sweep: ") + text(e));
+                if (!ZcashProver::noteFailure(QStringLiteral("rotation sweep"), text(e)))
+                    throw;
                 co_return;
             }
             printV(QStringLiteral("rotation sweep broadcast: ") + txid);
@@ -530,7 +518,6 @@ void ZcashTaddressRotation::resetProcessState() {
     RotationState& s = state();
     s.jobStarted = false;
     s.sweepRunning = false;
-    s.proverMissing = false;
     ++s.generation;
 }
 

@@ -73,7 +73,6 @@ public:
 
     // --- rules, on what the engine answered ---
 
-    static std::uint32_t checksum(const QString& text);
     static zenvik::Seed seedForOffset(const zenvik::Seed& main);
     // The receive slots: scope 0, lowest index first.
     static std::vector<zenvik::TAddressTxCount> receiveSlots(std::vector<zenvik::TAddressTxCount> counts);

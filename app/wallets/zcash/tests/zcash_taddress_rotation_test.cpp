@@ -3,6 +3,8 @@
 // job's passes, threshold, sweep interval and failures on a scripted engine and a hand-driven clock.
 
 #include "wallets/zcash/zcash_autoshield_list.h"
+#include "wallets/zcash/zcash_crc32.h"
+#include "wallets/zcash/zcash_prover.h"
 #include "wallets/zcash/zcash_taddress_rotation.h"
 #include "wallets/zcash/zcash_wallet.h"
 #include "wallets/zcash/zcash_wallet_addresses.h"
@@ -117,11 +119,9 @@ TEST(RotationRules, TheScanWaitsBetween8And45SecondsAndLooksSixAddressesBeyondTh
 }
 
 TEST(RotationRules, TheDerivedSeedKeepsTheWordsAndEndsInTheTagAndTheChecksum) {
-    // The standard check value of CRC-32.
-    EXPECT_EQ(ZcashTaddressRotation::checksum(QStringLiteral("123456789")), 0xCBF43926u);
     const QString tag = QString::fromLatin1(ZcashTaddressRotation::kRotationTag);
     EXPECT_EQ(tag.size(), 6);
-    const auto crc = [](const QString& s) { return QString::number(ZcashTaddressRotation::checksum(s)); };
+    const auto crc = [](const QString& s) { return QString::number(CRC32::compute(s)); };
 
     const QString twelve = QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon "
                                           "abandon abandon abandon about");
@@ -272,6 +272,7 @@ protected:
         ZcashAutoshieldList::setDirectory(dir.path());
         ZcashAutoshieldList::clearInMemory();
         ZcashTaddressRotation::resetProcessState();
+        ZcashProver::reset();
         ZcashTaddressRotation::setEngine(std::make_unique<ScriptedEngine>(script));
         ZcashTaddressRotation::setScheduler(&clock);
         ZcashTaddressRotation::setClock([this] { return start.addMSecs(clock.now().count()); });
@@ -287,6 +288,7 @@ protected:
         ZcashTaddressRotation::setEngine(nullptr);
         ZcashTaddressRotation::setScheduler(nullptr);
         ZcashTaddressRotation::setClock(nullptr);
+        ZcashProver::reset();
         ZcashAutoshieldList::clearInMemory();
         ZcashAutoshieldList::setDirectory({});
         closeAppDatabase();
@@ -424,11 +426,12 @@ TEST_F(RotationJob, WithoutAProverTheSweepSaysSoOnceAndStandsAside) {
         runTask(ZcashTaddressRotation::createAndSweepTAddresses());
     const std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(script->count("sweep"), 1);
-    const std::string text = "rotation sweep: Shielded proof creation is not available in this build";
+    const std::string text = "rotation sweep failed: Shielded proof creation is not available in this build";
     const auto first = log.find(text);
     ASSERT_NE(first, std::string::npos);
     EXPECT_EQ(log.find(text, first + 1), std::string::npos) << "said once";
     EXPECT_EQ(script->count("history 101"), 2) << "the later passes still refresh the cache";
+    EXPECT_TRUE(ZcashProver::unavailable());
 }
 
 TEST_F(RotationJob, UnsyncedWalletsWaitAndOneWalletsFailureSparesTheOthers) {

@@ -6,6 +6,7 @@
 
 #include "wallets/zcash/zcash_mempool_service.h"
 #include "wallets/zcash/zcash_receive_page_option.h"
+#include "wallets/zcash/zcash_crc32.h"
 #include "wallets/zcash/zcash_taddress_rotation.h"
 #include "wallets/zcash/zcash_wallet.h"
 #include "wallets/zcash/zcash_wallet_addresses.h"
@@ -203,7 +204,7 @@ TEST_F(ZcashWalletTest, TheDisposableAddressAccountIsMadeOnceAndFoundAgainByItsS
                                         [&](const qv::zenvik::Account& a) { return a.id == *rot; });
     ASSERT_NE(companion, accounts.end());
     EXPECT_EQ(QString::fromStdString(companion->name),
-              QString::number(ZcashTaddressRotation::checksum(kPhrase)));
+              QString::number(CRC32::compute(kPhrase)));
     const std::optional<qv::zenvik::Seed> mainSeed =
         runTask(qv::zenvik::api::account::getAccountSeed(main, ZcashWallet::sharedCoin()));
     const std::optional<qv::zenvik::Seed> seed =
@@ -713,7 +714,7 @@ TEST_F(ZcashWalletTest, AnotherInstallationOrPasswordInTheSameProcessOpensItsOwn
     for (const auto& account : runTask(qv::zenvik::api::account::listAccounts(ZcashWallet::sharedCoin())))
         names.push_back(account.name);
     // "b" and the companion account of its disposable addresses, named by its phrase's checksum.
-    const std::vector<std::string> expected{"b", std::to_string(ZcashTaddressRotation::checksum(kTwelve))};
+    const std::vector<std::string> expected{"b", std::to_string(CRC32::compute(kTwelve))};
     EXPECT_EQ(names, expected) << "the first installation's database was written";
     EXPECT_FALSE(first->attachedToEngine());
     EXPECT_TRUE(second->attachedToEngine());
