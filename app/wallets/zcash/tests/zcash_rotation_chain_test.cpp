@@ -136,16 +136,17 @@ TEST_F(RotationOnTheChain, TheReleaseEngineSaysOnceThatItCannotSweepAndStandsAsi
     start(QStringLiteral(QV_ZENVIK_DIR));
     if (IsSkipped() || HasFatalFailure())
         return;
+    // Written from here on: the job's own passes may also run while the fixture waits for a state.
+    testing::internal::CaptureStdout();
     server->pay(50000, {QStringLiteral("t:") + disposable()});
     syncNewBlocks();
-    testing::internal::CaptureStdout();
     for (int pass = 0; pass < 3; ++pass)
         runTask(ZcashTaddressRotation::createAndSweepTAddresses());
     const QString written = QString::fromStdString(testing::internal::GetCapturedStdout());
     EXPECT_EQ(written.count(ZcashProver::unavailableText()), 1) << written.toStdString();
     EXPECT_TRUE(ZcashProver::unavailable());
     EXPECT_EQ(server->broadcasts().first, 0);
-    EXPECT_EQ(written.count(QStringLiteral("transparent balance: 50000")), 3) << "each pass still reads it";
+    EXPECT_GE(written.count(QStringLiteral("transparent balance: 50000")), 3) << "each pass still reads it";
 }
 
 } // namespace
