@@ -10,6 +10,7 @@
 #include "core/wallet_info.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/proxy_guards.h"
+#include "wallets/zcash/zcash_taddress_rotation.h"
 #include "wallets/zcash/zcash_wallet.h"
 #include "wallets/zcash/zcash_wallet_addresses.h"
 
@@ -92,9 +93,15 @@ TEST_F(QVZcashTest, AWalletMadeThroughTheProxyShowsItsKeysAndReceiveTypes) {
     EXPECT_EQ(wallet->walletAddresses().address(), book.transparentAddress.get());
     runTask(qv::zcash()->setAddressType(*wallet, options[3]));
     EXPECT_TRUE(qv::zcash()->hasSelectedTransparentAddress(*wallet));
-    EXPECT_EQ(wallet->walletAddresses().address(), book.transparentAddress.get())
-        << "without a disposable address the account's own transparent address";
-    EXPECT_TRUE(qv::zcash()->getAddressInfos(*wallet).isEmpty());
+    // The disposable address of the wallet's companion account, and the numbered list of them.
+    const std::optional<QString> disposable = runTask(zcashwallet::ZcashTaddressRotation::addressForAccount(
+        std::dynamic_pointer_cast<zcashwallet::ZcashWallet>(wallet)->accountId()));
+    ASSERT_TRUE(disposable);
+    EXPECT_EQ(wallet->walletAddresses().address(), *disposable);
+    EXPECT_NE(*disposable, book.transparentAddress.get());
+    const auto infos = qv::zcash()->getAddressInfos(*wallet);
+    ASSERT_FALSE(infos.isEmpty());
+    EXPECT_EQ(infos.front().first, *disposable);
     EXPECT_THROW(runTask(qv::zcash()->setAddressType(*wallet, ReceivePageOption(QStringLiteral("mainnet")))),
                  ProxyTypeError);
 }
