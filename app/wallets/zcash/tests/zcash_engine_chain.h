@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -117,6 +118,14 @@ private:
 
 class ZcashEngineChain : public ::testing::Test {
 protected:
+    // Whether this process runs, or will load, the engine library of `engineDirectory`: the first library a
+    // process loads serves it to the end, whichever test loaded it.
+    static bool runsEngineOf(const QString& engineDirectory) {
+        const auto& lib = zenvik::ZenvikLib::instance();
+        const QString loaded = lib.isInitialised() ? lib.directory() : zcashwallet::ZcashWallet::engineDirectory();
+        return QDir(loaded) == QDir(engineDirectory);
+    }
+
     // The release engine, or the one that writes placeholder proofs.
     void startEngine(const QString& engineDirectory) {
         ASSERT_TRUE(m_dir.isValid());

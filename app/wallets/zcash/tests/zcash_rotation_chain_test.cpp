@@ -31,7 +31,7 @@ protected:
     void start(const QString& engine) {
         QV_SKIP_WITHOUT_ENGINE_LIBRARY();
         startEngine(engine);
-        if (ZcashWallet::engineDirectory() != engine)
+        if (!runsEngineOf(engine))
             GTEST_SKIP() << "this process runs the other engine library";
         ZcashProver::reset();
         ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("shields"))));

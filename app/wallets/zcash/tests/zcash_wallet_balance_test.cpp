@@ -123,7 +123,7 @@ protected:
         QV_SKIP_WITHOUT_ENGINE_LIBRARY();
         startEngine(engine);
         // Run with the others in one process, the library that process loaded first stays.
-        if (ZcashWallet::engineDirectory() != engine)
+        if (!runsEngineOf(engine))
             GTEST_SKIP() << "this process runs the other engine library";
         ZcashProver::reset();
         ZcashAutoshieldList::setDirectory(m_dir.filePath(QStringLiteral("shields")));

@@ -60,6 +60,7 @@ QCoro::Task<void> ZenvikLib::init(QString directory) {
 
     m_runtime = std::make_shared<BridgeRuntime>(std::move(*library), exports);
     m_api = std::make_unique<ZenvikLibApiImpl>(m_runtime);
+    m_directory = directory;
     exports.registerPost(&postFromEngine);
     exports.registerShutdown(&onEngineShutdown);
 

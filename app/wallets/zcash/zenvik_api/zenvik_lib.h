@@ -21,6 +21,8 @@ public:
     QCoro::Task<void> init(QString directory = NativeLibrary::besideApp());
 
     bool isInitialised() const { return m_api != nullptr; }
+    // The directory the library was loaded from, empty before `init`: one library serves the process.
+    const QString& directory() const { return m_directory; }
     // The API object; a state error before `init` succeeded.
     ZenvikLibApiImpl& api();
 
@@ -29,6 +31,7 @@ private:
     std::shared_ptr<BridgeRuntime> m_runtime;
     std::unique_ptr<ZenvikLibApiImpl> m_api;
     bool m_initialising = false;
+    QString m_directory;
 };
 
 } // namespace qv::zenvik
