@@ -198,6 +198,60 @@ TEST_F(ZcashSyncOnTheEngine,
     EXPECT_TRUE(syncedToTip(*alice) && syncedToTip(*bob));
 }
 
+TEST_F(ZcashSyncOnTheEngine, TwoConnectedWalletsBothSyncTheirOwnFundsWithinAFewTurnsAndFollowANewBlock) {
+    // The application's own disposable-address accounts: their scans share the engine with both loops.
+    ZcashTaddressRotation::resetProcessState();
+    ZcashTaddressRotation::setEngine(nullptr);
+    auto alice = create(QStringLiteral("alice"), kPhrase);
+    auto bob = create(QStringLiteral("bob"), kOtherPhrase);
+    ASSERT_TRUE(alice && bob);
+    ASSERT_TRUE(waitUntil([] { return ZcashTaddressRotation::backgroundRefreshes() == 0; }, 120000));
+    runTask(alice->connectToNode(node()));
+    runTask(bob->connectToNode(node()));
+
+    constexpr std::uint64_t kToAlice = 30000000;
+    constexpr std::uint64_t kToBob = 7000000;
+    payEveryPool(*alice, kToAlice, false, false, true);
+    payEveryPool(*bob, kToBob, false, false, true);
+    const auto spendable = [&](const ZcashWallet& w) { return zatoshis(w.balance.get(w.currency())); };
+    const auto bothAt = [&](std::uint64_t a, std::uint64_t b) {
+        return syncedToTip(*alice) && syncedToTip(*bob) && !alice->syncRunning && !bob->syncRunning &&
+               spendable(*alice) == a && spendable(*bob) == b;
+    };
+    // Each turn lets both loops through one pause; a loop that stalls behind the other's work, or a
+    // wallet whose balance never follows its run, uses them up.
+    const auto withinTurns = [&](const std::function<bool()>& done) {
+        constexpr int kMaxTurns = 6;
+        for (int turnsLeft = kMaxTurns; turnsLeft > 0; --turnsLeft) {
+            if (waitUntil(done, 5000))
+                return true;
+            if (!waitUntil([&] {
+                    return done() || (!alice->syncRunning && !bob->syncRunning && clock.pendingCount() >= 2);
+                }, 60000))
+                return false;
+            if (done())
+                return true;
+            clock.advance(std::chrono::milliseconds(5000));
+        }
+        return waitUntil(done, 5000);
+    };
+    ASSERT_TRUE(withinTurns([&] { return bothAt(kToAlice, kToBob); }))
+        << "alice " << alice->syncStatus.get()->toString().toStdString() << " at " << alice->lastSyncedHeight
+        << " with " << spendable(*alice) << ", bob " << bob->syncStatus.get()->toString().toStdString()
+        << " at " << bob->lastSyncedHeight << " with " << spendable(*bob) << ", tip " << server->tipHeight();
+    EXPECT_TRUE(alice->syncLoopActive && bob->syncLoopActive);
+
+    // A block mined afterwards, paying Bob once more, reaches both wallets.
+    const std::uint32_t tip = server->tipHeight();
+    payEveryPool(*bob, kToBob, false, false, true);
+    ASSERT_EQ(server->tipHeight(), tip + 1);
+    ASSERT_TRUE(withinTurns([&] { return bothAt(kToAlice, 2 * kToBob); }))
+        << "alice at " << alice->lastSyncedHeight << " with " << spendable(*alice) << ", bob at "
+        << bob->lastSyncedHeight << " with " << spendable(*bob) << ", tip " << server->tipHeight();
+    EXPECT_EQ(alice->lastSyncedHeight, tip + 1);
+    EXPECT_EQ(bob->lastSyncedHeight, tip + 1);
+}
+
 TEST_F(ZcashSyncOnTheEngine, ARescanMovesTheBirthAndSyncsAgainAndACloseEndsTheLoopDuringItsPause) {
     auto wallet = create(QStringLiteral("alice"), kPhrase);
     ASSERT_TRUE(wallet);
