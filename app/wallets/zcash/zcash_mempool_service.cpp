@@ -31,14 +31,6 @@ public:
 
 } // namespace
 
-void ZcashMempoolService::Completion::signal() {
-    if (done)
-        return;
-    done = true;
-    if (auto h = std::exchange(waiter, {}))
-        h.resume();
-}
-
 std::unique_ptr<ZcashMempoolService::Watchers> ZcashMempoolService::bridgeWatchers() {
     return std::make_unique<BridgeWatchers>();
 }
@@ -80,12 +72,12 @@ QCoro::Task<void> ZcashMempoolService::runLoop(zenvik::Coin c, std::uint64_t gen
     const std::shared_ptr<bool> alive = m_alive;
     while (*alive && current(generation)) {
         try {
-            auto completion = std::make_shared<Completion>();
+            auto completion = std::make_shared<WakeableWait>();
             m_completion = completion;
             if (!m_mempool)
                 m_mempool = m_watchers->create();
             auto stream = m_watchers->run(m_mempool, c);
-            std::weak_ptr<Completion> weak = completion;
+            std::weak_ptr<WakeableWait> weak = completion;
             m_subscription = stream.listen(
                 [this, generation, alive](const MempoolMsg& message) {
                     if (*alive && current(generation))
@@ -100,20 +92,15 @@ QCoro::Task<void> ZcashMempoolService::runLoop(zenvik::Coin c, std::uint64_t gen
                     if (auto done = weak.lock())
                         done->signal();
                 });
-            const CompletionAwaiter streamEnded{completion};
+            const WakeableWaitAwaiter streamEnded{completion};
             co_await streamEnded;
         } catch (const std::exception& e) {
             printV(QStringLiteral("mempool loop error: %1").arg(QString::fromUtf8(e.what())));
         }
         if (!*alive || !current(generation))
             break;
-        auto restart = std::make_shared<Completion>();
-        m_completion = restart;
-        m_scheduler.schedule(kRestartDelay, [weak = std::weak_ptr<Completion>(restart)] {
-            if (auto due = weak.lock())
-                due->signal();
-        });
-        const CompletionAwaiter restartDue{std::move(restart)};
+        m_completion = scheduleWakeableWait(m_scheduler, kRestartDelay);
+        const WakeableWaitAwaiter restartDue{m_completion};
         co_await restartDue;
     }
 }

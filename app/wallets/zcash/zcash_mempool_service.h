@@ -3,6 +3,7 @@
 // unconfirmed transactions it reports, keyed by normalised id, and tells the wallets of the accounts they
 // touch. A new block drops the collection; a stream that ends or fails is started again 5 s later.
 
+#include "wallets/zcash/scheduler_delay.h"
 #include "wallets/zcash/zenvik_api/zenvik_lib.h"
 
 #include <QCoroTask>
@@ -65,22 +66,6 @@ public:
     static std::set<std::uint32_t> affectedAccountsForTx(const zenvik::MempoolTx& tx);
 
 private:
-    // What the loop waits for, its stream's end or its restart time: signalled once, by the stream, the
-    // scheduler, stop() or the destructor, whichever comes first.
-    struct Completion {
-        bool done = false;
-        std::coroutine_handle<> waiter;
-        void signal();
-    };
-    // Always a named local where it is awaited: g++ 12 destroys the members of a braced temporary in a
-    // co_await twice, which here released the completion's shared count once too often.
-    struct CompletionAwaiter {
-        std::shared_ptr<Completion> completion;
-        bool await_ready() const noexcept { return completion->done; }
-        void await_suspend(std::coroutine_handle<> h) const { completion->waiter = h; }
-        void await_resume() const noexcept {}
-    };
-
     QCoro::Task<void> runLoop(zenvik::Coin c, std::uint64_t generation);
     bool current(std::uint64_t generation) const { return m_running && m_generation == generation; }
     void onMessage(const zenvik::MempoolMsg& message);
@@ -96,8 +81,9 @@ private:
     QString m_url;
     std::optional<std::uint32_t> m_lastBlockHeight;
     zenvik::StreamSubscription m_subscription;
-    // What the running loop waits for now.
-    std::shared_ptr<Completion> m_completion;
+    // What the running loop waits for now, its stream's end or its restart time: signalled by the stream,
+    // the scheduler, stop() or the destructor, whichever comes first.
+    std::shared_ptr<WakeableWait> m_completion;
     // Each start is its own generation: a loop of an earlier one, or a message of its stream, is ignored
     // even when the same server is started again.
     std::uint64_t m_generation = 0;

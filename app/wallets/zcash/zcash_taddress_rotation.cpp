@@ -31,6 +31,10 @@ struct RotationState {
     int backgroundRefreshes = 0;
     // Bumped by a reset: a job of an earlier generation stops at its next wake-up.
     int generation = 0;
+    // The wait the sweep job is in, which a reset signals so that the job ends at once instead of
+    // staying suspended on a time that may never come.
+    std::shared_ptr<WakeableWait> jobWait;
+    int runningJobs = 0;
     std::unique_ptr<ZcashRotationEngine> engine;
     reactive::Scheduler* scheduler = nullptr;
     std::function<QDateTime()> clock;
@@ -57,6 +61,16 @@ void writeFailure(const QString& line) {
 
 reactive::Scheduler* scheduler() {
     return ZcashTaddressRotation::timers();
+}
+
+// Waits `delay` of the job, or until a reset; true while the job's generation is still the current one.
+QCoro::Task<bool> jobPause(int generation, std::chrono::milliseconds delay) {
+    if (generation != state().generation)
+        co_return false;
+    state().jobWait = scheduleWakeableWait(*scheduler(), delay);
+    const WakeableWaitAwaiter due{state().jobWait};
+    co_await due;
+    co_return generation == state().generation;
 }
 
 QDateTime now() {
@@ -348,6 +362,10 @@ int ZcashTaddressRotation::backgroundRefreshes() {
     return state().backgroundRefreshes;
 }
 
+int ZcashTaddressRotation::runningJobs() {
+    return state().runningJobs;
+}
+
 // --- the sweep job ---
 
 bool ZcashTaddressRotation::jobStarted() {
@@ -364,9 +382,12 @@ QCoro::Task<void> ZcashTaddressRotation::init() {
         co_return;
     }
     s.jobStarted = true;
+    ++s.runningJobs;
     [](int generation) -> QCoro::Task<void> {
-        co_await SchedulerDelay{scheduler(), kFirstPassDelay};
-        if (generation == state().generation)
+        struct Count {
+            ~Count() { --state().runningJobs; }
+        } count;
+        if (co_await jobPause(generation, kFirstPassDelay))
             co_await _jobRunner();
     }(s.generation);
 }
@@ -374,16 +395,14 @@ QCoro::Task<void> ZcashTaddressRotation::init() {
 QCoro::Task<void> ZcashTaddressRotation::_jobRunner() {
     const int generation = state().generation;
     for (;;) {
-        co_await SchedulerDelay{scheduler(), kPassDelay};
-        if (generation != state().generation)
+        if (!co_await jobPause(generation, kPassDelay))
             co_return;
         try {
             co_await createAndSweepTAddresses();
         } catch (const std::exception& e) {
             writeFailure(QStringLiteral("createAndSweepTAddresses error: ") + text(e));
         }
-        co_await SchedulerDelay{scheduler(), kPassPause};
-        if (generation != state().generation)
+        if (!co_await jobPause(generation, kPassPause))
             co_return;
     }
 }
@@ -519,6 +538,8 @@ void ZcashTaddressRotation::resetProcessState() {
     s.jobStarted = false;
     s.sweepRunning = false;
     ++s.generation;
+    if (auto wait = std::exchange(s.jobWait, {}))
+        wait->signal();
 }
 
 } // namespace qv::zcashwallet

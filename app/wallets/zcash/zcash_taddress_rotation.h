@@ -125,6 +125,8 @@ public:
     static bool _canBroadcastSweep(std::uint32_t main);
     static bool _isWalletSynced(std::uint32_t main);
     static bool jobStarted();
+    // Sweep jobs whose coroutine has not ended yet; a reset ends the waiting one at once.
+    static int runningJobs();
 
     // --- wiring ---
 

@@ -354,6 +354,37 @@ TEST_F(RotationJob, PassesStartAfter2And5SecondsAndFollowEach30SecondPauseOnce) 
     EXPECT_EQ(passes(), 3);
 }
 
+TEST_F(RotationJob, AResetEndsTheWaitingJobAtOnceAndItsDueTimesThenRunNothing) {
+    open(1);
+    const auto passes = [&] { return script->count("history 101"); };
+    // Waiting for its first pass, then in the pause after one, then between the pause and the next pass.
+    for (const std::chrono::milliseconds into :
+         {std::chrono::milliseconds(1000), std::chrono::milliseconds(8000), std::chrono::milliseconds(38000)}) {
+        SCOPED_TRACE(into.count());
+        runTask(ZcashTaddressRotation::init());
+        ASSERT_EQ(ZcashTaddressRotation::runningJobs(), 1);
+        advance(into);
+        const int before = passes();
+        ZcashTaddressRotation::resetProcessState();
+        EXPECT_EQ(ZcashTaddressRotation::runningJobs(), 0) << "the job ended without its time coming";
+        EXPECT_FALSE(ZcashTaddressRotation::jobStarted());
+        advance(std::chrono::seconds(120));
+        EXPECT_EQ(passes(), before) << "a due time of the ended job ran a pass";
+        EXPECT_EQ(ZcashTaddressRotation::runningJobs(), 0);
+    }
+
+    // A new start after a reset keeps the usual timing and runs one job.
+    runTask(ZcashTaddressRotation::init());
+    const int before = passes();
+    advance(std::chrono::milliseconds(6999));
+    EXPECT_EQ(passes(), before);
+    advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(passes(), before + 1);
+    advance(std::chrono::seconds(35));
+    EXPECT_EQ(passes(), before + 2);
+    EXPECT_EQ(ZcashTaddressRotation::runningJobs(), 1);
+}
+
 TEST_F(RotationJob, BelowTheThresholdTheCacheIsRefreshedWithoutASweep) {
     open(1);
     script->balance[101] = 29999;
