@@ -238,7 +238,7 @@ protected:
             const bool locked = zcashwallet::ZcashWallet::engineLock().isLocked();
             quiet = after == before && !locked ? quiet + 1 : 0;
             // A rotation scan holds the engine lock until its stream ends or its time is up.
-            if (locked && after == before)
+            if (locked && after == before && m_settleMovesJobTimers)
                 m_jobTimers.advance(std::chrono::milliseconds(60000));
         }
         return quiet >= 3;
@@ -251,6 +251,10 @@ protected:
     }
 
     QTemporaryDir m_dir;
+    // Whether settle() may move the job timers past a rotation scan's time-out. Moving them also releases
+    // the sweep job's next pass, which takes the engine lock again: a test that runs the passes itself
+    // turns it off, so that a slow machine cannot keep the engine busy for every round of settle().
+    bool m_settleMovesJobTimers = true;
     reactive::ManualScheduler clock;
     std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
     std::unique_ptr<LightwalletdProcess> server = std::make_unique<LightwalletdProcess>();

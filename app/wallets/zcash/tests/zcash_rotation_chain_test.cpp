@@ -42,6 +42,8 @@ protected:
         ZcashTaddressRotation::resetProcessState();
         ZcashTaddressRotation::setEngine(nullptr);
         ZcashTaddressRotation::setClock([this] { return sweepNow; });
+        // The scans end with their engine streams; nothing here waits for a scan's time-out.
+        m_settleMovesJobTimers = false;
         server->mineTo(10);
         wallet = create(QStringLiteral("alice"), kPhrase);
         ASSERT_TRUE(wallet);
