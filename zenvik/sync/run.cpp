@@ -288,11 +288,17 @@ private:
             auto range = unless_cancelled(server->block_range(m_network, start, end), server, cancel_sender, m_cancel);
             auto blocks = co_await std::move(range);
             auto executor = co_await boost::asio::this_coro::executor;
+            // A cancel reaches only the receivers there are when it is sent: one that came after the block
+            // range's own watch and before this subscription reached the run's receiver alone, and the pass
+            // would wait on the stream until its stall limit.
+            auto shielded_cancel = cancel_sender.subscribe(executor);
+            if (m_cancel.fired())
+                throw Cancelled();
             auto [tx, rx] = ruze::message_channel(executor);
             auto writer_connection = m_pool->acquire();
             using namespace boost::asio::experimental::awaitable_operators;
             auto shielded = shielded_sync(m_network, m_pool, start, std::move(accounts), std::move(trees), threshold,
-                                          std::move(wanted), std::move(blocks), cancel_sender.subscribe(executor),
+                                          std::move(wanted), std::move(blocks), std::move(shielded_cancel),
                                           std::move(tx), m_settings.stall_period);
             auto writer = run_writer(*writer_connection, std::move(rx), m_progress);
             auto both = std::move(shielded) && std::move(writer);
