@@ -53,6 +53,7 @@ protected:
 
     void SetUp() override {
         QV_SKIP_WITHOUT_ENGINE_LIBRARY();
+        installed = true;
         ASSERT_NO_FATAL_FAILURE(InstallationTest::SetUp());
         // The engine keeps its own SQLCipher inside; the application's SQLite must be the one loaded first.
         ASSERT_NE(dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();
@@ -70,6 +71,9 @@ protected:
         fiat = std::make_shared<FiatConversionStore>();
     }
     void TearDown() override {
+        // A test skipped before the installation was made has nothing to take down.
+        if (!installed)
+            return;
         vm.reset();
         if (const auto current = appStore->wallet.get())
             runTask(current->close(true));
@@ -144,6 +148,7 @@ protected:
     reactive::Scheduler* previousScheduler = nullptr;
     std::unique_ptr<SendViewModel> vm;
     std::shared_ptr<zcashwallet::ZcashWallet> wallet;
+    bool installed = false;
 };
 
 TEST_F(SendZcashTest, TheReleaseEnginePlansThePaymentAndItsCommitFailsWithTheProverText) {
