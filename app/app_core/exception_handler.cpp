@@ -470,6 +470,11 @@ QCoro::Task<> ExceptionHandler::onError(ErrorDetails details, std::source_locati
         co_return;
     if (isIgnored(details.exception, details.stackTrace))
         co_return;
+    // The log says what went wrong even when the record cannot be written and the offer only says "Oops".
+    printV(QStringLiteral("Unhandled error: ") + redactSecrets(details.exception) +
+               (details.library ? QStringLiteral(" (") + redactSecrets(*details.library) + QLatin1Char(')')
+                                : QString()),
+           {}, LogLevel::error, location);
     try {
         saveException(details.exception, details.stackTrace, details.library, location);
     } catch (...) {

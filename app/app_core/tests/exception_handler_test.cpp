@@ -348,6 +348,19 @@ TEST_F(ExceptionHandlerTest, SecretsNeverReachTheDisk) {
         << errorFile().toStdString();
 }
 
+TEST_F(ExceptionHandlerTest, AnErrorIsLoggedWithItsCauseAndWithoutItsSecrets) {
+    ::testing::internal::CaptureStdout();
+    raise(QStringLiteral("route argument of /unspent_coins_list has the wrong type | password=hunter22"));
+    raise(QStringLiteral("SocketException: Connection reset by peer (OS Error: 104)"));
+    const QString log = QString::fromStdString(::testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(log.contains(QStringLiteral("[ERROR]"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("route argument of /unspent_coins_list has the wrong type")))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("hunter22"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Connection reset"))) << "a benign error stays out of the log";
+    EXPECT_EQ(presenter->offers, 1);
+}
+
 TEST_F(ExceptionHandlerTest, RedactionKeepsOrdinaryErrorTexts) {
     const QString texts[] = {
         QStringLiteral("Failed to connect to the node at 127.0.0.1:18081 after 3 tries"),

@@ -21,9 +21,6 @@ namespace qv::newui {
 
 class CoinListModel;
 
-// The route's argument: given, the page opens with freezing only (no selection for one payment).
-struct CoinControlPageArgs {};
-
 class NewCoinControlPage : public QWidget {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "ui/new/receive/receive_routes.h"
 
 #include "app_core/app_store.h"
+#include "core/coin_control_page_args.h"
 #include "dashboard/dashboard_view_model.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
 #include "send/receive/receive_option_view_model.h"
@@ -126,9 +127,12 @@ std::vector<RouteEntry> newReceiveRoutes() {
     };
     const RouteMaker coinControl = [](const RouteSettings& settings, ServiceRegistry& registry,
                                       const RouteTable&) {
-        const bool selection =
-            !route_args::optional<newui::CoinControlPageArgs>(settings.arguments).has_value();
-        const auto viewModel = registry.get<UnspentCoinsListViewModel>(UnspentCoinType::any);
+        // No argument: the send and swap pages' selection for one payment over every kind of coin.
+        const CoinControlPageArgs args =
+            route_args::optional<CoinControlPageArgs>(settings.arguments).value_or(CoinControlPageArgs{});
+        const bool selection = args.selectionMode.value_or(true);
+        const auto viewModel =
+            registry.get<UnspentCoinsListViewModel>(args.coinType.value_or(UnspentCoinType::any));
         // The guard asks the page that the builder made.
         const auto page = std::make_shared<QPointer<newui::NewCoinControlPage>>();
         PageRoute route = handleRouteWithPlatformAwareness([viewModel, selection, page](QWidget* parent) {

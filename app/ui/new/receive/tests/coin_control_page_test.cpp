@@ -1,11 +1,13 @@
 // The coin-control page over a real "Unspent" box and the Bitcoin proxy double: its sections, selection
-// through the check box area, persistent mode without check boxes, and leaving while saves run.
+// through the check box area, persistent mode without check boxes (as the wallet's settings open it), and
+// leaving while saves run.
 
 #include "engine_boxes.h"
 #include "receive_pages_fixture.h"
 #include "send_test_doubles.h"
 #include "stub_wallet.h"
 
+#include "core/coin_control_page_args.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
 #include "ui/new/receive/coin_control_page.h"
 
@@ -95,8 +97,40 @@ TEST_F(CoinControlPageTest, SelectionModeListsBothSectionsAndTogglesACoin) {
     EXPECT_FALSE(made->frozenItems.get()[0]->isSending.get()) << "select all leaves the frozen coin";
 }
 
+// The route's argument as the wallet's settings and the payment pages give it: the page opens in the mode
+// asked for, over the coins of the kind asked for (the one coin is no MWEB coin).
+TEST_F(CoinControlPageTest, TheRouteArgumentPicksTheModeAndTheKindOfCoins) {
+    coin("aa", 50000, false);
+    const struct {
+        const char* what;
+        std::any args;
+        bool selection;
+        UnspentCoinType coins;
+        int rows;
+    } cases[] = {
+        {"no argument", std::any(), true, UnspentCoinType::any, 1},
+        {"the settings row", CoinControlPageArgs{std::nullopt, false}, false, UnspentCoinType::any, 1},
+        {"selection of non-MWEB coins", CoinControlPageArgs{UnspentCoinType::nonMweb, true}, true,
+         UnspentCoinType::nonMweb, 1},
+        {"mode left open", CoinControlPageArgs{UnspentCoinType::mweb, std::nullopt}, true,
+         UnspentCoinType::mweb, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        made.reset();
+        auto* page = open(c.args);
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(page->isSelectionMode(), c.selection);
+        EXPECT_EQ(made->coinTypeToSpendFrom, c.coins);
+        EXPECT_EQ(find<QListView>(QStringLiteral("coin_control_spendable"))->model()->rowCount(), c.rows);
+        ASSERT_TRUE(navigator->maybePop());
+        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+    }
+}
+
 TEST_F(CoinControlPageTest, PersistentModeHasNoCheckBoxesAndAnEmptyWalletSaysSo) {
-    auto* page = open(newui::CoinControlPageArgs{});
+    auto* page = open(CoinControlPageArgs{std::nullopt, false});
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(page->isSelectionMode());
     EXPECT_FALSE(find(QStringLiteral("select_deselect_all_bar"))->isVisible());
@@ -106,7 +140,7 @@ TEST_F(CoinControlPageTest, PersistentModeHasNoCheckBoxesAndAnEmptyWalletSaysSo)
 
 TEST_F(CoinControlPageTest, PersistentModeTapOpensTheDetailsNotTheCheckBox) {
     coin("aa", 50000, false);
-    open(newui::CoinControlPageArgs{});
+    open(CoinControlPageArgs{std::nullopt, false});
     clickRow(find<QListView>(QStringLiteral("coin_control_spendable")), 0, true);
     EXPECT_TRUE(made->items[0]->isSending.get()) << "no selection without check boxes";
     ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 3; })) << "the details route was pushed";
