@@ -27,7 +27,7 @@ using newui::WalletRowOptions;
 TEST(AppsWidgetTest, ATapOrTheKeyboardRunsItsActionAndAnOutsideAppSaysSo) {
     int taps = 0;
     AppsWidgetOptions options;
-    options.title = QStringLiteral("Cake Pay");
+    options.title = QStringLiteral("Card Shop");
     options.subtitle = QStringLiteral("Gift cards for thousands of shops");
     options.iconPath = QStringLiteral("assets/new-ui/send.svg");
     options.opensExternally = true;
@@ -39,7 +39,7 @@ TEST(AppsWidgetTest, ATapOrTheKeyboardRunsItsActionAndAnOutsideAppSaysSo) {
     card.setFocus();
     QTest::keyClick(&card, Qt::Key_Space);
     EXPECT_EQ(taps, 2);
-    EXPECT_EQ(card.accessibleName(), QStringLiteral("Cake Pay, Gift cards for thousands of shops"));
+    EXPECT_EQ(card.accessibleName(), QStringLiteral("Card Shop, Gift cards for thousands of shops"));
     EXPECT_EQ(card.accessibleDescription(), QStringLiteral("Opens externally"));
 
     options.opensExternally = false;
