@@ -254,7 +254,9 @@ QString CsvExportService::temporaryPathFor(const QString& fileName) const {
     return QDir(m_options.cacheDirectory).absoluteFilePath(fileName);
 }
 
-QString CsvExportService::buildCsvContent(const std::vector<ActionListItemPtr>& items) const {
+namespace {
+
+QString csvContent(const std::vector<ActionListItemPtr>& items, const qvbox::Box* descriptions) {
     QString out;
     out.reserve(static_cast<qsizetype>(items.size()) * 160 + 200);
     out += QChar(0xFEFF);
@@ -272,7 +274,7 @@ QString CsvExportService::buildCsvContent(const std::vector<ActionListItemPtr>& 
         const ActionListItem* raw = item.get();
         if (const auto* tx = dynamic_cast<const TransactionListItem*>(raw)) {
             if (!notes)
-                notes.emplace(m_descriptions.get());
+                notes.emplace(descriptions);
             appendLine(out, transactionLine(*tx->transaction, *notes, primaryAddress));
         } else if (const auto* payjoin = dynamic_cast<const PayjoinTransactionListItem*>(raw)) {
             appendLine(out, payjoinLine(*payjoin));
@@ -287,12 +289,22 @@ QString CsvExportService::buildCsvContent(const std::vector<ActionListItemPtr>& 
     return out;
 }
 
+} // namespace
+
+QString CsvExportService::buildCsvContent(const std::vector<ActionListItemPtr>& items) const {
+    return csvContent(items, m_descriptions.get());
+}
+
 QCoro::Task<void> CsvExportService::exportToCsv(std::vector<ActionListItemPtr> items, CsvExportPage page) {
     if (std::none_of(items.begin(), items.end(),
                      [](const ActionListItemPtr& i) { return i && isExported(*i); })) {
         page.showBar(QStringLiteral("Nothing to export"));
         co_return;
     }
+    // The page that started the export holds no service while it runs (each export takes a new one), so
+    // past its first suspension the export uses only what its own frame holds, never the service.
+    const std::shared_ptr<qvbox::Box> descriptions = m_descriptions;
+    const QString cacheDirectory = m_options.cacheDirectory;
     const QString fileName = fileNameFor(m_options.now());
     const QString temporary = temporaryPathFor(fileName);
     // Whatever happens from here on, the prepared copy goes.
@@ -316,8 +328,8 @@ QCoro::Task<void> CsvExportService::exportToCsv(std::vector<ActionListItemPtr> i
         } busy(page);
         // Let the overlay show before the work holds the event loop.
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        const QString content = buildCsvContent(items);
-        qvfile::makePrivateDirectory(m_options.cacheDirectory);
+        const QString content = csvContent(items, descriptions.get());
+        qvfile::makePrivateDirectory(cacheDirectory);
         if (QFile::exists(temporary))
             removeFile(temporary);
         qvfile::writeFileAtomically(temporary, content.toUtf8());

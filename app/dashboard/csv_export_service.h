@@ -44,7 +44,8 @@ public:
 
     // Shows "Nothing to export" when no item makes a line; otherwise prepares the file under the busy
     // overlay and offers it to the save dialog. Completes once saved or cancelled; a failure to build,
-    // write or copy reaches the caller, and nothing is left in the cache directory either way.
+    // write or copy reaches the caller, and nothing is left in the cache directory either way. The
+    // service may go as soon as the call has returned: the task keeps what it needs.
     QCoro::Task<void> exportToCsv(std::vector<ActionListItemPtr> items, CsvExportPage page);
 
     // The whole file content, byte-order mark included. Throws for an item whose texts cannot be made

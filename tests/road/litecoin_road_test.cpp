@@ -21,9 +21,12 @@
 #include "settings/mweb_settings_view_model.h"
 #include "settings/settings_store.h"
 #include "ui/classic/auth/welcome_pages.h"
+#include "ui/classic/kit/file_dialogs.h"
 #include "ui/classic/kit/qr_image.h"
 #include "ui/new/home/coin_action_row.h"
+#include "ui/new/kit/animated_dropdown.h"
 #include "ui/new/kit/modal_sheet.h"
+#include "ui/new/receive/coin_control_page.h"
 #include "ui/new/receive/receive_page.h"
 #include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
 #include "wallets/bitcoin/litecoin/litecoin_wallet.h"
@@ -47,10 +50,13 @@
 #include <qvcommon/mweb_address.h>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QListView>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -320,6 +326,84 @@ TEST_F(LitecoinRoadTest, ALitecoinWalletIsPaidPaysBackAndCannotPayIntoMweb) {
         sheet->close();
         ASSERT_TRUE(test::waitUntil([&] { return sheet.isNull(); }));
     }
+    EXPECT_TRUE(road.startUpErrors().empty());
+}
+
+// Coin control used on the send page and closed with Done, the send page closed, then the whole history
+// and its CSV export: the program lives on, and the file holds both payments.
+TEST_F(LitecoinRoadTest, CoinControlOnTheSendPageThenTheHistoryIsExported) {
+    ASSERT_NO_FATAL_FAILURE(createWallet(QStringLiteral("litecoin_coins")));
+    const std::shared_ptr<WalletBase> wallet = currentWallet();
+    const QString script = QString::fromStdString(qvcommon::toHex(btc::outputScriptOfAddress(
+        wallet->walletAddresses().address().toStdString(), btc::litecoinMainnet())));
+    const QString first = node.fundScript(script, 0.3);
+    const QString second = node.fundScript(script, 0.2);
+    mine(1);
+    ASSERT_TRUE(frontCardShows(QStringLiteral("0.5")));
+    ASSERT_TRUE(test::waitUntil([&] { return test::historyRows(road) == 2; }, 60000))
+        << test::historyTexts(road).join(u'|').toStdString();
+
+    // ---- the send page's coin control: the larger coin left out of this payment, then Done ----
+    ASSERT_TRUE(road.tap(newui::CoinActionRow::sendKey()));
+    ASSERT_TRUE(test::sheetShows(road, QStringLiteral("new_send_page")));
+    QPointer<newui::ModalSheet> sendSheet = newui::ModalSheet::of(road.find(QStringLiteral("new_send_page")));
+    ASSERT_TRUE(sendSheet);
+    auto* advanced = road.find<newui::AnimatedDropdown>(QStringLiteral("new_send_page_advanced"));
+    ASSERT_NE(advanced, nullptr);
+    QTest::mouseClick(advanced->row(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return advanced->isExpanded(); }));
+    QTest::qWait(newui::AnimatedDropdown::kExpandMs + 100); // the content grows in that time
+    road.shoot(QStringLiteral("litecoin_coins_05_send_advanced"));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_send_page_coin_control_row")));
+    ASSERT_TRUE(test::sheetShows(road, QStringLiteral("coin_control_sheet")));
+    QPointer<newui::ModalSheet> coinSheet =
+        newui::ModalSheet::of(road.find(QStringLiteral("coin_control_sheet")));
+    QPointer<newui::NewCoinControlPage> coins =
+        road.find<newui::NewCoinControlPage>(QStringLiteral("coin_control_page"));
+    ASSERT_TRUE(coinSheet && coins);
+    auto* spendable = road.find<QListView>(QStringLiteral("coin_control_spendable"));
+    ASSERT_TRUE(test::waitUntil([&] { return spendable && spendable->model()->rowCount() == 2; }, 30000));
+    road.shoot(QStringLiteral("litecoin_coins_06_coin_control"));
+    const QRect row = spendable->visualRect(spendable->model()->index(0, 0));
+    QTest::mouseClick(spendable->viewport(), Qt::LeftButton, {}, QPoint(20, row.center().y()));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return coins && !coins->viewModel().isSavingItems.get() &&
+               !coins->viewModel().nonFrozenItems.get().front()->isSending.get();
+    }));
+    ASSERT_TRUE(road.tap(QStringLiteral("coin_control_done")));
+    ASSERT_TRUE(test::waitUntil([&] { return coinSheet.isNull() || !coinSheet->isVisible(); }));
+
+    // ---- the send page closed, the whole history opened and exported ----
+    ASSERT_TRUE(sendSheet);
+    sendSheet->close();
+    ASSERT_TRUE(test::waitUntil([&] { return sendSheet.isNull(); }));
+    ASSERT_TRUE(road.tap(QStringLiteral("history_top_bar_key")));
+    ASSERT_TRUE(test::sheetShows(road, QStringLiteral("history_modal_key")));
+    road.shoot(QStringLiteral("litecoin_coins_07_history"));
+    const auto dialogs = std::make_shared<kit::ScriptedFileDialogs>();
+    const QString saved = QDir(road.appDir()).filePath(QStringLiteral("history.csv"));
+    dialogs->answers.push_back(saved);
+    kit::setFileDialogs(dialogs);
+    const auto restoreDialogs = qScopeGuard([] { kit::setFileDialogs(nullptr); });
+    ASSERT_TRUE(road.tap(QStringLiteral("history_export_csv_key")));
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(saved); }, 30000));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString csv = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(csv.contains(first) && csv.contains(second)) << csv.toStdString();
+    EXPECT_EQ(csv.count(QStringLiteral("\ntransaction,")), 2) << csv.toStdString();
+    ASSERT_EQ(dialogs->requests.size(), 1u);
+    EXPECT_EQ(dialogs->requests.front().title, QStringLiteral("Save CSV export"));
+
+    // ---- the application goes on: the history closes and the home still follows the chain ----
+    QPointer<newui::ModalSheet> historySheet =
+        newui::ModalSheet::of(road.find(QStringLiteral("history_modal_key")));
+    ASSERT_TRUE(historySheet);
+    historySheet->close();
+    ASSERT_TRUE(test::waitUntil([&] { return historySheet.isNull(); }));
+    node.fundScript(script, 0.1);
+    mine(1);
+    EXPECT_TRUE(frontCardShows(QStringLiteral("0.6")));
     EXPECT_TRUE(road.startUpErrors().empty());
 }
 

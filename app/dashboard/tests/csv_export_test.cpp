@@ -3,6 +3,7 @@
 #include "dashboard/number_text.h"
 #include "detail_fixture.h"
 #include "run_task.h"
+#include "wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -203,6 +204,30 @@ TEST_F(CsvExportTest, SavesThroughTheDialogAndLeavesNothingInTheCache) {
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("\xEF\xBB\xBFrecord_type,"));
+    EXPECT_TRUE(cacheFiles().isEmpty()) << cacheFiles().join(u',').toStdString();
+}
+
+// As the history page starts it: a service of its own for this export, gone once the export has started;
+// the export still writes the notes, saves the file and clears the cache.
+TEST_F(CsvExportTest, TheExportEndsAfterTheServiceThatStartedItIsGone) {
+    const QString saved = dir.filePath(QStringLiteral("later.csv"));
+    Page page;
+    page.answers = {saved};
+    bool ended = false;
+    auto started = std::make_shared<CsvExportService>(service());
+    [](QCoro::Task<void> exporting, bool& done) -> QCoro::Task<> {
+        co_await std::move(exporting);
+        done = true;
+    }(started->exportToCsv(mixedHistory(), page.callbacks()), ended);
+    started.reset();
+    // Memory the service held is taken by others before the export resumes.
+    std::vector<std::shared_ptr<CsvExportService>> others;
+    for (int i = 0; i < 16; ++i)
+        others.push_back(std::make_shared<CsvExportService>(nullptr));
+    ASSERT_TRUE(test::waitUntil([&] { return ended; }));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).contains(QStringLiteral("rent, March")));
     EXPECT_TRUE(cacheFiles().isEmpty()) << cacheFiles().join(u',').toStdString();
 }
 
