@@ -3,43 +3,152 @@
 // "listening on 127.0.0.1:<port>" with the port it got once it accepts connections, and prints one line
 // per request that arrives ("request <method> <params>"). A second argument makes it a lying server
 // (see hostile_electrum_server.h): "all-used", "junk", "wrong-types", "invalid-json", or
-// "huge-history=N:SCRIPTHASH" for one address with a history of N entries.
+// "huge-history=N:SCRIPTHASH" for one address with a history of N entries; or "litecoind", a server of
+// the chain of a regtest litecoind it starts (litecoind_chain_source.h), 101 blocks mined to the node's
+// wallet, its broadcasts sent to the node (each answered "broadcast TXID" or "refused TEXT").
 // While it runs it reads commands from its standard input, one a line:
-//   pay ADDRESS   one confirmed payment of 0.01234567 BTC to a Bitcoin address (confirmed_payment.h);
-//                 answered "paid ADDRESS TXID", or "cannot pay ADDRESS".
+//   pay ADDRESS   one payment of 0.01234567 BTC to a Bitcoin address, answered "paid ADDRESS TXID", or
+//                 "cannot pay ADDRESS": confirmed (confirmed_payment.h); with litecoind, sent by the
+//                 node's wallet and left in its pool.
+// and with litecoind only, the node's view as the referee of what the application sent:
+//   mine N        N blocks mined; "mined N HEIGHT".
+//   address       "address ADDRESS": a new address of the node's wallet, as a Bitcoin main-network text.
+//   mempool       "mempool TXID...": what the node's pool holds.
+//   tx TXID       "tx TXID confirmations N received AMOUNT": the node's confirmations of the transaction
+//                 and what its wallet received from it, in satoshis ("unknown tx TXID" if it has none).
 //
 //   qv_fake_electrum_runner PORT [MODE]
 
 #include "electrum/confirmed_payment.h"
 #include "electrum/hostile_electrum_server.h"
+#include "electrum/litecoind_chain_source.h"
+#include "litecoind_regtest.h"
+#include "wallets/bitcoin/tx/address_script.h"
+#include "wallets/bitcoin/tx/network.h"
+
+#include <qvcommon/encoding.h>
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr qint64 kPayment = 1234567;
 
+// The node behind the server in litecoind mode, and the index that serves its chain.
+struct NodeChain {
+    qv::test::LitecoindRegtest node;
+    qv::test::LitecoindChainSource chain;
+    explicit NodeChain(qv::test::FakeElectrumServer& server) : chain(node, server) {}
+};
+
+qint64 satoshis(const QJsonValue& coins) {
+    return qint64(std::llround(coins.toDouble() * 100000000.0));
+}
+
+// One command of the litecoind mode, answered on standard output; false for a command it does not know.
+bool runNodeCommand(NodeChain& node, const QStringList& words) {
+    const QString& command = words.first();
+    if (command == QLatin1String("pay") && words.size() == 2) {
+        try {
+            const auto script =
+                qv::btc::outputScriptOfAddress(words.at(1).toStdString(), qv::btc::bitcoinMainnet());
+            const QString txid =
+                node.node.fundScript(QString::fromStdString(qvcommon::toHex(script)), double(kPayment) / 1e8);
+            node.chain.sync();
+            std::printf("paid %s %s\n", qPrintable(words.at(1)), qPrintable(txid));
+        } catch (const std::exception& e) {
+            std::printf("cannot pay %s: %s\n", qPrintable(words.at(1)), e.what());
+        }
+    } else if (command == QLatin1String("mine") && words.size() == 2 && words.at(1).toInt() > 0) {
+        node.node.mine(words.at(1).toInt());
+        node.chain.sync();
+        std::printf("mined %d %lld\n", words.at(1).toInt(), node.chain.height());
+    } else if (command == QLatin1String("address") && words.size() == 1) {
+        const QString address =
+            node.node
+                .rpc(QStringLiteral("getnewaddress"), QJsonArray{QString(), QStringLiteral("bech32")},
+                     QStringLiteral("fixture"))
+                .toString();
+        const QString script =
+            node.node.rpc(QStringLiteral("getaddressinfo"), QJsonArray{address}, QStringLiteral("fixture"))
+                .toObject()
+                .value(QStringLiteral("scriptPubKey"))
+                .toString();
+        std::printf("address %s\n", qv::btc::encodeAddress(
+                                        qv::btc::destinationOfScript(qvcommon::fromHex(script.toStdString())),
+                                        qv::btc::bitcoinMainnet())
+                                        .c_str());
+    } else if (command == QLatin1String("mempool") && words.size() == 1) {
+        QStringList txids;
+        for (const QJsonValue& txid : node.node.rpc(QStringLiteral("getrawmempool")).toArray())
+            txids << txid.toString();
+        std::printf("mempool %s\n", qPrintable(txids.join(QLatin1Char(' '))));
+    } else if (command == QLatin1String("tx") && words.size() == 2) {
+        try {
+            // The wallet's view of it: the confirmations and what its own addresses received.
+            const QJsonObject tx =
+                node.node
+                    .rpc(QStringLiteral("gettransaction"), QJsonArray{words.at(1)}, QStringLiteral("fixture"))
+                    .toObject();
+            qint64 received = 0;
+            for (const QJsonValue& detail : tx.value(QStringLiteral("details")).toArray())
+                if (detail[QStringLiteral("category")].toString() == QLatin1String("receive"))
+                    received += satoshis(detail[QStringLiteral("amount")]);
+            std::printf("tx %s confirmations %d received %lld\n", qPrintable(words.at(1)),
+                        tx.value(QStringLiteral("confirmations")).toInt(), received);
+        } catch (const qv::test::LitecoindRpcError&) {
+            std::printf("unknown tx %s\n", qPrintable(words.at(1)));
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // Runs one command line; the answer goes to standard output.
-void runCommand(qv::test::FakeElectrumServer& server, const QString& line, std::uint8_t& salt) {
+void runCommand(qv::test::FakeElectrumServer& server, NodeChain* node, const QString& line,
+                std::uint8_t& salt) {
     const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.size() == 2 && words.first() == QLatin1String("pay")) {
+    if (words.isEmpty())
+        return;
+    if (node) {
+        try {
+            if (!runNodeCommand(*node, words))
+                std::printf("unknown command %s\n", qPrintable(words.first()));
+        } catch (const std::exception& e) {
+            std::printf("failed %s: %s\n", qPrintable(words.first()), e.what());
+        }
+    } else if (words.size() == 2 && words.first() == QLatin1String("pay")) {
         const auto paid = qv::test::serveConfirmedPayment(server, words.at(1), kPayment, salt++);
         if (paid)
             std::printf("paid %s %s\n", qPrintable(words.at(1)), qPrintable(paid->txid));
         else
             std::printf("cannot pay %s\n", qPrintable(words.at(1)));
-    } else if (!words.isEmpty()) {
+    } else {
         std::printf("unknown command %s\n", qPrintable(words.first()));
     }
     std::fflush(stdout);
+}
+
+// Ended by a signal, the program quits its loop so that the node it started is stopped with it.
+int signalPipe[2] = {-1, -1};
+void onSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }
 
 } // namespace
@@ -52,6 +161,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s PORT (0-65535, 0: any free one) [MODE]\n", argv[0]);
         return 2;
     }
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return 1;
+    QSocketNotifier ended(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&ended, &QSocketNotifier::activated, &application, &QCoreApplication::quit);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+
     qv::test::FakeElectrumServer server(static_cast<quint16>(port));
     if (!server.isListening()) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%u\n", port);
@@ -59,7 +175,27 @@ int main(int argc, char** argv) {
     }
     // A chain of some height, so that a payment can lie some blocks deep.
     server.setTip(100, QStringLiteral("00"));
-    if (argc == 3) {
+    std::unique_ptr<NodeChain> node;
+    if (argc == 3 && QLatin1String(argv[2]) == QLatin1String("litecoind")) {
+        node = std::make_unique<NodeChain>(server);
+        if (!node->node.started()) {
+            std::fprintf(stderr, "litecoind did not start: %s\n", qPrintable(node->node.error()));
+            return 1;
+        }
+        node->node.mine(101);
+        node->chain.sync();
+        // What the application broadcasts, as the node took it.
+        auto toNode = server.onBroadcast;
+        server.onBroadcast = [toNode](const QString& hex, QString* error) {
+            const QString txid = toNode(hex, error);
+            if (txid.isEmpty())
+                std::printf("refused %s\n", qPrintable(*error));
+            else
+                std::printf("broadcast %s\n", qPrintable(txid));
+            std::fflush(stdout);
+            return txid;
+        };
+    } else if (argc == 3) {
         using Mode = qv::test::HostileElectrumMode;
         const QString mode = QString::fromLocal8Bit(argv[2]);
         const std::pair<const char*, Mode> modes[] = {{"all-used", Mode::allUsedFailingTransactions},
@@ -103,7 +239,7 @@ int main(int argc, char** argv) {
         }
         pending.append(buffer, std::size_t(got));
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos; pending.erase(0, end + 1))
-            runCommand(server, QString::fromStdString(pending.substr(0, end)), salt);
+            runCommand(server, node.get(), QString::fromStdString(pending.substr(0, end)), salt);
     });
 
     qsizetype printed = 0;
