@@ -34,6 +34,16 @@ public:
 
 namespace qv::evmchain {
 
+// A node that serves another chain than the wallet's: nothing is read from it as this chain's or signed
+// for it.
+class EvmWrongChainException : public QovaException {
+public:
+    EvmWrongChainException(int expected, const QString& expectedName, const QString& nodeChainId)
+        : QovaException(QStringLiteral("This node is on chain ID %1, but the wallet is on chain ID %2 (%3). "
+                                       "Choose a node of %3.")
+                            .arg(nodeChainId, QString::number(expected), expectedName)) {}
+};
+
 // An operation that needs the node was called before a successful connect.
 class NotConnectedException : public QovaException {
 public:

@@ -295,16 +295,38 @@ QCoro::Task<void> EVMChainWallet::changePassword(QString password) {
 QCoro::Task<void> EVMChainWallet::connectToNode(std::shared_ptr<Node> node) {
     const reactive::AsyncAction action(reactive::Name("EVMChainWalletBase.connectToNode"));
     reactive::runInAction([&] { syncStatus.set(std::make_shared<ConnectingSyncStatus>()); });
-    const bool connected = node && m_client && m_client->connect(*node);
+    m_refusedNode.reset();
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<EVMChainClient> client = m_client;
+    bool connected = node && client && client->connect(*node);
+    if (connected) {
+        // A node of another chain would show that chain's balances as this one's: it is refused before
+        // anything is read from it. A node that does not answer now is asked again before any signing.
+        try {
+            co_await client->verifyChainId();
+        } catch (const EvmWrongChainException& e) {
+            printV(QStringLiteral("EVM node refused: %1").arg(e.message()));
+            if (!*alive)
+                co_return;
+            client->stop();
+            if (m_timer)
+                m_timer->stop();
+            m_refusedNode = e.message();
+            connected = false;
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("EVM node did not give its chain ID: %1").arg(text(e)));
+        }
+        if (!*alive)
+            co_return;
+    }
     if (connected)
         setTransactionUpdateTimer();
     reactive::runInAction([&] {
         if (connected)
             syncStatus.set(std::make_shared<ConnectedSyncStatus>());
         else
-            syncStatus.set(std::make_shared<FailedSyncStatus>());
+            syncStatus.set(std::make_shared<FailedSyncStatus>(m_refusedNode));
     });
-    co_return;
 }
 
 QCoro::Task<void> EVMChainWallet::startSync() {
@@ -334,7 +356,7 @@ QCoro::Task<void> EVMChainWallet::startSync() {
         if (synced)
             syncStatus.set(std::make_shared<SyncedSyncStatus>());
         else
-            syncStatus.set(std::make_shared<FailedSyncStatus>());
+            syncStatus.set(std::make_shared<FailedSyncStatus>(m_refusedNode));
     });
 }
 
@@ -357,6 +379,25 @@ const QString& EVMChainWallet::usdcContractAddress(int chainId) {
 
 QCoro::Task<bool> EVMChainWallet::checkNodeHealth() {
     if (!m_signer || !m_client || !m_client->getWeb3Client())
+        co_return false;
+    const std::shared_ptr<bool> alive = m_alive;
+    const std::shared_ptr<EVMChainClient> client = m_client;
+    try {
+        co_await client->verifyChainId();
+    } catch (const EvmWrongChainException& e) {
+        printV(QStringLiteral("EVM node refused: %1").arg(e.message()));
+        if (*alive && client == m_client) {
+            client->stop();
+            if (m_timer)
+                m_timer->stop();
+            m_refusedNode = e.message();
+        }
+        co_return false;
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("EVM node health check failed: %1").arg(text(e)));
+        co_return false;
+    }
+    if (!*alive || client != m_client)
         co_return false;
     try {
         co_await m_client->getBalance(lowerAddress(*m_signer));

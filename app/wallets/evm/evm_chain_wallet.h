@@ -267,6 +267,8 @@ private:
     bool m_isTransactionUpdating = false;
     EvmHistoryStatus m_pendingHistoryStatus = EvmHistoryStatus::ready;
     std::unique_ptr<QTimer> m_timer;
+    // Why the current node was refused (it serves another chain); shown as the failed sync's text.
+    std::optional<QString> m_refusedNode;
     Keys m_keys;
     // What the last fee estimate read from the node, for the quotes that cannot wait for it.
     std::optional<BigInt> m_lastGasPrice;

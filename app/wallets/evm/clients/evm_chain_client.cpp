@@ -36,6 +36,7 @@ const QString kGetBlockByNumber = QStringLiteral("eth_getBlockByNumber");
 const QString kEstimateGas = QStringLiteral("eth_estimateGas");
 const QString kGetTransactionCount = QStringLiteral("eth_getTransactionCount");
 const QString kSendRawTransaction = QStringLiteral("eth_sendRawTransaction");
+const QString kChainId = QStringLiteral("eth_chainId");
 const QString kTxList = QStringLiteral("txlist");
 const QString kTokenTx = QStringLiteral("tokentx");
 const QString kInternalTx = QStringLiteral("txlistinternal");
@@ -115,6 +116,7 @@ bool EVMChainClient::connect(const Node& node) {
         }
         http();
         m_rpc = std::make_shared<JsonRpcClient>(m_http, node.uri());
+        m_chainIdVerified = false;
         return true;
     } catch (const std::exception& e) {
         printV(QString::fromLatin1("Error connecting to node %1: %2").arg(raw, QString::fromUtf8(e.what())));
@@ -124,6 +126,25 @@ bool EVMChainClient::connect(const Node& node) {
 
 void EVMChainClient::stop() {
     m_rpc.reset();
+    m_chainIdVerified = false;
+}
+
+QCoro::Task<void> EVMChainClient::verifyChainId() {
+    const std::shared_ptr<JsonRpcClient> connection = m_rpc;
+    if (!connection)
+        throw NotConnectedException();
+    if (m_chainIdVerified)
+        co_return;
+    const QJsonValue answer = co_await connection->call(kChainId, QJsonArray());
+    const BigInt served = parseQuantity(answer);
+    if (served != BigInt(m_chainId)) {
+        const ChainConfig* config = EvmChainRegistry::instance().getChainConfig(m_chainId);
+        throw EvmWrongChainException(m_chainId, config ? config->displayName : QString::number(m_chainId),
+                                     QString::fromStdString(served.str()));
+    }
+    // A reconnect while the answer was on its way: the new connection is asked for itself.
+    if (m_rpc == connection)
+        m_chainIdVerified = true;
 }
 
 QCoro::Task<BigInt> EVMChainClient::getBalance(QString address) {
@@ -332,6 +353,7 @@ qvcommon::Bytes EVMChainClient::prepareSignedTransactionForSending(qvcommon::Byt
 QCoro::Task<std::shared_ptr<PendingEVMChainTransaction>>
 EVMChainClient::pending(EvmTransaction tx, std::shared_ptr<EvmSigner> signer, Money amount, Money fee,
                         bool isInfiniteApproval) {
+    co_await verifyChainId();
     qvcommon::Bytes signedList;
     if (auto key = std::dynamic_pointer_cast<EvmKeySigner>(signer)) {
         signedList = evmchain::signTransaction(tx, *key);

@@ -37,6 +37,11 @@ public:
     // that lacks its account key, or any error. A previous connection is not released here: `stop` is.
     bool connect(const Node& node);
     void stop();
+    // Asks the node's chain id, once per connection: EvmWrongChainException when the node serves another
+    // chain than this client's. Every signing waits for it, so nothing is signed for a node of another
+    // chain; a failed request passes on and is asked again next time.
+    QCoro::Task<void> verifyChainId();
+    bool isChainIdVerified() const { return m_chainIdVerified; }
     // The node connection, or null before a successful connect.
     JsonRpcClient* getWeb3Client() const { return m_rpc.get(); }
     // The same connection, kept alive by a caller that waits across a reconnect.
@@ -140,6 +145,7 @@ private:
     int m_chainId;
     std::shared_ptr<HttpRequestClient> m_http;
     std::shared_ptr<JsonRpcClient> m_rpc;
+    bool m_chainIdVerified = false;
 };
 
 // An amount in the base units of `decimals`; ArgumentException when it has finer digits.

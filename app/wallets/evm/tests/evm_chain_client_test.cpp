@@ -317,22 +317,27 @@ TEST(EvmChainClient, NativeTransfersAreMinedOnEveryChain) {
     }
 }
 
-TEST(EvmChainClient, NodeRefusesATransactionSignedForAnotherChain) {
+// A client of one chain signs nothing for a node of another: the node's chain ID is asked first, and
+// the refusal names both.
+TEST(EvmChainClient, NothingIsSignedForANodeOfAnotherChain) {
     GanacheNode ganache(chainOptions(1));
     auto bsc = EVMChainClientFactory::createClient(56);
     ASSERT_TRUE(bsc->connect(nodeAt(ganache)));
     const BigInt gasPrice = runTask(bsc->getGasUnitPrice());
-    auto pending = runTask(bsc->signTransaction(native(56, 1), std::nullopt, native(56, 1).currency(),
-                                                std::nullopt, 21000, native(56, 0), gasPrice, gasPrice,
-                                                nullptr, signer(), kRecipient, false));
     try {
-        runTask(pending->commit());
-        ADD_FAILURE() << "the node took a transaction of chain 56";
-    } catch (const EvmRpcError& e) {
-        // The v of chain 56 is no valid v on chain 1.
-        EXPECT_EQ(e.message(), QStringLiteral("Invalid signature v value"));
+        runTask(bsc->signTransaction(native(56, 1), std::nullopt, native(56, 1).currency(), std::nullopt,
+                                     21000, native(56, 0), gasPrice, gasPrice, nullptr, signer(), kRecipient,
+                                     false));
+        ADD_FAILURE() << "a transaction of chain 56 was signed for a node of chain 1";
+    } catch (const EvmWrongChainException& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("This node is on chain ID 1, but the wallet is on chain ID 56 "
+                                              "(BNB Smart Chain). Choose a node of BNB Smart Chain."));
     }
+    EXPECT_FALSE(bsc->isChainIdVerified());
     EXPECT_EQ(balanceOn(ganache, kRecipient), 0);
+    EXPECT_EQ(quantity(ganache.rpc(QStringLiteral("eth_getTransactionCount"),
+                                   {senderAddress(), QStringLiteral("latest")})),
+              0);
 }
 
 // A chain without a base fee and a zero gas price, as some legacy chains run.

@@ -297,6 +297,42 @@ TEST_F(EvmWalletTest, SyncsAndSendsOnANode) {
     EXPECT_GE(pending->fee().amount(), spent);
 }
 
+// A node of another chain is refused as the wallet connects: its funds are not taken for this chain's
+// coin, the failure names both chain IDs and stays through the sync, and nothing is signed or sent.
+TEST_F(EvmWalletTest, ANodeOfAnotherChainIsRefused) {
+    GanacheNode stranger(funded(1337));
+    auto& wallet = make(QStringLiteral("strayed"), {std::nullopt, kKey, std::nullopt});
+    const QString sender = wallet.walletAddresses().address().toLower();
+    const QString refusal = QStringLiteral("This node is on chain ID 1337, but the wallet is on chain ID 1 "
+                                           "(Ethereum). Choose a node of Ethereum.");
+    runTask(wallet.connectToNode(nodeOf(stranger)));
+    ASSERT_TRUE(isSyncStatus<FailedSyncStatus>(wallet.syncStatus.get()))
+        << wallet.syncStatus.get()->toString().toStdString();
+    EXPECT_EQ(wallet.syncStatus.get()->toString(), refusal);
+    runTask(wallet.startSync());
+    ASSERT_TRUE(isSyncStatus<FailedSyncStatus>(wallet.syncStatus.get()));
+    EXPECT_EQ(wallet.syncStatus.get()->toString(), refusal);
+    runTask(wallet.updateBalance());
+    EXPECT_EQ((*wallet.balance.get(wallet.currency()))->available().amount(), 0);
+    const Money amount(BigInt("10000000000000000"), wallet.currency());
+    EXPECT_ANY_THROW(runTask(wallet.createTransaction(send(wallet, {output(amount)}, nullptr))));
+    EXPECT_EQ(
+        quantity(stranger.rpc(QStringLiteral("eth_getTransactionCount"), {sender, QStringLiteral("latest")})),
+        0);
+    EXPECT_EQ(
+        quantity(stranger.rpc(QStringLiteral("eth_getBalance"), {kRecipient, QStringLiteral("latest")})), 0);
+
+    // The same wallet on a node of its own chain connects and reads its funds.
+    GanacheNode own(funded(1));
+    placeUsdc(own, 1);
+    runTask(wallet.connectToNode(nodeOf(own)));
+    EXPECT_TRUE(isSyncStatus<ConnectedSyncStatus>(wallet.syncStatus.get()))
+        << wallet.syncStatus.get()->toString().toStdString();
+    runTask(wallet.startSync());
+    EXPECT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet.syncStatus.get()));
+    EXPECT_EQ((*wallet.balance.get(wallet.currency()))->available().amount(), kFunds);
+}
+
 TEST_F(EvmWalletTest, ItsValuesAndActionsReachTheSpyUnderTheirNames) {
     GanacheNode ganache(funded(1));
     placeUsdc(ganache, 1);
