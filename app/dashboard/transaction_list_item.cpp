@@ -197,6 +197,11 @@ bool TransactionListItem::hasTokens() const {
 QString getTransactionType(WalletBase& wallet, const TransactionInfo& transaction) {
     if (wallet.type() == WalletType::bitcoin && transaction.isReplaced().value_or(false))
         return QStringLiteral(" (replaced)");
+    // A sent transaction the engine followed to its end without it taking effect.
+    if (transaction.additionalInfo().value(QStringLiteral("isFailed")).toBool())
+        return QStringLiteral(" (failed)");
+    if (transaction.additionalInfo().value(QStringLiteral("isDropped")).toBool())
+        return QStringLiteral(" (dropped)");
     if (wallet.chainId() == 1 && transaction.evmSignatureName() == QStringLiteral("approval"))
         return QStringLiteral(" (") + *transaction.evmSignatureName() + QLatin1Char(')');
     return QString();

@@ -55,8 +55,9 @@ private:
 // and Zano, 3 for Wownero, 6 for a Litecoin peg-out, 0 otherwise.
 int neededConfirmationsFor(WalletType walletType, const TransactionInfo& transaction);
 
-// What the history appends to a row's title: " (replaced)" for a replaced Bitcoin transaction, the
-// call's name for an approval on chain 1, else nothing.
+// What the history appends to a row's title: " (replaced)" for a replaced Bitcoin transaction,
+// " (failed)" or " (dropped)" for a sent transaction that was followed to that end, the call's name for an
+// approval on chain 1, else nothing.
 QString getTransactionType(WalletBase& wallet, const TransactionInfo& transaction);
 
 } // namespace qv

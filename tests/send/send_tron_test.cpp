@@ -262,5 +262,30 @@ TEST_F(SendTronTest, MoreThanTheBalanceIsRefusedAndNothingIsBroadcast) {
     EXPECT_EQ(trxOnNode(address), 2000000);
 }
 
+// With no explorer in the build, the row the send leaves is followed on the node by the send's own
+// history update: confirmed once the transfer is in a block.
+TEST_F(SendTronTest, WithoutAnExplorerTheSentRowIsConfirmedFromTheNode) {
+    tronwallet::TronEndpoints::replace({});
+    ASSERT_NO_FATAL_FAILURE(openFundedWallet(100000000, 0));
+    vm = makeSend();
+    setRecipient(kPayee, QStringLiteral("3"));
+    const auto pending = runTask(vm->createTransaction());
+    ASSERT_EQ(vm->state.get(), ExecutionState::success()) << vm->state.get().text.toStdString();
+    runTask(vm->commitTransaction());
+    ASSERT_EQ(vm->state.get(), ExecutionState::committed()) << vm->state.get().text.toStdString();
+    const auto row = [&] {
+        return wallet->transactionHistory().transactions.get(pending->id()).value_or(nullptr);
+    };
+    ASSERT_NE(row(), nullptr);
+    EXPECT_TRUE(row()->isPending());
+    clock.advance(std::chrono::seconds(5));
+    ASSERT_TRUE(test::waitUntil([&] { return vm->pendingFollowUps() == 0; }));
+    ASSERT_NE(row(), nullptr);
+    EXPECT_FALSE(row()->isPending());
+    EXPECT_EQ(row()->date().toMSecsSinceEpoch(),
+              qint64(transferOnNode(pending->id())[QStringLiteral("timestamp")].toDouble()));
+    EXPECT_EQ(row()->amount().amount(), 3000000);
+}
+
 } // namespace
 } // namespace qv

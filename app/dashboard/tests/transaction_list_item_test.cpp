@@ -213,6 +213,11 @@ TEST_F(TransactionListItemTest, RowsOfTheSameTransactionStateAreEqual) {
     EXPECT_EQ(getTransactionType(*wallet, *a->transaction), QStringLiteral(" (replaced)"));
     copy->setEvmSignatureName(QStringLiteral("approval"));
     EXPECT_EQ(getTransactionType(*wallet, *copy), QString()); // chain 1 only
+    // A sent transaction followed to its end says how it ended.
+    copy->additionalInfo().insert(QStringLiteral("isDropped"), true);
+    EXPECT_EQ(getTransactionType(*wallet, *copy), QStringLiteral(" (dropped)"));
+    copy->additionalInfo().insert(QStringLiteral("isFailed"), true);
+    EXPECT_EQ(getTransactionType(*wallet, *copy), QStringLiteral(" (failed)"));
 }
 
 } // namespace

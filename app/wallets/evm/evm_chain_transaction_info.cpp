@@ -67,7 +67,7 @@ std::optional<QString> optionalTextAt(const QJsonObject& row, const char* key) {
 
 QString EVMChainTransactionInfo::toJson() const {
     const qint64 millis = date().toMSecsSinceEpoch();
-    return orderedJsonText({
+    QList<QPair<QString, QJsonValue>> members{
         {QStringLiteral("id"), id()},
         {QStringLiteral("height"), height().value_or(0)},
         {QStringLiteral("amount"), QString::fromStdString(amount().amount().str())},
@@ -83,7 +83,14 @@ QString EVMChainTransactionInfo::toJson() const {
         {QStringLiteral("evmSignatureName"), optionalText(evmSignatureName())},
         {QStringLiteral("contractAddress"), optionalText(contractAddress)},
         {QStringLiteral("chainId"), chainId},
-    });
+    };
+    if (nonce)
+        members.append({QStringLiteral("nonce"), QString::fromStdString(nonce->str())});
+    for (const QString& flag : {QStringLiteral("isFailed"), QStringLiteral("isDropped")}) {
+        if (additionalInfo().value(flag).toBool())
+            members.append({flag, true});
+    }
+    return orderedJsonText(members);
 }
 
 std::shared_ptr<EVMChainTransactionInfo> EVMChainTransactionInfo::fromJson(const QJsonObject& row,
@@ -111,6 +118,12 @@ std::shared_ptr<EVMChainTransactionInfo> EVMChainTransactionInfo::fromJson(const
     info->setFrom(optionalTextAt(row, "from"));
     info->setEvmSignatureName(optionalTextAt(row, "evmSignatureName"));
     info->contractAddress = optionalTextAt(row, "contractAddress");
+    if (row.contains(QStringLiteral("nonce")))
+        info->nonce = decimalAmount(row, "nonce");
+    for (const QString& flag : {QStringLiteral("isFailed"), QStringLiteral("isDropped")}) {
+        if (row.value(flag).toBool(false))
+            info->additionalInfo().insert(flag, true);
+    }
     return info;
 }
 

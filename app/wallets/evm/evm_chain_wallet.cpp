@@ -676,24 +676,34 @@ QCoro::Task<void> EVMChainWallet::updateTransactionsHistory() {
     if (m_isTransactionUpdating)
         co_return;
     m_isTransactionUpdating = true;
+    const std::shared_ptr<bool> alive = m_alive;
+    co_await readExplorerHistory();
+    if (!*alive)
+        co_return;
+    // With or without an explorer, the wallet's own broadcasts are followed on its node.
+    try {
+        co_await followOwnTransactions();
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Following the wallet's transactions failed: %1").arg(text(e)));
+    }
+    if (*alive)
+        m_isTransactionUpdating = false;
+}
+
+QCoro::Task<void> EVMChainWallet::readExplorerHistory() {
     const int chainId = selectedChainId.get();
+    const std::shared_ptr<bool> alive = m_alive;
     try {
         if (!checkIfScanProviderIsEnabled()) {
             if (chainId == selectedChainId.get())
                 setHistoryStatus(EvmHistoryStatus::disabled);
-            m_isTransactionUpdating = false;
             co_return;
         }
         setHistoryStatus(EvmHistoryStatus::loading);
         m_pendingHistoryStatus = EvmHistoryStatus::ready;
-        const std::shared_ptr<bool> alive = m_alive;
         const std::vector<std::shared_ptr<TransactionInfo>> rows = co_await fetchTransactions();
-        if (!*alive)
+        if (!*alive || chainId != selectedChainId.get())
             co_return;
-        if (chainId != selectedChainId.get()) {
-            m_isTransactionUpdating = false;
-            co_return;
-        }
         // Rows of another chain go; this chain's rows that the fetch did not return stay.
         for (const auto& [id, row] : m_history->transactions.entries()) {
             auto evmRow = std::dynamic_pointer_cast<EVMChainTransactionInfo>(row);
@@ -708,14 +718,89 @@ QCoro::Task<void> EVMChainWallet::updateTransactionsHistory() {
             setHistoryStatus(m_pendingHistoryStatus);
     } catch (const EvmHistoryException& e) {
         printV(QStringLiteral("EVM history update failed: %1").arg(e.message()));
-        if (chainId == selectedChainId.get())
+        if (*alive && chainId == selectedChainId.get())
             setHistoryStatus(EvmHistoryStatus::unavailable, e.failure());
     } catch (const std::exception& e) {
         printV(QStringLiteral("EVM history update failed: %1").arg(text(e)));
-        if (chainId == selectedChainId.get())
+        if (*alive && chainId == selectedChainId.get())
             setHistoryStatus(EvmHistoryStatus::unavailable, EvmHistoryFailure::unavailable);
     }
-    m_isTransactionUpdating = false;
+}
+
+QCoro::Task<void> EVMChainWallet::followOwnTransactions() {
+    const std::shared_ptr<EVMChainClient> client = m_client;
+    if (!m_signer || !client || !client->getWeb3Client())
+        co_return;
+    const int chainId = selectedChainId.get();
+    std::vector<std::shared_ptr<EVMChainTransactionInfo>> waiting;
+    for (const auto& [id, row] : m_history->transactions.entries()) {
+        auto evmRow = std::dynamic_pointer_cast<EVMChainTransactionInfo>(row);
+        if (evmRow && evmRow->chainId == chainId && evmRow->isPending() &&
+            evmRow->direction() == TransactionDirection::outgoing)
+            waiting.push_back(evmRow);
+    }
+    if (waiting.empty())
+        co_return;
+    const std::shared_ptr<bool> alive = m_alive;
+    const QString address = lowerAddress(*m_signer);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const BigInt head = co_await client->getBlockNumber();
+    std::optional<BigInt> minedCount;
+    std::vector<std::shared_ptr<TransactionInfo>> changed;
+    for (const auto& row : waiting) {
+        const EVMChainClient::TransactionFollowUp seen = co_await client->followTransaction(row->id());
+        if (!*alive || chainId != selectedChainId.get() || client != m_client)
+            co_return;
+        // A copy, so that the history's observers see the row change.
+        auto updated = std::make_shared<EVMChainTransactionInfo>(*row);
+        switch (seen.state) {
+        case EVMChainClient::TransactionFollowUp::State::mined: {
+            updated->setIsPending(false);
+            updated->setHeight(int(std::min<BigInt>(seen.blockNumber, std::numeric_limits<int>::max())));
+            const BigInt depth = head >= seen.blockNumber ? head - seen.blockNumber + 1 : BigInt(1);
+            updated->setConfirmations(int(std::min<BigInt>(depth, std::numeric_limits<int>::max())));
+            if (seen.fee)
+                updated->setFee(Money(*seen.fee, currency()));
+            if (!seen.succeeded)
+                updated->additionalInfo().insert(QStringLiteral("isFailed"), true);
+            break;
+        }
+        case EVMChainClient::TransactionFollowUp::State::waiting:
+            if (updated->nonce == seen.nonce)
+                continue;
+            updated->nonce = seen.nonce;
+            break;
+        case EVMChainClient::TransactionFollowUp::State::unknown: {
+            if (!updated->nonce)
+                updated->nonce = client->signedNonce(updated->id());
+            bool dropped = false;
+            if (updated->nonce) {
+                // Its nonce taken by another mined transaction: this one can never be mined.
+                if (!minedCount)
+                    minedCount = co_await client->getMinedTransactionCount(address);
+                if (!*alive || chainId != selectedChainId.get() || client != m_client)
+                    co_return;
+                dropped = *minedCount > *updated->nonce;
+            } else {
+                // No nonce to judge by (a row from before it was kept): the node has not known it for long.
+                dropped =
+                    updated->date().isValid() && updated->date().secsTo(now) > kUnknownTransactionLimitSecs;
+            }
+            if (!dropped && updated->nonce == row->nonce)
+                continue;
+            if (dropped) {
+                updated->setIsPending(false);
+                updated->additionalInfo().insert(QStringLiteral("isDropped"), true);
+            }
+            break;
+        }
+        }
+        changed.push_back(updated);
+    }
+    if (changed.empty())
+        co_return;
+    m_history->addMany(changed);
+    co_await m_history->save();
 }
 
 void EVMChainWallet::updateScanProviderUsageState(bool enabled) {

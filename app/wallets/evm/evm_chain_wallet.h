@@ -199,9 +199,14 @@ public:
 
     // The rows of the selected chain's history source, one per hash; empty while its explorer is off.
     QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> fetchTransactions() override;
-    // One update cycle: fetch, store and publish the status; never throws, and a cycle asked for while
-    // one runs is dropped.
+    // One update cycle: fetch, store and publish the status, then follow the wallet's own pending
+    // transactions on the node; never throws, and a cycle asked for while one runs is dropped.
     QCoro::Task<void> updateTransactionsHistory() override;
+    // The pending outgoing rows of the selected chain, asked of the node: a receipt makes one confirmed
+    // (marked "isFailed" when its status is 0); one the node no longer knows is dropped ("isDropped") once
+    // the account has mined a transaction of its nonce, or, without a known nonce, after an hour.
+    QCoro::Task<void> followOwnTransactions();
+    static constexpr qint64 kUnknownTransactionLimitSecs = 3600;
     bool checkIfScanProviderIsEnabled() const;
     // The call's label from its input's selector, as the history shows it.
     static std::optional<QString> labelForInput(const QString& input, const BigInt& value);
@@ -259,6 +264,8 @@ private:
     EVMChainTransactionHistory& history() const;
 
     void setHistoryStatus(EvmHistoryStatus status, std::optional<EvmHistoryFailure> failure = std::nullopt);
+    // The explorer's part of an update cycle; never throws.
+    QCoro::Task<void> readExplorerHistory();
     std::shared_ptr<EVMChainTransactionInfo> rowOf(const EVMChainTransactionModel& record,
                                                    const QString& address) const;
 

@@ -1,6 +1,6 @@
 #pragma once
-// The outside hosts and keys the Tron engine knows by build settings (empty by default); tests replace
-// the record.
+// The outside hosts and keys the Tron engine knows by build settings (TronGrid's public API, and no keys,
+// by default); tests replace the record.
 
 #include <QString>
 

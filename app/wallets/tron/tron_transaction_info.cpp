@@ -55,7 +55,7 @@ QString TronTransactionInfo::tokenSymbol() const {
 }
 
 QJsonObject TronTransactionInfo::toJson() const {
-    return QJsonObject{
+    QJsonObject row{
         {QStringLiteral("id"), id()},
         {QStringLiteral("tronAmount"), QString::fromStdString(amount().amount().str())},
         {QStringLiteral("txFee"),
@@ -68,6 +68,11 @@ QJsonObject TronTransactionInfo::toJson() const {
         {QStringLiteral("tokenSymbol"), tokenSymbol()},
         {QStringLiteral("decimals"), amount().currency()->decimals()},
     };
+    for (const QString& flag : {QStringLiteral("isFailed"), QStringLiteral("isDropped")}) {
+        if (additionalInfo().value(flag).toBool())
+            row.insert(flag, true);
+    }
+    return row;
 }
 
 std::shared_ptr<TronTransactionInfo> TronTransactionInfo::fromJson(const QJsonObject& row) {
@@ -97,6 +102,10 @@ std::shared_ptr<TronTransactionInfo> TronTransactionInfo::fromJson(const QJsonOb
     info->setIsPending(required(row, "isPending", &QJsonValue::isBool).toBool());
     info->setTo(optionalText(row, "to"));
     info->setFrom(optionalText(row, "from"));
+    for (const QString& flag : {QStringLiteral("isFailed"), QStringLiteral("isDropped")}) {
+        if (row.value(flag).toBool(false))
+            info->additionalInfo().insert(flag, true);
+    }
     return info;
 }
 

@@ -13,6 +13,7 @@ public:
     // symbol, raw number -1.
     static CryptoCurrency::Ptr plainCurrency(const QString& symbol, int decimals);
 
+    // "isFailed" and "isDropped" (from `additionalInfo`) are written only when set.
     QJsonObject toJson() const;
     // FormatException for a row that lacks "id", "tronAmount", "direction", "blockTime", "isPending" or
     // "tokenSymbol", or holds one of them with the wrong type.

@@ -535,7 +535,65 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> TronWallet::fetchTran
         if (!*alive)
             co_return {};
     }
+    // With or without the explorer, the wallet's own broadcasts are followed on its node.
+    try {
+        co_await followOwnTransactions();
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("Following the wallet's Tron transactions failed: %1").arg(text(e)));
+    }
+    if (!*alive)
+        co_return {};
     co_return history->transactions.values();
+}
+
+QCoro::Task<void> TronWallet::followOwnTransactions() {
+    const auto alive = m_alive;
+    const auto client = m_client;
+    const auto history = m_history;
+    if (!client->isConnected())
+        co_return;
+    std::vector<std::shared_ptr<TronTransactionInfo>> waiting;
+    for (const auto& [id, row] : history->transactions.entries()) {
+        auto tronRow = std::dynamic_pointer_cast<TronTransactionInfo>(row);
+        if (tronRow && tronRow->isPending() && tronRow->direction() == TransactionDirection::outgoing)
+            waiting.push_back(tronRow);
+    }
+    if (waiting.empty())
+        co_return;
+    std::optional<NowBlock> now;
+    std::vector<std::shared_ptr<TransactionInfo>> changed;
+    for (const auto& row : waiting) {
+        const TransactionInfoAnswer seen = co_await client->getTransactionInfo(row->id());
+        if (!*alive)
+            co_return;
+        // A copy, so that the history's observers see the row change.
+        auto updated = std::make_shared<TronTransactionInfo>(*row);
+        if (seen.found) {
+            updated->setIsPending(false);
+            updated->setHeight(int(std::min<qint64>(seen.blockNumber, std::numeric_limits<int>::max())));
+            if (seen.blockTimestamp > 0)
+                updated->setDate(QDateTime::fromMSecsSinceEpoch(seen.blockTimestamp));
+            updated->setFee(Money::fromInt(seen.fee, trx()));
+            if (seen.failed)
+                updated->additionalInfo().insert(QStringLiteral("isFailed"), true);
+        } else {
+            // The row is filed after the broadcast, so its time is past the moment of signing: once the
+            // chain's time passes it by a transaction's lifetime, no block can take the transaction.
+            if (!now)
+                now = co_await client->getNowBlock();
+            if (!*alive)
+                co_return;
+            if (now->timestamp <= row->date().toMSecsSinceEpoch() + TronClient::kTransactionLifetimeMs)
+                continue;
+            updated->setIsPending(false);
+            updated->additionalInfo().insert(QStringLiteral("isDropped"), true);
+        }
+        changed.push_back(updated);
+    }
+    if (changed.empty())
+        co_return;
+    history->addMany(changed);
+    co_await history->save();
 }
 
 QCoro::Task<void> TronWallet::fetchTrc20ExcludedTransactions() {

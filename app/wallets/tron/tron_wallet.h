@@ -130,6 +130,11 @@ public:
     QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> fetchTransactions() override;
     QCoro::Task<void> fetchTrc20ExcludedTransactions();
     QCoro::Task<void> updateTransactionsHistory() override;
+    // The pending outgoing rows, asked of the node (part of every history read, with or without the
+    // explorer): one in a block is confirmed, with its block's time and the TRX it burnt (marked
+    // "isFailed" when its execution failed); one in no block once the chain is past its expiry is dropped
+    // ("isDropped").
+    QCoro::Task<void> followOwnTransactions();
     void updateScanProviderUsageState(bool enabled);
 
     QCoro::Task<void> rescan(int height) override;

@@ -67,8 +67,14 @@ public:
     // tron_node.js).
     void setLedger(const QJsonObject& ledger) { control("control/ledger", ledger); }
     // "emptyAccount", "nodeError" (text), "delayMs", "malformed" (a body), "hostileCall" (an address), "hold"
-    // (requests wait unanswered until switches without it are set).
+    // (requests wait unanswered until switches without it are set), "pool" (accepted transfers are never
+    // mined), "revertOnChain" (accepted token transfers are mined as failed).
     void setSwitches(const QJsonObject& switches) { control("control/switches", switches); }
+    // The chain's latest block, the transfers kept.
+    void setBlock(qint64 number, qint64 timestampMs) {
+        control("control/block", QJsonObject{{QStringLiteral("number"), double(number)},
+                                             {QStringLiteral("timestamp"), double(timestampMs)}});
+    }
     // {"ledger", "transfers", "refusals", "held"}; the ledger's "requests" lists what the wallet asked.
     QJsonObject state() { return control("control/state", std::nullopt); }
 

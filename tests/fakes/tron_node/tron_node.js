@@ -8,7 +8,13 @@
 // ".../transactions/trc20") from the accepted transfers, newest first, after the ledger's own "grid" entries
 // (which stand for what a test wants listed besides, such as TRC-10 or failed transactions).
 //
-// Control (the test's own requests): POST /control/ledger replaces the ledger, POST /control/switches sets
+// "wallet/gettransactioninfobyid" answers an accepted transfer as in its block; with the switch "pool" a
+// transfer accepted meanwhile stays in the pool (nothing moves, no block, not listed) for ever, and with
+// "revertOnChain" a token transfer accepted meanwhile is put in its block as failed: it burns its energy
+// and moves no token.
+//
+// Control (the test's own requests): POST /control/ledger replaces the ledger, POST /control/block sets
+// the chain's latest block ({number, timestamp}) and keeps the rest, POST /control/switches sets
 // switches, GET /control/state answers the ledger, the accepted transfers, the refusals and how many
 // requests are held. With the switch "hold" the wallet's requests wait unanswered until switches without it
 // are set.
@@ -132,6 +138,10 @@ function broadcast(res, body) {
     if (transfers.some((t) => t.txid === txid))
         return refuse(res, 'DupTransactionException', 'Dup transaction');
 
+    if (switches.pool) {
+        transfers.push({ txid, type: typeName, from: owner, inPool: true });
+        return send(res, { result: true, txid });
+    }
     const from = account(owner);
     const size = hex.length / 2 + 64;
     const freeBandwidth = (from.freeNetLimit || 0) + (from.NetLimit || 0) - (from.freeNetUsed || 0) - (from.NetUsed || 0);
@@ -167,10 +177,13 @@ function broadcast(res, body) {
         if (from.balance < energyBurn + bandwidthBurn + memoFee)
             return refuse(res, 'ContractValidateException', 'Validate TriggerSmartContract error, balance is not sufficient.');
         from.balance -= energyBurn + bandwidthBurn + memoFee;
-        token.balances[owner] = (held - call.amount).toString();
-        token.balances[call.to] = (BigInt(token.balances[call.to] || 0) + call.amount).toString();
+        if (!switches.revertOnChain) {
+            token.balances[owner] = (held - call.amount).toString();
+            token.balances[call.to] = (BigInt(token.balances[call.to] || 0) + call.amount).toString();
+        }
         record = { txid, type: typeName, from: owner, to: call.to, contract, amount: call.amount.toString(),
-                   fee: energyBurn + bandwidthBurn + memoFee, feeLimit: raw.fee_limit };
+                   fee: energyBurn + bandwidthBurn + memoFee, feeLimit: raw.fee_limit,
+                   failed: !!switches.revertOnChain };
     }
     // With "advanceBlocks" each accepted transfer lands in a block of its own, 3 s after the one before.
     const later = ledger.advanceBlocks ? transfers.length : 0;
@@ -227,15 +240,32 @@ function constantCall(res, body) {
     send(res, { result: { result: true }, energy_used: energy, constant_result: [result], transaction });
 }
 
+function transactionInfo(res, body) {
+    const t = transfers.find((x) => x.txid === String(body.value || '').toLowerCase());
+    if (!t || t.inPool)
+        return send(res, {});
+    const info = { id: t.txid, fee: t.fee, blockNumber: t.blockNumber, blockTimeStamp: t.timestamp,
+                   contractResult: [''], receipt: { net_fee: t.fee } };
+    if (t.type === 'TriggerSmartContract') {
+        info.receipt.energy_fee = t.fee;
+        info.receipt.result = t.failed ? 'REVERT' : 'SUCCESS';
+    }
+    if (t.failed) {
+        info.result = 'FAILED';
+        info.resMessage = Buffer.from('REVERT opcode executed').toString('hex');
+    }
+    send(res, info);
+}
+
 function gridTransactions(address) {
     const hex = (b58) => utils.address.toHex(b58).toLowerCase();
-    const own = (t) => t.from === address || t.to === address;
+    const own = (t) => !t.inPool && (t.from === address || t.to === address);
     const listed = transfers.filter(own).reverse().map((t) => {
         const value = t.type === 'TransferContract'
             ? { amount: Number(t.amount), owner_address: hex(t.from), to_address: hex(t.to) }
             : { data: TRANSFER_SELECTOR + '0'.repeat(24) + hex(t.to).slice(2) + BigInt(t.amount).toString(16).padStart(64, '0'),
                 owner_address: hex(t.from), contract_address: hex(t.contract) };
-        return { ret: [{ contractRet: 'SUCCESS', fee: t.fee }], txID: t.txid, block_timestamp: t.timestamp,
+        return { ret: [{ contractRet: t.failed ? 'REVERT' : 'SUCCESS', fee: t.fee }], txID: t.txid, block_timestamp: t.timestamp,
                  raw_data: { contract: [{ parameter: { value, type_url: `type.googleapis.com/protocol.${t.type}` },
                                           type: t.type }] } };
     });
@@ -243,7 +273,8 @@ function gridTransactions(address) {
 }
 
 function gridTrc20(address) {
-    const listed = transfers.filter((t) => t.type === 'TriggerSmartContract' && (t.from === address || t.to === address))
+    const listed = transfers.filter((t) => t.type === 'TriggerSmartContract' && !t.inPool && !t.failed &&
+                                           (t.from === address || t.to === address))
         .reverse().map((t) => {
             const token = ledger.tokens[t.contract] || {};
             return { transaction_id: t.txid, token_info: { symbol: token.symbol, address: t.contract,
@@ -269,6 +300,11 @@ function route(req, res, body) {
         ledger = Object.assign(emptyLedger(), body);
         transfers = [];
         refusals = [];
+        res.writeHead(200);
+        return res.end('{}');
+    }
+    if (p === 'control/block') {
+        ledger.block = { number: Number(body.number), timestamp: Number(body.timestamp) };
         res.writeHead(200);
         return res.end('{}');
     }
@@ -314,6 +350,8 @@ function route(req, res, body) {
         return constantCall(res, body);
     case 'wallet/broadcasthex':
         return broadcast(res, body);
+    case 'wallet/gettransactioninfobyid':
+        return transactionInfo(res, body);
     default:
         res.writeHead(404);
         return res.end('');

@@ -8,6 +8,7 @@
 #include "core_services/print_v.h"
 #include "core_services/proxy_wrapper.h"
 #include "qvcommon/encoding.h"
+#include "qvcommon/hash.h"
 #include "wallets/evm/clients/history_answers.h"
 #include "wallets/evm/clients/rpc_answers.h"
 #include "wallets/evm/contract/erc20.h"
@@ -37,6 +38,9 @@ const QString kEstimateGas = QStringLiteral("eth_estimateGas");
 const QString kGetTransactionCount = QStringLiteral("eth_getTransactionCount");
 const QString kSendRawTransaction = QStringLiteral("eth_sendRawTransaction");
 const QString kChainId = QStringLiteral("eth_chainId");
+const QString kBlockNumber = QStringLiteral("eth_blockNumber");
+const QString kGetReceipt = QStringLiteral("eth_getTransactionReceipt");
+const QString kGetTransaction = QStringLiteral("eth_getTransactionByHash");
 const QString kTxList = QStringLiteral("txlist");
 const QString kTokenTx = QStringLiteral("tokentx");
 const QString kInternalTx = QStringLiteral("txlistinternal");
@@ -363,6 +367,8 @@ EVMChainClient::pending(EvmTransaction tx, std::shared_ptr<EvmSigner> signer, Mo
         throw ArgumentException(QStringLiteral("This signer cannot sign transactions"));
     }
     qvcommon::Bytes prepared = prepareSignedTransactionForSending(std::move(signedList));
+    m_signedNonces[QString::fromLatin1("0x") +
+                   QString::fromStdString(qvcommon::toHex(qvcommon::keccak256(prepared)))] = tx.nonce;
     std::shared_ptr<JsonRpcClient> connection = m_rpc;
     auto send = [connection, prepared]() -> QCoro::Task<QString> {
         const QJsonArray params{hexText(prepared)};
@@ -425,6 +431,70 @@ QCoro::Task<QString> EVMChainClient::sendTransaction(qvcommon::Bytes signedBytes
     if (!hash.isString())
         throw EvmAnswerException(QString::fromLatin1("The node gave no transaction hash"));
     co_return hash.toString();
+}
+
+QCoro::Task<EVMChainClient::TransactionFollowUp> EVMChainClient::followTransaction(QString hash) {
+    const std::shared_ptr<JsonRpcClient> connection = m_rpc;
+    if (!connection)
+        throw NotConnectedException();
+    const QString asked = hash.toLower();
+    const auto sameHash = [&](const QJsonObject& answer) {
+        const QJsonValue given = answer.value(QStringLiteral("transactionHash")).isUndefined()
+                                     ? answer.value(QStringLiteral("hash"))
+                                     : answer.value(QStringLiteral("transactionHash"));
+        if (!given.isString() || given.toString().toLower() != asked)
+            throw EvmAnswerException(QStringLiteral("The node answered about another transaction"));
+    };
+    TransactionFollowUp out;
+    const QJsonArray params{asked};
+    const QJsonValue receipt = co_await connection->call(kGetReceipt, params);
+    if (receipt.isObject() && !receipt.toObject().value(QStringLiteral("blockNumber")).isNull()) {
+        const QJsonObject r = receipt.toObject();
+        sameHash(r);
+        out.state = TransactionFollowUp::State::mined;
+        out.blockNumber = parseQuantity(r.value(QStringLiteral("blockNumber")));
+        // Receipts before Byzantium carry no status: such a transaction counts as done.
+        const QJsonValue status = r.value(QStringLiteral("status"));
+        if (!status.isUndefined() && !status.isNull())
+            out.succeeded = parseQuantity(status) == 1;
+        const QJsonValue used = r.value(QStringLiteral("gasUsed"));
+        const QJsonValue price = r.value(QStringLiteral("effectiveGasPrice"));
+        if (used.isString() && price.isString())
+            out.fee = parseQuantity(used) * parseQuantity(price);
+        co_return out;
+    }
+    if (!receipt.isNull() && !receipt.isObject())
+        throw EvmAnswerException(QStringLiteral("The node's receipt is no object"));
+    const QJsonValue tx = co_await connection->call(kGetTransaction, params);
+    if (tx.isObject()) {
+        const QJsonObject t = tx.toObject();
+        sameHash(t);
+        out.state = TransactionFollowUp::State::waiting;
+        out.nonce = parseQuantity(t.value(QStringLiteral("nonce")));
+    } else if (!tx.isNull()) {
+        throw EvmAnswerException(QStringLiteral("The node's transaction is no object"));
+    }
+    co_return out;
+}
+
+QCoro::Task<BigInt> EVMChainClient::getBlockNumber() {
+    JsonRpcClient& node = rpc();
+    QJsonValue result = co_await node.call(kBlockNumber, QJsonArray());
+    co_return parseQuantity(result);
+}
+
+QCoro::Task<BigInt> EVMChainClient::getMinedTransactionCount(QString address) {
+    JsonRpcClient& node = rpc();
+    const QJsonArray params{QString::fromStdString(toLowerAddress(addressBytes(address))), kLatest};
+    QJsonValue result = co_await node.call(kGetTransactionCount, params);
+    co_return parseQuantity(result);
+}
+
+std::optional<BigInt> EVMChainClient::signedNonce(const QString& hash) const {
+    const auto found = m_signedNonces.find(hash.toLower());
+    if (found == m_signedNonces.end())
+        return std::nullopt;
+    return found->second;
 }
 
 QCoro::Task<QList<QVariantMap>> EVMChainClient::fetchHistory(QString address, QString action,

@@ -19,6 +19,7 @@
 #include <QCoroTask>
 #include <QUrlQuery>
 
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -105,6 +106,26 @@ public:
     // The Blink flag is taken for the callers' sake; the same bytes go out either way.
     QCoro::Task<QString> sendTransaction(qvcommon::Bytes signedBytes, bool useBlinkProtection);
 
+    // What the node knows of a transaction: mined (with its receipt's figures), waiting in its pool (with
+    // its nonce), or unknown to it.
+    struct TransactionFollowUp {
+        enum class State { mined, waiting, unknown };
+        State state = State::unknown;
+        bool succeeded = true;
+        BigInt blockNumber = 0;
+        // Gas used times the effective gas price, when the receipt gives both.
+        std::optional<BigInt> fee;
+        std::optional<BigInt> nonce;
+    };
+    // The receipt, else the transaction itself; EvmAnswerException for an answer about another hash.
+    QCoro::Task<TransactionFollowUp> followTransaction(QString hash);
+    QCoro::Task<BigInt> getBlockNumber();
+    // How many transactions of the address are mined: the next nonce of the latest block.
+    QCoro::Task<BigInt> getMinedTransactionCount(QString address);
+    // The nonce this client signed the transaction of that hash ("0x" and lower-case hex) with, while it
+    // lives: what tells a dropped transaction from one the node has not seen yet.
+    std::optional<BigInt> signedNonce(const QString& hash) const;
+
     // History from the block explorer: the native list ("txlist") or one token's transfers ("tokentx"),
     // incoming native dust and zero-value token records dropped, records of one hash merged into their
     // net flow. EvmHistoryException for every failure; without an explorer key nothing is sent.
@@ -146,6 +167,7 @@ private:
     std::shared_ptr<HttpRequestClient> m_http;
     std::shared_ptr<JsonRpcClient> m_rpc;
     bool m_chainIdVerified = false;
+    std::map<QString, BigInt> m_signedNonces;
 };
 
 // An amount in the base units of `decimals`; ArgumentException when it has finer digits.

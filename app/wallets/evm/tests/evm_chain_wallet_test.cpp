@@ -333,6 +333,107 @@ TEST_F(EvmWalletTest, ANodeOfAnotherChainIsRefused) {
     EXPECT_EQ((*wallet.balance.get(wallet.currency()))->available().amount(), kFunds);
 }
 
+// Without any explorer, the rows the send flow files for the wallet's own broadcasts are followed on its
+// node until they end: one mined is confirmed with the receipt's block and fee, one whose execution
+// failed is marked failed, and one whose nonce another transaction took in the pool is dropped. The ends
+// stay in the history file.
+TEST_F(EvmWalletTest, OwnSendsAreFollowedOnTheNodeWithoutAnExplorer) {
+    GanacheNode ganache(funded(1));
+    placeUsdc(ganache, 1);
+    auto& wallet = make(QStringLiteral("follower"), {std::nullopt, kKey, std::nullopt});
+    runTask(wallet.connectToNode(nodeOf(ganache)));
+    runTask(wallet.startSync());
+    ASSERT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet.syncStatus.get()));
+    ASSERT_EQ(wallet.historyFailure.get(), EvmHistoryFailure::notConfigured);
+    const QString self = wallet.walletAddresses().address().toLower();
+    const Money amount(BigInt("10000000000000000"), wallet.currency());
+    // Signed, broadcast and filed as the send flow files it: outgoing, pending, no block.
+    const auto sendAndFile = [&](const QString& to) {
+        auto pending = runTask(wallet.createTransaction(send(wallet, {output(amount, to)}, nullptr)));
+        runTask(pending->commit());
+        auto row = std::make_shared<EVMChainTransactionInfo>();
+        row->setId(pending->id());
+        row->setAmount(amount);
+        row->setFee(pending->fee());
+        row->tokenSymbol = QStringLiteral("ETH");
+        row->chainId = 1;
+        row->setDate(QDateTime::currentDateTime());
+        row->setDirection(TransactionDirection::outgoing);
+        row->setIsPending(true);
+        row->setHeight(0);
+        wallet.transactionHistory().addOne(row);
+        return pending->id();
+    };
+    const auto rowOf = [&](const QString& hash) {
+        return std::dynamic_pointer_cast<EVMChainTransactionInfo>(
+            *wallet.transactionHistory().transactions.get(hash));
+    };
+    const auto flag = [&](const QString& hash, const char* name) {
+        return rowOf(hash)->additionalInfo().value(QLatin1String(name)).toBool();
+    };
+
+    const QString mined = sendAndFile(kRecipient);
+    // A recipient whose code reverts: the node mines the transfer with status 0.
+    const QString reverting = QStringLiteral("0x4545454545454545454545454545454545454545");
+    auto failingSend = runTask(wallet.createTransaction(send(wallet, {output(amount, reverting)}, nullptr)));
+    ganache.rpc(QStringLiteral("evm_setAccountCode"), {reverting, QStringLiteral("0x60006000fd")});
+    runTask(failingSend->commit());
+    {
+        auto row = std::make_shared<EVMChainTransactionInfo>(*rowOf(mined));
+        row->setId(failingSend->id());
+        wallet.transactionHistory().addOne(row);
+    }
+    runTask(wallet.updateTransactionsHistory());
+    const QJsonObject receipt = ganache.receipt(mined);
+    ASSERT_FALSE(receipt.isEmpty());
+    EXPECT_FALSE(rowOf(mined)->isPending());
+    EXPECT_EQ(BigInt(rowOf(mined)->height().value_or(-1)), quantity(receipt[QStringLiteral("blockNumber")]));
+    EXPECT_GE(rowOf(mined)->confirmations(), 1);
+    EXPECT_EQ(rowOf(mined)->fee()->amount(), quantity(receipt[QStringLiteral("gasUsed")]) *
+                                                 quantity(receipt[QStringLiteral("effectiveGasPrice")]));
+    EXPECT_FALSE(flag(mined, "isFailed"));
+    ASSERT_EQ(ganache.receipt(failingSend->id())[QStringLiteral("status")].toString(), QStringLiteral("0x0"));
+    EXPECT_FALSE(rowOf(failingSend->id())->isPending());
+    EXPECT_TRUE(flag(failingSend->id(), "isFailed"));
+
+    // Held in the pool, then replaced there by another transaction of the same nonce.
+    ganache.rpc(QStringLiteral("miner_stop"));
+    const QString replaced = sendAndFile(kRecipient);
+    runTask(wallet.updateTransactionsHistory());
+    EXPECT_TRUE(rowOf(replaced)->isPending());
+    const QJsonObject pooled = ganache.rpc(QStringLiteral("eth_getTransactionByHash"), {replaced}).toObject();
+    const QString other =
+        ganache
+            .rpc(QStringLiteral("eth_sendTransaction"),
+                 {QJsonObject{
+                     {QStringLiteral("from"), self},
+                     {QStringLiteral("to"), QStringLiteral("0x5656565656565656565656565656565656565656")},
+                     {QStringLiteral("value"), QStringLiteral("0x1")},
+                     {QStringLiteral("nonce"), pooled[QStringLiteral("nonce")]},
+                     {QStringLiteral("maxFeePerGas"), QStringLiteral("0x2540be4000")},
+                     {QStringLiteral("maxPriorityFeePerGas"), QStringLiteral("0x12a05f2000")}}})
+            .toString();
+    ganache.rpc(QStringLiteral("miner_start"));
+    ASSERT_TRUE(qv::test::waitUntil([&] { return !ganache.receipt(other).isEmpty(); }));
+    ASSERT_TRUE(ganache.rpc(QStringLiteral("eth_getTransactionByHash"), {replaced}).isNull());
+    runTask(wallet.updateTransactionsHistory());
+    EXPECT_FALSE(rowOf(replaced)->isPending());
+    EXPECT_TRUE(flag(replaced, "isDropped"));
+    EXPECT_FALSE(flag(replaced, "isFailed"));
+
+    // The ends are kept: the reopened wallet has them as they were, and follows nothing again.
+    const QString name = wallet.walletInfo()->name;
+    runTask(wallet.close(false));
+    auto& again = reopen(name);
+    for (const QString& hash : {mined, failingSend->id(), replaced}) {
+        const auto stored = std::dynamic_pointer_cast<EVMChainTransactionInfo>(
+            *again.transactionHistory().transactions.get(hash));
+        ASSERT_TRUE(stored);
+        EXPECT_FALSE(stored->isPending());
+        EXPECT_EQ(stored->toJson(), rowOf(hash)->toJson());
+    }
+}
+
 TEST_F(EvmWalletTest, ItsValuesAndActionsReachTheSpyUnderTheirNames) {
     GanacheNode ganache(funded(1));
     placeUsdc(ganache, 1);

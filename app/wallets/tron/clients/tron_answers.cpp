@@ -289,4 +289,23 @@ BroadcastResult readBroadcast(const QJsonObject& answer) {
     return r;
 }
 
+TransactionInfoAnswer readTransactionInfo(const QJsonObject& answer, const QString& id) {
+    refuseError(answer);
+    TransactionInfoAnswer out;
+    if (answer.isEmpty())
+        return out;
+    if (textAt(answer, "id").toLower() != id.toLower())
+        refuse(QStringLiteral("The node answered about another transaction"));
+    out.found = true;
+    out.blockNumber = countAt(answer, "blockNumber");
+    out.blockTimestamp = countAt(answer, "blockTimeStamp");
+    out.fee = countAt(answer, "fee");
+    // A contract's failure shows in "result" ("FAILED") and in the receipt's own result; a plain transfer
+    // has neither.
+    const QString receiptResult = textAt(objectAt(answer, "receipt"), "result");
+    out.failed = textAt(answer, "result") == QStringLiteral("FAILED") ||
+                 (!receiptResult.isEmpty() && receiptResult != QStringLiteral("SUCCESS"));
+    return out;
+}
+
 } // namespace qv::tronwallet

@@ -71,4 +71,16 @@ struct BroadcastResult {
 };
 BroadcastResult readBroadcast(const QJsonObject& answer);
 
+// "wallet/gettransactioninfobyid": nothing found (an empty object) while the transaction is in no block;
+// else its block, the block's time, the TRX it burnt (sun) and whether its execution failed. An answer
+// about another id fails.
+struct TransactionInfoAnswer {
+    bool found = false;
+    bool failed = false;
+    qint64 blockNumber = 0;
+    qint64 blockTimestamp = 0; // ms
+    qint64 fee = 0;
+};
+TransactionInfoAnswer readTransactionInfo(const QJsonObject& answer, const QString& id);
+
 } // namespace qv::tronwallet

@@ -159,6 +159,14 @@ QCoro::Task<ConstantCall> TronClient::triggerConstantContract(QString ownerAddre
     co_return readConstantCall(answer);
 }
 
+QCoro::Task<TransactionInfoAnswer> TronClient::getTransactionInfo(QString id) {
+    TronHttpProvider& node = provider();
+    const QString path = key("wallet/gettransactioninfobyid");
+    const QJsonObject body{{key("value"), id}};
+    const QJsonObject answer = co_await node.post(path, body);
+    co_return readTransactionInfo(answer, id);
+}
+
 QCoro::Task<BroadcastResult> TronClient::broadcastHex(qvcommon::Bytes signedTransaction) {
     TronHttpProvider& node = provider();
     const QString path = key("wallet/broadcasthex");

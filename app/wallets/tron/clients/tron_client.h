@@ -53,6 +53,11 @@ public:
                                                       qvcommon::Bytes callData);
     // "wallet/broadcasthex" of a signed transaction.
     QCoro::Task<BroadcastResult> broadcastHex(qvcommon::Bytes signedTransaction);
+    // "wallet/gettransactioninfobyid": whether the transaction is in a block yet, and how it ended.
+    QCoro::Task<TransactionInfoAnswer> getTransactionInfo(QString id);
+
+    // How long a transaction the wallet signs stays valid: a node puts it in no block after that.
+    static constexpr qint64 kTransactionLifetimeMs = 1800 * 1000;
 
     // --- fees, signing and sending ---
 

@@ -37,8 +37,10 @@ QCoro::Task<TronGridPage> TronClient::fetchGridPage(QString address, bool trc20)
         query.addQueryItem(QStringLiteral("only_confirmed"), QStringLiteral("true"));
         query.addQueryItem(QStringLiteral("limit"), QStringLiteral("200"));
         url.setQuery(query);
-        const HttpHeaders headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
-                                  {QStringLiteral("TRON-PRO-API-KEY"), endpoints.tronGridApiKey}};
+        HttpHeaders headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
+        // Without a key the public API is asked as its keyless users ask it.
+        if (!endpoints.tronGridApiKey.isEmpty())
+            headers.insert(QStringLiteral("TRON-PRO-API-KEY"), endpoints.tronGridApiKey);
         HttpRequestClient& http = explorerClient();
         const QByteArray verb("GET");
         const HttpResponse response = co_await http.send(verb, url, headers, std::nullopt, std::nullopt,

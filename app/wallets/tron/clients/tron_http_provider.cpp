@@ -22,9 +22,10 @@ QString TronHttpProvider::urlOf(const QString& path) const {
 HttpHeaders TronHttpProvider::headers() const {
     HttpHeaders headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
     const auto& endpoints = TronEndpoints::current();
-    if (m_baseUrl.contains(QStringLiteral("trongrid")))
+    // A build without a key asks as the providers' public, keyless users do: an empty key would be refused.
+    if (m_baseUrl.contains(QStringLiteral("trongrid")) && !endpoints.tronGridApiKey.isEmpty())
         headers.insert(QStringLiteral("TRON-PRO-API-KEY"), endpoints.tronGridApiKey);
-    if (m_baseUrl.contains(QStringLiteral("nownodes")))
+    if (m_baseUrl.contains(QStringLiteral("nownodes")) && !endpoints.nowNodesApiKey.isEmpty())
         headers.insert(QStringLiteral("api-key"), endpoints.nowNodesApiKey);
     return headers;
 }

@@ -20,7 +20,7 @@ namespace {
 
 // A native transfer whose fee comes out as nothing still carries this cap.
 constexpr qint64 kDefaultNativeFeeLimit = 269000;
-constexpr qint64 kExpiryMs = 1800 * 1000;
+constexpr qint64 kExpiryMs = TronClient::kTransactionLifetimeMs;
 // Below this much free bandwidth a send-all leaves room for the fee.
 constexpr qint64 kSendAllBandwidth = 269;
 constexpr qint64 kSendAllMargin = 5000;

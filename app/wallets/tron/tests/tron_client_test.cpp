@@ -85,10 +85,16 @@ TEST(TronHttpProvider, SendsTheKeyHeaderOfTheProviderInTheAddress) {
         const char* tronPro; // nullptr: absent
         const char* apiKey;
     };
-    const Case cases[] = {
-        {"trongrid", "grid-key", nullptr}, {"nownodes", nullptr, "nodes-key"}, {"plain", nullptr, nullptr}};
+    const Case cases[] = {{"trongrid", "grid-key", nullptr},
+                          {"nownodes", nullptr, "nodes-key"},
+                          {"plain", nullptr, nullptr},
+                          // A build without keys sends no empty key header.
+                          {"trongrid", nullptr, nullptr},
+                          {"nownodes", nullptr, nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
+        if (&c == &cases[3])
+            TronEndpoints::replace({});
         server.requests.clear();
         TronHttpProvider provider(server.url() + u'/' + QString::fromLatin1(c.path) + u'/');
         runTask(provider.post(QStringLiteral("wallet/getaccount"),

@@ -302,6 +302,82 @@ TEST_F(TronWalletTest, TransfersAreBuiltFromTheBalanceMapAndAcceptedByTheNode) {
     EXPECT_EQ(amountOf(wallet, trx()), BigInt(50000000 - 3000000 - 64895 * 420));
 }
 
+// With no explorer at all, the rows the send flow files for the wallet's own broadcasts are followed on
+// the node: one in a block is confirmed with the block's time and the TRX it burnt, a token transfer that
+// failed in its block is marked failed, and one no block took is dropped once the chain is past its expiry.
+// The ends stay in the history file.
+TEST_F(TronWalletTest, OwnSendsAreFollowedOnTheNodeWithoutAnExplorer) {
+    TronEndpoints::replace({});
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    node.setBlock(70000000, now);
+    TronWallet& wallet = make(QStringLiteral("follow"), {kAbandon, std::nullopt, std::nullopt});
+    runTask(wallet.connectToNode(localNode()));
+    runTask(wallet.updateBalance());
+    const auto usdt = DefaultTronTokens::usdt();
+    // Signed, broadcast and filed as the send flow files it: outgoing and pending.
+    const auto sendAndFile = [&](Money amount) {
+        const CryptoCurrency::Ptr currency = amount.currency();
+        const auto pending = runTask(wallet.createTransaction(std::make_shared<TronTransactionCredentials>(
+            QList<OutputInfo>{OutputInfo{amount, kOther, std::nullopt, false, false, std::nullopt, {}}},
+            currency)));
+        runTask(pending->commit());
+        auto row = std::make_shared<TronTransactionInfo>();
+        row->setId(pending->id());
+        row->setAmount(amount);
+        row->setFee(pending->fee());
+        row->setDate(QDateTime::currentDateTime());
+        row->setDirection(TransactionDirection::outgoing);
+        row->setIsPending(true);
+        wallet.transactionHistory().addOne(row);
+        return pending->id();
+    };
+    const auto rowOf = [&](const QString& id) { return *wallet.transactionHistory().transactions.get(id); };
+    const auto flag = [&](const QString& id, const char* name) {
+        return rowOf(id)->additionalInfo().value(QLatin1String(name)).toBool();
+    };
+    const auto transferOf = [&](const QString& id) {
+        for (const QJsonValue& t : node.state()[QStringLiteral("transfers")].toArray())
+            if (t[QStringLiteral("txid")].toString() == id)
+                return t.toObject();
+        return QJsonObject();
+    };
+
+    const QString paid = sendAndFile(Money::fromInt(3000000, trx()));
+    node.setSwitches({{QStringLiteral("revertOnChain"), true}});
+    const QString reverted = sendAndFile(Money::fromInt(2000000, usdt));
+    node.setSwitches({{QStringLiteral("pool"), true}});
+    const QString unmined = sendAndFile(Money::fromInt(1000000, trx()));
+    node.setSwitches({});
+    runTask(wallet.updateTransactionsHistory());
+    const QJsonObject block = transferOf(paid);
+    EXPECT_FALSE(rowOf(paid)->isPending());
+    EXPECT_EQ(rowOf(paid)->date().toMSecsSinceEpoch(), block[QStringLiteral("timestamp")].toInteger());
+    EXPECT_EQ(rowOf(paid)->height(), block[QStringLiteral("blockNumber")].toInt());
+    EXPECT_EQ(rowOf(paid)->fee(), Money::fromInt(block[QStringLiteral("fee")].toInteger(), trx()));
+    EXPECT_FALSE(flag(paid, "isFailed"));
+    EXPECT_FALSE(rowOf(reverted)->isPending());
+    EXPECT_TRUE(flag(reverted, "isFailed"));
+    EXPECT_EQ(rowOf(reverted)->fee(), Money::fromInt(64895 * 420, trx()));
+    EXPECT_TRUE(rowOf(unmined)->isPending());
+    EXPECT_EQ(requestsTo(QStringLiteral("/v1/")), 0);
+
+    // Past the expiry of everything signed before, by the chain's clock.
+    node.setBlock(70000600, now + 31 * 60 * 1000);
+    runTask(wallet.updateTransactionsHistory());
+    EXPECT_FALSE(rowOf(unmined)->isPending());
+    EXPECT_TRUE(flag(unmined, "isDropped"));
+    runTask(wallet.updateBalance());
+    EXPECT_EQ(amountOf(wallet, usdt), BigInt(7000000));
+
+    auto& again = reopen(QStringLiteral("follow"));
+    for (const QString& id : {paid, reverted, unmined}) {
+        const auto stored =
+            std::dynamic_pointer_cast<TronTransactionInfo>(*again.transactionHistory().transactions.get(id));
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(stored->toJson(), std::dynamic_pointer_cast<TronTransactionInfo>(rowOf(id))->toJson());
+    }
+}
+
 TEST_F(TronWalletTest, HistoryFollowsTheSettingAndTokenDeletionRemovesItsRows) {
     TronWallet& wallet = make(QStringLiteral("history"), {kAbandon, std::nullopt, std::nullopt});
     bool useTronGrid = false;
@@ -326,6 +402,13 @@ TEST_F(TronWalletTest, HistoryFollowsTheSettingAndTokenDeletionRemovesItsRows) {
     useTronGrid = true;
     runTask(wallet.updateTransactionsHistory());
     ASSERT_TRUE(wallet.transactionHistory().transactions.contains(toSelf->id()));
+    // Without a key the explorer is asked as its public, keyless users ask it.
+    for (const QJsonValue& r : node.state()[QStringLiteral("ledger")][QStringLiteral("requests")].toArray()) {
+        if (r[QStringLiteral("path")].toString().contains(QStringLiteral("/v1/"))) {
+            EXPECT_FALSE(
+                r[QStringLiteral("headers")].toObject().contains(QStringLiteral("tron-pro-api-key")));
+        }
+    }
     const auto row = *wallet.transactionHistory().transactions.get(toSelf->id());
     EXPECT_EQ(row->amount().amount(), BigInt(1000000));
     EXPECT_EQ(row->direction(), TransactionDirection::outgoing);
