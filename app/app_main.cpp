@@ -6,7 +6,6 @@
 #include "app_core/exception_handler.h"
 #include "app_core/start_up.h"
 #include "auth/auth_registrations.h"
-#include "core/app_database.h"
 #include "core/crypto_currency.h"
 #include "core/qt_timer_scheduler.h"
 #include "core/wallet_base.h"
@@ -58,9 +57,6 @@ void installProcessHooks(qv::channels::BinaryMessenger* messenger) {
     qv::registerSolanaProxy();
     qv::registerTronProxy();
     qv::registerZcashProxy();
-    // Qt SQL's own state is gone by the time the process's static objects are destroyed, so the
-    // database is closed while the application object still exists.
-    qAddPostRoutine(&qv::closeAppDatabase);
 }
 
 // The platform key store lives for the whole process; the shared pointer only lends it.

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -20,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 
 namespace qv {
@@ -117,6 +119,19 @@ void restrictToOwner(const QString& path) {
         if (::stat(file.constData(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0077) != 0)
             ::chmod(file.constData(), st.st_mode & 0700);
     }
+}
+
+// Qt SQL's registry of connections is one of the process's static objects, made at the first
+// connection, so it is destroyed before the handle's owner above and closing the handle then reads freed
+// state. The handle is therefore closed while the application object goes (before `main` returns), and
+// where no application object is destroyed, by an exit handler registered after the registry was made,
+// which runs before it is destroyed.
+void closeBeforeQtSqlEnds() {
+    if (QCoreApplication::instance() != nullptr) {
+        qRemovePostRoutine(&closeAppDatabase);
+        qAddPostRoutine(&closeAppDatabase);
+    }
+    [[maybe_unused]] static const int registered = std::atexit(&closeAppDatabase);
 }
 
 } // namespace
@@ -317,6 +332,7 @@ void openAppDatabase(const QString& path) {
     // A file written by a newer build keeps its version: lowering it would make that build run its
     // own steps a second time.
     g_appDatabase = std::move(db);
+    closeBeforeQtSqlEnds();
 }
 
 void AppDatabase::snapshotTo(const QString& path) {
