@@ -1,6 +1,5 @@
 #include "dashboard/price_store.h"
 
-#include "core_services/print_v.h"
 #include "settings/settings_store.h"
 
 #include <algorithm>
@@ -67,8 +66,6 @@ std::optional<QDateTime> PriceStore::firstUnavailablePrice(QList<PriceData> poin
     if (now.toMSecsSinceEpoch() - cursor > step)
         return instantAt(cursor);
     const QDateTime last = points.last().time;
-    printV(QStringLiteral("last.time: ") + last.toString(Qt::ISODateWithMs) + QStringLiteral(" end: ") +
-           now.toString(Qt::ISODateWithMs));
     if (last.toMSecsSinceEpoch() >= now.toMSecsSinceEpoch() - step)
         return std::nullopt;
     return last.addMSecs(step);
@@ -84,17 +81,23 @@ QCoro::Task<QList<PriceData>> PriceStore::getPrices(const FiatCurrency* fiat, Cr
 
     std::unordered_set<PriceData, PriceDataHash> held;
     QList<PriceData> ordered; // the set's points in the order they arrived
+    QList<PriceData> fetched; // those of them that the table does not hold yet
     PriceSource* sources[] = {&m_database, &m_api};
     for (PriceSource* source : sources) {
         const QList<PriceData> found = co_await source->get(*cursor, now, fiat, currency, interval, torOnly);
         for (const auto& point : found)
-            if (held.insert(point).second)
+            if (held.insert(point).second) {
                 ordered.push_back(point);
+                if (source != &m_database)
+                    fetched.push_back(point);
+            }
         cursor = firstUnavailablePrice(ordered, interval, *cursor, now);
         if (!cursor)
             break;
     }
-    m_database.update(ordered);
+    // Only what the service answered is written: the table's own points would go back unchanged.
+    if (!fetched.isEmpty())
+        m_database.update(fetched);
 
     QList<PriceData> aligned;
     for (const auto& point : ordered)

@@ -224,18 +224,31 @@ TEST(PriceDataRecord, RowRoundTripAndIdentity) {
                  ArgumentException);
 }
 
-TEST_F(PriceStoreTest, FullyStoredRangeAsksNothingAndStoresAgain) {
+// The answer from the table alone writes nothing back and logs nothing: a chart is asked for often.
+TEST_F(PriceStoreTest, FullyStoredRangeAsksNothingWritesNothingAndLogsNothing) {
     const qint64 start = PriceStore::alignedStart(kNow.addSecs(-3600), 300s).toSecsSinceEpoch();
     ASSERT_EQ(start % 300, 0);
     const auto stored = series(start, kNow.toSecsSinceEpoch() / 300 * 300, 300, btc());
     PriceData::insertMany(stored);
     const int rows = storedRows();
+    const auto changes = [] {
+        return appDatabase()
+            .rawQuery(QStringLiteral("SELECT total_changes() AS n"))
+            .value(0)
+            .value("n")
+            .toLongLong();
+    };
+    const qint64 changedBefore = changes();
 
+    testing::internal::CaptureStdout();
     const auto points = runTask(store->getPrices(usd(), btc(), ChartRange::oneHour()));
+    const std::string logged = testing::internal::GetCapturedStdout();
     EXPECT_EQ(service.connectionCount(), 0);
     EXPECT_EQ(secondsOf(points), secondsOf(stored));
     EXPECT_EQ(points.last().toJson(), stored.last().toJson());
     EXPECT_EQ(storedRows(), rows);
+    EXPECT_EQ(changes(), changedBefore);
+    EXPECT_EQ(logged, "");
 }
 
 // The whole history starts long after the epoch, so the gap at the epoch never closes: every request asks
