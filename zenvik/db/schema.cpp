@@ -195,6 +195,11 @@ void create_schema(Connection& c) {
            "NULL, "
            "receiver TEXT NOT NULL, pool INTEGER NOT NULL, ordinal INTEGER NOT NULL DEFAULT 0)");
     tolerant(c, "CREATE INDEX IF NOT EXISTS idx_contact_receiver ON contact_addresses(receiver, pool)");
+    // A transaction's details read its notes and spends by transaction and each note's memo by note: without
+    // these, every detail request scans the account's tables and a history refresh grows with their square.
+    c.exec("CREATE INDEX IF NOT EXISTS idx_notes_tx ON notes(tx)");
+    c.exec("CREATE INDEX IF NOT EXISTS idx_spends_tx ON spends(tx)");
+    c.exec("CREATE INDEX IF NOT EXISTS idx_memos_note ON memos(note)");
     c.exec(
         "CREATE TABLE IF NOT EXISTS plugins(id TEXT PRIMARY KEY, name TEXT NOT NULL, version TEXT NOT NULL, "
         "author TEXT, description TEXT, min_app_version TEXT NOT NULL, types TEXT NOT NULL, "

@@ -60,7 +60,8 @@ TEST(EngineSchema, ANewDatabaseHasEveryTableTheDefaultsAndVersionNine) {
     const auto indexes = sqlcipher(
         path, "SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_%' ORDER BY name;",
         "k3y");
-    EXPECT_EQ(indexes.output, "idx_assets_asset_base\nidx_contact_receiver\n");
+    EXPECT_EQ(indexes.output,
+              "idx_assets_asset_base\nidx_contact_receiver\nidx_memos_note\nidx_notes_tx\nidx_spends_tx\n");
     EXPECT_EQ(sqlcipher(path, "SELECT value FROM props WHERE key='version';", "k3y").output, "9\n");
     EXPECT_EQ(sqlcipher(path, "SELECT * FROM categories ORDER BY id_category;", "k3y").output,
               expected_categories());
