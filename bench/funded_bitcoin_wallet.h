@@ -27,6 +27,7 @@ namespace qv::bench {
 
 class BenchSpendingWallet : public ElectrumSpendingWallet {
 public:
+    using ElectrumSpendingWallet::buildPending;
     using ElectrumSpendingWallet::ElectrumSpendingWallet;
     std::optional<QString> privateKey() const override { return std::nullopt; }
     QCoro::Task<QString> signMessage(QString, std::optional<QString>) override { co_return QString(); }

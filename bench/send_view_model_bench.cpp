@@ -151,6 +151,40 @@ void BM_BuildSendAllOf5000Coins(benchmark::State& state) {
     }
 }
 
+// A send-all of the wallet's first `count` coins built and signed by the engine, as the send-all's commit
+// builds it: the work is linear in the inputs, so 5,000 coins take at most 12 times 500.
+void BM_SignSendAllOfCoins(benchmark::State& state) {
+    Setup& s = setup();
+    if (s.error) {
+        state.SkipWithError(s.error);
+        return;
+    }
+    const auto count = std::size_t(state.range(0));
+    PlanOutput payee;
+    payee.address = s.payee;
+    payee.script = btc::outputScriptOfAddress(s.payee.toStdString(), btc::bitcoinMainnet());
+    s.wallet->beginTransaction();
+    EstimatedTxResult plan = s.wallet->estimateSendAllTx({payee}, 2);
+    if (plan.utxos.size() < count) {
+        state.SkipWithError("the wallet has fewer coins");
+        return;
+    }
+    plan.utxos.resize(count);
+    qint64 total = 0;
+    for (const auto& in : plan.utxos)
+        total += in.utxo.value;
+    plan.outputs[0].value = total - plan.fee.amount().convert_to<qint64>();
+    std::size_t inputs = 0;
+    for (auto _ : state) {
+        const auto pending = s.wallet->buildPending(plan, 2, true);
+        inputs = pending->tx().inputs.size();
+        benchmark::DoNotOptimize(pending);
+    }
+    if (inputs != count)
+        state.SkipWithError("the send-all lacks inputs");
+    state.counters["inputs"] = double(inputs);
+}
+
 // A payment of 0.1 BTC (about 100 inputs) through the view model, with its tickets, states and outputs.
 void BM_CreateTransactionThroughTheViewModel(benchmark::State& state) {
     Setup& s = setup();
@@ -190,6 +224,7 @@ BENCHMARK(BM_SendAllAmountAndFeeOf5000Coins)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendingBalanceOf5000Coins)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SendingBalanceOf5000CoinsWithoutBatches)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildSendAllOf5000Coins)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SignSendAllOfCoins)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateTransactionThroughTheViewModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateTransactionInTheEngine)->Unit(benchmark::kMillisecond);
 

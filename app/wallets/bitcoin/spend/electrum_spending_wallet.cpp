@@ -722,15 +722,20 @@ ElectrumSpendingWallet::buildPendingWith(const EstimatedTxResult& plan, QString 
 
     const PlanSigner signer(plan.utxos, keysErrorOnly);
     const bool canSign = hasPrivateKeys();
+    // The address a key's failure names: of the last coin with that key, looked up once per input, so a
+    // send-all of thousands of coins stays linear.
+    std::unordered_map<std::string, const std::string*> addressOfKey;
+    if (canSign)
+        for (const auto& in : plan.utxos)
+            addressOfKey[in.utxo.ownerPublicKey] = &in.utxo.ownerAddress;
     btc::TransactionBuilder builder(std::move(request));
     const btc::BuiltTransaction built = builder.build(
         [&](const qvcommon::Hash256& digest, const btc::PlannedInput& input, std::uint8_t hashType) {
             if (!canSign)
                 return Bytes{};
-            std::string address;
-            for (const auto& in : plan.utxos)
-                if (in.utxo.ownerPublicKey == qvcommon::toHex(input.publicKey))
-                    address = in.utxo.ownerAddress;
+            static const std::string kNoAddress;
+            const auto found = addressOfKey.find(qvcommon::toHex(input.publicKey));
+            const std::string& address = found == addressOfKey.end() ? kNoAddress : *found->second;
             return signer.sign(digest, input, hashType, address);
         });
 
