@@ -2,6 +2,8 @@
 // 1.5 times the classic list's BM_TenThousandRows_BuildLayoutFirstPaint, and a jump to a place painted
 // within twice its BM_TenThousandRows_ScrollAndPaint; those cases run in the same program. The
 // dashboard's items are computed once before the timing: the sheet's own work is what is measured.
+// And the home over 1,000, 10,000 and 100,000 transactions: the dashboard made over the current wallet and
+// the home's three-row history shown, the case of 100,000 within three times the case of 1,000.
 #include "app_core/app_store.h"
 #include "app_core/authentication_store.h"
 #include "core/payjoin_session.h"
@@ -19,6 +21,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -38,7 +41,8 @@ std::shared_ptr<qv::TransactionInfo> entry(int i) {
 }
 
 struct Sheet {
-    Sheet() {
+    // The stores over a wallet of `entries` transactions; the sheet's dashboard is made when `withModel`.
+    explicit Sheet(int entries = kEntries, bool withModel = true) {
         store.loadThemePreferences(*themePrefs);
         provider = std::make_unique<qv::kit::ThemeProvider>(store);
         boxes = std::make_unique<qvbox::BoxStore>(boxDir.path().toStdString());
@@ -49,16 +53,16 @@ struct Sheet {
         qv::reactive::runInAction([&] { settings->languageCode.set(QStringLiteral("en")); });
         appStore =
             std::make_shared<qv::AppStore>(std::make_shared<qv::AuthenticationStore>(), settings, nullptr);
-        auto info = qv::test::walletInfoFor(QStringLiteral("bench"), qv::WalletType::litecoin);
+        auto info = qv::test::walletInfoFor(QStringLiteral("bench%1").arg(entries), qv::WalletType::litecoin);
         info->save();
         wallet =
             std::make_shared<qv::test::StubWallet>(info, nullptr, qv::WalletType::litecoin, std::nullopt);
-        std::vector<std::shared_ptr<qv::TransactionInfo>> entries;
-        for (int i = 0; i < kEntries; ++i)
-            entries.push_back(entry(i));
-        wallet->stubHistory().addMany(entries);
+        std::vector<std::shared_ptr<qv::TransactionInfo>> history;
+        for (int i = 0; i < entries; ++i)
+            history.push_back(entry(i));
+        wallet->stubHistory().addMany(history);
         qv::reactive::runInAction([&] { appStore->wallet.set(wallet); });
-        qv::DashboardServices s;
+        qv::DashboardServices& s = services;
         s.appStore = appStore;
         s.settingsStore = settings;
         s.preferences = prefs;
@@ -78,8 +82,10 @@ struct Sheet {
                                                             std::make_shared<qv::ExchangeProviderFactory>(),
                                                             qv::TradeMonitorOptions{&clock, {}});
         s.scheduler = &clock;
-        model = std::make_shared<qv::DashboardViewModel>(s);
-        items = model->items.get().size();
+        if (withModel) {
+            model = std::make_shared<qv::DashboardViewModel>(s);
+            items = model->items.get().size();
+        }
     }
     std::unique_ptr<qv::newui::HistorySection> make() const {
         qv::newui::HistorySectionOptions options;
@@ -101,6 +107,7 @@ struct Sheet {
     std::shared_ptr<qv::AppStore> appStore;
     std::shared_ptr<qv::test::StubWallet> wallet;
     qv::reactive::ManualScheduler clock;
+    qv::DashboardServices services;
     std::shared_ptr<qv::DashboardViewModel> model;
     std::size_t items = 0;
 };
@@ -148,6 +155,38 @@ void BM_HistorySheet_ScrollAndPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HistorySheet_ScrollAndPaint)->Unit(benchmark::kMicrosecond);
+
+// The home over a history of the case's count of transactions, as a wallet's first screen shows it: the
+// dashboard made over the current wallet, then the home's short history built, laid out and painted.
+void BM_HomeShown(benchmark::State& state) {
+    static std::map<int, std::unique_ptr<Sheet>> homes;
+    std::unique_ptr<Sheet>& home = homes[int(state.range(0))];
+    if (!home)
+        home = std::make_unique<Sheet>(int(state.range(0)), false);
+    QImage screen(420, 400, QImage::Format_ARGB32_Premultiplied);
+    int shown = 0;
+    for (auto _ : state) {
+        auto model = std::make_shared<qv::DashboardViewModel>(home->services);
+        qv::newui::HistorySectionOptions options;
+        options.shortList = true;
+        auto section = std::make_unique<qv::newui::HistorySection>(model, nullptr, options);
+        section->resize(420, 400);
+        section->show();
+        QApplication::processEvents();
+        section->render(&screen);
+        benchmark::DoNotOptimize(screen.constBits());
+        shown = section->list()->historyModel()->rowCount();
+        state.PauseTiming();
+        section.reset();
+        model.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["rows"] = shown;
+    if (shown != 3)
+        state.SkipWithError("the home does not show three rows");
+}
+BENCHMARK(BM_HomeShown)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

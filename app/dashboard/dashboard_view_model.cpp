@@ -126,12 +126,19 @@ void DashboardViewModel::reloadTransactions() {
     const auto w = wallet.get();
     if (!w || w->type() == WalletType::monero)
         return;
-    auto source = currentAccountSource(*w);
+    // Oldest first, each date turned into its instant once rather than at every comparison.
+    std::vector<std::shared_ptr<TransactionInfo>> entries = currentAccountSource(*w);
+    std::vector<std::pair<qint64, std::shared_ptr<TransactionInfo>>> source;
+    source.reserve(entries.size());
+    for (auto& entry : entries) {
+        const qint64 at = itemInstant(entry->date());
+        source.emplace_back(at, std::move(entry));
+    }
     std::stable_sort(source.begin(), source.end(),
-                     [](const auto& a, const auto& b) { return a->date() < b->date(); });
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::shared_ptr<TransactionListItem>> rows;
     rows.reserve(source.size());
-    for (auto& entry : source) {
+    for (auto& [at, entry] : source) {
         const QString key = TransactionListItem::keyFor(w->type(), entry->id());
         rows.push_back(makeItem(std::move(entry), key));
     }
@@ -227,8 +234,11 @@ void DashboardViewModel::onWalletChange(const std::shared_ptr<WalletBase>& w) {
             onMoneroTransactionsUpdate(w);
         } else {
             subname.set(QString());
-            setupBitcoinAccountChangeReaction(w);
-            reloadTransactions();
+            // A Bitcoin wallet's account reaction loads the history as it starts.
+            if (w->type() == WalletType::bitcoin)
+                setupBitcoinAccountChangeReaction(w);
+            else
+                reloadTransactions();
         }
         m_historyReaction.dispose();
         m_chainReaction.dispose();

@@ -238,7 +238,11 @@ private:
     std::shared_ptr<TransactionListItem> makeItem(std::shared_ptr<TransactionInfo> entry,
                                                   const QString& key) const;
     std::vector<std::shared_ptr<TransactionInfo>> currentAccountSource(const WalletBase& w) const;
+    // The history's items, filtered, in no order and without headers.
+    ItemList listedItems() const;
     ItemList computeItems() const;
+    // The three newest of the listed items, in the order `items` has them.
+    ItemList computeItemsShort() const;
     QString walletId() const;
 
     reactive::Disposer m_accountReaction;

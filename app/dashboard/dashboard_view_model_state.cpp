@@ -11,6 +11,7 @@
 #include "dashboard/date_section_items.h"
 #include "proxies/proxy_globals.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace qv {
@@ -120,17 +121,7 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
           return m_services.settingsStore->autoGenerateSubaddressStatus.get() !=
                  AutoGenerateSubaddressStatus::disabled;
       }),
-      items([this] { return computeItems(); }), itemsShort([this] {
-          ItemList out;
-          for (const auto& item : items.get()) {
-              if (dynamic_cast<const DateSectionItem*>(item.get()))
-                  continue;
-              out.push_back(item);
-              if (out.size() == 3)
-                  break;
-          }
-          return out;
-      }),
+      items([this] { return computeItems(); }), itemsShort([this] { return computeItemsShort(); }),
       hasLightning([this] {
           const auto w = wallet.get();
           return w->type() == WalletType::bitcoin && !w->walletInfo()->hardwareWalletType && bitcoin() &&
@@ -316,7 +307,7 @@ void DashboardViewModel::changeAllFilterItems(bool value) {
 
 // ---- the history ----
 
-DashboardViewModel::ItemList DashboardViewModel::computeItems() const {
+DashboardViewModel::ItemList DashboardViewModel::listedItems() const {
     const auto w = wallet.get();
     ItemList list;
     {
@@ -358,7 +349,31 @@ DashboardViewModel::ItemList DashboardViewModel::computeItems() const {
             return row && sessionTransactions.count(row->transaction->id());
         });
     }
+    return list;
+}
+
+DashboardViewModel::ItemList DashboardViewModel::computeItems() const {
+    ItemList list = listedItems();
     return formattedItemsList(list, QDateTime::currentDateTime());
+}
+
+// The home shows three rows: they are picked from the listed items without ordering and heading the whole
+// history, newest first and, between equal dates, in listed order, as the sorted list has them.
+DashboardViewModel::ItemList DashboardViewModel::computeItemsShort() const {
+    const ItemList list = listedItems();
+    std::vector<std::pair<qint64, std::size_t>> keyed;
+    keyed.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        keyed.emplace_back(list[i]->instant(), i);
+    const auto shown = std::min<std::size_t>(3, keyed.size());
+    std::partial_sort(keyed.begin(), keyed.begin() + std::ptrdiff_t(shown), keyed.end(),
+                      [](const auto& a, const auto& b) {
+                          return a.first != b.first ? a.first > b.first : a.second < b.second;
+                      });
+    ItemList out;
+    for (std::size_t i = 0; i < shown; ++i)
+        out.push_back(list[keyed[i].second]);
+    return out;
 }
 
 // ---- state and actions ----

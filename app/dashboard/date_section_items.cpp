@@ -1,5 +1,7 @@
 #include "dashboard/date_section_items.h"
 
+#include "dashboard/local_instant.h"
+
 #include <QTimeZone>
 
 #include <algorithm>
@@ -13,7 +15,7 @@ DateSectionItem::DateSectionItem(QDateTime date)
           date) {}
 
 qint64 itemInstant(const QDateTime& date) {
-    return date.isValid() ? date.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    return date.isValid() ? localInstant(date) : std::numeric_limits<qint64>::min();
 }
 
 std::vector<ActionListItemPtr> formattedItemsList(std::vector<ActionListItemPtr>& list,

@@ -1,6 +1,8 @@
 #include "dashboard/transaction_list_item.h"
 
 #include "core/amount_text.h"
+#include "core/enum_text.h"
+#include "core/wallet_type.h"
 #include "proxies/proxy_globals.h"
 
 namespace qv {
@@ -39,8 +41,17 @@ TransactionListItem::TransactionListItem(std::shared_ptr<TransactionInfo> tx,
       appStore(std::move(store)) {}
 
 QString TransactionListItem::keyFor(WalletType walletType, const QString& transactionId) {
-    return enumName(walletType) + QStringLiteral("_transaction_history_item_") + transactionId +
-           QStringLiteral("_key");
+    // Made in one allocation: every load of a history makes the keys of all its transactions.
+    const std::string_view type = EnumInfo<WalletType>::names.at(std::size_t(enumPosition(walletType)));
+    const QLatin1String middle("_transaction_history_item_");
+    const QLatin1String end("_key");
+    QString key;
+    key.reserve(qsizetype(type.size()) + middle.size() + transactionId.size() + end.size());
+    key.append(QLatin1String(type.data(), qsizetype(type.size())))
+        .append(middle)
+        .append(transactionId)
+        .append(end);
+    return key;
 }
 
 bool TransactionListItem::equals(const ActionListItem& other) const {

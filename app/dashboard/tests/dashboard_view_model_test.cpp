@@ -416,7 +416,8 @@ TEST_F(DashboardViewModelTest, MoneroAccountsAndTheSwitchToBitcoin) {
     put(*btc, entry(QStringLiteral("b"), 1));
     const int rebuilds = vm->rebuildCount();
     makeCurrent(btc);
-    EXPECT_EQ(vm->rebuildCount(), rebuilds + 2);
+    // Loaded once, by the account reaction's first run.
+    EXPECT_EQ(vm->rebuildCount(), rebuilds + 1);
     EXPECT_EQ(vm->subname.get(), QString());
     EXPECT_EQ(ids(*vm), QStringList{"b:1"});
     EXPECT_EQ(vm->type.get(), WalletType::bitcoin);
