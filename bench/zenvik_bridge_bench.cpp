@@ -1,6 +1,11 @@
 // 10,000 trivial asynchronous engine calls through the whole bridge (encode, engine, post, Qt loop,
 // decode) against the same calls handed straight to the engine's dispatcher in-process; and the history
 // query of 10,000 rows against stepping its bare statement on the same connection.
+//
+// Both call cases use the one engine library the application loads: a second copy of the engine linked
+// into this program would register the engine's protocol descriptions with the shared protobuf library a
+// second time, and the loaded engine then refuses to start. The dispatcher case runs first, with its own
+// reply counter; the whole bridge then takes the engine's replies for the rest of the run.
 #include "bench_event_loop.h"
 #include "db/queries.h"
 #include "db/schema.h"
@@ -10,20 +15,85 @@
 
 #include <QTemporaryDir>
 
+#include <dlfcn.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 
-extern "C" {
-void bridge_dispatch_async(std::int32_t id, std::int64_t port, std::uint8_t* data, std::int32_t capacity,
-                           std::int32_t length);
-std::uint8_t* bridge_buffer_grow(std::uint8_t* data, std::int32_t capacity);
-void bridge_register_post(bool (*post)(std::int64_t, const std::uint8_t*, std::int32_t));
-}
-
 namespace {
 
 constexpr int kCalls = 10000;
+
+// The loaded engine library's own entry points.
+struct Dispatcher {
+    void (*dispatchAsync)(std::int32_t id, std::int64_t port, std::uint8_t* data, std::int32_t capacity,
+                          std::int32_t length) = nullptr;
+    std::uint8_t* (*bufferGrow)(std::uint8_t* data, std::int32_t capacity) = nullptr;
+    void (*registerPost)(bool (*post)(std::int64_t, const std::uint8_t*, std::int32_t)) = nullptr;
+    const char* error = nullptr;
+};
+
+const Dispatcher& dispatcher() {
+    static const Dispatcher bound = [] {
+        Dispatcher d;
+        void* library = dlopen(QV_ZENVIK_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            d.error = "the engine library did not open";
+            return d;
+        }
+        d.dispatchAsync =
+            reinterpret_cast<decltype(d.dispatchAsync)>(dlsym(library, "bridge_dispatch_async"));
+        d.bufferGrow = reinterpret_cast<decltype(d.bufferGrow)>(dlsym(library, "bridge_buffer_grow"));
+        d.registerPost = reinterpret_cast<decltype(d.registerPost)>(dlsym(library, "bridge_register_post"));
+        if (!d.dispatchAsync || !d.bufferGrow || !d.registerPost)
+            d.error = "the engine library lacks the bridge's entry points";
+        return d;
+    }();
+    return bound;
+}
+
+// The engine's dispatcher in this process, its replies counted by a plain callback.
+std::mutex g_mutex;
+std::condition_variable g_cv;
+int g_replies = 0;
+bool count_reply(std::int64_t, const std::uint8_t*, std::int32_t) {
+    std::lock_guard lock(g_mutex);
+    ++g_replies;
+    g_cv.notify_all();
+    return true;
+}
+
+void BM_BridgeAsyncCalls_DispatcherInProcess(benchmark::State& state) {
+    const Dispatcher& d = dispatcher();
+    if (d.error != nullptr) {
+        state.SkipWithError(d.error);
+        return;
+    }
+    if (qv::zenvik::ZenvikLib::instance().isInitialised()) {
+        state.SkipWithError("the whole bridge already takes the engine's replies");
+        return;
+    }
+    d.registerPost(&count_reply);
+    const zenvik::wire::Coin ctx{};
+    for (auto _ : state) {
+        {
+            std::lock_guard lock(g_mutex);
+            g_replies = 0;
+        }
+        for (int i = 0; i < kCalls; ++i) {
+            zenvik::wire::Writer w(d.bufferGrow, 64);
+            write(w, ctx);
+            write(w, true);
+            const auto cap = w.capacity(), len = w.length();
+            d.dispatchAsync(28, i + 1, w.release(), cap, len);
+        }
+        std::unique_lock lock(g_mutex);
+        g_cv.wait(lock, [] { return g_replies == kCalls; });
+    }
+    state.SetItemsProcessed(state.iterations() * kCalls);
+}
+BENCHMARK(BM_BridgeAsyncCalls_DispatcherInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole bridge: the application's API over the engine library opened as the application opens it.
 void BM_BridgeAsyncCalls_WholeBridge(benchmark::State& state) {
@@ -46,39 +116,6 @@ void BM_BridgeAsyncCalls_WholeBridge(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kCalls);
 }
 BENCHMARK(BM_BridgeAsyncCalls_WholeBridge)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The engine's dispatcher in this process, its replies counted by a plain callback.
-std::mutex g_mutex;
-std::condition_variable g_cv;
-int g_replies = 0;
-bool count_reply(std::int64_t, const std::uint8_t*, std::int32_t) {
-    std::lock_guard lock(g_mutex);
-    ++g_replies;
-    g_cv.notify_all();
-    return true;
-}
-
-void BM_BridgeAsyncCalls_DispatcherInProcess(benchmark::State& state) {
-    bridge_register_post(&count_reply);
-    const zenvik::wire::Coin ctx{};
-    for (auto _ : state) {
-        {
-            std::lock_guard lock(g_mutex);
-            g_replies = 0;
-        }
-        for (int i = 0; i < kCalls; ++i) {
-            zenvik::wire::Writer w(&bridge_buffer_grow, 64);
-            write(w, ctx);
-            write(w, true);
-            const auto cap = w.capacity(), len = w.length();
-            bridge_dispatch_async(28, i + 1, w.release(), cap, len);
-        }
-        std::unique_lock lock(g_mutex);
-        g_cv.wait(lock, [] { return g_replies == kCalls; });
-    }
-    state.SetItemsProcessed(state.iterations() * kCalls);
-}
-BENCHMARK(BM_BridgeAsyncCalls_DispatcherInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 struct History {
     QTemporaryDir dir;
