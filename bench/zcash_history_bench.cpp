@@ -1,12 +1,13 @@
-// A Zcash wallet's history rebuilt over 2,000 transactions of its engine database (the wallet's refresh:
-// the engine lock, the account's context, its addresses, the history and every transaction's details,
-// the tip, the rows and the wallet's map brought to them) against the bridge calls alone: the history
-// query and the 2,000 detail requests, all issued at once, on a context opened once.
+// A Zcash wallet's history rebuilt over 2,000 and over 10,000 transactions of its engine database (the
+// wallet's refresh: the engine lock, the account's context, its addresses, the history and every
+// transaction's details, the tip, the rows and the wallet's map brought to them) against the bridge calls
+// alone (the history query and the detail requests, all issued at once, on a context opened once) and
+// against reading the same rows with one plain statement per table on the same file.
 //
-// The database is the engine's own: the wallet service creates the account through the bridge, then the
-// fixture writes 2,000 transactions of that account into its tables (a received Orchard note, a payment
-// to an outside address, or a shielding of transparent funds, each with its memo). The
-// engine's server is a closed loopback port, so the tip query fails at once, as it does without a server.
+// The database is the engine's own: the wallet service creates the accounts through the bridge, then the
+// fixture writes each account's transactions into its tables (a received Orchard note, a payment to an
+// outside address, or a shielding of transparent funds, each with its memo). The engine's server is a
+// closed loopback port, so the tip query fails at once, as it does without a server.
 #include "bench_event_loop.h"
 #include "core/app_database.h"
 #include "core/wallet_info.h"
@@ -31,12 +32,15 @@ namespace {
 using namespace qv;
 using namespace qv::zcashwallet;
 
-constexpr std::uint32_t kTransactions = 2000;
+constexpr std::uint32_t kSmall = 2000;
+constexpr std::uint32_t kLarge = 10000;
 
 const QString kPhrase =
     QStringLiteral("abandon abandon abandon abandon abandon abandon abandon abandon abandon "
                    "abandon abandon abandon abandon abandon abandon abandon abandon abandon "
                    "abandon abandon abandon abandon abandon art");
+const QString kOtherPhrase = QStringLiteral(
+    "zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo zoo vote");
 const QString kPassword = QStringLiteral("aGVsbG8td29ybGQtcGFzc3dvcmQtMzItYnl0");
 
 // A port of 127.0.0.1 that nothing listens on.
@@ -49,70 +53,120 @@ quint16 closedLoopbackPort() {
     return port;
 }
 
-// The statements below, for t from 1 to 2,000: every transaction brings a note to the account (a receipt,
-// the change of a payment, or the Orchard side of a shielding) with its memo; a payment (t % 4 = 2) spends
-// an Orchard note and pays an outside address, a shielding (t % 4 = 3) spends a transparent coin.
+// The statements below, for t from 1 to the account's count, with ids from :base on: every transaction
+// brings a note to the account (a receipt, the change of a payment, or the Orchard side of a shielding)
+// with its memo; a payment (t % 4 = 2) spends an Orchard note and pays an outside address, a shielding
+// (t % 4 = 3) spends a transparent coin.
 const char* const kHistory[] = {
     "INSERT INTO transactions(id_tx, txid, height, account, time, tpe, value, fee) "
-    "SELECT t, randomblob(32), t, :account, 1700000000 + t, "
+    "SELECT :base + t, randomblob(32), t, :account, 1700000000 + t, "
     "CASE t % 4 WHEN 2 THEN 2 WHEN 3 THEN 8 ELSE 1 END, "
     "CASE t % 4 WHEN 2 THEN -15000 WHEN 3 THEN -1000 ELSE 50000 END, 1000 FROM n",
     "INSERT INTO notes(id_note, height, account, pool, scope, nullifier, tx, value, diversifier) "
-    "SELECT t, t, :account, 2, CASE t % 4 WHEN 2 THEN 1 ELSE 0 END, randomblob(32), t, "
+    "SELECT :base + t, t, :account, 2, CASE t % 4 WHEN 2 THEN 1 ELSE 0 END, randomblob(32), :base + t, "
     "CASE t % 4 WHEN 2 THEN 4000 WHEN 3 THEN 29000 ELSE 50000 END, randomblob(11) FROM n",
     "INSERT INTO notes(id_note, height, account, pool, scope, nullifier, tx, value, diversifier) "
-    "SELECT 10000 + t, t - 1, :account, CASE t % 4 WHEN 2 THEN 2 ELSE 0 END, 0, randomblob(32), t - 1, "
-    "CASE t % 4 WHEN 2 THEN 20000 ELSE 30000 END, randomblob(11) FROM n WHERE t % 4 IN (2, 3)",
+    "SELECT :base + 500000 + t, t - 1, :account, CASE t % 4 WHEN 2 THEN 2 ELSE 0 END, 0, randomblob(32), "
+    ":base + t - 1, CASE t % 4 WHEN 2 THEN 20000 ELSE 30000 END, randomblob(11) FROM n WHERE t % 4 IN (2, 3)",
     "INSERT INTO spends(id_note, height, account, pool, tx, value) "
-    "SELECT 10000 + t, t, :account, CASE t % 4 WHEN 2 THEN 2 ELSE 0 END, t, "
+    "SELECT :base + 500000 + t, t, :account, CASE t % 4 WHEN 2 THEN 2 ELSE 0 END, :base + t, "
     "CASE t % 4 WHEN 2 THEN -20000 ELSE -30000 END FROM n WHERE t % 4 IN (2, 3)",
     "INSERT INTO outputs(account, height, tx, pool, vout, value, address) "
-    "SELECT :account, t, t, 2, 0, 15000, 'uregtest1outside' || (t % 50) FROM n WHERE t % 4 = 2",
+    "SELECT :account, t, :base + t, 2, 0, 15000, 'uregtest1outside' || (t % 50) FROM n WHERE t % 4 = 2",
     "INSERT INTO memos(account, height, tx, pool, vout, note, memo_text, memo_bytes) "
-    "SELECT :account, t, t, 2, 0, t, 'thanks for the coffee', randomblob(512) FROM n",
+    "SELECT :account, t, :base + t, 2, 0, :base + t, 'thanks for the coffee', randomblob(512) FROM n",
 };
 
-// Written through the engine's own SQLCipher library (the instance the loaded engine uses), keyed as
-// the engine keys it; the engine is idle meanwhile.
-std::string writeTransactions(const std::string& path, std::uint32_t account) {
-    void* library = dlopen("libsqlcipher.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!library)
-        return dlerror();
+// What one account's rows are read back with, one plain statement per table.
+const char* const kPlainReads[] = {
+    "SELECT id_tx, txid, height, time, tpe, value, fee FROM transactions WHERE account = :account",
+    "SELECT id_note, height, pool, tx, scope, diversifier, value FROM notes WHERE account = :account",
+    "SELECT id_note, pool, height, tx, value FROM spends WHERE account = :account",
+    "SELECT id_output, pool, height, tx, value, address FROM outputs WHERE account = :account",
+    "SELECT note, tx, pool, memo_text, memo_bytes FROM memos WHERE account = :account",
+};
+
+std::string withNumbers(std::string sql, std::uint32_t account) {
+    const std::pair<const char*, std::string> names[] = {{":account", std::to_string(account)},
+                                                         {":base", std::to_string(account * 1000000ull)}};
+    for (const auto& [name, value] : names)
+        for (auto at = sql.find(name); at != std::string::npos; at = sql.find(name))
+            sql.replace(at, std::string_view(name).size(), value);
+    return sql;
+}
+
+// The engine's own SQLCipher library (the instance the loaded engine uses), bound by name.
+struct SqlCipher {
     using Open = int (*)(const char*, void**, int, const char*);
-    using Exec = int (*)(void*, const char*, void*, void*, char**);
+    using Exec = int (*)(void*, const char*, int (*)(void*, int, char**, char**), void*, char**);
     using Close = int (*)(void*);
     using Message = const char* (*)(void*);
-    const auto open = reinterpret_cast<Open>(dlsym(library, "sqlite3_open_v2"));
-    const auto exec = reinterpret_cast<Exec>(dlsym(library, "sqlite3_exec"));
-    const auto close = reinterpret_cast<Close>(dlsym(library, "sqlite3_close"));
-    const auto message = reinterpret_cast<Message>(dlsym(library, "sqlite3_errmsg"));
-    if (!open || !exec || !close || !message)
+    using BusyTimeout = int (*)(void*, int);
+    Open open = nullptr;
+    Exec exec = nullptr;
+    Close close = nullptr;
+    Message message = nullptr;
+    BusyTimeout busyTimeout = nullptr;
+
+    static const SqlCipher* bound() {
+        static const SqlCipher library = [] {
+            SqlCipher l;
+            if (void* handle = dlopen("libsqlcipher.so.0", RTLD_NOW | RTLD_LOCAL)) {
+                l.open = reinterpret_cast<Open>(dlsym(handle, "sqlite3_open_v2"));
+                l.exec = reinterpret_cast<Exec>(dlsym(handle, "sqlite3_exec"));
+                l.close = reinterpret_cast<Close>(dlsym(handle, "sqlite3_close"));
+                l.message = reinterpret_cast<Message>(dlsym(handle, "sqlite3_errmsg"));
+                l.busyTimeout = reinterpret_cast<BusyTimeout>(dlsym(handle, "sqlite3_busy_timeout"));
+            }
+            return l;
+        }();
+        const SqlCipher& l = library;
+        return l.open && l.exec && l.close && l.message && l.busyTimeout ? &l : nullptr;
+    }
+
+    // A connection keyed as the engine keys it, waiting as the engine waits for another connection's lock.
+    void* connect(const std::string& path, std::string& failure) const {
+        void* db = nullptr;
+        if (open(path.c_str(), &db, 0x2 /* read-write */, nullptr) != 0) {
+            close(db);
+            failure = "the database did not open";
+            return nullptr;
+        }
+        busyTimeout(db, 30000);
+        const std::string key = "PRAGMA key = '" + kPassword.toStdString() + "';";
+        if (exec(db, key.c_str(), nullptr, nullptr, nullptr) != 0) {
+            failure = message(db);
+            close(db);
+            return nullptr;
+        }
+        return db;
+    }
+};
+
+std::string writeTransactions(const std::string& path, std::uint32_t account, std::uint32_t count) {
+    const SqlCipher* sql = SqlCipher::bound();
+    if (!sql)
         return "not the SQLCipher library";
-    void* db = nullptr;
-    if (open(path.c_str(), &db, 0x2 /* read-write */, nullptr) != 0) {
-        close(db);
-        return "the database did not open";
-    }
-    std::string script = "PRAGMA key = '" + kPassword.toStdString() + "'; BEGIN;";
-    for (const char* statement : kHistory) {
-        std::string sql = statement;
-        for (auto at = sql.find(":account"); at != std::string::npos; at = sql.find(":account"))
-            sql.replace(at, 8, std::to_string(account));
-        script += "WITH RECURSIVE n(t) AS (SELECT 1 UNION ALL SELECT t + 1 FROM n WHERE t < " +
-                  std::to_string(kTransactions) + ") " + sql + ";";
-    }
-    script += "COMMIT;";
     std::string failure;
-    if (exec(db, script.c_str(), nullptr, nullptr, nullptr) != 0)
-        failure = message(db);
-    close(db);
+    void* db = sql->connect(path, failure);
+    if (!db)
+        return failure;
+    std::string script = "BEGIN IMMEDIATE;";
+    for (const char* statement : kHistory)
+        script += "WITH RECURSIVE n(t) AS (SELECT 1 UNION ALL SELECT t + 1 FROM n WHERE t < " +
+                  std::to_string(count) + ") " + withNumbers(statement, account) + ";";
+    script += "COMMIT;";
+    if (sql->exec(db, script.c_str(), nullptr, nullptr, nullptr) != 0)
+        failure = sql->message(db);
+    sql->close(db);
     return failure;
 }
 
-// One wallet of 2,000 transactions for the whole run.
+// Two wallets of the same engine database for the whole run: one of 2,000 transactions, one of 10,000.
 struct Fixture {
     QTemporaryDir dir;
-    std::shared_ptr<ZcashWallet> wallet;
+    std::shared_ptr<ZcashWallet> small;
+    std::shared_ptr<ZcashWallet> large;
     std::string failure;
 
     Fixture() {
@@ -139,27 +193,44 @@ struct Fixture {
         }
         ZcashWallet::sharedCoin() = qv::zenvik::api::coin::setLwd(ZcashWallet::sharedCoin(), 0,
                                                                   "http://127.0.0.1:" + std::to_string(port));
+        small = made(QStringLiteral("small"), kPhrase, kSmall);
+        if (small)
+            large = made(QStringLiteral("large"), kOtherPhrase, kLarge);
+        if (!large)
+            small.reset();
+    }
 
+    std::shared_ptr<ZcashWallet> made(const QString& name, const QString& phrase, std::uint32_t count) {
         ZcashWalletService service;
         auto credentials = std::make_shared<ZcashNewWalletCredentials>();
-        credentials->name = QStringLiteral("bench");
+        credentials->name = name;
         credentials->password = QStringLiteral("pw");
         credentials->walletInfo = WalletInfo::external(
             WalletBase::idFor(credentials->name, WalletType::zcash), credentials->name, WalletType::zcash,
             false, 0, QDateTime::currentDateTime(), QString(), QString(), false);
-        credentials->mnemonic = kPhrase;
+        credentials->mnemonic = phrase;
         credentials->zcashNetwork = 2;
         auto created = qv::bench::result(service.create(credentials, std::nullopt));
+        std::shared_ptr<ZcashWallet> wallet;
         if (!created || !(wallet = std::dynamic_pointer_cast<ZcashWallet>(*created))) {
             failure = "the wallet was not created";
-            return;
+            return nullptr;
         }
         const std::string written = writeTransactions(
-            ZcashWallet::getDbDataPath(ZcashNetwork::regtest).toStdString(), wallet->accountId());
+            ZcashWallet::getDbDataPath(ZcashNetwork::regtest).toStdString(), wallet->accountId(), count);
         if (!written.empty()) {
             failure = "writing the transactions failed: " + written;
-            wallet.reset();
+            return nullptr;
         }
+        return wallet;
+    }
+
+    void close() {
+        for (auto* wallet : {&small, &large})
+            if (*wallet) {
+                qv::bench::finish((*wallet)->close(false));
+                wallet->reset();
+            }
     }
 };
 
@@ -171,29 +242,32 @@ Fixture& fixture() {
     return *g_fixture;
 }
 
-bool ready(benchmark::State& state) {
-    if (fixture().wallet)
-        return true;
-    state.SkipWithError(fixture().failure.c_str());
-    return false;
+// The wallet of the case's count of transactions, or null after the case was told why.
+ZcashWallet* walletOf(benchmark::State& state) {
+    Fixture& f = fixture();
+    if (!f.large) {
+        state.SkipWithError(f.failure.c_str());
+        return nullptr;
+    }
+    return state.range(0) == kLarge ? f.large.get() : f.small.get();
 }
 
-void BM_RebuildHistoryOf2000Transactions(benchmark::State& state) {
-    if (!ready(state))
+void BM_RebuildHistory(benchmark::State& state) {
+    ZcashWallet* wallet = walletOf(state);
+    if (!wallet)
         return;
-    ZcashWallet& wallet = *fixture().wallet;
     for (auto _ : state) {
-        if (!qv::bench::finish(wallet.updateTransactions())) {
+        if (!qv::bench::finish(wallet->updateTransactions())) {
             state.SkipWithError("the refresh did not end");
             return;
         }
     }
-    const std::size_t rows = wallet.transactionHistory().transactions.size();
-    if (rows < kTransactions)
+    const std::size_t rows = wallet->transactionHistory().transactions.size();
+    if (rows < std::size_t(state.range(0)))
         state.SkipWithError("the history lacks rows");
     state.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_RebuildHistoryOf2000Transactions)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RebuildHistory)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 QCoro::Task<std::size_t> bridgeCallsAlone(qv::zenvik::Coin coin) {
     const std::vector<qv::zenvik::Tx> rows = co_await qv::zenvik::api::account::listTxHistory(coin);
@@ -216,10 +290,11 @@ QCoro::Task<qv::zenvik::Coin> openedCoin(std::uint32_t account) {
     co_return coin;
 }
 
-void BM_BridgeCallsAloneOf2000Transactions(benchmark::State& state) {
-    if (!ready(state))
+void BM_BridgeCallsAlone(benchmark::State& state) {
+    ZcashWallet* wallet = walletOf(state);
+    if (!wallet)
         return;
-    const auto coin = qv::bench::result(openedCoin(fixture().wallet->accountId()));
+    const auto coin = qv::bench::result(openedCoin(wallet->accountId()));
     if (!coin) {
         state.SkipWithError("the database did not open");
         return;
@@ -235,7 +310,40 @@ void BM_BridgeCallsAloneOf2000Transactions(benchmark::State& state) {
     }
     state.counters["notes"] = double(notes);
 }
-BENCHMARK(BM_BridgeCallsAloneOf2000Transactions)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BridgeCallsAlone)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same rows read with one plain statement per table, every value of every row stepped over, on a
+// connection of this program to the same file.
+void BM_PlainStatements(benchmark::State& state) {
+    ZcashWallet* wallet = walletOf(state);
+    if (!wallet)
+        return;
+    const SqlCipher* sql = SqlCipher::bound();
+    std::string failure;
+    void* db = sql ? sql->connect(ZcashWallet::getDbDataPath(ZcashNetwork::regtest).toStdString(), failure)
+                   : nullptr;
+    if (!db) {
+        state.SkipWithError(sql ? "the database did not open" : "not the SQLCipher library");
+        return;
+    }
+    std::size_t values = 0;
+    const auto count = [](void* into, int columns, char**, char**) {
+        *static_cast<std::size_t*>(into) += std::size_t(columns);
+        return 0;
+    };
+    for (auto _ : state) {
+        values = 0;
+        for (const char* statement : kPlainReads)
+            if (sql->exec(db, withNumbers(statement, wallet->accountId()).c_str(), count, &values, nullptr) !=
+                0) {
+                state.SkipWithError("a plain statement failed");
+                break;
+            }
+    }
+    sql->close(db);
+    state.counters["values"] = double(values);
+}
+BENCHMARK(BM_PlainStatements)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
@@ -244,11 +352,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (g_fixture && g_fixture->wallet) {
-        qv::bench::finish(g_fixture->wallet->close(false));
-        g_fixture->wallet.reset();
-    }
-    // Before Qt's database registry goes with the process's statics.
+    if (g_fixture)
+        g_fixture->close();
     closeAppDatabase();
     if (g_fixture)
         g_fixture->dir.remove();
