@@ -1,7 +1,8 @@
 // The subaddress summaries of 1,000 subaddresses over a history of 10,000 incoming rows (the coinbase of a
 // regtest chain mined to the wallet), against the bare C API reads of those rows that the summaries rest on,
 // in the same run. The library is the built libdrazmel, bound by name as the application binds it; the
-// chain is made once per run, offline, on loopback; run the program under scripts/netns-run.
+// chain is mined once per build tree, offline, and each run starts its node on loopback on a copy; run the
+// program under scripts/netns-run.
 
 #include "monero_regtest.h"
 #include "wallets/monero/drazmel.h"
@@ -24,23 +25,29 @@ using namespace qv::monero;
 constexpr const char* kWords =
     "unusual itches wipeout tsunami lipstick layout february smelting attire mops woken educated upon "
     "adhesive edgy alley code eccentric syringe already bovine directed rejoices runway itches";
-constexpr const char* kAddress =
-    "44MbreMoKaia5ba4ZifrpGKVepaiZgxQ8QuMZnbqzFhH2Q2g1mT52iyBMPJQ8GHGej5ruuM466wPCYNAemycSaqRJZ229Mf";
 constexpr int kIncomingRows = 10000;
 constexpr int kSubaddresses = 1000;
 
+// `folder` with a copy of the build tree's mined chain in "monerod".
+std::string withKeptChain(const std::string& folder) {
+    std::error_code error;
+    fs::copy(QV_BENCH_MONERO_CHAIN, folder + "/monerod", fs::copy_options::recursive, error);
+    if (error)
+        throw std::runtime_error(std::string("cannot copy the mined chain from ") + QV_BENCH_MONERO_CHAIN +
+                                 ": " + error.message());
+    return folder;
+}
+
 struct Funded {
-    Funded() : node(dir.path(), true) {
+    Funded() : node(withKeptChain(dir.path())) {
         if (!node.started())
             throw std::runtime_error(node.error());
         setenv("HOME", (dir.path() + "/home").c_str(), 1);
         fs::create_directories(dir.path() + "/home");
         Drazmel::setDirectory(QStringLiteral(QV_DRAZMEL_DIR));
-        // In steps: one answer listing thousands of block hashes is more than the helper reads whole.
-        for (std::uint64_t tip = node.rpc("get_block_count")["count"]; tip <= kIncomingRows;
-             tip = node.rpc("get_block_count")["count"])
-            node.generateBlocks(100, kAddress);
         const std::uint64_t tip = node.rpc("get_block_count")["count"];
+        if (tip <= kIncomingRows)
+            throw std::runtime_error("the mined chain is too short: " + std::to_string(tip) + " blocks");
         const std::string path = dir.path() + "/w";
         wallet = DRAZMEL(MONERO_WalletManager_recoveryWallet)(walletManager(), path.c_str(), "", kWords, 0, 0,
                                                               1, "");
