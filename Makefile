@@ -38,7 +38,7 @@ asan: test-deps
 bench: test-deps
 	@cmake --preset bench >/dev/null
 	@cmake --build --preset bench -j $(JOBS)
-	@for b in build/bench/bench/*_bench; do [ -x "$$b" ] && "$$b" || exit 1; done
+	@scripts/run-benches build/bench
 
 fuzz: test-deps
 	@cmake --preset fuzz >/dev/null
