@@ -123,14 +123,14 @@ bool MoneroUnspent::readsAs(const char* address, const char* hash, const char* k
                             bool isSpent, bool isUnlocked) const noexcept {
     const std::optional<QString>& image = keyImageText();
     return value == this->value() && isSpent == m_isSpent && isUnlocked == m_isUnlocked && image &&
-           sameText(hashText(), hash) && sameText(*image, keyImage) &&
-           sameText(addressText(), address);
+           sameText(hashText(), hash) && sameText(*image, keyImage) && sameText(addressText(), address);
 }
 
 void MoneroUnspent::setIsFrozen(bool frozen) {
     Unspent::setIsFrozen(frozen);
     const QString image = keyImage().value_or(QString());
-    printV(QStringLiteral("set isFrozen: %1 %2 %3").arg(frozen).arg(image).arg(frozen));
+    // Never the key image: it ties the coin to the transaction that spends it.
+    printV(QStringLiteral("set isFrozen: %1").arg(frozen));
     if (image.isEmpty())
         return;
     [](QString keyImage, bool frozen) -> QCoro::Task<void> {
@@ -194,16 +194,17 @@ std::optional<TxidBytes> txidBytes(const QString& text) noexcept {
 
 std::size_t qHash(const CoinIdentity& coin, std::size_t seed) noexcept {
     // The transaction and value almost always tell coins apart; the long address is left to the equality.
-    return hashOfTransactionText(coin.hash, seed) ^ (static_cast<std::size_t>(coin.value) * 0x9e3779b97f4a7c15ull);
+    return hashOfTransactionText(coin.hash, seed) ^
+           (static_cast<std::size_t>(coin.value) * 0x9e3779b97f4a7c15ull);
 }
 
 CoinIdentity coinIdentity(const UnspentComparable& coin) {
     return CoinIdentity{coin.value(), coin.hash(), coin.address()};
 }
 
-std::vector<std::optional<std::int64_t>>
-pairCoinRecords(const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
-                const std::vector<std::pair<std::int64_t, std::shared_ptr<const UnspentCoinsInfo>>>& records) {
+std::vector<std::optional<std::int64_t>> pairCoinRecords(
+    const std::vector<std::shared_ptr<MoneroUnspent>>& outputs,
+    const std::vector<std::pair<std::int64_t, std::shared_ptr<const UnspentCoinsInfo>>>& records) {
     std::vector<std::optional<std::int64_t>> out;
     out.reserve(outputs.size());
     for (const std::optional<std::size_t> at : pairCoinRecordPositions(outputs, records))

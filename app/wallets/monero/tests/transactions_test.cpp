@@ -115,8 +115,8 @@ TEST(MoneroCoinPairing, ManyCoinsOfRealHashesEachFindTheirOwnRecord) {
         const qint64 value = 1000 + n % 7;
         if (n % 4 != 0) {
             records.emplace_back(10 * n, std::make_shared<const UnspentCoinsInfo>(
-                                             QStringLiteral("w"), hash, false, true, QString(), address, value,
-                                             0, false, 0, false, QStringLiteral("k%1").arg(n)));
+                                             QStringLiteral("w"), hash, false, true, QString(), address,
+                                             value, 0, false, 0, false, QStringLiteral("k%1").arg(n)));
             expected.push_back(10 * n);
         } else {
             // Near misses: the same transaction and value at another address, the same coin of another value.
@@ -124,9 +124,10 @@ TEST(MoneroCoinPairing, ManyCoinsOfRealHashesEachFindTheirOwnRecord) {
                                              QStringLiteral("w"), hash, false, true, QString(),
                                              address + QStringLiteral("x"), value, 0, false, 0, false,
                                              QStringLiteral("k%1").arg(n)));
-            records.emplace_back(10 * n + 1, std::make_shared<const UnspentCoinsInfo>(
-                                                 QStringLiteral("w"), hash, false, true, QString(), address,
-                                                 value + 100, 0, false, 0, false, QStringLiteral("k%1").arg(n)));
+            records.emplace_back(10 * n + 1,
+                                 std::make_shared<const UnspentCoinsInfo>(
+                                     QStringLiteral("w"), hash, false, true, QString(), address, value + 100,
+                                     0, false, 0, false, QStringLiteral("k%1").arg(n)));
             expected.push_back(std::nullopt);
         }
         outputs.push_back(std::make_shared<MoneroUnspent>(address, hash, QStringLiteral("k%1").arg(n), value,
@@ -214,7 +215,8 @@ TEST(MoneroTransactionHashes, ChangeFlagsAreFoundByTheTextTheRecordWasCachedUnde
     EXPECT_LT(room, 5000) << "a full table still took records";
     EXPECT_FALSE(flags.of(QString::asprintf("%064x", 1000000 + room))) << "a refused record was put in";
     for (int n = 0; n < 500; ++n)
-        EXPECT_EQ(flags.of(hashes[static_cast<std::size_t>(n)]), std::optional<bool>(n == 1 || n % 3 == 0)) << n;
+        EXPECT_EQ(flags.of(hashes[static_cast<std::size_t>(n)]), std::optional<bool>(n == 1 || n % 3 == 0))
+            << n;
     EXPECT_FALSE(SpendFlags().set(added, true)) << "a table never made has no room";
 
     // Made again from fewer records, it forgets the rest.
@@ -343,6 +345,22 @@ TEST_F(MoneroPaymentChecks, RecordsWhoseOutputsTheLibraryDoesNotListKeepTheirFro
     store.put(records[0].first, UnspentCoinsInfo(id, QStringLiteral("aa"), true, true, QString(),
                                                  QStringLiteral("addr"), 5000, 0, false, 0));
     EXPECT_EQ(m_wallet->frozenBalance(), 0u);
+}
+
+// Freezing and thawing a coin write a log line, never the coin's key image: it ties the coin to the
+// transaction that later spends it.
+TEST_F(MoneroPaymentChecks, FreezingACoinLogsNoKeyImage) {
+    const QString keyImage =
+        QStringLiteral("5f1c0a9e7d3b2a4c6e8f0b1d3f5a7c9e2b4d6f8a0c1e3f5b7d9a2c4e6f8b0d1e");
+    MoneroUnspent coin(QStringLiteral("addr"), QStringLiteral("aa"), keyImage, 5000, false, false, true);
+    testing::internal::CaptureStdout();
+    coin.setIsFrozen(true);
+    coin.setIsFrozen(false);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("set isFrozen"), std::string::npos) << log;
+    EXPECT_EQ(log.find(keyImage.toStdString()), std::string::npos) << log;
+    EXPECT_EQ(log.find(keyImage.left(16).toStdString()), std::string::npos) << log;
+    EXPECT_FALSE(coin.isFrozen());
 }
 
 // A clock that notes each wait and lets it pass at the next turn of the event loop.
