@@ -1,5 +1,6 @@
 #include "wallets/monero/monero_wallet_api.h"
 
+#include "core/app_directory.h"
 #include "core_services/print_v.h"
 #include "wallets/monero/drazmel.h"
 #include "wallets/monero/library_pool.h"
@@ -127,7 +128,13 @@ QCoro::Task<bool> setupNodeSync(QString address, QString login, QString password
             throw SetupWalletException(error);
         }
     }
-    DRAZMEL(MONERO_Wallet_init3)(wallet, "", "moneroc", "", true);
+    // The library's own log goes beside the application's logs, never into the folder the program was
+    // started from; the library bounds its size.
+    const QDir appDir = getAppDir();
+    appDir.mkpath(QStringLiteral("logs"));
+    const QByteArray logPath =
+        QDir::toNativeSeparators(appDir.filePath(QStringLiteral("logs/moneroc.log"))).toUtf8();
+    DRAZMEL(MONERO_Wallet_init3)(wallet, "", "moneroc", logPath.constData(), true);
     co_return status == 0;
 }
 

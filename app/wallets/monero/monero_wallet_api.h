@@ -33,7 +33,8 @@ int walletStatus(void* wallet);
 QString walletErrorString(void* wallet);
 
 // Connects the current wallet to a daemon; true when the library reported no error. Throws
-// SetupWalletException with the library's text (except "no tx keys found for this txid").
+// SetupWalletException with the library's text (except "no tx keys found for this txid"). The
+// library's log is then "logs/moneroc.log" in the application directory.
 QCoro::Task<bool> setupNodeSync(QString address, QString login, QString password, QString proxyAddress,
                                 bool useSSL);
 void setTrustedDaemon(bool trusted);

@@ -3,6 +3,7 @@
 
 #include "monero_engine_fixture.h"
 
+#include "core/app_directory.h"
 #include "core/sync_status.h"
 #include "core/transaction_priority.h"
 #include "core/unspent_coins_store.h"
@@ -19,6 +20,8 @@
 #include <qvreactive/scheduler.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 
 #include <atomic>
@@ -361,6 +364,23 @@ TEST_F(MoneroPaymentChecks, FreezingACoinLogsNoKeyImage) {
     EXPECT_EQ(log.find(keyImage.toStdString()), std::string::npos) << log;
     EXPECT_EQ(log.find(keyImage.left(16).toStdString()), std::string::npos) << log;
     EXPECT_FALSE(coin.isFrozen());
+}
+
+// The library's log goes into the application's log folder, never into the folder the program was
+// started from.
+TEST_F(MoneroPaymentChecks, TheLibraryLogGoesIntoTheApplicationsLogFolder) {
+    const QString started = m_dir.path() + QStringLiteral("/started-here");
+    ASSERT_TRUE(QDir().mkpath(started));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(started));
+    try {
+        qv::test::runTask(
+            setupNodeSync(QStringLiteral("127.0.0.1:1"), QString(), QString(), QString(), false));
+    } catch (const SetupWalletException&) {
+    }
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(QFile::exists(getAppDir().filePath(QStringLiteral("logs/moneroc.log"))));
+    EXPECT_EQ(QDir(started).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
 
 // A clock that notes each wait and lets it pass at the next turn of the event loop.

@@ -181,7 +181,10 @@ std::vector<std::pair<std::string, std::string>> Wallet::getPolyseedLanguages() 
 
 void Wallet::init(const char* argv0, const char* defaultLogBaseName, const std::string& logPath,
                   bool console) {
-    lib::initLogging(argv0, defaultLogBaseName, logPath, console, 104850000, 50);
+    // Bounded as the application's other logs are: a new file every 10 MiB, ten old ones kept.
+    constexpr std::size_t kRotateBytes = 10 * 1024 * 1024;
+    constexpr std::size_t kKeptFiles = 10;
+    lib::initLogging(argv0, defaultLogBaseName, logPath, console, kRotateBytes, kKeptFiles);
 }
 
 namespace {
