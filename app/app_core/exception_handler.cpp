@@ -226,7 +226,7 @@ QString cut(const QString& text) {
 }
 
 QString clean(const QString& text) {
-    return cut(ExceptionHandler::redactSecrets(text));
+    return cut(ExceptionHandler::redactIdentifiers(ExceptionHandler::redactSecrets(text)));
 }
 
 QString frameText(const std::optional<QString>& trace, const std::source_location& location) {
@@ -430,6 +430,26 @@ QString ExceptionHandler::redactSecrets(const QString& text) {
     out.replace(hex, kRedacted);
     out.replace(base58, kRedacted);
     out.replace(named, QStringLiteral("\\1\\2") + kRedacted);
+    return out;
+}
+
+QString ExceptionHandler::redactIdentifiers(const QString& text) {
+    // Bech32 data never holds "1", "b", "i" or "o"; twenty of its characters after a prefix and the
+    // separator are no word of a message.
+    static const QRegularExpression bech32(QStringLiteral("\\b[a-z]{1,20}1[ac-hj-np-z02-9]{20,}\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression cashAddr(
+        QStringLiteral("\\b(?:(?:bitcoincash|bchtest|bchreg):)?[qp][ac-hj-np-z02-9]{40,}\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Base58 addresses (legacy Bitcoin-family, Tron, Solana, Zcash transparent): a run of its alphabet
+    // that mixes digits with both cases, as identifiers of the code never do.
+    static const QRegularExpression base58(
+        QStringLiteral("\\b(?=[1-9A-HJ-NP-Za-km-z]*[1-9])(?=[1-9A-HJ-NP-Za-km-z]*[A-HJ-NP-Z])"
+                       "(?=[1-9A-HJ-NP-Za-km-z]*[a-km-z])[1-9A-HJ-NP-Za-km-z]{25,}\\b"));
+    QString out = text;
+    out.replace(bech32, kRedacted);
+    out.replace(cashAddr, kRedacted);
+    out.replace(base58, kRedacted);
     return out;
 }
 

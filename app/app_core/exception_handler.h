@@ -1,6 +1,7 @@
 #pragma once
 // The one sink of errors that nobody else handled: explains Ledger errors at once, drops known benign
-// errors, appends every other error once to "<appDir>/error.txt" (secrets redacted, size capped) and,
+// errors, appends every other error once to "<appDir>/error.txt" (secrets, addresses and transaction
+// ids redacted, size capped) and,
 // at most once a week, offers to mail that file to support. State is process-wide.
 
 #include "core/qova_exception.h"
@@ -144,6 +145,9 @@ public:
     static bool isIgnored(const QString& errorText, const std::optional<QString>& stackTrace);
     // Replaces seed phrases, hex and base58 key material and "password=..."-like values.
     static QString redactSecrets(const QString& text);
+    // Replaces the addresses of every coin family (bech32 and bech32m, CashAddr, base58): a report must
+    // not tie the user to their coins. Transaction ids and keys go as hex with redactSecrets.
+    static QString redactIdentifiers(const QString& text);
     // "2026-12-16 11:29:44.123456"
     static QString formatDate(const QDateTime& time);
     static std::optional<QDateTime> parseDate(const QString& text);

@@ -371,6 +371,37 @@ TEST_F(ExceptionHandlerTest, RedactionKeepsOrdinaryErrorTexts) {
         EXPECT_EQ(ExceptionHandler::redactSecrets(t), t);
 }
 
+// A report must not tie its user to their coins: no address of any family and no transaction id reaches
+// the file, while the rest of the text does.
+TEST_F(ExceptionHandlerTest, TheReportFileHoldsNoAddressOrTransactionId) {
+    const QString identifiers[] = {
+        QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq"),
+        QStringLiteral("bc1p5d7rjq7g6rdk2yhzks9smlaqtedr4dekq08ge8ztwac72sfr9rusxg3297"),
+        QStringLiteral("ltc1qg82hyx7g7hmg5cztvc6v4xqzf0kx6ertdz0yd0"),
+        QStringLiteral("1BvBMSEYstWetqTFn5Au4m4GFg7xJaNVN2"),
+        QStringLiteral("3J98t1WpEZ73CNmQviecrnyiWrnqRhWNLy"),
+        QStringLiteral("LVg2kJoFNg45Nbpy53h7Fe1wKyeXVRhMH9"),
+        QStringLiteral("bitcoincash:qpm2qsznhks23z7629mms6s4cwef74vcwvy22gdx6a"),
+        QStringLiteral("qpm2qsznhks23z7629mms6s4cwef74vcwvy22gdx6a"),
+        QStringLiteral("0x52908400098527886E0F7030069857D2E4169EE7"),
+        QStringLiteral("TJRabPrwbZy45sbavfcjinPJC18kjpRTv8"),
+        QStringLiteral("7EcDhSYGxXyscszYEp35KHN8vvw3svAuLKTzXwCFLtV"),
+        QStringLiteral("t1Hsc1LR8yKnbbe3twRp88p6vFfC5t7DLbs"),
+        QStringLiteral("4f3bd6a2c9e1f8b7d05a4c3e2b1f0a9d8c7b6a5f4e3d2c1b0a9f8e7d6c5b4a39"),
+    };
+    for (const QString& identifier : identifiers)
+        raise(
+            QStringLiteral("The server sent a malformed history entry for the address %1, seen in block 812")
+                .arg(identifier),
+            true);
+    const QString text = errorFile();
+    for (const QString& identifier : identifiers)
+        EXPECT_FALSE(text.contains(identifier)) << identifier.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "The server sent a malformed history entry for the address [redacted], seen in block 812")))
+        << text.toStdString();
+}
+
 TEST_F(ExceptionHandlerTest, FileIsCappedByDroppingOldestRecords) {
     install(4000);
     for (int i = 0; i < 40; ++i)

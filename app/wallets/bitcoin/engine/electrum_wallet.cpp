@@ -3,6 +3,7 @@
 #include "core/wallet_folders.h"
 
 #include "core/crypto_currency.h"
+#include "core_services/network_errors.h"
 #include "core_services/print_v.h"
 #include "core_services/socket_health_logger.h"
 
@@ -93,6 +94,21 @@ void ElectrumWalletBase::reportError(const QString& text) {
     printV(text);
     if (m_exceptionHandler)
         m_exceptionHandler(std::make_exception_ptr(std::runtime_error(text.toStdString())));
+}
+
+void ElectrumWalletBase::onBackgroundFailure(std::exception_ptr error, const QString& during) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const ElectrumServerFaultException& e) {
+        printV(during + QStringLiteral(": ") + e.message());
+        setSyncStatus(std::make_shared<FailedSyncStatus>(e.message()));
+    } catch (const NetworkException& e) {
+        printV(during + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    } catch (const RequestFailedTimeoutException& e) {
+        printV(during + QStringLiteral(": ") + e.message());
+    } catch (const std::exception& e) {
+        reportError(during + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+    }
 }
 
 ElectrumBalance ElectrumWalletBase::currentBalance() const {
@@ -417,6 +433,13 @@ QCoro::Task<void> ElectrumWalletBase::startSync() {
     } catch (const std::exception& e) {
         if (!*alive)
             co_return;
+    } catch (const ElectrumServerFaultException& e) {
+        if (!*alive)
+            co_return;
+        // A server's bad answer fails this sync and says why; it is no fault of the wallet.
+        printV(QStringLiteral("startSync ") + e.message());
+        m_syncStartedAt.reset();
+        setSyncStatus(std::make_shared<FailedSyncStatus>(e.message()));
         printV(QStringLiteral("startSync ") + QString::fromUtf8(e.what()));
         m_syncStartedAt.reset();
         setSyncStatus(std::make_shared<FailedSyncStatus>());
@@ -487,9 +510,9 @@ QCoro::Task<void> ElectrumWalletBase::subscribeForUpdates() {
                     if (!*alive)
                         co_return;
                     co_await w->resolveQueuedTransactionDetails();
-                } catch (const std::exception& e) {
+                } catch (const std::exception&) {
                     if (*alive)
-                        w->reportError(QStringLiteral("sub error: ") + QString::fromUtf8(e.what()));
+                        w->onBackgroundFailure(std::current_exception(), QStringLiteral("sub error"));
                 }
             }(this, alive, record);
         });
@@ -561,9 +584,9 @@ QCoro::Task<void> ElectrumWalletBase::resolveQueuedTransactionDetails() {
     const auto alive = m_alive;
     try {
         co_await drainMissingHistoryQueue();
-    } catch (const std::exception& e) {
+    } catch (const std::exception&) {
         if (*alive)
-            reportError(QString::fromUtf8(e.what()));
+            onBackgroundFailure(std::current_exception(), QStringLiteral("resolving deferred transactions"));
     }
     if (!*alive)
         co_return;

@@ -355,7 +355,12 @@ protected:
     UnspentCoinsStore& unspentCoinsStore() const { return *m_coinsStore; }
     // Drops the coins created by these transactions (ids in display hex): spent by a broadcast.
     void removeUnspentCoinsOf(const QSet<QString>& transactionIds);
+    // A fault of the wallet itself: to the error report.
     void reportError(const QString& text);
+    // A failure of work the wallet does in the background. A bad answer of the server fails the sync
+    // with its text in the status and a lost connection is only logged (its status shows it): neither
+    // is an error report. Anything else is a fault of the wallet and goes to reportError.
+    void onBackgroundFailure(std::exception_ptr error, const QString& during);
     void setSyncStatus(SyncStatusPtr status);
     // This wallet's first stored record of the coin's output, as a scan in box order finds it; none: none.
     const UnspentCoinsInfo* storedCoinOf(const BitcoinUnspent& coin) const;

@@ -84,31 +84,27 @@ bool isValidHistoryEntry(const QJsonValue& value) {
 // The entries of one address's history; a malformed one makes the whole reply a fault of the server,
 // never a sign that the address was used. A history longer than the wallet keeps fails the sync before
 // anything of it is copied.
-void checkHistorySize(qsizetype size, const QString& address) {
+// The texts name neither the address nor what the server sent: they are shown as the sync's status.
+void checkHistorySize(qsizetype size) {
     if (size > kMaxAddressHistoryEntries)
         throw ElectrumServerFaultException(
-            QStringLiteral("The address %1 has a history of %2 transactions, more than the %3 this wallet "
-                           "keeps for one address")
-                .arg(address)
+            QStringLiteral("The server lists %1 transactions for one address, more than the %2 kept")
                 .arg(size)
                 .arg(kMaxAddressHistoryEntries));
 }
 
-[[noreturn]] void malformedEntry(const QJsonValue& v, const QString& address) {
-    throw ElectrumServerFaultException(
-        QStringLiteral("The server sent a malformed history entry for the address %1: %2")
-            .arg(address,
-                 QString::fromUtf8(QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact)).left(200)));
+[[noreturn]] void malformedEntry() {
+    throw ElectrumServerFaultException(QStringLiteral("The server sent a malformed address history"));
 }
 
 std::vector<ElectrumWalletBase::HistoryEntry>
 historyEntriesOf(const QJsonArray& array, const QString& scriptHash, const QString& address) {
-    checkHistorySize(array.size(), address);
+    checkHistorySize(array.size());
     std::vector<ElectrumWalletBase::HistoryEntry> out;
     out.reserve(std::size_t(array.size()));
     for (const QJsonValue& v : array) {
         if (!isValidHistoryEntry(v))
-            malformedEntry(v, address);
+            malformedEntry();
         const QJsonObject entry = v.toObject();
         out.push_back({entry.value(QStringLiteral("tx_hash")).toString(),
                        int(entry.value(QStringLiteral("height")).toInteger()), scriptHash, address});
@@ -119,12 +115,12 @@ historyEntriesOf(const QJsonArray& array, const QString& scriptHash, const QStri
 // Entries decoded as they arrived already have the id's form; only the height is left to judge.
 std::vector<ElectrumWalletBase::HistoryEntry>
 historyEntriesOf(const ElectrumHistoryItems& items, const QString& scriptHash, const QString& address) {
-    checkHistorySize(qsizetype(items.size()), address);
+    checkHistorySize(qsizetype(items.size()));
     std::vector<ElectrumWalletBase::HistoryEntry> out;
     out.reserve(items.size());
     for (const ElectrumHistoryItem& item : items) {
         if (item.height < -1)
-            malformedEntry(item.toJson(), address);
+            malformedEntry();
         out.push_back({item.txHashText(), int(item.height), scriptHash, address});
     }
     return out;
@@ -573,9 +569,8 @@ ElectrumWalletBase::scanAddressHistories(std::vector<AddressRecordPtr> records, 
                     // Each reply goes as soon as it is read, not with the whole chunk's.
                     answers[i] = QJsonValue();
                 }
-            } catch (const ElectrumServerFaultException& e) {
-                reportError(e.message());
-                throw;
+            } catch (const ElectrumServerFaultException&) {
+                throw; // the sync with this server fails
             } catch (const std::exception& e) {
                 ++m_historyLookupFailures;
                 printV(QStringLiteral("address history scan failed for %1 scripthashes: %2")
@@ -591,13 +586,8 @@ ElectrumWalletBase::scanAddressHistories(std::vector<AddressRecordPtr> records, 
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const auto answer = co_await std::move(calls[i]);
         std::optional<std::vector<HistoryEntry>> entries;
-        try {
-            if (answer)
-                entries = historyEntriesOf(*answer, hashes[qsizetype(i)], records[i]->address);
-        } catch (const ElectrumServerFaultException& e) {
-            reportError(e.message());
-            throw;
-        }
+        if (answer)
+            entries = historyEntriesOf(*answer, hashes[qsizetype(i)], records[i]->address);
         if (entries) {
             out[hashes[qsizetype(i)]] = std::move(*entries);
         } else {
@@ -709,9 +699,8 @@ ElectrumWalletBase::markUsedAndSplitHistory(const AddressHistories& histories,
             }
             result.hasHistory = true;
         }
-    } catch (const std::exception& e) {
-        reportError((handling.isEmpty() ? QString() : handling + QStringLiteral(" - ")) +
-                    QString::fromUtf8(e.what()));
+    } catch (const std::exception&) {
+        onBackgroundFailure(std::current_exception(), QStringLiteral("reading address histories"));
         return {};
     }
     return result;
@@ -779,8 +768,8 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
                 co_await saveResolvedHistory(false);
                 if (!*alive)
                     co_return count;
-            } catch (const std::exception& e) {
-                reportError(QString::fromUtf8(e.what()));
+            } catch (const std::exception&) {
+                onBackgroundFailure(std::current_exception(), QStringLiteral("resolving transactions"));
                 break;
             }
         }
@@ -798,8 +787,8 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
                 store(record);
                 ++m_unsavedResolved;
             }
-        } catch (const std::exception& e) {
-            reportError(hash + QStringLiteral(" - ") + QString::fromUtf8(e.what()));
+        } catch (const std::exception&) {
+            onBackgroundFailure(std::current_exception(), QStringLiteral("resolving a transaction"));
         }
     }
     co_await saveResolvedHistory(false);
@@ -850,20 +839,13 @@ QCoro::Task<void> ElectrumWalletBase::proveUse(std::vector<HistoryEntry> entries
         const QString& address = e.address;
         const auto stored = m_history->find(hash);
         if (!stored) {
-            const QString text =
-                QStringLiteral("The server lists transaction %1 for a wallet address but does not serve it")
-                    .arg(hash);
-            reportError(text);
-            throw ElectrumServerFaultException(text);
+            throw ElectrumServerFaultException(
+                QStringLiteral("The server lists a transaction it does not serve"));
         }
         m_missingHistoryQueue.erase(hash);
         if (!involves(*stored, address)) {
-            const QString text =
-                QStringLiteral(
-                    "The server lists transaction %1 for %2, which it neither pays nor spends from")
-                    .arg(hash, address);
-            reportError(text);
-            throw ElectrumServerFaultException(text);
+            throw ElectrumServerFaultException(
+                QStringLiteral("The server lists a transaction that does not involve its address"));
         }
     }
 }
@@ -937,7 +919,7 @@ ElectrumWalletBase::getTransactionExpanded(QString hash, std::optional<int> heig
         throw FormatException(QStringLiteral("transaction %1 does not parse").arg(hash));
     if (QString::fromStdString(tx->txidHex()).compare(hash, Qt::CaseInsensitive) != 0)
         throw ElectrumServerFaultException(
-            QStringLiteral("The server answered transaction %1 with another transaction").arg(hash));
+            QStringLiteral("The server answered a transaction with another one"));
     ElectrumTransactionBundle bundle;
     bundle.transaction = std::move(*tx);
     for (const btc::TxInput& in : bundle.transaction.inputs) {

@@ -816,6 +816,9 @@ TEST_F(EngineTest, ALyingServerFailsTheSyncAndMovesNoAddress) {
             hostile.setTip(100, QStringLiteral("00"));
             makeHostile(hostile, mode);
             makeWallet();
+            // A server's bad answer fails the sync; it is no fault of the wallet to report.
+            QStringList errors;
+            wallet->setExceptionHandler([&errors](std::exception_ptr e) { errors << describeError(e); });
             const QString name = wallet->walletInfo()->name;
             markRebuiltFromKeys(name, WalletType::bitcoin);
             const QString receiveAddress = book->address();
@@ -829,6 +832,9 @@ TEST_F(EngineTest, ALyingServerFailsTheSyncAndMovesNoAddress) {
             EXPECT_TRUE(isSyncStatus<FailedSyncStatus>(status) ||
                         (mode == Mode::invalidJsonStream && isSyncStatus<LostConnectionSyncStatus>(status)))
                 << status->toString().toStdString();
+            if (mode != Mode::invalidJsonStream) {
+                EXPECT_NE(status->toString(), NotConnectedSyncStatus().toString()) << "a failure says why";
+            }
             EXPECT_EQ(book->address(), receiveAddress);
             EXPECT_EQ(book->allAddresses().size(), records);
             EXPECT_TRUE(
@@ -843,6 +849,7 @@ TEST_F(EngineTest, ALyingServerFailsTheSyncAndMovesNoAddress) {
             EXPECT_EQ(book->address(), receiveAddress);
             EXPECT_EQ(book->allAddresses().size(), records);
             EXPECT_FALSE(isRebuiltFromKeys(name, WalletType::bitcoin));
+            EXPECT_EQ(errors, QStringList());
 
             startAnew();
         }
@@ -874,8 +881,9 @@ TEST_F(EngineTest, OnlyASyncThatHeardEveryAddressSettlesARebuiltState) {
     }
 }
 
-// One address with a history far past what a wallet keeps fails the sync with an error that names the
-// address and the size, and nothing of the history is stored.
+// One address with a history far past what a wallet keeps fails the sync, whose status names the size;
+// a server's bad answer is no fault of the wallet, so nothing reaches the error report, and the status
+// names no address. Nothing of the history is stored.
 TEST_F(EngineTest, AHistoryPastTheLimitFailsTheSyncNamingItsSize) {
     server.batchesSupported = true;
     makeWallet();
@@ -887,10 +895,11 @@ TEST_F(EngineTest, AHistoryPastTheLimitFailsTheSyncNamingItsSize) {
     const std::size_t records = book->allAddresses().size();
     connect(server.port());
     runTask(wallet->startSync());
-    EXPECT_TRUE(isSyncStatus<FailedSyncStatus>(wallet->syncStatus.get()));
-    EXPECT_TRUE(std::ranges::any_of(errors, [&](const QString& text) {
-        return text.contains(first->address) && text.contains(QStringLiteral("200000"));
-    })) << errors.join(QLatin1Char('\n')).toStdString();
+    const SyncStatusPtr status = wallet->syncStatus.get();
+    ASSERT_TRUE(isSyncStatus<FailedSyncStatus>(status));
+    EXPECT_TRUE(status->toString().contains(QStringLiteral("200000"))) << status->toString().toStdString();
+    EXPECT_FALSE(status->toString().contains(first->address));
+    EXPECT_EQ(errors, QStringList());
     EXPECT_TRUE(wallet->history().transactions.empty());
     EXPECT_TRUE(wallet->missingHistoryQueue().empty());
     EXPECT_EQ(book->allAddresses().size(), records);
