@@ -97,26 +97,31 @@ QString ElectrumTransactionHistory::encodeFile() const {
 QCoro::Task<void> ElectrumTransactionHistory::save() {
     const auto keepAlive = weak_from_this().lock();
     try {
-        const QString path = filePath();
-        // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
-        CoalescingWriter::Content content = [this] { return encodeFile(); };
-        CoalescingWriter::Write write = [this, path](QString text) -> QCoro::Task<void> {
-            const QString password = m_password;
-            const int passwordChanges = m_passwordChanges;
-            // The periodic save would otherwise encrypt and write an unchanged history every time.
-            if (m_written && m_written->path == path && m_written->text == text)
-                co_return;
-            m_bytesWritten += text.toUtf8().size();
-            m_written.reset();
-            co_await m_files->write(path, password, text);
-            if (passwordChanges == m_passwordChanges)
-                m_written = Written{path, std::move(text)};
-        };
-        co_await m_writer.write(std::move(content), std::move(write));
+        co_await saveOrThrow();
     } catch (const std::exception& e) {
         printV(QStringLiteral("Error while save bitcoin transaction history: ") +
                QString::fromUtf8(e.what()));
     }
+}
+
+QCoro::Task<void> ElectrumTransactionHistory::saveOrThrow() {
+    const auto keepAlive = weak_from_this().lock();
+    const QString path = filePath();
+    // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+    CoalescingWriter::Content content = [this] { return encodeFile(); };
+    CoalescingWriter::Write write = [this, path](QString text) -> QCoro::Task<void> {
+        const QString password = m_password;
+        const int passwordChanges = m_passwordChanges;
+        // The periodic save would otherwise encrypt and write an unchanged history every time.
+        if (m_written && m_written->path == path && m_written->text == text)
+            co_return;
+        m_bytesWritten += text.toUtf8().size();
+        m_written.reset();
+        co_await m_files->write(path, password, text);
+        if (passwordChanges == m_passwordChanges)
+            m_written = Written{path, std::move(text)};
+    };
+    co_await m_writer.write(std::move(content), std::move(write));
 }
 
 void ElectrumTransactionHistory::addOne(std::shared_ptr<TransactionInfo> transaction) {

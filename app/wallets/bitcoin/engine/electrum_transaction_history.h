@@ -29,6 +29,8 @@ public:
     // Writes the whole map; never fails outward. Saves asked for during a write become one more write.
     // A history held by a shared pointer stays alive until its saves end, even when its engine closes.
     QCoro::Task<void> save() override;
+    // As save, but a failed write reaches the caller.
+    QCoro::Task<void> saveOrThrow();
     void addOne(std::shared_ptr<TransactionInfo> transaction) override;
     void addMany(const std::vector<std::shared_ptr<TransactionInfo>>& transactions) override;
     QCoro::Task<void> changePassword(QString password);

@@ -101,6 +101,11 @@ private:
     WalletType m_type;
 };
 
+// The additionalInfo key of an outgoing record stored before its transaction went to the server: the
+// raw transaction in hex, kept until a server is seen to hold it. While it is there, the coins the
+// transaction spends are not spent again, and a sync hands it to the server once more.
+inline constexpr const char* kHandedOverHexInfo = "handedOverHex";
+
 // "OP_RETURN:" and the UTF-8 text pushed after the script's first OP_RETURN (alone when there is no
 // payload or it is not UTF-8); none for a script without OP_RETURN.
 std::optional<QString> opReturnOutputText(qvcommon::ByteView script);

@@ -394,6 +394,9 @@ QCoro::Task<void> ElectrumWalletBase::startSync() {
         co_await updateTransactions();
         if (!*alive)
             co_return;
+        co_await settleHandedOver();
+        if (!*alive)
+            co_return;
         co_await updateAllUnspents();
         if (!*alive)
             co_return;
@@ -430,9 +433,6 @@ QCoro::Task<void> ElectrumWalletBase::startSync() {
             m_updateTimer->start();
         }
         resolveQueuedTransactionDetails();
-    } catch (const std::exception& e) {
-        if (!*alive)
-            co_return;
     } catch (const ElectrumServerFaultException& e) {
         if (!*alive)
             co_return;
@@ -440,6 +440,9 @@ QCoro::Task<void> ElectrumWalletBase::startSync() {
         printV(QStringLiteral("startSync ") + e.message());
         m_syncStartedAt.reset();
         setSyncStatus(std::make_shared<FailedSyncStatus>(e.message()));
+    } catch (const std::exception& e) {
+        if (!*alive)
+            co_return;
         printV(QStringLiteral("startSync ") + QString::fromUtf8(e.what()));
         m_syncStartedAt.reset();
         setSyncStatus(std::make_shared<FailedSyncStatus>());

@@ -355,6 +355,12 @@ protected:
     UnspentCoinsStore& unspentCoinsStore() const { return *m_coinsStore; }
     // Drops the coins created by these transactions (ids in display hex): spent by a broadcast.
     void removeUnspentCoinsOf(const QSet<QString>& transactionIds);
+    // A send about to go to the server: its record (marked with kHandedOverHexInfo) is written, and its
+    // coins leave the spendable ones, before the server is asked. A failed write takes the record out
+    // again and reaches the caller, so nothing is sent.
+    QCoro::Task<void> storeHandedOver(std::shared_ptr<ElectrumTransactionInfo> record);
+    // The send was refused by the server or never went out: its record goes and its coins come back.
+    QCoro::Task<void> dropHandedOver(QString id);
     // A fault of the wallet itself: to the error report.
     void reportError(const QString& text);
     // A failure of work the wallet does in the background. A bad answer of the server fails the sync
@@ -374,6 +380,12 @@ private:
     };
 
     void syncStatusReaction(const SyncStatusPtr& status);
+    // The outputs that sends stored before the server answered spend, while they are pending.
+    QSet<QString> handedOverSpends() const;
+    void dropHandedOverSpends(std::vector<std::shared_ptr<BitcoinUnspent>>& coins) const;
+    // Each send stored before the server answered: one the server holds loses its mark; one it does
+    // not hold is handed to it again, and dropped if refused or older than `timings.pendingGrace`.
+    QCoro::Task<void> settleHandedOver();
     void shareAccountKeys(int account);
     // The address types an account holds: account 0 by coin, every other account P2WPKH alone.
     static QList<BitcoinAddressType> accountTypes(int account, WalletType type);

@@ -4,6 +4,9 @@
 
 #include "core/crypto_currency.h"
 #include "core_services/print_v.h"
+#include "wallets/bitcoin/spend/bitcoin_spend_exceptions.h"
+
+#include "qvcommon/encoding.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -57,6 +60,121 @@ std::vector<std::shared_ptr<BitcoinUnspent>> ElectrumWalletBase::unspentCoinsFor
 
 void ElectrumWalletBase::removeUnspentCoinsOf(const QSet<QString>& transactionIds) {
     std::erase_if(m_unspentCoins, [&](const auto& coin) { return transactionIds.contains(coin->hash()); });
+}
+
+namespace {
+
+QString outputKey(const QString& hash, int vout) {
+    return hash.toLower() + QLatin1Char(':') + QString::number(vout);
+}
+
+QString handedOverHex(const TransactionInfo& record) {
+    return record.additionalInfo().value(QString::fromLatin1(kHandedOverHexInfo)).toString();
+}
+
+} // namespace
+
+QSet<QString> ElectrumWalletBase::handedOverSpends() const {
+    QSet<QString> out;
+    for (const auto& record : m_history->records()) {
+        if (!record->isPending())
+            continue;
+        const QString hex = handedOverHex(*record);
+        if (hex.isEmpty())
+            continue;
+        try {
+            const btc::Transaction tx =
+                btc::Transaction::parse(qvcommon::fromHex(hex.toStdString()), btc::encodingOf(network()));
+            for (const btc::TxInput& in : tx.inputs)
+                out.insert(outputKey(QString::fromStdString(btc::txidToHex(in.prevTxid)), int(in.prevIndex)));
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("A stored send does not parse: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    return out;
+}
+
+void ElectrumWalletBase::dropHandedOverSpends(std::vector<std::shared_ptr<BitcoinUnspent>>& coins) const {
+    const QSet<QString> spent = handedOverSpends();
+    if (spent.isEmpty())
+        return;
+    std::erase_if(coins,
+                  [&](const auto& coin) { return spent.contains(outputKey(coin->hash(), coin->vout())); });
+}
+
+QCoro::Task<void> ElectrumWalletBase::storeHandedOver(std::shared_ptr<ElectrumTransactionInfo> record) {
+    const QString id = record->id();
+    m_history->addOne(record);
+    try {
+        co_await m_history->saveOrThrow();
+    } catch (const std::exception& e) {
+        m_history->transactions.remove(id);
+        throw BitcoinTransactionCommitFailed(
+            QStringLiteral("The transaction was not sent: it could not be recorded (%1)")
+                .arg(QString::fromUtf8(e.what())));
+    }
+    dropHandedOverSpends(m_unspentCoins);
+}
+
+QCoro::Task<void> ElectrumWalletBase::dropHandedOver(QString id) {
+    const auto stored = m_history->find(id);
+    if (!stored || handedOverHex(*stored).isEmpty())
+        co_return;
+    m_history->transactions.remove(id);
+    const auto alive = m_alive;
+    co_await m_history->save();
+    if (!*alive)
+        co_return;
+    co_await updateAllUnspents();
+    if (!*alive)
+        co_return;
+    co_await updateBalance();
+}
+
+QCoro::Task<void> ElectrumWalletBase::settleHandedOver() {
+    const auto alive = m_alive;
+    bool changed = false;
+    for (const auto& record : m_history->records()) {
+        const QString hex = handedOverHex(*record);
+        if (hex.isEmpty() || !m_client->isConnected())
+            continue;
+        const QString id = record->id();
+        const QString held = co_await m_client->getTransactionHex(id);
+        if (!*alive)
+            co_return;
+        const auto stored = m_history->find(id);
+        if (!stored || handedOverHex(*stored).isEmpty())
+            continue;
+        if (!held.isEmpty() || !stored->isPending()) {
+            // The server holds it: from here on it is like any other record.
+            auto settled = ElectrumTransactionHistory::copyOf(*stored);
+            settled->additionalInfo().remove(QString::fromLatin1(kHandedOverHexInfo));
+            m_history->addOne(settled);
+            changed = true;
+            continue;
+        }
+        if (stored->date().msecsTo(now()) >= std::chrono::milliseconds(timings.pendingGrace).count()) {
+            printV(QStringLiteral("A send the server never took has expired: its coins are spendable again"));
+            m_history->transactions.remove(id);
+            changed = true;
+            continue;
+        }
+        auto requestId = std::make_shared<std::optional<int>>();
+        // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
+        std::function<void(int)> onRequest = [requestId](int request) { *requestId = request; };
+        const QString taken = co_await m_client->broadcastTransaction(hex, std::move(onRequest));
+        if (!*alive)
+            co_return;
+        const QString refusal = *requestId ? m_client->getErrorMessage(**requestId) : QString();
+        if (taken.isEmpty() && !refusal.isEmpty()) {
+            printV(QStringLiteral("The server refused a stored send again: ") + refusal);
+            m_history->transactions.remove(id);
+            changed = true;
+        }
+        // Taken, or no answer: the mark stays until a later sync sees the server hold it.
+    }
+    if (changed)
+        co_await m_history->save();
 }
 
 QCoro::Task<ElectrumWalletBase::CoinFetch> ElectrumWalletBase::fetchUnspentsOf(AddressRecordPtr record) {
@@ -233,6 +351,8 @@ QCoro::Task<void> ElectrumWalletBase::updateAllUnspents() {
     if (failed == 0) {
         for (const CoinFetch& f : results)
             gathered.insert(gathered.end(), f.coins->begin(), f.coins->end());
+        // A send of this wallet that the server may not know yet has spent these coins already.
+        dropHandedOverSpends(gathered);
         m_unspentCoins = gathered;
         m_unspentsLoaded = true;
     } else {
@@ -256,6 +376,7 @@ QCoro::Task<void> ElectrumWalletBase::updateAllUnspents() {
         }
         // Silent-payment coins stay beside whatever the fallback keeps.
         gathered.insert(gathered.end(), fallback.begin(), fallback.end());
+        dropHandedOverSpends(gathered);
         m_unspentCoins = gathered;
     }
 

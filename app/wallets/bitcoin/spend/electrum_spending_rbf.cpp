@@ -299,6 +299,7 @@ QCoro::Task<std::shared_ptr<PendingBitcoinTransaction>> ElectrumSpendingWallet::
     auto pending = buildPendingWith(plan, QString::number(newFee), parentsConfirmed, true, account);
 
     const QPointer<ElectrumSpendingWallet> self(this);
+    storeBeforeBroadcast(*pending);
     pending->addListener([self, txId](std::shared_ptr<ElectrumTransactionInfo> record) -> QCoro::Task<void> {
         if (!self)
             co_return;

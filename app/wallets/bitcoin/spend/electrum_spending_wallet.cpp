@@ -853,6 +853,7 @@ ElectrumSpendingWallet::createBitcoinTransaction(BitcoinTransactionCredentials c
         auto pending = std::make_shared<PendingBitcoinTransaction>(
             tx, std::move(change), type(), walletInfo()->currentAccountIndex, plan.amount, &electrumClient(),
             plan.fee, QString::number(rate), plan.hasChange, false, network(), std::move(details));
+        storeBeforeBroadcast(*pending);
         pending->addListener([self](std::shared_ptr<ElectrumTransactionInfo> record) -> QCoro::Task<void> {
             if (self)
                 co_await self->recordSent(std::move(record), {}, false);
@@ -861,6 +862,7 @@ ElectrumSpendingWallet::createBitcoinTransaction(BitcoinTransactionCredentials c
     }
 
     auto pending = buildPending(plan, rate, !plan.spendsUnconfirmed);
+    storeBeforeBroadcast(*pending);
     const bool silent = plan.spendsSilentPayment;
     pending->addListener(
         [self, spentTxids, silent](std::shared_ptr<ElectrumTransactionInfo> record) -> QCoro::Task<void> {
@@ -868,6 +870,20 @@ ElectrumSpendingWallet::createBitcoinTransaction(BitcoinTransactionCredentials c
                 co_await self->recordSent(std::move(record), spentTxids, silent);
         });
     co_return pending;
+}
+
+void ElectrumSpendingWallet::storeBeforeBroadcast(PendingBitcoinTransaction& pending) {
+    const QPointer<ElectrumSpendingWallet> self(this);
+    pending.recordBeforeBroadcast(
+        [self](std::shared_ptr<ElectrumTransactionInfo> record) -> QCoro::Task<void> {
+            if (!self)
+                throw BitcoinTransactionCommitFailed(QStringLiteral("The wallet was closed"));
+            co_await self->storeHandedOver(std::move(record));
+        },
+        [self](QString id) -> QCoro::Task<void> {
+            if (self)
+                co_await self->dropHandedOver(std::move(id));
+        });
 }
 
 QCoro::Task<void> ElectrumSpendingWallet::recordSent(std::shared_ptr<ElectrumTransactionInfo> record,

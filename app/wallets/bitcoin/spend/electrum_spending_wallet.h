@@ -183,6 +183,8 @@ protected:
     std::shared_ptr<PendingBitcoinTransaction>
     buildPendingWith(const EstimatedTxResult& plan, QString feeRateText, bool enableRbf, bool keysErrorOnly,
                      std::optional<int> accountIndex = std::nullopt);
+    // The send's record is stored before the broadcast and goes again if the server refuses it.
+    void storeBeforeBroadcast(PendingBitcoinTransaction& pending);
     // The outgoing record's bookkeeping after a broadcast.
     QCoro::Task<void> recordSent(std::shared_ptr<ElectrumTransactionInfo> record, QSet<QString> spentTxids,
                                  bool spendsSilentPayment);

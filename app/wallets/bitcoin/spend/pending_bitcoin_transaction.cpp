@@ -117,6 +117,11 @@ QCoro::Task<void> PendingBitcoinTransaction::commit() {
 QCoro::Task<void> PendingBitcoinTransaction::commitToElectrum() {
     if (!m_client)
         throw BitcoinTransactionCommitFailed();
+    if (m_recordBefore) {
+        auto record = transactionInfo();
+        record->additionalInfo().insert(QString::fromLatin1(kHandedOverHexInfo), hex());
+        co_await m_recordBefore(std::move(record));
+    }
     auto requestId = std::make_shared<std::optional<int>>();
     // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice, which here
     // released the shared request id twice and corrupted the heap.
@@ -124,10 +129,13 @@ QCoro::Task<void> PendingBitcoinTransaction::commitToElectrum() {
     const QString result = co_await m_client->broadcastTransaction(hex(), std::move(onRequest));
     if (!result.isEmpty())
         co_return;
+    // Never sent, or refused: the server does not hold it. Sent without an answer: it may.
+    const QString refusal = *requestId ? m_client->getErrorMessage(**requestId) : QString();
+    if (m_dropRefused && (!*requestId || !refusal.isEmpty()))
+        co_await m_dropRefused(id());
     if (!*requestId)
         throw BitcoinTransactionCommitFailed();
-    std::rethrow_exception(
-        commitFailureFor(m_client->getErrorMessage(**requestId), m_hasChange, isSendAll()));
+    std::rethrow_exception(commitFailureFor(refusal, m_hasChange, isSendAll()));
 }
 
 QCoro::Task<QMap<QString, QString>> PendingBitcoinTransaction::commitUR() {

@@ -88,7 +88,17 @@ public:
     // A new outgoing, pending record on every read.
     std::shared_ptr<ElectrumTransactionInfo> transactionInfo() const;
 
+    // Listeners run once the server has taken the transaction.
     void addListener(Listener listener) { m_listeners.push_back(std::move(listener)); }
+    // A broadcast through the Electrum server first stores the record `record` is given (marked with
+    // the raw transaction, see kHandedOverHexInfo) and goes to the server only once that is written: a
+    // process ended while the server takes it still finds its send on restart. A failure of `record`
+    // stops the commit before the server is asked. `drop` runs when the server refused the
+    // transaction or it never went out; without an answer the record stays for a later sync to settle.
+    void recordBeforeBroadcast(Listener record, std::function<QCoro::Task<void>(QString id)> drop) {
+        m_recordBefore = std::move(record);
+        m_dropRefused = std::move(drop);
+    }
     QCoro::Task<void> commit() override;
     bool shouldCommitUR() const override { return m_isViewOnly; }
     // {"Pastelle bcur": UR parts, "ColdCard bbqr": BBQr frames}, each joined with line feeds. Fails
@@ -121,6 +131,8 @@ private:
     const btc::Network* m_network;
     Details m_details;
     std::vector<Listener> m_listeners;
+    Listener m_recordBefore;
+    std::function<QCoro::Task<void>(QString id)> m_dropRefused;
 };
 
 } // namespace qv

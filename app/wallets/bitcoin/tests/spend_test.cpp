@@ -8,6 +8,7 @@
 #include "wallets/bitcoin/spend/bitcoin_spend_exceptions.h"
 
 #include "psbt/psbt_conversion.h"
+#include "wait_until.h"
 
 namespace qv::test {
 namespace {
@@ -118,6 +119,74 @@ TEST_F(SpendUnit, ARefusedBroadcastFailsWithItsKindAndRecordsNothing) {
     };
     EXPECT_THROW(runTask(pending->commit()), BitcoinTransactionCommitFailedVoutNegative);
     EXPECT_FALSE(wallet->history().find(pending->id()));
+}
+
+// A process that ends the moment the server takes a send finds the send on restart: its record was
+// written, marked with the raw transaction, before the broadcast, and the coin it spends is not spent
+// again although the server still lists it. The restarted wallet's sync hands the send to the server
+// once more: taken, it loses its mark once the server holds it; refused, it goes and the coin is back.
+TEST_F(SpendUnit, ASendIsStoredBeforeTheServerHasItAndItsCoinIsNotSpentAgain) {
+    for (const bool refusedLater : {false, true}) {
+        SCOPED_TRACE(refusedLater ? "refused after the restart" : "taken after the restart");
+        const qvcommon::SecureBytes seed = randomRoot();
+        makeWallet(seed);
+        const QString name = wallet->walletInfo()->name;
+        const QString funding = fund(record(BitcoinAddressType::p2wpkh), 0.001);
+        auto pending = runTask(wallet->createBitcoinTransaction(request({output(nodeAddress(), 30000)})));
+        const QString id = pending->id();
+
+        // The server takes the request and the process ends before any answer: the files are as they
+        // were at that moment.
+        std::optional<std::map<QString, std::pair<QString, QString>>> atBroadcast;
+        server->silent = [&](const FakeElectrumServer::Request& r) {
+            if (r.method != QLatin1String("blockchain.transaction.broadcast"))
+                return false;
+            if (!atBroadcast)
+                atBroadcast = files->files;
+            return true;
+        };
+        auto commit = pending->commit();
+        ASSERT_TRUE(waitUntil([&] { return atBroadcast.has_value(); }));
+        wallet->electrumClient().close();
+        EXPECT_THROW(runTask(std::move(commit)), BitcoinTransactionCommitFailed);
+        server->silent = {};
+        wallet.reset();
+        files->files = *atBroadcast;
+
+        makeWallet(seed, false, btc::bitcoinRegtest(), WalletType::bitcoin, false, name);
+        runTask(wallet->history().init());
+        const auto stored = wallet->history().find(id);
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->isPending());
+        EXPECT_EQ(stored->direction(), TransactionDirection::outgoing);
+        EXPECT_EQ(stored->additionalInfo().value(QString::fromLatin1(kHandedOverHexInfo)).toString(),
+                  pending->hex());
+        runTask(wallet->updateAllUnspents());
+        const auto spendsFunding = [&] {
+            return std::ranges::any_of(wallet->unspentCoins(),
+                                       [&](const auto& coin) { return coin->hash() == funding; });
+        };
+        EXPECT_FALSE(spendsFunding()) << "the server still lists the coin the stored send spends";
+        EXPECT_ANY_THROW(runTask(wallet->createBitcoinTransaction(request({output(nodeAddress(), 30000)}))));
+
+        if (refusedLater)
+            server->broadcastError = QStringLiteral("bad-txns-inputs-missingorspent");
+        runTask(wallet->startSync());
+        if (refusedLater) {
+            EXPECT_FALSE(wallet->history().find(id));
+            EXPECT_TRUE(spendsFunding());
+            server->broadcastError.clear();
+        } else {
+            EXPECT_EQ(confirmationsOf(id), 0) << "in the node's mempool";
+            chain->sync();
+            runTask(wallet->startSync());
+            const auto settled = wallet->history().find(id);
+            ASSERT_TRUE(settled);
+            EXPECT_FALSE(settled->additionalInfo().contains(QString::fromLatin1(kHandedOverHexInfo)));
+            EXPECT_FALSE(spendsFunding());
+        }
+        wallet.reset();
+    }
 }
 
 TEST_F(SpendUnit, ACommitOverrideRunsInsteadOfTheBroadcastAndTheListeners) {

@@ -65,11 +65,12 @@ protected:
 
     // A wallet over the seed (BIP-39 paths), or with `electrumPaths` the Electrum derivation whose every
     // address type hangs under one account key, so that a watch-only wallet of that key sees them all.
-    // Connected and synced to the chain tip.
+    // Connected and synced to the chain tip. `reopened` names a wallet made before, whose files it reads.
     TestSpendingWallet& makeWallet(const qvcommon::SecureBytes& seed, bool watchOnly = false,
                                    const btc::Network& network = btc::bitcoinRegtest(),
-                                   WalletType type = WalletType::bitcoin, bool electrumPaths = false) {
-        const QString name = QStringLiteral("spend%1").arg(++m_wallets);
+                                   WalletType type = WalletType::bitcoin, bool electrumPaths = false,
+                                   const QString& reopened = {}) {
+        const QString name = reopened.isEmpty() ? QStringLiteral("spend%1").arg(++m_wallets) : reopened;
         auto info = WalletInfo::external(name, name, type, false, 0, QDateTime::currentDateTime(), QString(),
                                          QString(), false);
         info->id = WalletBase::idFor(info->name, type);
