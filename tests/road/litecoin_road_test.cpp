@@ -330,8 +330,11 @@ TEST_F(LitecoinRoadTest, ALitecoinWalletIsPaidPaysBackAndCannotPayIntoMweb) {
 }
 
 // Coin control used on the send page and closed with Done, the send page closed, then the whole history
-// and its CSV export: the program lives on, and the file holds both payments.
-TEST_F(LitecoinRoadTest, CoinControlOnTheSendPageThenTheHistoryIsExported) {
+// and its CSV export: the program lives on, and the file holds both payments. A road of its own: one
+// installation per process.
+class LitecoinCoinControlRoadTest : public LitecoinRoadTest {};
+
+TEST_F(LitecoinCoinControlRoadTest, CoinControlOnTheSendPageThenTheHistoryIsExported) {
     ASSERT_NO_FATAL_FAILURE(createWallet(QStringLiteral("litecoin_coins")));
     const std::shared_ptr<WalletBase> wallet = currentWallet();
     const QString script = QString::fromStdString(qvcommon::toHex(btc::outputScriptOfAddress(
