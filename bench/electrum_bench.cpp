@@ -1,5 +1,7 @@
 // Reading one Electrum reply that lists 100,000 history entries: framing, JSON decoding, matching the
-// reply to its request and turning the entries into the caller's list.
+// reply to its request and turning the entries into the caller's list. And a new connection to a local
+// server until the client reports it connected, against a bare socket connecting and having one request
+// answered by the same server.
 
 #include "electrum/fake_electrum_server.h"
 #include "wallets/bitcoin/electrum/electrum_client.h"
@@ -7,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -74,6 +77,46 @@ void BM_HistoryReply(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * body.size());
 }
 BENCHMARK(BM_HistoryReply)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From the connect call to the status `connected`, as a wallet waits for it before its first sync.
+void BM_ConnectUntilConnected(benchmark::State& state) {
+    qv::test::FakeElectrumServer server;
+    for (auto _ : state) {
+        qv::ElectrumClient client;
+        bool connected = false;
+        client.onConnectionStatusChange = [&](qv::ConnectionStatus s) {
+            connected = connected || s == qv::ConnectionStatus::connected;
+        };
+        bool ended = false;
+        open(client, server.port(), ended);
+        if (!spinUntil([&] { return connected; })) {
+            state.SkipWithError("the client was not connected within ten seconds");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_ConnectUntilConnected)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: a bare socket connected to the same server and one request answered.
+void BM_BareConnectAndOneAnswer(benchmark::State& state) {
+    qv::test::FakeElectrumServer server;
+    for (auto _ : state) {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server.port());
+        if (!spinUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; })) {
+            state.SkipWithError("the socket did not connect");
+            return;
+        }
+        socket.write(R"({"jsonrpc": "2.0", "method": "server.ping", "id": "1",  "params": []})"
+                     "\n");
+        if (!spinUntil([&] { return socket.canReadLine(); })) {
+            state.SkipWithError("the server did not answer");
+            return;
+        }
+        benchmark::DoNotOptimize(socket.readLine());
+    }
+}
+BENCHMARK(BM_BareConnectAndOneAnswer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

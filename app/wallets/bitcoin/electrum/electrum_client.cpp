@@ -149,6 +149,11 @@ QCoro::Task<> ElectrumClient::connect(QString host, int port) {
                                           dropSocket();
                                           setConnectionStatus(ConnectionStatus::disconnected);
                                       });
+    // Connected as soon as the socket is: waiting for the keep-alive's first answered ping held every
+    // first sync back by its period. A server that then stops answering is marked by the pings.
+    setConnectionStatus(ConnectionStatus::connected);
+    if (alive.expired() || generation != m_connectGeneration)
+        co_return; // closed or reconnected by whoever heard of the connection
     keepAlive();
 }
 

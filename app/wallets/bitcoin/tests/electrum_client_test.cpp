@@ -419,8 +419,11 @@ TEST_F(ElectrumFixture, HeaderNotificationsReachTheChainTipSubscription) {
 // ---- connection status and keep-alive ----
 
 TEST_F(ElectrumFixture, StatusFollowsConnectPingAndTheServerHangingUp) {
+    // Connected as soon as the socket is, without waiting for the keep-alive's first tick.
+    client.keepAlivePeriod = std::chrono::hours(1);
     connectClient();
-    EXPECT_EQ(statuses, QList<ConnectionStatus>{ConnectionStatus::connecting});
+    EXPECT_EQ(statuses, (QList<ConnectionStatus>{ConnectionStatus::connecting, ConnectionStatus::connected}));
+    EXPECT_TRUE(server.requestsFor(QStringLiteral("server.ping")).isEmpty());
     runTask(client.ping());
     EXPECT_EQ(statuses.last(), ConnectionStatus::connected);
 
@@ -439,8 +442,11 @@ TEST_F(ElectrumFixture, StatusFollowsConnectPingAndTheServerHangingUp) {
 
 TEST_F(ElectrumFixture, APingEveryFiveSecondsKeepsAnIdleConnectionConnected) {
     connectClient();
-    ASSERT_TRUE(waitUntil([&] { return statuses.contains(ConnectionStatus::connected); }, 7000ms));
-    EXPECT_EQ(server.requestsFor(QStringLiteral("server.ping")).size(), 1);
+    ASSERT_TRUE(
+        waitUntil([&] { return server.requestsFor(QStringLiteral("server.ping")).size() == 1; }, 7000ms));
+    ASSERT_TRUE(waitUntil([&] { return statuses.size() == 3; }));
+    EXPECT_EQ(statuses, (QList<ConnectionStatus>{ConnectionStatus::connecting, ConnectionStatus::connected,
+                                                 ConnectionStatus::connected}));
     EXPECT_TRUE(client.isConnected());
 }
 
