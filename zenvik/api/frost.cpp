@@ -164,7 +164,9 @@ boost::asio::awaitable<void> do_sign(Sink<SigningStatus> sink, Coin c) {
             return engine::publish(network, tx, client, account, height, messages);
         };
     };
-    peers.broadcast = [&](engine::Bytes raw) { return zenvik::pay::send(client, height, std::move(raw)); };
+    peers.broadcast = [&](engine::Bytes raw) {
+        return zenvik::pay::send(*conn, client, height, std::move(raw));
+    };
     std::string failure;
     try {
         co_await engine::do_sign_impl(network, *conn, peers, height,

@@ -39,9 +39,10 @@ Bytes extract_transaction(PcztPackage package) {
 }
 
 boost::asio::awaitable<std::string> broadcast_transaction(std::uint32_t height, Bytes tx, Coin c) {
+    auto conn = get_connection(c);
     auto open = zenvik::coin::client(std::move(c));
     const std::unique_ptr<net::LwdServer> server = co_await std::move(open);
-    auto sent = pay::send(*server, height, std::move(tx));
+    auto sent = pay::send(*conn, *server, height, std::move(tx));
     co_return co_await std::move(sent);
 }
 

@@ -188,6 +188,10 @@ void create_schema(Connection& c) {
     c.exec(
         "CREATE TABLE IF NOT EXISTS pending_txs(id_pending_tx INTEGER PRIMARY KEY, account INTEGER NOT NULL, "
         "txid BLOB NOT NULL, height INTEGER NOT NULL, price REAL, category INTEGER, UNIQUE (account, txid))");
+    // Notes spent by a broadcast payment, by nullifier (a transparent coin by its outpoint), until the
+    // payment's expiry height: planning leaves them alone until the synchronisation sees the spend.
+    c.exec("CREATE TABLE IF NOT EXISTS reserved_notes(nullifier BLOB PRIMARY KEY, txid BLOB NOT NULL, expiry "
+           "INTEGER NOT NULL)");
     c.exec("CREATE TABLE IF NOT EXISTS contacts(id_contact INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, "
            "notes TEXT NOT NULL DEFAULT '')");
     c.exec("CREATE TABLE IF NOT EXISTS contact_addresses(id_address INTEGER PRIMARY KEY, "

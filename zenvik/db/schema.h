@@ -1,5 +1,5 @@
 #pragma once
-// The engine database: its 29 tables, the schema version and the upgrade steps run at every open.
+// The engine database: its 30 tables, the schema version and the upgrade steps run at every open.
 
 #include "db/sqlite.h"
 

@@ -55,7 +55,7 @@ boost::asio::awaitable<std::string> publish(zcash_trees::Network network, db::Co
     }
     std::string answer;
     try {
-        answer = co_await pay::send(server, height, raw);
+        answer = co_await pay::send(c, server, height, raw);
     } catch (const std::exception& e) {
         throw ChainedError("send in DKG publish", e);
     }

@@ -81,7 +81,7 @@ boost::asio::awaitable<wire::MigrationEvent> step_migration(zcash_trees::Network
         const std::uint64_t fee = pay::to_plan(package).fee;
         auto tip_call = server.latest_height();
         const std::uint32_t tip = co_await std::move(tip_call);
-        auto sending = pay::send(server, tip, std::move(raw));
+        auto sending = pay::send(c, server, tip, std::move(raw));
         co_await std::move(sending);
         co_return Event{Event::migrateComplete{fee}};
     } catch (const std::exception& e) {

@@ -175,26 +175,29 @@ struct Candidate {
 };
 
 std::vector<Candidate> candidates(db::Connection& c, std::uint32_t account, std::uint8_t src,
-                                  std::uint32_t checkpoint, bool v6) {
+                                  std::uint32_t checkpoint, bool v6, std::uint32_t next) {
     std::vector<Candidate> out;
     if (src & pool_bit(kTransparent)) {
         // Coins of the account's derived addresses, keyed by their outpoint.
-        auto s =
-            c.prepare("SELECT n.id_note, n.value FROM notes n LEFT JOIN spends s ON s.id_note = n.id_note "
-                      "WHERE n.account = ?1 AND n.pool = 0 AND s.id_note IS NULL AND NOT n.locked AND "
-                      "n.id_asset IS NULL AND n.taddress IS NOT NULL AND length(n.nullifier) = 36");
-        s.bind(1, account);
+        auto s = c.prepare(
+            "SELECT n.id_note, n.value FROM notes n LEFT JOIN spends s ON s.id_note = n.id_note "
+            "WHERE n.account = ?1 AND n.pool = 0 AND s.id_note IS NULL AND NOT n.locked AND "
+            "n.id_asset IS NULL AND n.taddress IS NOT NULL AND length(n.nullifier) = 36 AND NOT "
+            "EXISTS (SELECT 1 FROM reserved_notes r WHERE r.nullifier = n.nullifier AND r.expiry >= "
+            "?2)");
+        s.bind_all(account, next);
         while (s.step())
             out.push_back({s.u32(0), kTransparent, static_cast<std::uint64_t>(s.i64(1))});
     }
     for (const std::uint8_t pool : {kSapling, kOrchard, kIronwood}) {
         if (!(src & pool_bit(pool)) || (pool == kIronwood && !v6))
             continue;
-        auto s =
-            c.prepare("SELECT n.id_note, n.value FROM notes n JOIN witnesses w ON w.note = n.id_note "
-                      "AND w.height = ?3 LEFT JOIN spends s ON s.id_note = n.id_note WHERE n.account = ?1 "
-                      "AND n.pool = ?2 AND s.id_note IS NULL AND NOT n.locked AND n.id_asset IS NULL");
-        s.bind_all(account, std::uint32_t(pool), checkpoint);
+        auto s = c.prepare(
+            "SELECT n.id_note, n.value FROM notes n JOIN witnesses w ON w.note = n.id_note "
+            "AND w.height = ?3 LEFT JOIN spends s ON s.id_note = n.id_note WHERE n.account = ?1 "
+            "AND n.pool = ?2 AND s.id_note IS NULL AND NOT n.locked AND n.id_asset IS NULL AND NOT EXISTS "
+            "(SELECT 1 FROM reserved_notes r WHERE r.nullifier = n.nullifier AND r.expiry >= ?4)");
+        s.bind_all(account, std::uint32_t(pool), checkpoint, next);
         while (s.step())
             out.push_back({s.u32(0), pool, static_cast<std::uint64_t>(s.i64(1))});
     }
@@ -484,13 +487,16 @@ boost::asio::awaitable<wire::PcztPackage> plan(zcash_trees::Network network, db:
         if (s.step())
             checkpoint = s.u32(0);
     }
-    auto pool_notes = candidates(c, account, src, checkpoint, v6);
+    // A reservation whose payment can no longer be mined has ended.
+    c.prepare("DELETE FROM reserved_notes WHERE expiry < ?1").bind_all(next).run();
+    auto pool_notes = candidates(c, account, src, checkpoint, v6, next);
     if (only) {
         std::erase_if(pool_notes, [&](const Candidate& n) {
             return std::find(only->begin(), only->end(), n.id) == only->end();
         });
         if (pool_notes.size() != only->size())
-            throw EngineError("A note to spend is spent, locked or has no witness at the checkpoint");
+            throw EngineError("A note to spend is spent, locked, reserved by a payment not yet mined or has "
+                              "no witness at the checkpoint");
     }
 
     // Note selection: largest first until the outputs and the fee for that shape are covered. A remainder
@@ -1049,9 +1055,79 @@ wire::TxPlan to_plan(const wire::PcztPackage& package) {
     return plan;
 }
 
-boost::asio::awaitable<std::string> send(net::LwdServer& server, std::uint32_t height, Bytes raw) {
-    auto post = server.post_transaction(height, std::move(raw));
-    co_return co_await std::move(post);
+namespace {
+
+// What a transaction spends, as the notes table keys it: a shielded note by its nullifier, a transparent
+// coin by its outpoint (the previous transaction's id and the output's index, little-endian). Dummy actions'
+// nullifiers are among them; they match no note.
+std::vector<Bytes> spent_keys(const zp::Transaction& tx) {
+    std::vector<Bytes> keys;
+    if (!tx.is_coinbase())
+        for (const auto& in : tx.vin) {
+            Bytes k(in.prevout.hash.begin(), in.prevout.hash.end());
+            for (int i = 0; i < 4; ++i)
+                k.push_back(std::uint8_t(in.prevout.index >> (8 * i)));
+            keys.push_back(std::move(k));
+        }
+    if (tx.sapling)
+        for (const auto& sp : tx.sapling->spends)
+            keys.emplace_back(sp.nullifier.begin(), sp.nullifier.end());
+    for (const auto* bundle : {&tx.orchard, &tx.ironwood})
+        if (*bundle)
+            for (const auto& a : (*bundle)->actions)
+                keys.emplace_back(a.nullifier.begin(), a.nullifier.end());
+    return keys;
+}
+
+} // namespace
+
+boost::asio::awaitable<std::string> send(db::Connection& c, net::LwdServer& server, std::uint32_t height,
+                                         Bytes raw) {
+    // The notes are reserved before the transaction leaves, so that no payment planned meanwhile, nor one
+    // planned after a crash in between, picks them again. The engine writes only v5 and v6 transactions,
+    // which carry their own consensus branch; one that does not read is sent without reservation.
+    std::optional<zp::Transaction> tx;
+    try {
+        tx = zp::read_transaction(raw, 0);
+    } catch (const zp::TransactionFormatError&) {
+    }
+    std::vector<Bytes> keys, added;
+    Bytes id;
+    if (tx) {
+        const auto h = zp::txid(*tx);
+        id.assign(h.begin(), h.end());
+        keys = spent_keys(*tx);
+        auto reserve =
+            c.prepare("INSERT OR IGNORE INTO reserved_notes(nullifier, txid, expiry) VALUES (?1, ?2, ?3)");
+        for (const auto& k : keys) {
+            reserve.bind_all(k, id, tx->expiry_height).run();
+            if (c.changes() == 1)
+                added.push_back(k);
+            reserve.reset();
+        }
+    }
+    std::string answer;
+    try {
+        auto post = server.post_transaction(height, std::move(raw));
+        answer = co_await std::move(post);
+    } catch (const net::BroadcastRejected&) {
+        // Refused: the notes are free again, unless an earlier broadcast of the same transaction (still
+        // waiting in the server's pool) holds them. Any other failure leaves open whether the server took
+        // it, so the reservation stays until the expiry height.
+        auto release = c.prepare("DELETE FROM reserved_notes WHERE nullifier = ?1 AND txid = ?2");
+        for (const auto& k : added) {
+            release.bind_all(k, id).run();
+            release.reset();
+        }
+        throw;
+    }
+    // Taken: whatever else of ours spent these notes did not reach the server's pool, this one did.
+    auto take = c.prepare("UPDATE reserved_notes SET txid = ?2, expiry = ?3 WHERE nullifier = ?1");
+    for (const auto& k : keys) {
+        take.bind_all(k, id, tx->expiry_height).run();
+        take.reset();
+    }
+    co_return answer;
 }
 
 } // namespace zenvik::pay

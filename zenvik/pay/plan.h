@@ -42,9 +42,10 @@ std::uint64_t conventional_fee(const FeeShape& shape);
 std::string format_zec(std::uint64_t zatoshis);
 
 // Plans a payment from the account's unspent, unlocked notes of the source pools with witnesses at its
-// latest checkpoint. `server` gives the chain tip (the expiry) and the trees at the checkpoint (the
-// anchors). Fails with bridge::EngineError: "Not enough funds, X more ZEC required", "Memo too long",
-// an address it cannot pay, a database error.
+// latest checkpoint, leaving out those a sent payment that can still be mined spends (see `send`). `server`
+// gives the chain tip (the expiry) and the trees at the checkpoint (the anchors). Fails with
+// bridge::EngineError: "Not enough funds, X more ZEC required", "Memo too long", an address it cannot pay, a
+// database error.
 boost::asio::awaitable<wire::PcztPackage> plan_transaction(zcash_trees::Network network, db::Connection& c,
                                                            net::LwdServer& server, std::uint32_t account,
                                                            std::vector<wire::Recipient> recipients,
@@ -82,7 +83,10 @@ Bytes extract_transaction(const wire::PcztPackage& package);
 wire::TxPlan to_plan(const wire::PcztPackage& package);
 
 // The server's answer to the broadcast (the transaction id); a rejected transaction fails with the
-// server's text.
-boost::asio::awaitable<std::string> send(net::LwdServer& server, std::uint32_t height, Bytes raw);
+// server's text. The notes the transaction spends are reserved in the database from before it is sent
+// until its expiry height, so that planning skips them while the synchronisation has not seen the spend;
+// a refusal by the server ends the reservation at once.
+boost::asio::awaitable<std::string> send(db::Connection& c, net::LwdServer& server, std::uint32_t height,
+                                         Bytes raw);
 
 } // namespace zenvik::pay

@@ -56,7 +56,7 @@ TEST(EngineSchema, ANewDatabaseHasEveryTableTheDefaultsAndVersionNine) {
     open_keyed(path);
 
     const auto tables = sqlcipher(path, "SELECT count(*) FROM sqlite_master WHERE type='table';", "k3y");
-    EXPECT_EQ(tables.output, "29\n");
+    EXPECT_EQ(tables.output, "30\n");
     const auto indexes = sqlcipher(
         path, "SELECT name FROM sqlite_master WHERE type='index' AND name NOT LIKE 'sqlite_%' ORDER BY name;",
         "k3y");

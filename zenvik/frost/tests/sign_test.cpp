@@ -131,10 +131,10 @@ struct FrostOnChain : ::testing::Test {
         Outcome out;
         zf::SignPeers peers;
         peers.publish_with = publisher();
-        peers.broadcast = [this](zf::Bytes raw) -> asio::awaitable<std::string> {
+        peers.broadcast = [this, &m](zf::Bytes raw) -> asio::awaitable<std::string> {
             if (refuse_broadcast)
                 refuse_broadcast();
-            auto sent = pay::send(*client, tip(), std::move(raw));
+            auto sent = pay::send(m.db.c, *client, tip(), std::move(raw));
             co_return co_await std::move(sent);
         };
         try {

@@ -216,7 +216,7 @@ struct PayFixture {
     std::string sign_and_send(const wire::PcztPackage& package) {
         const auto signed_package = pay::sign_transaction(network, db.c, account, package);
         const auto raw = pay::extract_transaction(signed_package);
-        const auto answer = (*this)(pay::send(*client, server.tip_height(), raw));
+        const auto answer = (*this)(pay::send(db.c, *client, server.tip_height(), raw));
         scan();
         return answer;
     }

@@ -74,7 +74,7 @@ TEST(PaySynchronised, TheRecipientsSyncTheirAmountsAndMemos) {
     // One spend, the Orchard payment and the change in Orchard, one Sapling output.
     EXPECT_EQ(fee, 15000u);
     const auto signed_package = pay::sign_transaction(f.network, f.db.c, f.account, package);
-    f(pay::send(*f.client, f.server.tip_height(), pay::extract_transaction(signed_package)));
+    f(pay::send(f.db.c, *f.client, f.server.tip_height(), pay::extract_transaction(signed_package)));
     f.synchronize();
 
     EXPECT_EQ(account::max_spendable(f.db.c, f.recipient), 500000u);
@@ -140,7 +140,7 @@ TEST(PaySynchronised, AnAccountWithoutAChangeScopeKeepsAndSpendsItsChange) {
             o.srcPools = k.src;
             const auto package = f(pay::plan_transaction(f.network, f.db.c, *f.client, payer, {to}, o));
             const auto signed_package = pay::sign_transaction(f.network, f.db.c, payer, package);
-            f(pay::send(*f.client, f.server.tip_height(), pay::extract_transaction(signed_package)));
+            f(pay::send(f.db.c, *f.client, f.server.tip_height(), pay::extract_transaction(signed_package)));
             return pay::to_plan(package).fee;
         };
         const std::uint64_t fee1 = pay(300000);

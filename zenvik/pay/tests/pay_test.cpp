@@ -377,21 +377,101 @@ TEST_F(TestEngine, ARejectedOrTamperedTransactionFails) {
     auto raw = pay::extract_transaction(signed_package);
 
     f.server.answer_send_with(-26, "scripted refusal");
-    EXPECT_EQ(error_of([&] { f(pay::send(*f.client, f.server.tip_height(), raw)); }), "scripted refusal");
+    EXPECT_EQ(error_of([&] { f(pay::send(f.db.c, *f.client, f.server.tip_height(), raw)); }),
+              "scripted refusal");
 
     // A binding signature off by one bit: the fake's own check refuses it.
     auto tx = zp::read_transaction(raw, f.network.consensus_branch_id(f.server.tip_height() + 1));
     tx.orchard->binding_sig[5] ^= 1;
-    EXPECT_NE(error_of([&] { f(pay::send(*f.client, f.server.tip_height(), zp::write_transaction(tx))); }),
-              "");
-    // The untouched one goes through.
-    EXPECT_EQ(unquoted(f(pay::send(*f.client, f.server.tip_height(), raw))).size(), 64u);
+    EXPECT_NE(
+        error_of([&] { f(pay::send(f.db.c, *f.client, f.server.tip_height(), zp::write_transaction(tx))); }),
+        "");
+    // The untouched one goes through; once seen, its change pays the next plan.
+    EXPECT_EQ(unquoted(f(pay::send(f.db.c, *f.client, f.server.tip_height(), raw))).size(), 64u);
+    f.scan();
 
     // Another account's keys cannot sign the package, and an unsigned package does not extract.
     const auto package = f.plan({to(f.orchard_ua(w.orchard_address()), 1000)});
     EXPECT_EQ(error_of([&] { pay::sign_transaction(f.network, f.db.c, f.account + 1, package); }),
               "The transaction was prepared for another account");
     EXPECT_EQ(error_of([&] { pay::extract_transaction(package); }), "The transaction is not signed");
+}
+
+// Two payments one after the other, with no synchronisation between them, in each source pool: the second
+// spends other notes than the first, which still waits in the server's pool, and a third finds nothing left.
+TEST_F(TestEngine, ASentPaymentsNotesAreNotPickedAgainBeforeItIsMined) {
+    const struct {
+        const char* pool;
+        std::uint8_t src;
+        std::function<void(PayFixture&, const std::vector<std::uint64_t>&)> fund;
+    } cases[] = {
+        {"Orchard", 4, [](PayFixture& f, const std::vector<std::uint64_t>& v) { f.fund(v); }},
+        {"Sapling", 2, [](PayFixture& f, const std::vector<std::uint64_t>& v) { f.fund_sapling(v); }},
+        {"transparent", 1, [](PayFixture& f, const std::vector<std::uint64_t>& v) { f.fund_transparent(v); }},
+    };
+    const Wallet w(21);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pool);
+        PayFixture f;
+        c.fund(f, {500000, 400000});
+        f.server.hold_in_mempool(true);
+        const auto payee = f.orchard_ua(w.orchard_address());
+        std::vector<std::uint64_t> spent;
+        for (int i = 0; i < 2; ++i) {
+            const auto package = f.plan({to(payee, 100000)}, c.src);
+            spent.push_back(pay::to_plan(package).inputs.at(0).amount.value_or(0));
+            const auto raw =
+                pay::extract_transaction(pay::sign_transaction(f.network, f.db.c, f.account, package));
+            EXPECT_EQ(unquoted(f(pay::send(f.db.c, *f.client, f.server.tip_height(), raw))).size(), 64u)
+                << "payment " << i;
+        }
+        EXPECT_EQ(spent, (std::vector<std::uint64_t>{500000, 400000}));
+        EXPECT_EQ(error_of([&] { f.plan({to(payee, 100000)}, c.src); }),
+                  "Not enough funds, 0.0011 more ZEC required");
+        // Mined and seen: the change pays again.
+        f.server.mine();
+        f.scan();
+        EXPECT_NO_THROW(f.plan({to(payee, 100000)}, 4 | 2 | 1));
+    }
+}
+
+// A reservation ends when the server refuses the payment, stays when the outcome is unknown, and ends
+// with the payment's expiry height when it was never mined.
+TEST_F(TestEngine, AReservationEndsWithARefusalOrTheExpiryHeight) {
+    PayFixture f;
+    f.fund({500000});
+    const Wallet w(22);
+    const auto payee = f.orchard_ua(w.orchard_address());
+    const auto signed_raw = [&] {
+        return pay::extract_transaction(
+            pay::sign_transaction(f.network, f.db.c, f.account, f.plan({to(payee, 100000)})));
+    };
+    const std::string none = "Not enough funds, 0.0011 more ZEC required";
+
+    f.server.answer_send_with(-26, "scripted refusal");
+    EXPECT_EQ(error_of([&] { f(pay::send(f.db.c, *f.client, f.server.tip_height(), signed_raw())); }),
+              "scripted refusal");
+    EXPECT_NO_THROW(f.plan({to(payee, 100000)})) << "refused: the note is free again";
+
+    // The server fails the call: whether it took the payment is unknown, so the note stays reserved.
+    f.server.fail("SendTransaction", grpc::StatusCode::UNAVAILABLE, "down");
+    EXPECT_NE(error_of([&] { f(pay::send(f.db.c, *f.client, f.server.tip_height(), signed_raw())); }), "");
+    EXPECT_EQ(error_of([&] { f.plan({to(payee, 100000)}); }), none);
+    f.server.clear_faults();
+    f.db.c.exec("DELETE FROM reserved_notes");
+
+    // Accepted and mined, then lost to a reorganisation before the wallet saw it: the note waits out the
+    // payment's expiry height, then pays again.
+    const std::uint32_t planned_at = f.server.tip_height();
+    const auto raw = signed_raw();
+    const std::uint32_t expiry = planned_at + 1 + pay::kExpiryDelta;
+    EXPECT_EQ(unquoted(f(pay::send(f.db.c, *f.client, f.server.tip_height(), raw))).size(), 64u);
+    f.server.reorganize(1);
+    f.mine_to(expiry - 1);
+    EXPECT_EQ(error_of([&] { f.plan({to(payee, 100000)}); }), none)
+        << "a block before the expiry height, the payment can still be mined";
+    f.mine_to(expiry);
+    EXPECT_EQ(unquoted(f.sign_and_send(f.plan({to(payee, 100000)}))).size(), 64u);
 }
 
 // A package whose spend names another randomised key than the account's own: the signer refuses it
@@ -417,7 +497,8 @@ TEST_F(TestEngine, ASpendWhoseKeyWasChangedIsNotSigned) {
         auto pczt = pay::decode_pczt(package.pczt);
         auto tx = zp::read_transaction(pczt.tx, f.network.consensus_branch_id(pczt.height + 1));
         // A valid key of another signer, so the transaction still reads.
-        const auto other = zp::redjubjub::verification_key(zp::SigKind::SpendAuth, zp::JubjubScalar::from_u64(7));
+        const auto other =
+            zp::redjubjub::verification_key(zp::SigKind::SpendAuth, zp::JubjubScalar::from_u64(7));
         const auto other_pallas =
             zp::redpallas::verification_key(zp::SigKind::SpendAuth, zp::PallasScalar::from_u64(7));
         bool changed = false;

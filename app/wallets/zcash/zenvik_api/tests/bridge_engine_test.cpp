@@ -69,7 +69,7 @@ TEST(BridgeOnTheEngine, StartsOnceAndOpensAKeyedDatabaseThatSqlcipherReads) {
     EXPECT_EQ(lwd.url, "http://127.0.0.1:9067");
     EXPECT_EQ(runTask(ZenvikLib::instance().api().getProp("coin", bound)), std::optional<std::string>("2"));
 
-    EXPECT_EQ(sqlcipher(path, "SELECT count(*) FROM sqlite_master WHERE type='table';", "s3cret'"), "29\n");
+    EXPECT_EQ(sqlcipher(path, "SELECT count(*) FROM sqlite_master WHERE type='table';", "s3cret'"), "30\n");
     EXPECT_EQ(sqlcipher(path, "SELECT value FROM props WHERE key='version';", "s3cret'"), "9\n");
     EXPECT_EQ(
         sqlcipher(path,
