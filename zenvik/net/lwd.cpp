@@ -1,9 +1,9 @@
 #include "net/lwd.h"
 
 #include "init/log.h"
+#include "lwd/messages.h"
 #include "net/deadline.h"
 #include "net/text.h"
-#include "lwd/messages.h"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
@@ -36,29 +36,48 @@ constexpr std::string_view kLogTarget = "zenvik::net::lwd";
 
 std::string code_name(grpc::StatusCode code) {
     switch (code) {
-    case grpc::StatusCode::OK: return "OK";
-    case grpc::StatusCode::CANCELLED: return "Cancelled";
-    case grpc::StatusCode::UNKNOWN: return "Unknown";
-    case grpc::StatusCode::INVALID_ARGUMENT: return "InvalidArgument";
-    case grpc::StatusCode::DEADLINE_EXCEEDED: return "DeadlineExceeded";
-    case grpc::StatusCode::NOT_FOUND: return "NotFound";
-    case grpc::StatusCode::ALREADY_EXISTS: return "AlreadyExists";
-    case grpc::StatusCode::PERMISSION_DENIED: return "PermissionDenied";
-    case grpc::StatusCode::RESOURCE_EXHAUSTED: return "ResourceExhausted";
-    case grpc::StatusCode::FAILED_PRECONDITION: return "FailedPrecondition";
-    case grpc::StatusCode::ABORTED: return "Aborted";
-    case grpc::StatusCode::OUT_OF_RANGE: return "OutOfRange";
-    case grpc::StatusCode::UNIMPLEMENTED: return "Unimplemented";
-    case grpc::StatusCode::INTERNAL: return "Internal";
-    case grpc::StatusCode::UNAVAILABLE: return "Unavailable";
-    case grpc::StatusCode::DATA_LOSS: return "DataLoss";
-    case grpc::StatusCode::UNAUTHENTICATED: return "Unauthenticated";
-    default: return "Code " + std::to_string(static_cast<int>(code));
+    case grpc::StatusCode::OK:
+        return "OK";
+    case grpc::StatusCode::CANCELLED:
+        return "Cancelled";
+    case grpc::StatusCode::UNKNOWN:
+        return "Unknown";
+    case grpc::StatusCode::INVALID_ARGUMENT:
+        return "InvalidArgument";
+    case grpc::StatusCode::DEADLINE_EXCEEDED:
+        return "DeadlineExceeded";
+    case grpc::StatusCode::NOT_FOUND:
+        return "NotFound";
+    case grpc::StatusCode::ALREADY_EXISTS:
+        return "AlreadyExists";
+    case grpc::StatusCode::PERMISSION_DENIED:
+        return "PermissionDenied";
+    case grpc::StatusCode::RESOURCE_EXHAUSTED:
+        return "ResourceExhausted";
+    case grpc::StatusCode::FAILED_PRECONDITION:
+        return "FailedPrecondition";
+    case grpc::StatusCode::ABORTED:
+        return "Aborted";
+    case grpc::StatusCode::OUT_OF_RANGE:
+        return "OutOfRange";
+    case grpc::StatusCode::UNIMPLEMENTED:
+        return "Unimplemented";
+    case grpc::StatusCode::INTERNAL:
+        return "Internal";
+    case grpc::StatusCode::UNAVAILABLE:
+        return "Unavailable";
+    case grpc::StatusCode::DATA_LOSS:
+        return "DataLoss";
+    case grpc::StatusCode::UNAUTHENTICATED:
+        return "Unauthenticated";
+    default:
+        return "Code " + std::to_string(static_cast<int>(code));
     }
 }
 
 GrpcError status_error(const grpc::Status& status) {
-    std::string text = "status: " + code_name(status.error_code()) + ", message: \"" + status.error_message() + "\"";
+    std::string text =
+        "status: " + code_name(status.error_code()) + ", message: \"" + status.error_message() + "\"";
     if (!status.error_details().empty())
         text += ", details: " + std::to_string(status.error_details().size()) + " bytes";
     return GrpcError(static_cast<int>(status.error_code()), text);
@@ -210,8 +229,8 @@ asio::awaitable<Response> unary(grpc::Channel& channel, Start start, Request req
         start(&state->context, &state->request, &state->response,
               [state, resume](grpc::Status s) mutable { resume(std::move(s)); });
     };
-    grpc::Status status =
-        co_await asio::async_initiate<decltype(asio::use_awaitable), void(grpc::Status)>(initiate, asio::use_awaitable);
+    grpc::Status status = co_await asio::async_initiate<decltype(asio::use_awaitable), void(grpc::Status)>(
+        initiate, asio::use_awaitable);
     if (!status.ok())
         throw call_error(status, channel);
     check(state->response);
@@ -238,7 +257,8 @@ public:
     // `limited`: the call's response headers must come within the call limit, and the stream waits for
     // the server's next message at most the idle limit. A stream that is quiet by nature (the mempool's,
     // whose server may say nothing until a transaction comes) has neither.
-    static std::shared_ptr<ForwardingCall> create(const asio::any_io_executor& ex, Convert convert, bool limited) {
+    static std::shared_ptr<ForwardingCall> create(const asio::any_io_executor& ex, Convert convert,
+                                                  bool limited) {
         auto call = std::shared_ptr<ForwardingCall>(new ForwardingCall(ex, std::move(convert)));
         if (limited) {
             const NetDeadlines deadlines = net_deadlines();
@@ -301,6 +321,7 @@ public:
         m_awaiting_server.store(false, std::memory_order_relaxed);
         m_last_progress.store(now_ticks(), std::memory_order_relaxed);
         if (!ok) {
+            // No more messages: whether the stream ended whole the call's status tells (OnDone).
             end();
             return;
         }
@@ -309,8 +330,8 @@ public:
         try {
             item.emplace(m_convert(m_message));
         } catch (...) {
-            // A message that does not convert ends the stream after the ones before it.
-            cancel_and_end();
+            // A message that does not convert ends the stream after the ones before it, as a failed one.
+            cancel_and_end(std::current_exception());
             return;
         }
         typename StreamSender<Item>::TryResult sent = StreamSender<Item>::TryResult::closed;
@@ -332,7 +353,8 @@ public:
         {
             std::lock_guard lock(m_mutex);
             if (!m_gone) {
-                asio::co_spawn(m_executor, wait_for_room(m_self_weak.lock(), std::move(*item)), asio::detached);
+                asio::co_spawn(m_executor, wait_for_room(m_self_weak.lock(), std::move(*item)),
+                               asio::detached);
                 return;
             }
         }
@@ -345,6 +367,9 @@ public:
             std::lock_guard lock(m_mutex);
             m_done = true;
             m_status = status;
+            // The stream still open ended with its messages: a status other than OK after them is its
+            // failure.
+            finish_stream(status.ok() ? nullptr : std::make_exception_ptr(status_error(status)));
             wake();
             self = std::move(m_self);
             // Destroying the call destroys its timer, strand and queue, which belong to the executor.
@@ -456,10 +481,12 @@ private:
                     const auto last = clock::time_point(
                         clock::duration(call->m_last_progress.load(std::memory_order_relaxed)));
                     if (awaiting && clock::now() - last >= *call->m_idle_limit) {
-                        log::emit(log::Level::warn, kLogTarget,
-                                  deadline_text("waiting for the server's next message", *call->m_idle_limit) +
-                                      ": the stream ends here");
-                        call->cancel_and_end();
+                        const std::string text =
+                            deadline_text("waiting for the server's next message", *call->m_idle_limit);
+                        log::emit(log::Level::warn, kLogTarget, text + ": the stream ends here");
+                        call->cancel_and_end(std::make_exception_ptr(
+                            GrpcError(static_cast<int>(grpc::StatusCode::DEADLINE_EXCEEDED),
+                                      "status: DeadlineExceeded, message: \"" + text + "\"")));
                         co_return;
                     }
                     // While the consumer is slow nothing is awaited of the server; look again later.
@@ -472,30 +499,44 @@ private:
         }
     }
 
-    void cancel_and_end() {
+    // Ends the stream here, as a failed one when `failure` is given (the receiving end gone needs none).
+    void cancel_and_end(std::exception_ptr failure = nullptr) {
+        // Before the cancel, whose own status must not take the failure's place.
+        if (failure) {
+            std::lock_guard lock(m_mutex);
+            if (!m_ended)
+                finish_stream(std::move(failure));
+        }
         context.TryCancel();
         end();
     }
 
-    // Closes the stream behind the items queued and lets gRPC finish the call. Runs once.
+    // No read is asked for any more: lets gRPC finish the call, whose status then ends the stream if
+    // nothing has yet. Runs once.
     void end() {
         {
             std::lock_guard lock(m_mutex);
             if (m_ended)
                 return;
             m_ended = true;
-            if (!m_gone && m_sender) {
-                std::optional<StreamSender<Item>> sender;
-                sender.emplace(std::move(*m_sender));
-                m_sender.reset();
-                asio::co_spawn(
-                    m_executor,
-                    [](StreamSender<Item> out) -> asio::awaitable<void> { co_await out.finish(); }(std::move(*sender)),
-                    asio::detached);
-            }
         }
         poke_watchdog();
         this->RemoveHold();
+    }
+
+    // Closes the stream behind the items queued, with the failure if any; under the lock, once.
+    void finish_stream(std::exception_ptr failure) {
+        if (m_gone || !m_sender)
+            return;
+        std::optional<StreamSender<Item>> sender;
+        sender.emplace(std::move(*m_sender));
+        m_sender.reset();
+        asio::co_spawn(
+            m_executor,
+            [](StreamSender<Item> out, std::exception_ptr f) -> asio::awaitable<void> {
+                co_await out.finish(std::move(f));
+            }(std::move(*sender), std::move(failure)),
+            asio::detached);
     }
 
     template <typename Ready> asio::awaitable<void> wait(Ready ready) {
@@ -513,7 +554,8 @@ private:
                 else
                     m_waiter = std::move(resume);
             };
-            co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(initiate, asio::use_awaitable);
+            co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(initiate,
+                                                                                 asio::use_awaitable);
         }
     }
     void wake() {
@@ -553,7 +595,9 @@ private:
 // The wire-type check walks the message by reflection, which costs more than reading it; a block whose
 // messages all came without unknown fields has nothing to check, so only the others are walked.
 bool has_unknown_fields(const rpc::CompactBlock& block) {
-    auto any = [](const google::protobuf::Message& m) { return m.GetReflection()->GetUnknownFields(m).field_count() != 0; };
+    auto any = [](const google::protobuf::Message& m) {
+        return m.GetReflection()->GetUnknownFields(m).field_count() != 0;
+    };
     if (any(block))
         return true;
     for (const auto& tx : block.vtx()) {
@@ -620,11 +664,11 @@ void log_raw_tx(const rpc::RawTransaction& raw, std::uint32_t branch, const Tran
     const bool transparent = !tx.vin.empty() || !tx.vout.empty();
     const auto* data = reinterpret_cast<const std::uint8_t*>(raw.data().data());
     const std::size_t shown = std::min<std::size_t>(raw.data().size(), 120);
-    std::string text = "LWD raw_tx: height=" + std::to_string(raw.height()) + " branch_id=" + branch_text(branch) +
-                       " txid=" + to_hex(id) + " size=" + std::to_string(raw.data().size()) +
-                       " has_transparent=" + (transparent ? "true" : "false") +
-                       " n_vin=" + std::to_string(tx.vin.size()) + " n_vout=" + std::to_string(tx.vout.size()) +
-                       " raw_hex_first120=" + to_hex({data, shown});
+    std::string text =
+        "LWD raw_tx: height=" + std::to_string(raw.height()) + " branch_id=" + branch_text(branch) +
+        " txid=" + to_hex(id) + " size=" + std::to_string(raw.data().size()) +
+        " has_transparent=" + (transparent ? "true" : "false") + " n_vin=" + std::to_string(tx.vin.size()) +
+        " n_vout=" + std::to_string(tx.vout.size()) + " raw_hex_first120=" + to_hex({data, shown});
     log::emit(log::Level::debug, kLogTarget, text);
 }
 
@@ -743,8 +787,8 @@ asio::awaitable<CompactBlockStream> CompactTxStreamerClient::block_range(Network
     co_return co_await std::move(headers);
 }
 
-asio::awaitable<std::pair<std::uint32_t, Transaction>> CompactTxStreamerClient::transaction(
-    Network network, std::vector<std::uint8_t> txid) {
+asio::awaitable<std::pair<std::uint32_t, Transaction>>
+CompactTxStreamerClient::transaction(Network network, std::vector<std::uint8_t> txid) {
     rpc::TxFilter filter;
     filter.set_hash(std::string(txid.begin(), txid.end()));
     auto* async = m_impl->stub->async();
@@ -762,7 +806,8 @@ asio::awaitable<SendResult> CompactTxStreamerClient::send_transaction(std::uint3
     request.set_height(height);
     auto* async = m_impl->stub->async();
     auto start = [async](auto... a) { async->SendTransaction(a...); };
-    auto response = co_await unary<rpc::RawTransaction, rpc::SendResponse>(*m_channel, start, std::move(request));
+    auto response =
+        co_await unary<rpc::RawTransaction, rpc::SendResponse>(*m_channel, start, std::move(request));
     SendResult result;
     result.error_code = response.error_code();
     result.text = result.error_code == 0 ? trim_quotes(response.error_message()) : response.error_message();
@@ -779,10 +824,11 @@ asio::awaitable<std::string> CompactTxStreamerClient::post_transaction(std::uint
 }
 
 asio::awaitable<TransactionStream> CompactTxStreamerClient::taddress_txs(Network network, std::string address,
-                                                                         std::uint32_t start, std::uint32_t end) {
+                                                                         std::uint32_t start,
+                                                                         std::uint32_t end) {
     auto ex = co_await asio::this_coro::executor;
-    auto call = ForwardingCall<rpc::RawTransaction, TransactionItem>::create(ex, transaction_item(network, true),
-                                                                             true);
+    auto call = ForwardingCall<rpc::RawTransaction, TransactionItem>::create(
+        ex, transaction_item(network, true), true);
     auto request = std::make_shared<rpc::TransparentAddressBlockFilter>();
     request->set_address(address);
     *request->mutable_range() = block_range_of(start, end);
@@ -795,7 +841,8 @@ asio::awaitable<TransactionStream> CompactTxStreamerClient::taddress_txs(Network
 
 asio::awaitable<TransactionStream> CompactTxStreamerClient::mempool_stream(Network network) {
     auto ex = co_await asio::this_coro::executor;
-    auto call = ForwardingCall<rpc::RawTransaction, TransactionItem>::create(ex, transaction_item(network, false), false);
+    auto call = ForwardingCall<rpc::RawTransaction, TransactionItem>::create(
+        ex, transaction_item(network, false), false);
     auto request = std::make_shared<rpc::Empty>();
     call->request = request;
     m_impl->stub->async()->GetMempoolStream(&call->context, request.get(), call.get());

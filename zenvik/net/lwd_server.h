@@ -5,8 +5,10 @@
 //
 // A stream is the receiving end of a queue with room for 10 items that a task of the implementation
 // fills. The task owns the sending end; the stream ends after the last item the task delivered, whether
-// the task finished or failed (its failures are not reported: a consumer that needs a whole range checks
-// what it received). Dropping the receiving end ends the task at its next hand-over.
+// the task finished or failed. A failed one (an error from the server after its first answer, a stalled
+// server, a message that does not convert) leaves its failure for `failure()` once `next` has given
+// nothing: a consumer that cannot tell a whole answer from a cut one by what it received asks it.
+// Dropping the receiving end ends the task at its next hand-over.
 
 #include "bridge/dispatch.h"
 #include "zcash_protocol/transaction.h"
@@ -61,6 +63,8 @@ template <typename T> struct StreamState {
     explicit StreamState(const boost::asio::any_io_executor& executor) : channel(executor, kStreamCapacity) {}
     Channel channel;
     std::atomic<bool> receiver_gone{false};
+    // Written by the sender before its end marker, read by the receiver after it.
+    std::exception_ptr failure;
 };
 } // namespace detail
 
@@ -75,6 +79,7 @@ public:
         if (this != &o) {
             close();
             m_state = std::move(o.m_state);
+            m_failure = std::move(o.m_failure);
         }
         return *this;
     }
@@ -89,11 +94,17 @@ public:
         auto [ec, item] =
             co_await m_state->channel.async_receive(boost::asio::as_tuple(boost::asio::use_awaitable));
         if (ec || !item) {
+            // A queue closed without its end marker: the task was torn down before it finished.
+            m_failure = ec ? std::make_exception_ptr(bridge::EngineError("The stream was cut off"))
+                           : m_state->failure;
             close();
             co_return std::nullopt;
         }
         co_return std::move(item);
     }
+
+    // Once `next` has given nothing: why the stream ended early, or nothing when it ended whole.
+    std::exception_ptr failure() const { return m_failure; }
 
     // A stream and the sender that fills it.
     static std::pair<Stream, StreamSender<T>> make(const boost::asio::any_io_executor& executor) {
@@ -125,6 +136,7 @@ private:
     }
 
     std::shared_ptr<detail::StreamState<T>> m_state;
+    std::exception_ptr m_failure;
 };
 
 // The sending end, owned by the filling task.
@@ -151,13 +163,15 @@ public:
         co_return !ec && !m_state->receiver_gone;
     }
 
-    // Ends the stream behind the items already sent (waiting for room for the end marker).
-    boost::asio::awaitable<void> finish() {
+    // Ends the stream behind the items already sent (waiting for room for the end marker), as a failed
+    // one when `failure` is given.
+    boost::asio::awaitable<void> finish(std::exception_ptr failure = nullptr) {
         if (!m_state)
             co_return;
         auto state = std::move(m_state);
         if (state->receiver_gone)
             co_return;
+        state->failure = std::move(failure);
         std::optional<T> end;
         auto [ec] = co_await state->channel.async_send(boost::system::error_code{}, std::move(end),
                                                        boost::asio::as_tuple(boost::asio::use_awaitable));
@@ -192,18 +206,20 @@ private:
 };
 
 // Starts `fill(sender)` detached on `executor` and returns the stream it fills. Whatever `fill` throws
-// ends the stream after the items it delivered; the failure itself is dropped.
+// ends the stream after the items it delivered, as its failure.
 template <typename T, typename Fill>
 Stream<T> spawn_stream(const boost::asio::any_io_executor& executor, Fill fill) {
     auto [stream, sender] = Stream<T>::make(executor);
     boost::asio::co_spawn(
         executor,
         [](StreamSender<T> out, Fill body) -> boost::asio::awaitable<void> {
+            std::exception_ptr failure;
             try {
                 co_await body(out);
             } catch (...) {
+                failure = std::current_exception();
             }
-            co_await out.finish();
+            co_await out.finish(std::move(failure));
         }(std::move(sender), std::move(fill)),
         boost::asio::detached);
     return std::move(stream);
@@ -250,8 +266,8 @@ public:
     // BroadcastRejected with its code and text, so that no caller can take the text for an id.
     virtual boost::asio::awaitable<std::string> post_transaction(std::uint32_t height,
                                                                  std::vector<std::uint8_t> raw) = 0;
-    virtual boost::asio::awaitable<TransactionStream> taddress_txs(Network network, std::string address,
-                                                                   std::uint32_t start, std::uint32_t end) = 0;
+    virtual boost::asio::awaitable<TransactionStream>
+    taddress_txs(Network network, std::string address, std::uint32_t start, std::uint32_t end) = 0;
     virtual boost::asio::awaitable<TransactionStream> mempool_stream(Network network) = 0;
     virtual boost::asio::awaitable<TreeStates> tree_state(std::uint32_t height) = 0;
 };

@@ -28,7 +28,8 @@ struct DerivedAddress {
 };
 
 // The first `per_chain` derived addresses of each chain of the account.
-std::vector<DerivedAddress> derived_addresses(db::Connection& c, std::uint32_t account, std::uint32_t per_chain) {
+std::vector<DerivedAddress> derived_addresses(db::Connection& c, std::uint32_t account,
+                                              std::uint32_t per_chain) {
     std::vector<DerivedAddress> out;
     auto s = c.prepare("SELECT id_taddress, address FROM transparent_address_accounts WHERE account = ?1 AND "
                        "scope = ?2 ORDER BY dindex LIMIT ?3");
@@ -41,7 +42,8 @@ std::vector<DerivedAddress> derived_addresses(db::Connection& c, std::uint32_t a
     return out;
 }
 
-std::int64_t transaction_row(db::Connection& c, std::uint32_t account, const zp::Hash32& txid, std::uint32_t height) {
+std::int64_t transaction_row(db::Connection& c, std::uint32_t account, const zp::Hash32& txid,
+                             std::uint32_t height) {
     const std::vector<std::uint8_t> id(txid.begin(), txid.end());
     c.prepare("INSERT OR IGNORE INTO transactions(account, txid, height, time) VALUES (?, ?, ?, 0)")
         .bind_all(account, id, height)
@@ -54,8 +56,8 @@ std::int64_t transaction_row(db::Connection& c, std::uint32_t account, const zp:
 
 } // namespace
 
-TransparentFindings store_transparent(const zcash_trees::Network& network, db::Connection& c, std::uint32_t account,
-                                      std::vector<net::TransactionItem> items) {
+TransparentFindings store_transparent(const zcash_trees::Network& network, db::Connection& c,
+                                      std::uint32_t account, std::vector<net::TransactionItem> items) {
     // Every derived address of the account counts as its own, not only those scanned.
     std::map<std::vector<std::uint8_t>, std::int64_t> scripts;
     {
@@ -63,18 +65,21 @@ TransparentFindings store_transparent(const zcash_trees::Network& network, db::C
         s.bind(1, account);
         while (s.step()) {
             try {
-                scripts.emplace(zp::script_pubkey_of(zp::decode_transparent_address(s.text(1), network.network_type())),
-                                s.i64(0));
+                scripts.emplace(
+                    zp::script_pubkey_of(zp::decode_transparent_address(s.text(1), network.network_type())),
+                    s.i64(0));
             } catch (const zp::AddressError&) {
                 log::emit(log::Level::warn, "zenvik::sync", "a stored transparent address does not decode",
                           {log::field("account", static_cast<long long>(account))});
             }
         }
     }
-    std::stable_sort(items.begin(), items.end(),
-                     [](const net::TransactionItem& a, const net::TransactionItem& b) { return a.height < b.height; });
+    std::stable_sort(
+        items.begin(), items.end(),
+        [](const net::TransactionItem& a, const net::TransactionItem& b) { return a.height < b.height; });
     TransparentFindings found;
-    auto find_note = c.prepare("SELECT id_note, value FROM notes WHERE account = ? AND pool = 0 AND nullifier = ?");
+    auto find_note =
+        c.prepare("SELECT id_note, value FROM notes WHERE account = ? AND pool = 0 AND nullifier = ?");
     for (const auto& item : items) {
         const zp::Hash32 txid = zp::txid(item.tx);
         std::optional<std::int64_t> row;
@@ -106,7 +111,8 @@ TransparentFindings store_transparent(const zcash_trees::Network& network, db::C
                 continue;
             if (!row)
                 row = transaction_row(c, account, txid, item.height);
-            c.prepare("INSERT OR IGNORE INTO spends(id_note, height, account, pool, tx, value) VALUES (?, ?, ?, 0, ?, ?)")
+            c.prepare("INSERT OR IGNORE INTO spends(id_note, height, account, pool, tx, value) VALUES (?, ?, "
+                      "?, 0, ?, ?)")
                 .bind_all(note, item.height, account, *row, -value)
                 .run();
             if (c.changes() > 0)
@@ -117,9 +123,10 @@ TransparentFindings store_transparent(const zcash_trees::Network& network, db::C
 }
 
 boost::asio::awaitable<bool> transparent_sync(const zcash_trees::Network& network, db::Connection& c,
-                                              net::LwdServer& server, const std::vector<std::uint32_t>& accounts,
-                                              std::uint32_t start, std::uint32_t end,
-                                              std::uint32_t addresses_per_chain, const CancelReceiver& cancel) {
+                                              net::LwdServer& server,
+                                              const std::vector<std::uint32_t>& accounts, std::uint32_t start,
+                                              std::uint32_t end, std::uint32_t addresses_per_chain,
+                                              const CancelReceiver& cancel) {
     for (const auto account : accounts) {
         std::vector<net::TransactionItem> items;
         std::map<zp::Hash32, bool> seen;
@@ -138,14 +145,24 @@ boost::asio::awaitable<bool> transparent_sync(const zcash_trees::Network& networ
                     continue;
                 items.push_back(std::move(*item));
             }
+            // A history cut short would look whole: its receipts would stay missing once the range is
+            // marked done. The run fails instead, and the next one asks the range again.
+            if (const auto failure = stream.failure()) {
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& e) {
+                    throw bridge::EngineError(std::string("The server's transparent history ended early: ") +
+                                              e.what());
+                }
+            }
         }
         if (cancel.fired())
             co_return false;
         const auto found =
             db::in_transaction(c, [&] { return store_transparent(network, c, account, std::move(items)); });
         log::emit(log::Level::debug, "zenvik::sync",
-                  "transparent sync: " + std::to_string(found.notes) + " notes, " + std::to_string(found.spends) +
-                      " spends",
+                  "transparent sync: " + std::to_string(found.notes) + " notes, " +
+                      std::to_string(found.spends) + " spends",
                   {log::field("account", static_cast<long long>(account))});
     }
     co_return true;

@@ -378,8 +378,35 @@ public:
                 found.push_back(std::move(raw));
             }
         }
-        for (const auto& raw : found) {
-            if (!writer->Write(raw))
+        std::optional<std::pair<std::size_t, HistoryFault>> fault;
+        {
+            std::lock_guard lock(m.m_mutex);
+            fault = m.m_history_fault;
+        }
+        for (std::size_t sent = 0;; ++sent) {
+            if (fault && sent == fault->first) {
+                if (sent == 0)
+                    writer->SendInitialMetadata();
+                if (fault->second == HistoryFault::fail)
+                    return grpc::Status(grpc::StatusCode::UNAVAILABLE,
+                                        "history cut after " + std::to_string(sent) + " transactions");
+                if (fault->second == HistoryFault::junk) {
+                    rpc::RawTransaction junk;
+                    junk.set_data("no transaction");
+                    junk.set_height(1);
+                    writer->Write(junk);
+                    return grpc::Status::OK;
+                }
+                std::unique_lock lock(m.m_mutex);
+                m.m_history_stalled = true;
+                while (!m.m_stopping && !context->IsCancelled() && m.m_history_stalled)
+                    m.m_changed.wait_for(lock, std::chrono::milliseconds(50));
+                if (m.m_history_stalled)
+                    return grpc::Status(grpc::StatusCode::CANCELLED, "the client went away");
+            }
+            if (sent == found.size())
+                break;
+            if (!writer->Write(found[sent]))
                 return grpc::Status(grpc::StatusCode::CANCELLED, "the client went away");
         }
         return grpc::Status::OK;
@@ -550,6 +577,7 @@ void FakeLightwalletd::release() {
     {
         std::lock_guard lock(m_mutex);
         m_stalls.clear();
+        m_history_stalled = false;
         ++m_generation;
     }
     m_changed.notify_all();
@@ -558,6 +586,11 @@ void FakeLightwalletd::release() {
 void FakeLightwalletd::cut_block_stream_after(std::size_t blocks) {
     std::lock_guard lock(m_mutex);
     m_cut_after = blocks;
+}
+
+void FakeLightwalletd::break_history_after(std::size_t transactions, HistoryFault fault) {
+    std::lock_guard lock(m_mutex);
+    m_history_fault = std::pair{transactions, fault};
 }
 
 void FakeLightwalletd::answer_send_with(std::int32_t error_code, const std::string& message) {
@@ -578,6 +611,8 @@ void FakeLightwalletd::clear_faults() {
         m_failures.clear();
         m_stalls.clear();
         m_cut_after.reset();
+        m_history_fault.reset();
+        m_history_stalled = false;
         m_send_answer.reset();
         ++m_generation;
     }

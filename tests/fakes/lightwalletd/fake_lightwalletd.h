@@ -7,7 +7,8 @@
 // zero-knowledge proofs (no verifier here), so a spend of a note that never existed passes if its nullifier
 // is fresh and its anchor known; it does not check coinbase maturity or fee rules; transactions before v5,
 // scripts other than P2PKH and issuance bundles (whose signature it cannot check) are refused rather than
-// taken on trust. Scripted faults: error statuses, stalls, a block stream cut after N blocks,
+// taken on trust. Scripted faults: error statuses, stalls, a block stream cut after N blocks, a transparent
+// history that fails, stalls or turns to junk after N transactions,
 // reorganisations, and a SendTransaction answer with a given error code.
 
 #include "engine_https_server.h"
@@ -77,9 +78,14 @@ public:
     void release();
     // GetBlockRange sends this many blocks, then ends with UNAVAILABLE.
     void cut_block_stream_after(std::size_t blocks);
+    // GetTaddressTxids sends its headers and this many transactions, then ends with UNAVAILABLE, waits
+    // without a word until release() (then goes on), or sends a message that is no transaction.
+    enum class HistoryFault { fail, stall, junk };
+    void break_history_after(std::size_t transactions, HistoryFault fault);
     // The next SendTransaction answers with this code and text without looking at the transaction.
     void answer_send_with(std::int32_t error_code, const std::string& message);
-    // GetTransaction for `asked` answers with the transaction `instead` (a lying server), until clear_faults().
+    // GetTransaction for `asked` answers with the transaction `instead` (a lying server), until
+    // clear_faults().
     void answer_transaction_with(const zcash_protocol::Hash32& asked, const zcash_protocol::Hash32& instead);
     void clear_faults();
 
@@ -113,6 +119,8 @@ private:
     std::map<std::string, bool> m_stalls;
     std::map<zcash_protocol::Hash32, zcash_protocol::Hash32> m_substitutes;
     std::optional<std::size_t> m_cut_after;
+    std::optional<std::pair<std::size_t, HistoryFault>> m_history_fault;
+    bool m_history_stalled = false;
     std::optional<Rejection> m_send_answer;
     std::map<std::string, int> m_calls;
     std::vector<Broadcast> m_broadcasts;

@@ -12,6 +12,7 @@
 #include "sync/writer.h"
 
 #include "memo/memo.h"
+#include "net/deadline.h"
 
 #include <map>
 #include <thread>
@@ -52,7 +53,8 @@ struct IssuedAsset {
 struct Scenario {
     RunDatabase d;
     std::uint32_t phrase = 0, sapling_key = 0, transparent = 0;
-    std::vector<std::uint64_t> phrase_balance{0, 0, 0, 0}, sapling_balance{0, 0, 0, 0}, transparent_balance{0, 0, 0, 0};
+    std::vector<std::uint64_t> phrase_balance{0, 0, 0, 0}, sapling_balance{0, 0, 0, 0},
+        transparent_balance{0, 0, 0, 0};
     std::vector<FaucetPayment> paid;
     // What each account received in each payment, by (account, index into `paid`): ZEC, and of issued assets.
     std::map<std::pair<std::uint32_t, std::size_t>, std::int64_t> received;
@@ -76,24 +78,27 @@ struct Scenario {
                                   SaplingRecipient{d.sapling_address(phrase), 70000, zp::Memo{}},
                                   TransparentRecipient{t_phrase, 30000}}));
         chain.mine();
-        paid.push_back(chain.pay({SaplingRecipient{d.sapling_address(sapling_key), 41000, zp::Memo{}},
-                                  TransparentRecipient{t_only, 12000},
-                                  OrchardRecipient{d.orchard_address(phrase, zp::Scope::Internal), 5000, zp::Memo{}}}));
+        paid.push_back(
+            chain.pay({SaplingRecipient{d.sapling_address(sapling_key), 41000, zp::Memo{}},
+                       TransparentRecipient{t_only, 12000},
+                       OrchardRecipient{d.orchard_address(phrase, zp::Scope::Internal), 5000, zp::Memo{}}}));
         chain.mine();
-        received = {{{phrase, 0}, 250000}, {{phrase, 1}, 5000}, {{sapling_key, 1}, 41000}, {{transparent, 1}, 12000}};
+        received = {
+            {{phrase, 0}, 250000}, {{phrase, 1}, 5000}, {{sapling_key, 1}, 41000}, {{transparent, 1}, 12000}};
         chain.mine_to(height);
         phrase_balance = {30000, 70000, 155000, 0};
         sapling_balance = {0, 41000, 0, 0};
         transparent_balance = {12000, 0, 0, 0};
     }
     // On a v6 height: the chain's issuer issues an asset to the phrase account's external and internal
-    // addresses, and the faucet pays it a note of that asset in the issued-asset form with a text memo. None of
-    // it is ZEC: the balances stay as they were.
+    // addresses, and the faucet pays it a note of that asset in the issued-asset form with a text memo. None
+    // of it is ZEC: the balances stay as they were.
     IssuedAsset pay_issued_assets(ZcashChain& chain, std::uint32_t height) {
         zp::Hash32 desc{};
         desc.fill(0xa5);
-        paid.push_back(chain.pay({IssueRecipient{d.orchard_address(phrase), 700, desc},
-                                  IssueRecipient{d.orchard_address(phrase, zp::Scope::Internal), 300, desc}}));
+        paid.push_back(
+            chain.pay({IssueRecipient{d.orchard_address(phrase), 700, desc},
+                       IssueRecipient{d.orchard_address(phrase, zp::Scope::Internal), 300, desc}}));
         const std::size_t issuance = paid.size() - 1;
         received[{phrase, paid.size() - 1}] = 0;
         received_asset[{phrase, paid.size() - 1}] = 1000;
@@ -101,8 +106,8 @@ struct Scenario {
         zp::Memo memo{};
         const std::string text = "an issued asset";
         std::copy(text.begin(), text.end(), memo.begin());
-        paid.push_back(chain.pay(
-            {OrchardRecipient{d.orchard_address(phrase), 55, memo, ShieldedPool::Orchard, std::nullopt, desc}}));
+        paid.push_back(chain.pay({OrchardRecipient{d.orchard_address(phrase), 55, memo, ShieldedPool::Orchard,
+                                                   std::nullopt, desc}}));
         received[{phrase, paid.size() - 1}] = 0;
         received_asset[{phrase, paid.size() - 1}] = 55;
         chain.mine_to(height);
@@ -119,8 +124,8 @@ struct Scenario {
         for (const auto& [key, value] : received) {
             const auto& [account, index] = key;
             const auto& txid = paid[index].txid;
-            auto row = d.c.prepare(
-                "SELECT id_tx, tpe, value, fee, zsa_value, asset_id FROM transactions WHERE account = ? AND txid = ?");
+            auto row = d.c.prepare("SELECT id_tx, tpe, value, fee, zsa_value, asset_id FROM transactions "
+                                   "WHERE account = ? AND txid = ?");
             row.bind(1, account).bind(2, std::vector<std::uint8_t>(txid.begin(), txid.end()));
             if (!row.step()) {
                 ADD_FAILURE() << "no transaction of payment " << index << " for account " << account;
@@ -137,7 +142,8 @@ struct Scenario {
             const std::int64_t asset_value = asset == received_asset.end() ? 0 : asset->second;
             EXPECT_EQ(row.i64(4), asset_value) << "payment " << index << " account " << account;
             EXPECT_EQ(summary.zsa_value, asset_value);
-            EXPECT_EQ(row.opt_i64(5).has_value(), asset_value != 0) << "payment " << index << " account " << account;
+            EXPECT_EQ(row.opt_i64(5).has_value(), asset_value != 0)
+                << "payment " << index << " account " << account;
         }
         EXPECT_EQ(d.count("SELECT COUNT(*) FROM transactions"), std::int64_t(received.size()));
     }
@@ -179,10 +185,11 @@ TEST(SyncRun, TheMainScenarioOnTheLightwalletdFake) {
     EXPECT_EQ(progress.back(), std::make_pair(30u, chain.block(30).header.time));
     EXPECT_EQ(check_witness_roots(s.d, chain, s.phrase), 6) << "ZEC and issued-asset notes alike";
     EXPECT_EQ(check_witness_roots(s.d, chain, s.sapling_key), 1);
-    EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM transactions WHERE time = 0"), 0) << "every transaction has its time";
+    EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM transactions WHERE time = 0"), 0)
+        << "every transaction has its time";
     EXPECT_EQ(sync::get_db_height(s.d.c, s.transparent).height, 30u);
-    EXPECT_EQ(s.d.count("SELECT COUNT(DISTINCT scope) FROM notes WHERE account = " + std::to_string(s.phrase) +
-                        " AND pool = 2"),
+    EXPECT_EQ(s.d.count("SELECT COUNT(DISTINCT scope) FROM notes WHERE account = " +
+                        std::to_string(s.phrase) + " AND pool = 2"),
               2)
         << "the internal scope is scanned";
     EXPECT_EQ(check_paid_notes(s.d, chain, s.paid), 7);
@@ -229,7 +236,8 @@ TEST(SyncRun, ReorganisationsOfOneAndThreeBlocksConvergeToTheNewChain) {
             stored.bind(1, h);
             if (stored.step()) {
                 const auto& want = now.block(h).compact.hash();
-                EXPECT_EQ(stored.blob(0), std::vector<std::uint8_t>(want.begin(), want.end())) << "header " << h;
+                EXPECT_EQ(stored.blob(0), std::vector<std::uint8_t>(want.begin(), want.end()))
+                    << "header " << h;
             }
         }
         EXPECT_EQ(check_witness_roots(s.d, now, s.phrase), k.payment_in_dropped_blocks ? 3 : 4) << k.depth;
@@ -317,8 +325,9 @@ TEST(SyncRun, ASecondRunEndsAtOnceWithoutItemsAndCancelEndsTheRunInProgress) {
         c.account = account::new_account(zcash_trees::Network::regtest(false), conn, na);
     }
     auto run = [&](std::int64_t sink) {
-        return dispatch(159, Args() << std::to_string(sink) << std::vector<std::uint32_t>{c.account} << std::uint32_t(40)
-                                    << std::uint32_t(10000) << std::uint32_t(100) << std::uint32_t(200) << true << c);
+        return dispatch(159, Args() << std::to_string(sink) << std::vector<std::uint32_t>{c.account}
+                                    << std::uint32_t(40) << std::uint32_t(10000) << std::uint32_t(100)
+                                    << std::uint32_t(200) << true << c);
     };
     auto first_action = [](std::int64_t port) {
         const Message m = Ports::get().next(port);
@@ -331,7 +340,7 @@ TEST(SyncRun, ASecondRunEndsAtOnceWithoutItemsAndCancelEndsTheRunInProgress) {
         ASSERT_TRUE(held);
         const std::int64_t sink = Ports::get().open();
         const std::int64_t reply = run(sink);
-                EXPECT_EQ(success<std::uint32_t>(Ports::get().next(reply)), 0u);
+        EXPECT_EQ(success<std::uint32_t>(Ports::get().next(reply)), 0u);
         EXPECT_EQ(first_action(sink), 2) << "no item before the end";
     }
 
@@ -346,7 +355,8 @@ TEST(SyncRun, ASecondRunEndsAtOnceWithoutItemsAndCancelEndsTheRunInProgress) {
         EXPECT_EQ(first_action(other_sink), 2);
     }
     success_void(call_async(18, Args()));
-    EXPECT_EQ(success<std::uint32_t>(Ports::get().next(reply)), 1u) << "the cancelled run ends where it stood";
+    EXPECT_EQ(success<std::uint32_t>(Ports::get().next(reply)), 1u)
+        << "the cancelled run ends where it stood";
     EXPECT_EQ(first_action(sink), 2);
     server.release();
     EXPECT_FALSE(sync::syncing_held());
@@ -380,15 +390,17 @@ TEST(SyncRun, IronwoodNotesMemosAndAPaymentOutRecoveredUnderTheOutgoingKey) {
     s.pay(chain, 20);
     const auto fvk = *s.d.keys(s.phrase).orchard;
     zp::OrchardPaymentAddress outside =
-        zp::OrchardFullViewingKey(zp::OrchardExtendedSpendingKey::master(std::vector<std::uint8_t>(32, 0x61))
-                                      .to_full_viewing_key())
+        zp::OrchardFullViewingKey(
+            zp::OrchardExtendedSpendingKey::master(std::vector<std::uint8_t>(32, 0x61)).to_full_viewing_key())
             .address(zp::DiversifierIndex{});
     chain.pay({OrchardRecipient{s.d.orchard_address(s.phrase), 11000, text_memo("thanks for lunch")},
                SaplingRecipient{s.d.sapling_address(s.phrase), 12000, empty_memo()},
                OrchardRecipient{s.d.orchard_address(s.phrase), 13000, ff_memo()},
-               OrchardRecipient{outside, 14000, text_memo("to a friend"), ShieldedPool::Orchard, fvk.dk_ovk().second}});
+               OrchardRecipient{outside, 14000, text_memo("to a friend"), ShieldedPool::Orchard,
+                                fvk.dk_ovk().second}});
     chain.mine_to(252);
-    chain.pay({OrchardRecipient{s.d.orchard_address(s.phrase), 25000, text_memo("ironwood"), ShieldedPool::Ironwood}});
+    chain.pay({OrchardRecipient{s.d.orchard_address(s.phrase), 25000, text_memo("ironwood"),
+                                ShieldedPool::Ironwood}});
     chain.mine_to(256);
     s.phrase_balance[1] += 12000;
     s.phrase_balance[2] += 11000 + 13000;
@@ -401,12 +413,16 @@ TEST(SyncRun, IronwoodNotesMemosAndAPaymentOutRecoveredUnderTheOutgoingKey) {
     s.expect_balances("after the run");
     EXPECT_EQ(check_witness_roots(s.d, chain, s.phrase), 7) << "Sapling, Orchard and Ironwood notes alike";
     const std::string phrase = std::to_string(s.phrase);
-    EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM memos WHERE account = " + phrase + " AND memo_text = 'thanks for lunch'"), 1);
-    EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM memos WHERE account = " + phrase + " AND memo_text = 'ironwood' AND pool = 3"),
+    EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM memos WHERE account = " + phrase +
+                        " AND memo_text = 'thanks for lunch'"),
+              1);
+    EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM memos WHERE account = " + phrase +
+                        " AND memo_text = 'ironwood' AND pool = 3"),
               1);
     EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM outputs WHERE account = " + phrase + " AND value = 14000"), 1)
         << "the payment out, recovered under the outgoing key";
-    EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM transactions WHERE account = " + phrase + " AND details = 0"), 0)
+    EXPECT_EQ(s.d.count("SELECT COUNT(*) FROM transactions WHERE account = " + phrase + " AND details = 0"),
+              0)
         << "every transaction has its details";
 }
 
@@ -439,6 +455,68 @@ TEST(SyncRun, AStreamCutShortIsTakenUpAgainWhereItEndedAndOneTheServerRefusesFai
     EXPECT_FALSE(sync::syncing_held()) << "a failed run gives the lock back";
     for (const auto a : s.accounts())
         EXPECT_EQ(s.d.height(a), 30u) << "nothing of the failed run is kept";
+}
+
+// A transparent history that the server fails, lets stall or fills with a message that is no transaction
+// after its first transaction, or one whose transaction a Zebra node cannot give: the run fails, its range
+// stays to do, and the next run finds every receipt.
+TEST(SyncRun, ATransparentHistoryCutShortFailsTheRunAndTheNextRunAsksItAgain) {
+    struct Restore {
+        net::NetDeadlines saved = net::net_deadlines();
+        ~Restore() { net::set_net_deadlines(saved); }
+    } restore;
+    net::NetDeadlines limits = restore.saved;
+    limits.grpc_stream_idle = std::chrono::milliseconds(500);
+    net::set_net_deadlines(limits);
+    using Fault = FakeLightwalletd::HistoryFault;
+    const struct {
+        const char* name;
+        std::optional<Fault> fault; // none: the Zebra node's transaction look-up fails
+    } cases[] = {
+        {"an error status", Fault::fail},
+        {"a stall", Fault::stall},
+        {"a message that does not convert", Fault::junk},
+        {"a Zebra node's transaction look-up", std::nullopt},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        RunDatabase d;
+        const auto a = d.transparent_account("t");
+        const auto address = *d.taddress(a, 0, 0);
+        ZcashChain chain;
+        for (const std::uint64_t value : {10000u, 20000u, 30000u}) {
+            chain.pay({TransparentRecipient{address, value}});
+            chain.mine();
+        }
+        chain.mine_to(10);
+        const std::uint32_t before = d.height(a);
+        FakeLightwalletd lwd(chain);
+        FakeZebra zebra(chain);
+        const bool on_zebra = !k.fault;
+        const std::string url = on_zebra ? zebra.url() : lwd.url();
+        if (k.fault)
+            lwd.break_history_after(1, *k.fault);
+        else
+            zebra.fail_method("getrawtransaction", std::pair{-5, std::string("No such transaction")});
+        asio::io_context io;
+        try {
+            synchronize(io, d, url, {a}, 10, {}, nullptr, on_zebra);
+            ADD_FAILURE() << "the run went past the history";
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find("The server's transparent history ended early"),
+                      std::string::npos)
+                << e.what();
+        }
+        EXPECT_EQ(d.height(a), before) << "the range is not marked done";
+        EXPECT_EQ(d.count("SELECT COUNT(*) FROM notes"), 0);
+
+        lwd.clear_faults();
+        zebra.fail_method("getrawtransaction", std::nullopt);
+        ASSERT_EQ(synchronize(io, d, url, {a}, 10, {}, nullptr, on_zebra), 10u);
+        EXPECT_EQ(d.count("SELECT COUNT(*) FROM notes WHERE pool = 0"), 3);
+        EXPECT_EQ(d.count("SELECT SUM(value) FROM notes WHERE pool = 0"), 60000);
+        EXPECT_EQ(d.height(a), 10u);
+    }
 }
 
 } // namespace
