@@ -100,7 +100,9 @@ void check_proxy_url(std::string_view proxy) {
         throw EngineError("Invalid proxy URL: proxy has no host");
 }
 
-const char* status_class(unsigned status) { return status < 500 ? "client error" : "server error"; }
+const char* status_class(unsigned status) {
+    return status < 500 ? "client error" : "server error";
+}
 
 nlohmann::json parse_json(std::string_view body) {
     try {
@@ -114,8 +116,8 @@ nlohmann::json parse_json(std::string_view body) {
 // exchange, one that keeps sending may take as long as it needs.
 template <class Stream>
 asio::awaitable<http::response<http::string_body>> post_over(Stream& stream, const NodeUrl& url,
-                                                            const std::string& body, std::size_t max_bytes,
-                                                            std::chrono::milliseconds limit) {
+                                                             const std::string& body, std::size_t max_bytes,
+                                                             std::chrono::milliseconds limit) {
     http::request<http::string_body> request(http::verb::post, url.path + url.query, 11);
     const bool v6 = url.host.find(':') != std::string::npos;
     std::string host_header = v6 ? "[" + url.host + "]" : url.host;
@@ -136,7 +138,8 @@ asio::awaitable<http::response<http::string_body>> post_over(Stream& stream, con
     parser.body_limit(max_bytes);
     while (!parser.is_done()) {
         boost::system::error_code ec;
-        auto read = http::async_read_some(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
+        auto read =
+            http::async_read_some(stream, buffer, parser, asio::redirect_error(asio::use_awaitable, ec));
         co_await within(std::move(read), limit, "waiting for the answer of " + url.host);
         if (ec == http::error::body_limit)
             throw EngineError("Response too large");
@@ -285,8 +288,10 @@ ZebraClient::ZebraClient(std::string_view url, std::string_view proxy, ZebraOpti
 asio::awaitable<nlohmann::json> ZebraClient::call(std::string_view method, nlohmann::json params) const {
     const nlohmann::json request = make_request(method, std::move(params));
     nlohmann::json answer;
-    // Once the process runs Tor, every exchange goes through it, whatever the proxy setting says.
-    if (auto tor = existing_tor_client()) {
+    // Once the process runs Tor, every exchange goes through it, whatever the proxy setting says, except
+    // with a node on this machine or the local network: Tor refuses such addresses, and the node is
+    // reached directly as before Tor ran.
+    if (auto tor = tor_may_reach(m_url.host) ? existing_tor_client() : nullptr) {
         const TorLock held = co_await tor->lock();
         answer = co_await post_tor(held, request);
     } else {
@@ -295,7 +300,8 @@ asio::awaitable<nlohmann::json> ZebraClient::call(std::string_view method, nlohm
     co_return take_result(answer);
 }
 
-asio::awaitable<nlohmann::json> ZebraClient::post_tor(const TorLock& held, const nlohmann::json& request) const {
+asio::awaitable<nlohmann::json> ZebraClient::post_tor(const TorLock& held,
+                                                      const nlohmann::json& request) const {
     if (!is_server_name(m_url.host))
         throw EngineError("invalid dns name: " + m_url.host);
     auto open = held->open_stream(held, m_url.host, m_url.port);
@@ -304,7 +310,8 @@ asio::awaitable<nlohmann::json> ZebraClient::post_tor(const TorLock& held, const
     co_return co_await std::move(exchange);
 }
 
-asio::awaitable<nlohmann::json> ZebraClient::exchange_over(tcp::socket stream, const nlohmann::json& request) const {
+asio::awaitable<nlohmann::json> ZebraClient::exchange_over(tcp::socket stream,
+                                                           const nlohmann::json& request) const {
     // The request target keeps the URL's query, as the direct route's does.
     const std::string target = m_url.path + m_url.query;
     if (!m_url.use_tls) {
@@ -314,9 +321,10 @@ asio::awaitable<nlohmann::json> ZebraClient::exchange_over(tcp::socket stream, c
     auto secure = std::make_unique<AsyncRW::Secure>(std::move(stream), *m_tls);
     verify_host(secure->native_handle(), m_url.host);
     boost::system::error_code ec;
-    auto handshake =
-        secure->async_handshake(asio::ssl::stream_base::client, asio::redirect_error(asio::use_awaitable, ec));
-    co_await within(std::move(handshake), net_deadlines().node_exchange, "the TLS handshake with " + m_url.host);
+    auto handshake = secure->async_handshake(asio::ssl::stream_base::client,
+                                             asio::redirect_error(asio::use_awaitable, ec));
+    co_await within(std::move(handshake), net_deadlines().node_exchange,
+                    "the TLS handshake with " + m_url.host);
     if (ec)
         throw ChainedError("TLS handshake failed over Tor stream", std::vector<std::string>{ec.message()});
     AsyncRW wrapped(std::move(secure));
@@ -359,8 +367,8 @@ asio::awaitable<nlohmann::json> ZebraClient::post_direct(const nlohmann::json& r
     }
     const unsigned status = response.result_int();
     if (status >= 400 && status <= 599)
-        throw EngineError("HTTP status " + std::string(status_class(status)) + " (" + std::to_string(status) + " " +
-                          std::string(response.reason()) + ") for url (" + m_url.text + ")");
+        throw EngineError("HTTP status " + std::string(status_class(status)) + " (" + std::to_string(status) +
+                          " " + std::string(response.reason()) + ") for url (" + m_url.text + ")");
     co_return parse_json(response.body());
 }
 
@@ -391,8 +399,8 @@ asio::awaitable<CompactBlockStream> ZebraClient::block_range(Network network, st
     co_return spawn_stream<CompactBlock>(executor, std::move(task));
 }
 
-asio::awaitable<std::pair<std::uint32_t, Transaction>> ZebraClient::transaction(Network network,
-                                                                                std::vector<std::uint8_t> txid) {
+asio::awaitable<std::pair<std::uint32_t, Transaction>>
+ZebraClient::transaction(Network network, std::vector<std::uint8_t> txid) {
     std::reverse(txid.begin(), txid.end());
     auto exchange = call("getrawtransaction", nlohmann::json::array({to_hex(txid), 1}));
     const nlohmann::json result = co_await std::move(exchange);
@@ -410,7 +418,8 @@ asio::awaitable<std::pair<std::uint32_t, Transaction>> ZebraClient::transaction(
     const auto height = static_cast<std::uint32_t>(wide);
     const std::vector<std::uint8_t> bytes = from_hex(hex->get<std::string>());
     try {
-        co_return std::pair{height, zcash_protocol::read_transaction(bytes, network.consensus_branch_id(height))};
+        co_return std::pair{height,
+                            zcash_protocol::read_transaction(bytes, network.consensus_branch_id(height))};
     } catch (const zcash_protocol::TransactionFormatError& e) {
         throw EngineError(e.what());
     }

@@ -2,7 +2,8 @@
 // The engine's client of a Zebra full node: the server interface over the node's JSON-RPC 1.0 interface on
 // HTTP or HTTPS, with the light-client records built here from raw blocks and raw transactions. Requests
 // go directly (or through the configured proxy), or, once the process's Tor client exists, as HTTP/1.1
-// written by hand over a Tor stream with TLS inside it for https.
+// written by hand over a Tor stream with TLS inside it for https; a node on a loopback or private address
+// (or named localhost), which Tor refuses, is still reached directly.
 
 #include "net/connector.h"
 #include "net/lwd_server.h"
@@ -55,8 +56,8 @@ public:
     std::uint16_t port() const { return m_url.port; }
     bool use_tls() const { return m_url.use_tls; }
 
-    // One exchange: the request of `method` and `params`, over Tor when the shared Tor client exists, else
-    // directly; the "result" of the answer.
+    // One exchange: the request of `method` and `params`, over Tor when the shared Tor client exists and
+    // may reach the node's host, else directly; the "result" of the answer.
     boost::asio::awaitable<nlohmann::json> call(std::string_view method, nlohmann::json params) const;
     // The exchange over a Tor stream, the lock held by the caller.
     boost::asio::awaitable<nlohmann::json> post_tor(const TorLock& held, const nlohmann::json& request) const;
@@ -71,12 +72,13 @@ public:
     boost::asio::awaitable<CompactBlock> block(Network network, std::uint32_t height) override;
     boost::asio::awaitable<CompactBlockStream> block_range(Network network, std::uint32_t start,
                                                            std::uint32_t end) override;
-    boost::asio::awaitable<std::pair<std::uint32_t, Transaction>> transaction(Network network,
-                                                                              std::vector<std::uint8_t> txid) override;
+    boost::asio::awaitable<std::pair<std::uint32_t, Transaction>>
+    transaction(Network network, std::vector<std::uint8_t> txid) override;
     // The node's answer as it gives it; a refusal is the node's JSON-RPC error.
-    boost::asio::awaitable<std::string> post_transaction(std::uint32_t height, std::vector<std::uint8_t> raw) override;
-    boost::asio::awaitable<TransactionStream> taddress_txs(Network network, std::string address, std::uint32_t start,
-                                                           std::uint32_t end) override;
+    boost::asio::awaitable<std::string> post_transaction(std::uint32_t height,
+                                                         std::vector<std::uint8_t> raw) override;
+    boost::asio::awaitable<TransactionStream> taddress_txs(Network network, std::string address,
+                                                           std::uint32_t start, std::uint32_t end) override;
     // A node offers no mempool watching: the stream ends at once.
     boost::asio::awaitable<TransactionStream> mempool_stream(Network network) override;
     boost::asio::awaitable<TreeStates> tree_state(std::uint32_t height) override;

@@ -89,6 +89,35 @@ TEST(TorReady, TheNodeClientGoesThroughTorOnceItRuns) {
     EXPECT_EQ(received[0].target, "/rpc?key=a%20b");
 }
 
+// Tor refuses loopback and private addresses, so a node on this machine or the local network is reached
+// directly while Tor runs, whichever way its host is written; a named one still goes through Tor.
+TEST(TorReady, TheNodeClientReachesALocalNodeDirectlyWhileTorRuns) {
+    test::TempDir home;
+    test::EngineHttpsServer node(test::EngineHttpsServer::Mode::http);
+    node.handle("/", [](const test::ReceivedRequest&) {
+        test::ScriptedAnswer answer;
+        answer.body = R"({"result": 62, "error": null, "id": "1"})";
+        return answer;
+    });
+    test::FakeSocksProxy socks;
+    socks.forward_to(node.port());
+    start_ready_tor(home, socks.port());
+
+    const std::string port = std::to_string(node.port());
+    for (const std::string host : {"127.0.0.1", "localhost"}) {
+        SCOPED_TRACE(host);
+        zebra::ZebraClient client("http://" + host + ":" + port + "/", "");
+        EXPECT_EQ(run(client.latest_height()), 62u);
+    }
+    EXPECT_TRUE(socks.requests().empty()) << "no local node went through Tor";
+    EXPECT_EQ(node.received().size(), 2u);
+
+    zebra::ZebraClient named("http://node.example:" + port + "/", "");
+    EXPECT_EQ(run(named.latest_height()), 62u);
+    ASSERT_EQ(socks.requests().size(), 1u);
+    EXPECT_EQ(socks.requests()[0].target, "node.example");
+}
+
 class TipServer final : public cash::z::wallet::sdk::rpc::CompactTxStreamer::Service {
 public:
     grpc::Status GetLatestBlock(grpc::ServerContext*, const cash::z::wallet::sdk::rpc::ChainSpec*,
@@ -141,8 +170,9 @@ TEST(TorReady, ARefusedStreamFailsAtOnceWithTheReason) {
         }
         co_return std::string("connected");
     }());
-    EXPECT_EQ(text, "Tor could not open a stream to lightwalletd.example:9067: SOCKS5 proxy refused the connection "
-                    "to lightwalletd.example:9067: host unreachable (reply 4)");
+    EXPECT_EQ(text,
+              "Tor could not open a stream to lightwalletd.example:9067: SOCKS5 proxy refused the connection "
+              "to lightwalletd.example:9067: host unreachable (reply 4)");
 }
 
 // Streams open one at a time under the client's lock: while the first waits for a SOCKS port that says
