@@ -93,6 +93,11 @@ void BM_ConnectUntilConnected(benchmark::State& state) {
             state.SkipWithError("the client was not connected within ten seconds");
             return;
         }
+        state.PauseTiming();
+        client.close();
+        // The sockets a closed client leaves are deleted later: here, before the next connection.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_ConnectUntilConnected)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -114,6 +119,10 @@ void BM_BareConnectAndOneAnswer(benchmark::State& state) {
             return;
         }
         benchmark::DoNotOptimize(socket.readLine());
+        state.PauseTiming();
+        socket.abort();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_BareConnectAndOneAnswer)->Unit(benchmark::kMillisecond)->UseRealTime();
