@@ -79,9 +79,9 @@ QList<const TransactionPriority*> priorityForWalletType(WalletType type, std::op
 
 FeesViewModel::FeesViewModel(std::shared_ptr<AppStore> appStore)
     : WalletChangeListenerViewModel(appStore), feesWallet(_wallet.get()),
-      walletType([this] { return feesWallet.get()->type(); }),
-      hasFees(
-          [this] { return walletType.get() != WalletType::nano && walletType.get() != WalletType::banano; }),
+      walletType([this] { return feesWallet.get()->type(); }), hasFees([this] {
+          return walletType.get() != WalletType::nano && walletType.get() != WalletType::banano;
+      }),
       hasFeesPriority([this] { return !priorityForWalletType(walletType.get(), chainId()).isEmpty(); }),
       isElectrumWallet([this] { return isElectrumWalletType(walletType.get()); }),
       customBitcoinFeeRate([this] { return m_appStore->settingsStore->customBitcoinFeeRate.get(); }),
@@ -201,20 +201,48 @@ void FeesViewModel::setDefaultTransactionPriority() {
     setTransactionPriority(fallback);
 }
 
+std::optional<int> FeesViewModel::feeRate(const TransactionPriority& priority,
+                                          std::optional<int> customValue) const {
+    Bitcoin* proxy = bitcoin();
+    const auto* family = dynamic_cast<const BitcoinTransactionPriority*>(&priority);
+    if (!proxy || !family || !isElectrumWalletType(walletType.get()))
+        return std::nullopt;
+    if (family->isCustom())
+        return customValue.value_or(0);
+    const int rate = proxy->getFeeRate(*feesWallet.get(), priority);
+    return rate > 0 ? std::optional<int>(rate) : std::nullopt;
+}
+
+bool FeesViewModel::lacksFeeEstimate(const TransactionPriority& priority) const {
+    const auto* family = dynamic_cast<const BitcoinTransactionPriority*>(&priority);
+    return family && !family->isCustom() && bitcoin() && isElectrumWalletType(walletType.get()) &&
+           !feeRate(priority);
+}
+
 QString FeesViewModel::displayFeeRate(const TransactionPriority& priority,
                                       std::optional<int> customValue) const {
     Bitcoin* proxy = bitcoin();
     const WalletType type = walletType.get();
     if (!proxy || !isElectrumWalletType(type))
         return priority.toString();
-    WalletBase& current = *feesWallet.get();
-    const int rate = proxy->getFeeRate(current, priority);
+    if (lacksFeeEstimate(priority))
+        return priority.toString() + QStringLiteral(" (no estimate)");
+    const int rate = feeRate(priority, customValue).value_or(0);
     if (type == WalletType::bitcoin) {
         if (const auto* bitcoinPriority = dynamic_cast<const BitcoinTransactionPriority*>(&priority))
             return bitcoinPriority->labelWithRate(rate, customValue);
         return priority.toString();
     }
     return proxy->bitcoinTransactionPriorityWithLabel(priority, rate);
+}
+
+std::optional<QString> FeesViewModel::feeRateText(const TransactionPriority& priority,
+                                                  std::optional<int> customValue) const {
+    const std::optional<int> rate = feeRate(priority, customValue);
+    const auto* family = dynamic_cast<const BitcoinTransactionPriority*>(&priority);
+    if (!rate || !family)
+        return std::nullopt;
+    return QString::number(*rate) + QLatin1Char(' ') + family->rateUnit() + QStringLiteral("/byte");
 }
 
 std::optional<int>

@@ -56,10 +56,20 @@ public:
     const TransactionPriority* setTransactionPriority(const TransactionPriority* priority);
     // Stores the wallet type's default (Medium, or Monero's Automatic); nothing without priorities.
     void setDefaultTransactionPriority();
-    // "Medium (12 sat/byte)" for the Bitcoin family with the wallet's current rate (for Custom the
-    // custom value, 0 when none); the priority's own text elsewhere.
+    // The rate a Bitcoin-family payment of that priority pays, as the fee row and the fee sheet show it:
+    // the wallet's rate (sat/byte), for Custom the custom value (0 when none). None for every other
+    // wallet, and where the server gave the wallet no estimate: a rate of 0 is no rate.
+    std::optional<int> feeRate(const TransactionPriority& priority,
+                               std::optional<int> customValue = std::nullopt) const;
+    // A Bitcoin-family priority other than Custom for which the wallet has no estimate from its server.
+    bool lacksFeeEstimate(const TransactionPriority& priority) const;
+    // "Medium (12 sat/byte)" for the Bitcoin family with the rate of feeRate, "Medium (no estimate)"
+    // without one; the priority's own text elsewhere.
     QString displayFeeRate(const TransactionPriority& priority,
                            std::optional<int> customValue = std::nullopt) const;
+    // "12 sat/byte": feeRate with the unit of the priority's coin; none where feeRate has none.
+    std::optional<QString> feeRateText(const TransactionPriority& priority,
+                                       std::optional<int> customValue = std::nullopt) const;
     // Where Custom sits in the list, for a Bitcoin wallet; none otherwise.
     std::optional<int> getCustomPriorityIndex(const QList<const TransactionPriority*>& priorities) const;
 

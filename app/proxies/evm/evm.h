@@ -102,6 +102,12 @@ public:
     // Soft; null when the engine has no quote.
     virtual std::optional<EvmWalletConnectFeeQuote>
     getWCBufferedFeeQuote(WalletBase& wallet, const TransactionPriority& priority) = 0;
+    // The send screens' fee estimates: refreshed for a priority (null: a chain without priorities),
+    // then read as decimal wei of a native transfer and of a token transfer; null until estimated.
+    virtual QCoro::Task<void> updateEstimatedFeesParams(WalletBase& wallet,
+                                                        const TransactionPriority* priority) = 0;
+    virtual std::optional<QString> nativeTxEstimatedFee(WalletBase& wallet) = 0;
+    virtual std::optional<QString> erc20TxEstimatedFee(WalletBase& wallet) = 0;
 
     // dEuro savings: an EVM wallet on Ethereum only; null for any other wallet or chain. A null
     // priority is the medium one.

@@ -218,6 +218,28 @@ TEST_F(FeesViewModelTest, RatesLabelsAndTheCustomSlider) {
 
     vm = open(WalletType::monero, &MoneroTransactionPriority::fast());
     EXPECT_EQ(vm->displayFeeRate(MoneroTransactionPriority::fast()), QStringLiteral("Fast"));
+    EXPECT_FALSE(vm->lacksFeeEstimate(MoneroTransactionPriority::fast())) << "no rate to lack";
+}
+
+// With no estimate from the server there is no rate, and no label shows a number for one; Custom keeps the
+// user's own rate.
+TEST_F(FeesViewModelTest, WithoutTheServersEstimateNoRateIsShown) {
+    test::bitcoinDouble()->feeRates.clear();
+    auto vm = open(WalletType::bitcoin, &BitcoinTransactionPriority::fast());
+    EXPECT_TRUE(vm->lacksFeeEstimate(BitcoinTransactionPriority::medium()));
+    EXPECT_EQ(vm->feeRate(BitcoinTransactionPriority::medium()), std::nullopt);
+    EXPECT_EQ(vm->feeRateText(BitcoinTransactionPriority::medium()), std::nullopt);
+    EXPECT_EQ(vm->displayFeeRate(BitcoinTransactionPriority::medium()),
+              QStringLiteral("Medium (no estimate)"));
+    EXPECT_FALSE(vm->lacksFeeEstimate(BitcoinTransactionPriority::custom()));
+    EXPECT_EQ(vm->displayFeeRate(BitcoinTransactionPriority::custom(), 30),
+              QStringLiteral("Custom (30 sat/byte)"));
+
+    test::bitcoinDouble()->feeRates = {{&LitecoinTransactionPriority::fast(), 9}};
+    vm = open(WalletType::litecoin, &LitecoinTransactionPriority::fast());
+    EXPECT_EQ(vm->feeRateText(LitecoinTransactionPriority::fast()), QStringLiteral("9 Litoshi/byte"));
+    EXPECT_TRUE(vm->lacksFeeEstimate(LitecoinTransactionPriority::slow()));
+    test::bitcoinDouble()->feeRates.clear();
 }
 
 TEST_F(FeesViewModelTest, FollowsTheCurrentWalletAndTheSettings) {

@@ -121,6 +121,37 @@ TEST_F(SendViewModelTest, ALightningOutputIsPricedAsBitcoinAndCostsTenSatoshi) {
     EXPECT_EQ(output.estimatedFeeFiatAmount.get(), "0.05") << "10 sat at the Bitcoin price";
 }
 
+// An EVM wallet's fee row shows the engine's estimate, refreshed for the chosen priority: the native
+// transfer's for the chain's coin, the token transfer's for a token, in the wallet's own coin either way.
+TEST_F(SendViewModelTest, AnEvmOutputShowsTheEnginesEstimateForItsCoinOrToken) {
+    test::EvmChainScript& engine = *test::evmChainScript();
+    engine.feeRefreshes.clear();
+    engine.scriptedNativeFee = QStringLiteral("21000000000000");
+    engine.scriptedTokenFee = QStringLiteral("65000000000000");
+    auto wallet = useWallet(WalletType::ethereum);
+    auto vm = make();
+    auto& output = *vm->outputs[0];
+    reactive::runInAction([&] { wallet->syncStatus.set(std::make_shared<SyncedSyncStatus>()); });
+    ASSERT_FALSE(engine.feeRefreshes.isEmpty());
+    EXPECT_EQ(engine.feeRefreshes.back(), &EVMChainTransactionPriority::medium());
+    EXPECT_EQ(output.estimatedFee.get().amount(), BigInt(21000000000000));
+    EXPECT_TRUE(CryptoCurrencyPtrEqual{}(output.estimatedFee.get().currency(), currency(cr::eth)));
+
+    vm->applyAnyPayCurrency(currency(cr::usdc));
+    settings->setPriority(WalletType::ethereum, &EVMChainTransactionPriority::fast());
+    runTask(output.calculateEstimatedFee());
+    EXPECT_EQ(engine.feeRefreshes.back(), &EVMChainTransactionPriority::fast());
+    EXPECT_EQ(output.estimatedFee.get().amount(), BigInt(65000000000000));
+    EXPECT_TRUE(CryptoCurrencyPtrEqual{}(output.estimatedFee.get().currency(), currency(cr::eth)))
+        << "a token's transfer is paid in the chain's coin";
+
+    // No estimate yet reads as zero of the coin.
+    engine.scriptedTokenFee.reset();
+    runTask(output.calculateEstimatedFee());
+    EXPECT_EQ(output.estimatedFee.get().amount(), BigInt(0));
+    engine.scriptedNativeFee.reset();
+}
+
 TEST_F(SendViewModelTest, ANameLookupFillsTheOutputAndOnlyBip353CarriesExtra) {
     useWallet(WalletType::bitcoin);
     auto vm = make();

@@ -22,6 +22,16 @@ bool isLightning(const CryptoCurrency::Ptr& currency) {
     return currency && CryptoCurrencyPtrEqual{}(currency, lightning);
 }
 
+// The six coins of the EVM chains themselves; a token's transfer is priced as a contract call.
+bool isEvmNativeCoin(const CryptoCurrency::Ptr& currency) {
+    namespace cr = currency_raw;
+    for (const int raw : {cr::eth, cr::maticpoly, cr::baseth, cr::arbeth, cr::bnb, cr::robeth}) {
+        if (currency && CryptoCurrencyPtrEqual{}(currency, CryptoCurrency::deserialize(raw)))
+            return true;
+    }
+    return false;
+}
+
 CryptoCurrency::Ptr bitcoinCurrency() {
     return CryptoCurrency::deserialize(currency_raw::btc);
 }
@@ -114,6 +124,10 @@ Output::Output(std::shared_ptr<WalletBase> wallet, std::shared_ptr<AppStore> app
             const auto wallet = _wallet.get();
             if (!wallet || !isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()))
                 return;
+            // A Bitcoin-family estimate is made of the wallet's rates, which its server sends after the
+            // sync: rates that arrive make a new estimate.
+            if (isElectrumWalletType(wallet->type()) && bitcoin())
+                (void)bitcoin()->getFeeRate(*wallet, BitcoinTransactionPriority::fast());
             reactive::untracked([&] { [[maybe_unused]] auto run = calculateEstimatedFee(); });
         },
         {"Output.estimatedFee"});
@@ -260,9 +274,16 @@ QCoro::Task<void> Output::calculateEstimatedFee() {
         const WalletType type = wallet->type();
         const SettingsStore& settings = *m_appStore->settingsStore;
         const std::optional<int> chainId = isEvmWalletType(type) ? wallet->chainId() : std::nullopt;
-        // The EVM gas refresh belongs to the EVM engine, which reports its estimates through its own
-        // observables once it is built in; until then the priority alone is looked at.
         const TransactionPriority* priority = settings.getPriority(type, chainId);
+        // An EVM wallet's estimates are refreshed for the priority first; the priority is read again
+        // after, as it may have changed while the node answered.
+        if (isEvmWalletType(type) && evm()) {
+            QCoro::Task<void> refresh = evm()->updateEstimatedFeesParams(*wallet, priority);
+            co_await refresh;
+            if (!*alive)
+                co_return;
+            priority = settings.getPriority(type, chainId);
+        }
         if (!*alive)
             co_return;
         const CryptoCurrency::Ptr currency = outputCurrency();
@@ -314,9 +335,22 @@ QCoro::Task<void> Output::calculateEstimatedFee() {
                 fee = estimate.value_or(Money::zero(walletTypeToCryptoCurrency(WalletType::tron)));
             }
             break;
+        case WalletType::ethereum:
+        case WalletType::polygon:
+        case WalletType::base:
+        case WalletType::arbitrum:
+        case WalletType::bsc:
+        case WalletType::robinhood:
+            if (evm()) {
+                const std::optional<QString> wei = isEvmNativeCoin(currency)
+                                                       ? evm()->nativeTxEstimatedFee(*wallet)
+                                                       : evm()->erc20TxEstimatedFee(*wallet);
+                const QString digits = wei && !wei->isEmpty() ? *wei : QStringLiteral("0");
+                fee = Money(BigInt(digits.toStdString()), wallet->currency());
+            }
+            break;
         default:
-            // EVM estimates are the engine's own observables, read once that engine is built in; Haven,
-            // Nano, Banano and none keep their estimate.
+            // Haven, Nano, Banano and none keep their estimate.
             break;
         }
         if (fee && *alive)

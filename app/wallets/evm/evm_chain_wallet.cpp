@@ -899,6 +899,10 @@ QCoro::Task<void> EVMChainWallet::getEstimatedFees(const EVMChainTransactionPrio
     });
 }
 
+QCoro::Task<void> EVMChainWallet::updateEstimatedFeesParams(const TransactionPriority* priority) {
+    co_await getEstimatedFees(dynamic_cast<const EVMChainTransactionPriority*>(priority));
+}
+
 qint64 EVMChainWallet::calculateEstimatedFee(const TransactionPriority&, std::optional<qint64>) {
     const std::optional<QString> fee = nativeTxEstimatedFee.get();
     bool ok = false;

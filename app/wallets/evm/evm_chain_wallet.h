@@ -195,6 +195,8 @@ public:
 
     // Sets both estimates of the send screens; failures give 0.
     QCoro::Task<void> getEstimatedFees(const EVMChainTransactionPriority* priority);
+    // The same for a priority of any kind: one that is not an EVM priority counts as none.
+    QCoro::Task<void> updateEstimatedFeesParams(const TransactionPriority* priority);
     qint64 calculateEstimatedFee(const TransactionPriority& priority, std::optional<qint64> amount) override;
 
     // The rows of the selected chain's history source, one per hash; empty while its explorer is off.

@@ -5,7 +5,9 @@
 // (see hostile_electrum_server.h): "all-used", "junk", "wrong-types", "invalid-json", or
 // "huge-history=N:SCRIPTHASH" for one address with a history of N entries; or "litecoind", a server of
 // the chain of a regtest litecoind it starts (litecoind_chain_source.h), 101 blocks mined to the node's
-// wallet, its broadcasts sent to the node (each answered "broadcast TXID" or "refused TEXT").
+// wallet, its broadcasts sent to the node (each answered "broadcast TXID" or "refused TEXT"). Fee
+// estimates are answered as a server whose node has them (20, 12 and 5 sat/vB for 1, 5 and 10 blocks);
+// the mode "no-fee-estimates" answers -1 to every target, as a server whose node has none yet.
 // While it runs it reads commands from its standard input, one a line:
 //   pay ADDRESS   one payment of 0.01234567 BTC to a Bitcoin address, answered "paid ADDRESS TXID", or
 //                 "cannot pay ADDRESS": confirmed (confirmed_payment.h); with litecoind, sent by the
@@ -175,6 +177,14 @@ int main(int argc, char** argv) {
     }
     // A chain of some height, so that a payment can lie some blocks deep.
     server.setTip(100, QStringLiteral("00"));
+    // In coins per kilobyte, as "blockchain.estimatefee" answers.
+    const bool withoutFeeEstimates =
+        argc == 3 && QString::fromLocal8Bit(argv[2]) == QLatin1String("no-fee-estimates");
+    if (!withoutFeeEstimates) {
+        const std::pair<int, double> estimates[] = {{1, 0.0002}, {5, 0.00012}, {10, 0.00005}};
+        for (const auto& [blocks, coinsPerKb] : estimates)
+            server.setFeeEstimate(blocks, coinsPerKb);
+    }
     std::unique_ptr<NodeChain> node;
     if (argc == 3 && QLatin1String(argv[2]) == QLatin1String("litecoind")) {
         node = std::make_unique<NodeChain>(server);
@@ -195,7 +205,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             return txid;
         };
-    } else if (argc == 3) {
+    } else if (argc == 3 && !withoutFeeEstimates) {
         using Mode = qv::test::HostileElectrumMode;
         const QString mode = QString::fromLocal8Bit(argv[2]);
         const std::pair<const char*, Mode> modes[] = {{"all-used", Mode::allUsedFailingTransactions},

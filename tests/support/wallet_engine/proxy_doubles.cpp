@@ -293,6 +293,16 @@ public:
                                                                   const TransactionPriority&) override {
         return std::nullopt;
     }
+    QCoro::Task<void> updateEstimatedFeesParams(WalletBase&, const TransactionPriority* priority) override {
+        feeRefreshes.append(priority);
+        reactive::runInAction([&] {
+            nativeFeeShown.set(scriptedNativeFee);
+            tokenFeeShown.set(scriptedTokenFee);
+        });
+        co_return;
+    }
+    std::optional<QString> nativeTxEstimatedFee(WalletBase&) override { return nativeFeeShown.get(); }
+    std::optional<QString> erc20TxEstimatedFee(WalletBase&) override { return tokenFeeShown.get(); }
     // The double's wallets are never on Ethereum's savings: every dEuro read is null.
     QCoro::Task<std::optional<BigInt>> getDEuroSavingsBalance(WalletBase&) override {
         co_return std::nullopt;

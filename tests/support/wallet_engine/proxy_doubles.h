@@ -369,6 +369,13 @@ struct EvmChainScript {
     std::function<bool(const CryptoCurrency&)> usdt0Tokens;
     std::optional<EvmHistoryStatus> scriptedHistoryStatus;
     bool scriptedHistoryHasMore = false;
+    // The send screens' estimates as the engine would report them (wei texts, unset: none), set by the
+    // refresh; the priorities each refresh was asked for.
+    std::optional<QString> scriptedNativeFee;
+    std::optional<QString> scriptedTokenFee;
+    reactive::Observable<std::optional<QString>> nativeFeeShown;
+    reactive::Observable<std::optional<QString>> tokenFeeShown;
+    QList<const TransactionPriority*> feeRefreshes;
 };
 
 BitcoinProxyDouble* bitcoinDouble();

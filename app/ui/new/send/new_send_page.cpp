@@ -2,6 +2,8 @@
 
 #include "app_core/amount_parsing_proxy.h"
 #include "core/amount_text.h"
+#include "core/transaction_priority.h"
+#include "core/wallet_type.h"
 #include "core_services/print_v.h"
 #include "settings/fiat_currency.h"
 #include "ui/classic/kit/alerts.h"
@@ -176,8 +178,7 @@ NewSendPage::NewSendPage(NewSendPageArgs args, QWidget* parent)
         [this] {
             SendViewModel& v = *m_args.sendViewModel;
             return std::tuple{m_selected.get(), v.isReadyForSend.get(), int(v.outputs.size()),
-                              v.state.get().kind,
-                              v.sendWallet.get()->syncStatus.get()};
+                              v.state.get().kind, v.sendWallet.get()->syncStatus.get()};
         },
         [this](const auto&) { rebuildBottom(); });
     rebuildBottom();
@@ -669,6 +670,22 @@ QWidget* NewSendPage::buildFiatBar(const std::shared_ptr<Output>& o) {
     });
 }
 
+bool NewSendPage::lacksFeeEstimate(const std::shared_ptr<Output>& o) const {
+    const std::shared_ptr<FeesViewModel>& fees = m_args.feesViewModel;
+    if (!fees || !o || CryptoCurrencyPtrEqual{}(o->outputCurrency(), SendViewModel::lightningCurrency()))
+        return false;
+    // An EVM engine reports 0 until its node has given a gas price, and no transfer there is free.
+    const std::shared_ptr<WalletBase>& wallet = m_args.sendViewModel->wallet.get();
+    if (wallet && isEvmWalletType(wallet->type()))
+        return o->estimatedFee.get().amount() == 0;
+    try {
+        const TransactionPriority* chosen = fees->transactionPriority();
+        return chosen && fees->lacksFeeEstimate(*chosen);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 QWidget* NewSendPage::buildAdvanced(const std::shared_ptr<Output>& o) {
     SendViewModel& vm = *m_args.sendViewModel;
     auto* content = new QWidget;
@@ -682,6 +699,9 @@ QWidget* NewSendPage::buildAdvanced(const std::shared_ptr<Output>& o) {
     const auto feeText = [this, o] {
         SendViewModel& v = *m_args.sendViewModel;
         const Money fee = o->estimatedFee.get();
+        // A fee made from no rate is no fee: the row says so rather than show 0.
+        if (lacksFeeEstimate(o))
+            return tr("No estimate available");
         const FiatCurrency* fiat = v.fiatCurrency.get();
         return QStringLiteral("~") + fee.toStringWithPrecision() + QLatin1Char(' ') + v.currencySymbol() +
                QStringLiteral(" (") + o->estimatedFeeFiatAmount.get() + QLatin1Char(' ') +
@@ -704,9 +724,8 @@ QWidget* NewSendPage::buildAdvanced(const std::shared_ptr<Output>& o) {
         m_feeValue = widget;
         // The estimate moves with the amount; only the row follows it.
         m_feeReaction = reactive::reaction(feeText, [widget](const QString& text) {
-            for (QLabel* label : widget->findChildren<QLabel*>())
-                if (label->text().startsWith(QLatin1Char('~')))
-                    label->setText(text);
+            if (auto* label = widget->findChild<QLabel*>(QStringLiteral("list_item_trailing_text")))
+                label->setText(text);
         });
     }
     if (hasCoinControl) {

@@ -159,6 +159,9 @@ private:
     void rebuildTopButtons();
     QWidget* buildFiatBar(const std::shared_ptr<Output>& output);
     QWidget* buildAdvanced(const std::shared_ptr<Output>& output);
+    // The chosen Bitcoin-family priority has no rate from the server (a Lightning payment needs none),
+    // or an EVM wallet has no gas estimate yet.
+    bool lacksFeeEstimate(const std::shared_ptr<Output>& output) const;
     void copyAmounts();
     bool validateForm();
     void afterAuthentication(bool authenticated);

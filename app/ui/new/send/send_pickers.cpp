@@ -106,11 +106,18 @@ QCoro::Task<> pickTransactionPriority(QWidget* context, std::shared_ptr<FeesView
     options.description = QObject::tr("Depending on the fee amount, the deposit will go through faster");
     options.customValueTitle = QObject::tr("Custom Fee");
     options.unit = QStringLiteral("sat/byte");
+    // The rates are the ones the fee row and the payment use: with no estimate from the server there is
+    // no number to show, and the sheet says so.
+    bool withoutEstimate = false;
     for (int i = 0; i < priorities.size(); ++i) {
         const TransactionPriority* p = priorities[i];
-        options.items << PickerItemTexts{p->title(), p->labelWithRate(), p->timeEstimate(),
-                                         customIndex && *customIndex == i};
+        const bool isCustom = customIndex && *customIndex == i;
+        withoutEstimate = withoutEstimate || fees->lacksFeeEstimate(*p);
+        const std::optional<QString> rate = isCustom ? std::nullopt : fees->feeRateText(*p);
+        options.items << PickerItemTexts{p->title(), rate, p->timeEstimate(), isCustom};
     }
+    if (withoutEstimate)
+        options.description = QObject::tr("No fee estimate is available from the server yet");
     options.selectedIndex = selected;
     if (isBitcoin)
         options.sliderValue = double(fees->customBitcoinFeeRate.get());

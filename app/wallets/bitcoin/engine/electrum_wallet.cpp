@@ -685,9 +685,9 @@ QCoro::Task<void> ElectrumWalletBase::updateFeeRates() {
         inputs.mempool = [get]() { return get(QStringLiteral("/api/v1/fees/recommended")); };
     }
     const auto alive = m_alive;
-    const QList<int> rates = co_await FeeRateSource::refresh(std::move(inputs), feeRates);
+    const QList<int> rates = co_await FeeRateSource::refresh(std::move(inputs), feeRates.get());
     if (*alive)
-        feeRates = rates;
+        reactive::runInAction([&] { feeRates.set(rates); });
 }
 
 } // namespace qv

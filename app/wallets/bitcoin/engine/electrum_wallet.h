@@ -283,9 +283,11 @@ public:
     ElectrumBalance currentBalance() const;
 
     // ---- fees ----
-    QList<int> feeRates;
+    // Slow, medium and fast in sat/vB; empty until a source gave them. Observed, so that what is made of
+    // them (the send page's estimate) follows rates that arrive after the sync.
+    reactive::Observable<QList<int>> feeRates;
     QCoro::Task<void> updateFeeRates();
-    int feeRate(const TransactionPriority& priority) const { return feeRateFor(feeRates, priority); }
+    int feeRate(const TransactionPriority& priority) const { return feeRateFor(feeRates.get(), priority); }
     // rate × size, or rate × the rough size of the counts.
     virtual qint64 feeAmountWithFeeRate(int rate, int inputsCount, int outputsCount,
                                         std::optional<qint64> size = std::nullopt) const;

@@ -95,7 +95,7 @@ TEST_F(MempoolServiceTest, FeeRatesComeFromTheServiceAndFallBackToTheServer) {
         makeWallet();
         connect(electrum.port());
         runTask(wallet->updateFeeRates());
-        EXPECT_EQ(wallet->feeRates, c.expected);
+        EXPECT_EQ(wallet->feeRates.get(), c.expected);
         EXPECT_EQ(mempool.paths.size(), c.enabled ? 1 : 0);
         if (c.enabled) {
             EXPECT_EQ(mempool.paths.value(0), "/api/v1/fees/recommended");
@@ -109,7 +109,7 @@ TEST_F(MempoolServiceTest, OnlyBitcoinWalletsAskTheServiceForFees) {
     makeWallet(btc::litecoinMainnet(), WalletType::litecoin);
     connect(electrum.port());
     runTask(wallet->updateFeeRates());
-    EXPECT_EQ(wallet->feeRates, (QList<int>{2, 4, 9}));
+    EXPECT_EQ(wallet->feeRates.get(), (QList<int>{2, 4, 9}));
     EXPECT_TRUE(mempool.paths.isEmpty());
 }
 

@@ -445,6 +445,19 @@ std::optional<EvmWalletConnectFeeQuote> QVEVM::getWCBufferedFeeQuote(WalletBase&
     return EvmWalletConnectFeeQuote{quote->maxFeePerGas, quote->maxPriorityFeePerGas, quote->baseFee};
 }
 
+QCoro::Task<void> QVEVM::updateEstimatedFeesParams(WalletBase& wallet, const TransactionPriority* priority) {
+    EVMChainWallet& engine = hard(wallet);
+    co_await engine.updateEstimatedFeesParams(priority);
+}
+
+std::optional<QString> QVEVM::nativeTxEstimatedFee(WalletBase& wallet) {
+    return hard(wallet).nativeTxEstimatedFee.get();
+}
+
+std::optional<QString> QVEVM::erc20TxEstimatedFee(WalletBase& wallet) {
+    return hard(wallet).erc20TxEstimatedFee.get();
+}
+
 // ---- dEuro savings ----
 
 namespace {

@@ -72,6 +72,10 @@ public:
     EvmHistoryStatus historyStatus(WalletBase& wallet) override;
     std::optional<EvmWalletConnectFeeQuote>
     getWCBufferedFeeQuote(WalletBase& wallet, const TransactionPriority& priority) override;
+    QCoro::Task<void> updateEstimatedFeesParams(WalletBase& wallet,
+                                                const TransactionPriority* priority) override;
+    std::optional<QString> nativeTxEstimatedFee(WalletBase& wallet) override;
+    std::optional<QString> erc20TxEstimatedFee(WalletBase& wallet) override;
 
     QCoro::Task<std::optional<BigInt>> getDEuroSavingsBalance(WalletBase& wallet) override;
     QCoro::Task<std::optional<BigInt>> getDEuroSavingsV1Balance(WalletBase& wallet) override;

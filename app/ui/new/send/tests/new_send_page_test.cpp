@@ -237,6 +237,35 @@ TEST_F(NewSendPageTest, ModesDecideTheSections) {
     EXPECT_EQ(wrapSendAmount(QStringLiteral("12345678901234567890")), QStringLiteral("12345678901234567890"));
 }
 
+// The fee row reads the estimate made of the wallet's rates; with no rate from the server it says there is
+// no estimate rather than show a fee of 0.
+TEST_F(NewSendPageTest, TheFeeRowShowsTheEstimateOrThatThereIsNone) {
+    const struct {
+        std::map<const TransactionPriority*, int> rates;
+        bool estimated;
+    } cases[] = {
+        {{{&BitcoinTransactionPriority::fast(), 12},
+          {&BitcoinTransactionPriority::medium(), 8},
+          {&BitcoinTransactionPriority::slow(), 2}},
+         true},
+        {{}, false},
+    };
+    for (const auto& c : cases) {
+        bitcoinDouble()->feeRates = c.rates;
+        open();
+        wallet->feeEstimate = 1560;
+        runTask(output(0)->calculateEstimatedFee());
+        auto* row = find<QWidget>("new_send_page_fees_row");
+        ASSERT_TRUE(row);
+        auto* value = row->findChild<QLabel*>(QStringLiteral("list_item_trailing_text"));
+        ASSERT_TRUE(value);
+        const QString expected =
+            c.estimated ? QStringLiteral("~0.0000156 BTC") : QStringLiteral("No estimate available");
+        EXPECT_TRUE(value->text().startsWith(expected)) << value->text().toStdString();
+    }
+    bitcoinDouble()->feeRates.clear();
+}
+
 TEST_F(NewSendPageTest, TheSwitchPutsTheOtherAmountInTheField) {
     open();
     reactive::runInAction([&] {

@@ -14,6 +14,8 @@
 #include "wait_until.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -114,6 +116,64 @@ TEST_F(SendPickersTest, APriorityChosenIsStoredAndTheCustomRateRounded) {
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return closed;
     }));
+    bitcoinDouble()->feeRates.clear();
+}
+
+// The sheet lists the rates the fee row and the payment use, the wallet's own; with none from the server
+// it says so and shows no number.
+TEST_F(SendPickersTest, TheFeeSheetShowsTheWalletsRatesOrThatThereIsNone) {
+    auto vm = make();
+    const std::shared_ptr<Output> shown = (*vm).outputs[0];
+    const auto subtitles = [](NewPickerView* picker) {
+        QStringList texts;
+        for (QAbstractButton* entry : picker->entries()) {
+            auto* line = entry->findChild<QLabel*>(QStringLiteral("picker_row_subtitle"));
+            texts << (line ? line->text() : QStringLiteral("-"));
+        }
+        return texts;
+    };
+    struct Case {
+        std::map<const TransactionPriority*, int> rates;
+        QStringList subtitles; // Fast, Medium, Slow, Custom
+        bool saysNoEstimate;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {{{&BitcoinTransactionPriority::slow(), 2},
+          {&BitcoinTransactionPriority::medium(), 8},
+          {&BitcoinTransactionPriority::fast(), 12}},
+         {"12 sat/byte", "8 sat/byte", "2 sat/byte", "-"},
+         false,
+         "send_fee_picker_rates"},
+        {{}, {"-", "-", "-", "-"}, true, "send_fee_picker_no_estimate"},
+    };
+    for (const Case& c : cases) {
+        bitcoinDouble()->feeRates = c.rates;
+        bool closed = false;
+        auto picking = [](QWidget* context, std::shared_ptr<FeesViewModel> fv, std::shared_ptr<Output> o,
+                          bool* done) -> QCoro::Task<> {
+            co_await pickTransactionPriority(context, fv, o);
+            *done = true;
+        }(&window, fees, shown, &closed);
+        auto* picker = window.findChild<NewPickerView*>(QStringLiteral("send_fee_priority_picker"));
+        ASSERT_TRUE(picker);
+        EXPECT_EQ(subtitles(picker), c.subtitles);
+        auto* description = picker->findChild<QLabel*>(QStringLiteral("new_picker_description"));
+        ASSERT_TRUE(description);
+        EXPECT_EQ(description->text() == QStringLiteral("No fee estimate is available from the server yet"),
+                  c.saysNoEstimate)
+            << description->text().toStdString();
+        if (const QString shots = qEnvironmentVariable("SHOTS_DIR"); !shots.isEmpty()) {
+            QApplication::processEvents();
+            EXPECT_TRUE(window.findChild<ModalSheet*>()->grab().save(
+                QDir(shots).filePath(QString::fromLatin1(c.shot) + QStringLiteral(".png"))));
+        }
+        window.findChild<ModalSheet*>()->close();
+        ASSERT_TRUE(waitUntil([&] {
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return closed;
+        }));
+    }
     bitcoinDouble()->feeRates.clear();
 }
 
