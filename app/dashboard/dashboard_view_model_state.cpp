@@ -124,8 +124,9 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
       items([this] { return computeItems(); }), itemsShort([this] { return computeItemsShort(); }),
       hasLightning([this] {
           const auto w = wallet.get();
+          // Nothing of Lightning shows in a build without its payments SDK.
           return w->type() == WalletType::bitcoin && !w->walletInfo()->hardwareWalletType && bitcoin() &&
-                 bitcoin()->useLightning(*w);
+                 bitcoin()->isLightningAvailable() && bitcoin()->useLightning(*w);
       }),
       hasWalletConnect([this] {
           const auto w = wallet.get();

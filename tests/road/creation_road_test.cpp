@@ -35,7 +35,6 @@
 #include "ui/new/kit/modal_navigator.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modal_top_bar.h"
-#include "ui/new/lightning/lightning_username_page.h"
 #include "ui/new/pickers/currency_picker_sheet.h"
 #include "ui/new/pickers/fiat_currency_picker_sheet.h"
 #include "ui/new/receive/addresses_page.h"
@@ -158,7 +157,8 @@ protected:
         auto* list = road.find<newui::HistoryListView>(QStringLiteral("history_short_list"));
         return list ? list->model()->rowCount() : -1;
     }
-    // Waits until the sheet holding the widget of that name is open and still.
+    // Waits until the sheet holding the widget of that name is open and still; Tab reaches every input it
+    // shows, in order, as on every page.
     ::testing::AssertionResult sheetShows(const QString& name) const {
         if (auto result = road.waitFor(name); !result)
             return result;
@@ -261,17 +261,16 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     }
     ASSERT_TRUE(road.waitFor(SeedVerificationPage::openWalletButtonKey()));
     road.shoot(QStringLiteral("13_verified"));
+    // This build has no Lightning: the wallet opens at once, with no user name to set up first.
+    EXPECT_EQ(road.find<QAbstractButton>(SeedVerificationPage::openWalletButtonKey())->text(),
+              QStringLiteral("Open Wallet"));
     ASSERT_TRUE(road.tap(SeedVerificationPage::openWalletButtonKey()));
-
-    // ---- the Lightning user name's set-up step, skipped ----
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("lightning_username_page")));
-    EXPECT_EQ(road.navigator()->depth(), 2) << road.pagesShown().join(QLatin1Char(' ')).toStdString();
-    road.shoot(QStringLiteral("13b_lightning_username"));
-    ASSERT_TRUE(road.tap(newui::LightningUsernamePage::skipButtonKey()));
 
     // ---- the dashboard with the phrase's first receive address ----
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+    EXPECT_FALSE(road.pagesShown().contains(QStringLiteral("lightning_username_page")))
+        << road.pagesShown().join(QLatin1Char(' ')).toStdString();
     const QString address = firstBip84Address(words);
     // The wallet's name in the top bar; its one card in front, in bitcoin, still empty.
     ASSERT_TRUE(test::waitUntil([&] { return road.walletNameShown() == kName; }));
@@ -650,11 +649,6 @@ TEST_F(KeyboardRoadTest, ANamedWalletWithAPassphraseWithoutTheMouse) {
     }
     ASSERT_TRUE(road.tabTo(SeedVerificationPage::openWalletButtonKey()));
     road.press(Qt::Key_Return);
-
-    // The Lightning user name's set-up step: the name field has the focus; Skip is reached with Tab.
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("lightning_username_page")));
-    ASSERT_TRUE(road.tabTo(newui::LightningUsernamePage::skipButtonKey()));
-    road.press(Qt::Key_Space);
 
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));

@@ -24,7 +24,6 @@
 #include "ui/classic/restore/wallet_restore_choose_derivation_page.h"
 #include "ui/classic/seed/seed_verification_page.h"
 #include "ui/classic/seed/wallet_seed_page.h"
-#include "ui/new/lightning/lightning_username_page.h"
 #include "ui/new/home/top_bar.h"
 #include "ui/new/settings/seed_flow_pages.h"
 #include "ui/new/settings/settings_sheet.h"
@@ -175,9 +174,6 @@ TEST(RestoreRoad, DISABLED_FirstInstallation) {
         QTest::qWait(50);
     }
     ASSERT_TRUE(road.tap(SeedVerificationPage::openWalletButtonKey()));
-    // A new Bitcoin wallet meets its Lightning user name's set-up step first; skipped here.
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("lightning_username_page")));
-    ASSERT_TRUE(road.tap(newui::LightningUsernamePage::skipButtonKey()));
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
     const QString address = currentWallet()->walletAddresses().address();
     ASSERT_TRUE(first.dashboardShows(QStringLiteral("Main"), QStringLiteral("BTC")));

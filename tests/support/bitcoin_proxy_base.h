@@ -115,6 +115,7 @@ public:
     void updatePayjoinState(WalletBase&, bool) override { unused("updatePayjoinState"); }
     bool isPayjoinAvailable(WalletBase&) override { unused("isPayjoinAvailable"); }
     QString getPayjoinEndpoint(WalletBase&) override { unused("getPayjoinEndpoint"); }
+    bool isLightningAvailable() override { unused("isLightningAvailable"); }
     bool useLightning(WalletBase&) override { unused("useLightning"); }
     void updateUseLightning(WalletBase&, bool) override { unused("updateUseLightning"); }
     QCoro::Task<std::optional<QString>> getLightningInvoice(WalletBase&, BigInt) override {

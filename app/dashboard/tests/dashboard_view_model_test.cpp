@@ -365,6 +365,11 @@ TEST_F(DashboardViewModelTest, CapabilitiesPerWalletType) {
         EXPECT_EQ(vm->hasBackgroundSync.get(), c.backgroundSync) << label;
         EXPECT_EQ(vm->hasLightning.get(), c.type == WalletType::bitcoin && !c.hardware) << label;
     }
+    // A build without the payments SDK shows nothing of Lightning, even where the wallet would use it.
+    test::bitcoinDouble()->lightningAvailable = false;
+    open(QStringLiteral("w%1").arg(n++), WalletType::bitcoin);
+    EXPECT_FALSE(model()->hasLightning.get());
+    test::bitcoinDouble()->lightningAvailable = true;
     test::bitcoinDouble()->lightning = false;
     reactive::runInAction([] { test::bitcoinDouble()->observed->scanningSilentPayments.set(false); });
 }

@@ -161,6 +161,9 @@ public:
     virtual QString getPayjoinEndpoint(WalletBase& wallet) = 0;
 
     // ---- Lightning ----
+    // No wallet. Whether this build has the payments SDK, serving some Bitcoin network: without it no
+    // wallet gets Lightning, so nothing offers it.
+    virtual bool isLightningAvailable() = 0;
     // Soft past the Electrum check: false (and no effect) for every Electrum wallet but Bitcoin.
     virtual bool useLightning(WalletBase& wallet) = 0;
     virtual void updateUseLightning(WalletBase& wallet, bool value) = 0;

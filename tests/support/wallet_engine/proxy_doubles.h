@@ -234,9 +234,12 @@ public:
         co_return;
     }
     std::optional<QString> getSparkSdkError(std::exception_ptr) override { return sparkSdkMessage; }
-    // What useLightning answers, whatever the wallet.
+    // What useLightning answers, whatever the wallet; and whether the build has the payments SDK (the
+    // double stands for one that has it unless told otherwise).
     bool lightning = false;
     bool useLightning(WalletBase&) override { return lightning; }
+    bool lightningAvailable = true;
+    bool isLightningAvailable() override { return lightningAvailable; }
     // The Lightning balance's deposit address and the first unused P2WPKH address; none: not found.
     std::optional<QString> spakDepositAddress;
     std::optional<QString> segwitAddress;

@@ -1,5 +1,6 @@
 #include "ui/classic/seed/seed_flow.h"
 
+#include "proxies/proxy_globals.h"
 #include "ui/classic/auth/page_navigation.h"
 
 namespace qv {
@@ -9,8 +10,13 @@ void popToFirstRoute(QWidget* context) {
         context, [](Navigator& navigator) { navigator.popUntil([](const PageRoute&) { return false; }); });
 }
 
+bool offersLightningSetUp(WalletType type) {
+    Bitcoin* proxy = bitcoin();
+    return type == WalletType::bitcoin && proxy && proxy->isLightningAvailable();
+}
+
 void openWalletAfterSeedFlow(QWidget* context, WalletType type) {
-    if (type != WalletType::bitcoin) {
+    if (!offersLightningSetUp(type)) {
         popToFirstRoute(context);
         return;
     }

@@ -10,8 +10,12 @@ namespace qv {
 // Pops the context's navigator down to its first route on the next turn of the event loop.
 void popToFirstRoute(QWidget* context);
 
-// Back to the first route (the wallet's home); a Bitcoin wallet first gets the set-up step of its
-// Lightning user name in place of every route above the first.
+// A new wallet of this type gets the set-up step of its Lightning user name: a Bitcoin wallet, where the
+// build has the payments SDK.
+bool offersLightningSetUp(WalletType type);
+
+// Back to the first route (the wallet's home); a wallet that offersLightningSetUp first gets that step in
+// place of every route above the first.
 void openWalletAfterSeedFlow(QWidget* context, WalletType type);
 
 } // namespace qv

@@ -243,11 +243,12 @@ QWidget* SeedVerificationPage::buildSuccessView() {
                        "&amp; Keys</b>"));
     column->addWidget(paragraph);
     column->addStretch();
-    const bool newBitcoin = m_isNewWalletFlow && reactive::untracked([&] {
-                                return m_viewModel->walletType.get() == WalletType::bitcoin;
-                            });
+    // "Continue" where one more step (the Lightning user name) comes before the wallet.
+    const bool oneMoreStep =
+        m_isNewWalletFlow &&
+        offersLightningSetUp(reactive::untracked([&] { return m_viewModel->walletType.get(); }));
     m_openWallet =
-        new kit::PrimaryButton(newBitcoin ? QStringLiteral("Continue") : QStringLiteral("Open Wallet"),
+        new kit::PrimaryButton(oneMoreStep ? QStringLiteral("Continue") : QStringLiteral("Open Wallet"),
                                kit::ColorRole::primary, kit::ColorRole::onPrimary);
     m_openWallet->setObjectName(openWalletButtonKey());
     m_openWallet->setAction([this] { ExceptionHandler::runGuarded(onOpenWallet()); });

@@ -34,6 +34,7 @@
 #include <qvcommon/secp256k1.h>
 
 #include <algorithm>
+#include <array>
 
 #include <lightning_sdk/lightning_sdk.h>
 #include <prefs/preferences.h>
@@ -555,6 +556,14 @@ QString QVBitcoin::getPayjoinEndpoint(WalletBase& wallet) {
 }
 
 // ---- Lightning ----
+
+bool QVBitcoin::isLightningAvailable() {
+    using lightning_sdk::Network;
+    const std::shared_ptr<lightning_sdk::Sdk> sdk = lightning_sdk::applicationSdk();
+    return std::ranges::any_of(
+        std::array{Network::mainnet, Network::testnet, Network::signet, Network::regtest},
+        [&](Network network) { return sdk->servesNetwork(network); });
+}
 
 bool QVBitcoin::useLightning(WalletBase& wallet) {
     const auto& engine = electrum(wallet);

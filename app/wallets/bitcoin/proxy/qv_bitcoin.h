@@ -99,6 +99,7 @@ public:
     bool isPayjoinAvailable(WalletBase& wallet) override;
     QString getPayjoinEndpoint(WalletBase& wallet) override;
 
+    bool isLightningAvailable() override;
     bool useLightning(WalletBase& wallet) override;
     void updateUseLightning(WalletBase& wallet, bool value) override;
     QCoro::Task<std::optional<QString>> getLightningInvoice(WalletBase& wallet, BigInt amountSat) override;

@@ -9,6 +9,7 @@
 #include "ui/classic/routing/navigator.h"
 
 #include "page_test_support.h"
+#include "proxy_doubles.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
 #include "wait_until.h"
@@ -29,6 +30,12 @@ namespace qv {
 namespace {
 
 using test::waitUntil;
+
+// The closing screen asks the Bitcoin proxy whether the build has Lightning.
+const bool kDoubles = [] {
+    test::registerProxyDoubles({WalletType::bitcoin});
+    return true;
+}();
 
 const QString kPhrase = QStringLiteral(
     "Abandon ability able about above absent absorb abstract absurd abuse access accident account accuse "
@@ -221,13 +228,16 @@ TEST_F(SeedPagesTest, APassClearsTheReminderAndTheClosingButtonFollowsTheFlowAnd
     struct Case {
         WalletType type;
         bool isNewWalletFlow;
+        bool buildHasLightning;
         QString label;
     };
-    const Case cases[] = {{WalletType::bitcoin, true, QStringLiteral("Continue")},
-                          {WalletType::monero, true, QStringLiteral("Open Wallet")},
-                          {WalletType::bitcoin, false, QStringLiteral("Open Wallet")}};
+    const Case cases[] = {{WalletType::bitcoin, true, true, QStringLiteral("Continue")},
+                          {WalletType::bitcoin, true, false, QStringLiteral("Open Wallet")},
+                          {WalletType::monero, true, true, QStringLiteral("Open Wallet")},
+                          {WalletType::bitcoin, false, true, QStringLiteral("Open Wallet")}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.label.toStdString());
+        SCOPED_TRACE(c.label.toStdString() + (c.buildHasLightning ? "" : ", no Lightning in the build"));
+        test::bitcoinDouble()->lightningAvailable = c.buildHasLightning;
         wallet = walletNamed(QStringLiteral("Main"), c.type);
         wallet->walletInfo()->showSeedBackupReminder = true;
         askedPositions = {0, 10};
@@ -248,8 +258,8 @@ TEST_F(SeedPagesTest, APassClearsTheReminderAndTheClosingButtonFollowsTheFlowAnd
         EXPECT_EQ(open->text(), c.label);
         open->click();
         // A new Bitcoin wallet goes on to its Lightning user name (no page of this table), right over the
-        // first route; every other case goes back to the first route.
-        if (c.type == WalletType::bitcoin && c.isNewWalletFlow) {
+        // first route, where the build has Lightning; every other case goes back to the first route.
+        if (c.type == WalletType::bitcoin && c.isNewWalletFlow && c.buildHasLightning) {
             EXPECT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
             EXPECT_EQ(navigator->currentPage()->objectName(), QStringLiteral("no_route_page"));
             navigator->pop();
@@ -257,6 +267,7 @@ TEST_F(SeedPagesTest, APassClearsTheReminderAndTheClosingButtonFollowsTheFlowAnd
         EXPECT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
         EXPECT_EQ(navigator->currentPage()->objectName(), QStringLiteral("first_route_page"));
     }
+    test::bitcoinDouble()->lightningAvailable = true;
 }
 
 } // namespace

@@ -233,12 +233,21 @@ TEST_F(LightningUsernamePageTest, TheRandomNameIsWordsAndANumberAndIsChecked) {
 }
 
 // After a new wallet's phrase: a Bitcoin wallet meets its user name's set-up step over the first route
-// only; other wallets go straight back to the first route.
+// only, where the build has Lightning; other wallets, and every wallet of a build without it, go straight
+// back to the first route.
 TEST_F(LightningUsernamePageTest, TheSeedFlowOpensTheSetUpStepForBitcoinOnly) {
     navigator->pushNamed(QStringLiteral("/middle"));
     navigator->pushNamed(QStringLiteral("/middle"));
     openWalletAfterSeedFlow(navigator->currentPage(), WalletType::dogecoin);
     ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+
+    bitcoinDouble()->lightningAvailable = false;
+    navigator->pushNamed(QStringLiteral("/middle"));
+    navigator->pushNamed(QStringLiteral("/middle"));
+    openWalletAfterSeedFlow(navigator->currentPage(), WalletType::bitcoin);
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+    EXPECT_FALSE(qobject_cast<newui::LightningUsernamePage*>(navigator->currentPage()));
+    bitcoinDouble()->lightningAvailable = true;
 
     navigator->pushNamed(QStringLiteral("/middle"));
     navigator->pushNamed(QStringLiteral("/middle"));

@@ -163,13 +163,9 @@ TEST_F(SeedFlowPagesTest, SkippingAsksFirstAndThenReturnsToTheFirstRouteStoringN
         click(PreSeedPage::skipButtonKey());
         ASSERT_TRUE(waitUntil([&] { return topIs(QStringLiteral("skip_seed_verification_page")); }));
         click(QStringLiteral("skip_seed_verification_page_confirm_button_key"));
-        // A Bitcoin wallet goes on to its Lightning user name, right over the first route.
-        const int depth = type == WalletType::bitcoin ? 2 : 1;
-        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == depth; }));
-        if (type == WalletType::bitcoin) {
-            EXPECT_FALSE(topIs(QStringLiteral("/first")));
-            navigator->pop();
-        }
+        // No Lightning here (no Bitcoin engine, so no payments SDK): a Bitcoin wallet too goes straight
+        // back to the first route, with no Lightning user name to set up.
+        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
         EXPECT_TRUE(topIs(QStringLiteral("/first")));
         EXPECT_TRUE(opened.empty());
         EXPECT_FALSE(appStore->wallet.get()->walletInfo()->showSeedBackupReminder);
