@@ -4,7 +4,10 @@
 #include "forms/ecma_pattern.h"
 #include "proxies/proxy_globals.h"
 
+#include <qvcommon/encoding.h>
+
 #include <QMutex>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <algorithm>
@@ -140,6 +143,38 @@ std::function<bool(const QString&)> extraCheckFor(std::optional<int> raw, bool i
     return {};
 }
 
+// A text written as one on-chain address (letters and digits only) must carry a right checksum: a
+// mistyped character keeps the pattern's shape but breaks it. Lightning invoices, silent-payment and MWEB
+// addresses are judged by their pattern alone; which network an address is for stays the pattern's and
+// the engine's to judge.
+bool hasRightChecksum(const QString& text) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]+$"));
+    static const QRegularExpression ownForms(
+        QStringLiteral("^(lnbc|lntb|lnbs|lnbcrt|lnurl)|^(sp|tsp|sprt)1|^(ltc|t)mweb1"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression segwit(QStringLiteral("^(bc|tb|bcrt|ltc|tltc|rltc)1"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QString token = text.trimmed();
+    if (!plain.match(token).hasMatch() || ownForms.match(token).hasMatch())
+        return true;
+    const std::string address = token.toStdString();
+    try {
+        if (const QRegularExpressionMatch hrp = segwit.match(token); hrp.hasMatch()) {
+            (void)qvcommon::segwitAddressDecode(hrp.captured(1).toLower().toStdString(), address);
+            return true;
+        }
+        return qvcommon::base58CheckDecode(address).size() == 21;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::function<bool(const QString&)> checksumCheckFor(std::optional<int> raw) {
+    if (raw != cr::btc && raw != cr::ltc)
+        return {};
+    return hasRightChecksum;
+}
+
 // Zcash on a development network takes any text.
 bool isZcashDevelopment(std::optional<int> raw, const std::optional<QString>& network) {
     if (raw != cr::zec || !network)
@@ -234,6 +269,7 @@ struct AddressValidator::Shape {
     std::optional<EcmaPattern> compiled;
     std::optional<std::vector<int>> tableLength;
     std::function<bool(const QString&)> extraCheck;
+    std::function<bool(const QString&)> checksumCheck;
 };
 
 const AddressValidator::Shape& AddressValidator::shapeFor(const CryptoCurrency& type, bool isTestnet,
@@ -254,6 +290,7 @@ const AddressValidator::Shape& AddressValidator::shapeFor(const CryptoCurrency& 
         shape.compiled.emplace(*shape.pattern);
     shape.tableLength = raw ? tableLength(*raw) : std::nullopt;
     shape.extraCheck = extraCheckFor(raw, isTestnet);
+    shape.checksumCheck = checksumCheckFor(raw);
     return shapes.emplace(key, std::move(shape)).first->second;
 }
 
@@ -266,7 +303,12 @@ AddressValidator::AddressValidator(const CryptoCurrency& type, const Shape& shap
                     TextValidatorOptions{.length = lengthFor(type, [&shape]() { return shape.tableLength; }),
                                          .isAutovalidate = false,
                                          .pattern = shape.pattern},
-                    shape.compiled, shape.extraCheck) {}
+                    shape.compiled, shape.extraCheck),
+      m_checksumCheck(shape.checksumCheck) {}
+
+bool AddressValidator::isValid(const QString& value) const {
+    return TextValidator::isValid(value) && (!m_checksumCheck || m_checksumCheck(value));
+}
 
 std::optional<QString> AddressValidator::getPattern(const CryptoCurrency& type, bool isTestnet,
                                                     const std::optional<QString>& network) {

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 #include <vector>
 
@@ -32,11 +34,17 @@ public:
 
     static const QString& errorText();
 
+    // The base's rule; for Bitcoin and Litecoin a text written as one plain address must also carry a
+    // right checksum (one mistyped character keeps the pattern's shape, never the checksum).
+    bool isValid(const QString& value) const override;
+
 private:
     struct Shape;
     static const Shape& shapeFor(const CryptoCurrency& type, bool isTestnet,
                                  const std::optional<QString>& network);
     AddressValidator(const CryptoCurrency& type, const Shape& shape);
+
+    std::function<bool(const QString&)> m_checksumCheck;
 };
 
 } // namespace qv

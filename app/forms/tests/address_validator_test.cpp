@@ -59,6 +59,8 @@ const QString kSegwitCapitals = QStringLiteral("BC1QW508D6QEJXTDG4Y5R3ZARVARY0C5
 const QString kTaproot = QStringLiteral("bc1p0xlxvlhemja6c4dqv22uapctqupfhlxm9h8z3k2e72q4k9hcz7vqzk5jj0");
 const QString kTestSegwit = QStringLiteral("tb1qrp33g0q5c5txsp9arysrx4k6zdkfs4nce4xj0gdcccefvpysxf3q0sl5k7");
 const QString kTestLegacy = QStringLiteral("mipcBbFg9gMiCh81Kj8tqqdgoZub1ZJRfn");
+const QString kLitecoinLegacy = QStringLiteral("LKDyUEtTR1HXamkiEphisSiBJu6o3ZPE34");
+const QString kLitecoinSegwit = QStringLiteral("ltc1qqqqsyqcyq5rqwzqfpg9scrgwpugpzysn3s44dy");
 const QString kInvoice =
     QStringLiteral("lnbc2500u1pvjluezpp5qqqsyqcyq5rqwzqfqqqsyqcyq5rqwzqfqqqsyqcyq5rqwzqfqypq");
 // Upper case, and without a "3" that an unanchored alternative of the Bitcoin pattern could take.
@@ -97,8 +99,8 @@ TEST(AddressValidator, AcceptsWhatEachCurrencyGroupTakes) {
         {"BTC test network segwit", cr::btc, kTestSegwit, true, true},
         {"BTC test network legacy", cr::btc, kTestLegacy, true, true},
         {"BTC main network segwit on the test network", cr::btc, kSegwit, false, true},
-        {"LTC legacy", cr::ltc, "L" + rep("a", 33), true},
-        {"LTC segwit", cr::ltc, "ltc1q" + rep("q", 38), true},
+        {"LTC legacy", cr::ltc, kLitecoinLegacy, true},
+        {"LTC segwit", cr::ltc, kLitecoinSegwit, true},
         {"LTC MWEB", cr::ltc, "ltcmweb1q" + rep("q", 100), true},
         {"LTC invoice, by the extra test", cr::ltc, kInvoice, true},
         {"LTC Bitcoin segwit", cr::ltc, kSegwit, false},
@@ -169,6 +171,36 @@ TEST(AddressValidator, AcceptsWhatEachCurrencyGroupTakes) {
         const AddressValidator validator(entry(c.raw), c.isTestnet, c.network);
         EXPECT_EQ(validator.isValid(c.text), c.valid) << c.what;
         EXPECT_EQ(validator(c.text).has_value(), !c.valid) << c.what;
+    }
+}
+
+// One character off keeps an address's shape, so the pattern takes it; the checksum does not, and the
+// field refuses it with the address message.
+TEST(AddressValidator, AMistypedBitcoinOrLitecoinAddressIsRefusedByItsChecksum) {
+    const auto offByOne = [](const QString& text) {
+        QString wrong = text;
+        const QChar last = wrong.back();
+        wrong.back() = last == QLatin1Char('q') ? QLatin1Char('p') : QLatin1Char('q');
+        return wrong;
+    };
+    const Case cases[] = {
+        {"BTC segwit", cr::btc, offByOne(kSegwit), false},
+        {"BTC taproot", cr::btc, offByOne(kTaproot), false},
+        {"BTC legacy", cr::btc, offByOne(kLegacy), false},
+        {"BTC script hash", cr::btc, offByOne(kScriptHash), false},
+        {"BTC test network segwit", cr::btc, offByOne(kTestSegwit), false, true},
+        {"BTC test network legacy", cr::btc, offByOne(kTestLegacy), false, true},
+        {"LTC segwit", cr::ltc, offByOne(kLitecoinSegwit), false},
+        {"LTC legacy", cr::ltc, offByOne(kLitecoinLegacy), false},
+        {"BTC silent payment, judged by its pattern", cr::btc, "sp1" + rep("q", 113), true},
+        {"LTC MWEB, judged by its pattern", cr::ltc, "ltcmweb1q" + rep("q", 100), true},
+    };
+    for (const Case& c : cases) {
+        const AddressValidator validator(entry(c.raw), c.isTestnet, c.network);
+        EXPECT_EQ(validator.isValid(c.text), c.valid) << c.what << ": " << c.text.toStdString();
+        if (!c.valid) {
+            EXPECT_EQ(validator(c.text), AddressValidator::errorText()) << c.what;
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -193,11 +194,27 @@ SendReview sendReview(const SendViewModel& viewModel) {
         if (same(selected, SendViewModel::lightningCurrency()))
             review.network = QStringLiteral("Lightning");
         else if (Bitcoin* proxyOfBitcoin = bitcoin(); proxyOfBitcoin && viewModel.wallet.get())
-            review.network = proxyOfBitcoin->getNetworkName(*viewModel.wallet.get());
+            review.network = networkDisplayName(proxyOfBitcoin->getNetworkName(*viewModel.wallet.get()));
         else
             review.network = QString();
     }
     return review;
+}
+
+QString networkDisplayName(const QString& storedName) {
+    static const QRegularExpression stored(
+        QStringLiteral("^([a-z]+(?:[A-Z][a-z]+)*)(Mainnet|Testnet|Regtest)$"));
+    const QRegularExpressionMatch match = stored.match(storedName);
+    if (!match.hasMatch())
+        return storedName;
+    QString coin = match.captured(1);
+    for (qsizetype i = coin.size() - 1; i > 0; --i) {
+        if (coin.at(i).isUpper())
+            coin.insert(i, QLatin1Char(' '));
+    }
+    coin[0] = coin.at(0).toUpper();
+    const QString kind = match.captured(2);
+    return kind == QLatin1String("Mainnet") ? coin : coin + QLatin1Char(' ') + kind;
 }
 
 SendTransactionDetails::SendTransactionDetails(SendViewModel& viewModel, const QString& title,

@@ -46,6 +46,10 @@ struct SendReview {
 // Reads what it needs through the view model's observables, so a reaction over it follows them.
 SendReview sendReview(const SendViewModel& viewModel);
 
+// A Bitcoin-family network as people name it: "bitcoinMainnet" is "Bitcoin", "bitcoinCashTestnet"
+// "Bitcoin Cash Testnet"; a name of another form is shown as it is.
+QString networkDisplayName(const QString& storedName);
+
 class SendTransactionDetails : public QWidget {
     Q_OBJECT
 public:

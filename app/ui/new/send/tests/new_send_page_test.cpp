@@ -315,6 +315,25 @@ TEST_F(NewSendPageTest, IncompleteRecipientsStopTheSend) {
     EXPECT_FALSE(page->confirmSheet());
 }
 
+// An address one character off has the shape of one but not its checksum: the field refuses it with the
+// address message, before anything is built or asked.
+TEST_F(NewSendPageTest, AMistypedAddressIsRefusedByTheField) {
+    open();
+    QString mistyped = kAddress;
+    mistyped.back() = mistyped.back() == QLatin1Char('q') ? QLatin1Char('p') : QLatin1Char('q');
+    addressField()->setText(mistyped);
+    amountField()->setText(QStringLiteral("0.1"));
+    runTask(page->handleSend());
+    EXPECT_EQ(takeAlert(), QString());
+    auto* error = find<QLabel>("new_send_address_error");
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), QStringLiteral("Wallet address must correspond to the type\nof cryptocurrency"));
+    EXPECT_TRUE(authentications.empty());
+    EXPECT_FALSE(page->confirmSheet());
+    EXPECT_TRUE(wallet->made.empty()) << "nothing was built";
+}
+
 TEST_F(NewSendPageTest, APaymentFromContinueToDone) {
     open();
     addressField()->setText(kAddress);

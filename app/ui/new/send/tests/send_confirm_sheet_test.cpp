@@ -155,6 +155,25 @@ TEST_F(SendConfirmSheetTest, TheNetworkRowIsForElectrumWalletsOnly) {
     }
 }
 
+// The network row names the network as people do, never by the engine's stored name.
+TEST_F(SendConfirmSheetTest, TheNetworkRowNamesTheNetworkAsPeopleDo) {
+    const std::pair<const char*, const char*> names[] = {
+        {"bitcoinMainnet", "Bitcoin"},          {"bitcoinTestnet", "Bitcoin Testnet"},
+        {"bitcoinRegtest", "Bitcoin Regtest"},  {"litecoinMainnet", "Litecoin"},
+        {"bitcoinCashMainnet", "Bitcoin Cash"}, {"dogecoinTestnet", "Dogecoin Testnet"},
+    };
+    for (const auto& [stored, shown] : names)
+        EXPECT_EQ(networkDisplayName(QString::fromLatin1(stored)), QString::fromLatin1(shown)) << stored;
+
+    const QString before = bitcoinDouble()->networkName;
+    bitcoinDouble()->networkName = QStringLiteral("bitcoinMainnet");
+    auto vm = make();
+    fill(*vm, {{kAddress, QStringLiteral("1")}});
+    SendTransactionDetails details(*vm, QStringLiteral("Send"), std::nullopt, {});
+    EXPECT_EQ(textOf(details, "send_details_network"), QStringLiteral("Bitcoin"));
+    bitcoinDouble()->networkName = before;
+}
+
 TEST_F(SendConfirmSheetTest, ThePaneRebuildsWithTheValuesAndTheBottomFollowsTheState) {
     auto vm = make();
     fill(*vm, {{kAddress, QStringLiteral("0.5")}});
