@@ -251,9 +251,8 @@ QCoro::Task<int64_t> getBitcoinHeightByDateAPI(QDateTime date, QUrl explorer) {
         path.chop(1);
     url.setPath(path + QStringLiteral("/api/v1/mining/blocks/timestamp/") + QString::number(seconds));
     // The answer is a few fields; anything much larger is not an explorer's answer.
-    const HttpResponse response = co_await client.send("GET", url, {}, std::nullopt,
-                                                       std::chrono::milliseconds(std::chrono::seconds(15)),
-                                                       std::nullopt, qint64(1024 * 1024));
+    const HttpResponse response = co_await client.send("GET", url, qint64(1024 * 1024), {}, std::nullopt,
+                                                       std::chrono::milliseconds(std::chrono::seconds(15)));
     const auto text = strictUtf8(response.body);
     if (!text)
         throw FormatException(QStringLiteral("The explorer's answer is not UTF-8"));

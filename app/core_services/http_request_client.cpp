@@ -9,6 +9,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace qv {
 
 std::optional<QByteArray> HttpResponse::header(const QByteArray& name) const {
@@ -50,11 +52,10 @@ ResponseTooLargeException tooLargeError(const QUrl& url, qint64 limit) {
 
 } // namespace
 
-QCoro::Task<HttpResponse> HttpRequestClient::send(QByteArray verb, QUrl url, HttpHeaders headers,
-                                                  std::optional<QByteArray> body,
+QCoro::Task<HttpResponse> HttpRequestClient::send(QByteArray verb, QUrl url, qint64 maxBodyBytes,
+                                                  HttpHeaders headers, std::optional<QByteArray> body,
                                                   std::optional<std::chrono::milliseconds> openTimeout,
-                                                  std::optional<std::chrono::milliseconds> totalTimeout,
-                                                  std::optional<qint64> maxBodyBytes) {
+                                                  std::optional<std::chrono::milliseconds> totalTimeout) {
     QNetworkRequest request(url);
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
@@ -95,8 +96,8 @@ QCoro::Task<HttpResponse> HttpRequestClient::send(QByteArray verb, QUrl url, Htt
     bool tooLarge = false;
     QByteArray received;
     QObject limitWatch; // ends the connections below with this request, whatever the reply's fate
-    if (maxBodyBytes) {
-        const qint64 limit = *maxBodyBytes;
+    {
+        const qint64 limit = std::max<qint64>(0, maxBodyBytes);
         // Qt reads a reply on a thread of its own and buffers all of it unless told otherwise: a small read
         // buffer, emptied here as it fills, holds the download to the pace at which the limit is checked.
         reply->setReadBufferSize(256 * 1024);
@@ -124,7 +125,7 @@ QCoro::Task<HttpResponse> HttpRequestClient::send(QByteArray verb, QUrl url, Htt
     totalTimer.stop();
 
     if (tooLarge)
-        throw tooLargeError(url, *maxBodyBytes);
+        throw tooLargeError(url, maxBodyBytes);
     if (timedOut)
         throw TimeoutException(QStringLiteral("The request to %1 timed out").arg(url.host()));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -142,9 +143,9 @@ QCoro::Task<HttpResponse> HttpRequestClient::send(QByteArray verb, QUrl url, Htt
     HttpResponse response;
     response.statusCode = status.toInt();
     response.headers = reply->rawHeaderPairs();
-    response.body = received + reply->readAll();
-    if (maxBodyBytes && response.body.size() > *maxBodyBytes)
-        throw tooLargeError(url, *maxBodyBytes);
+    response.body = received + reply->read(std::max<qint64>(0, maxBodyBytes) + 1 - received.size());
+    if (response.body.size() > maxBodyBytes)
+        throw tooLargeError(url, maxBodyBytes);
     co_return response;
 }
 

@@ -29,6 +29,9 @@ public:
     static QCoro::Task<std::optional<Money>> getPayRequestAmount(QString lnurl);
 };
 
+// Answers longer than this are no LNURL-pay answers: reading stops there.
+inline constexpr qint64 kMaxPayServiceAnswerBytes = 64 * 1024;
+
 // The one LNURL inside a text; ArgumentException "Not a valid lnurl string" otherwise.
 QString findLnUrl(const QString& text);
 

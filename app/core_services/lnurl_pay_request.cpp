@@ -25,7 +25,7 @@ std::optional<qint64> exactInteger(const QJsonValue& value) {
 
 QCoro::Task<std::optional<Money>> LNURL::getPayRequestAmount(QString lnurl) {
     const QUrl url = decode(lnurl);
-    const HttpResponse response = co_await ProxyWrapper::instance().get(url);
+    const HttpResponse response = co_await ProxyWrapper::instance().get(url, kMaxPayServiceAnswerBytes);
     if (response.statusCode != 200)
         co_return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(response.body);

@@ -57,28 +57,29 @@ ProxyWrapper::getSocksSocket(bool sslEnabled, QString host, int port,
 }
 
 QCoro::Task<HttpResponse> ProxyWrapper::make(HttpRequestClient& client, HttpHeaders headers,
-                                             RequestMethod method, QUrl clearnetUri,
+                                             RequestMethod method, QUrl clearnetUri, qint64 maxBodyBytes,
                                              std::optional<QByteArray> body,
                                              std::optional<std::chrono::milliseconds> timeout) {
     switch (method) {
     case RequestMethod::get:
-        co_return co_await client.send("GET", std::move(clearnetUri), std::move(headers), std::nullopt,
-                                       std::nullopt, timeout);
+        co_return co_await client.send("GET", std::move(clearnetUri), maxBodyBytes, std::move(headers),
+                                       std::nullopt, std::nullopt, timeout);
     case RequestMethod::post:
-        co_return co_await client.send("POST", std::move(clearnetUri), std::move(headers), std::move(body),
-                                       std::nullopt, timeout);
+        co_return co_await client.send("POST", std::move(clearnetUri), maxBodyBytes, std::move(headers),
+                                       std::move(body), std::nullopt, timeout);
     case RequestMethod::put:
-        co_return co_await client.send("PUT", std::move(clearnetUri), std::move(headers), std::move(body),
-                                       std::nullopt, timeout);
+        co_return co_await client.send("PUT", std::move(clearnetUri), maxBodyBytes, std::move(headers),
+                                       std::move(body), std::nullopt, timeout);
     case RequestMethod::delete_:
-        co_return co_await client.send("DELETE", std::move(clearnetUri), std::move(headers), std::move(body),
-                                       std::nullopt, timeout);
+        co_return co_await client.send("DELETE", std::move(clearnetUri), maxBodyBytes, std::move(headers),
+                                       std::move(body), std::nullopt, timeout);
     }
     throw UnimplementedError(QStringLiteral("Request method %1 is not implemented").arg(int(method)));
 }
 
-QCoro::Task<HttpResponse> ProxyWrapper::request(RequestMethod method, QUrl clearnetUri, HttpHeaders headers,
-                                                std::optional<QByteArray> body, std::optional<QUrl> onionUri,
+QCoro::Task<HttpResponse> ProxyWrapper::request(RequestMethod method, QUrl clearnetUri, qint64 maxBodyBytes,
+                                                HttpHeaders headers, std::optional<QByteArray> body,
+                                                std::optional<QUrl> onionUri,
                                                 std::optional<std::chrono::milliseconds> timeout) {
     // Read once: the same decision holds for the whole request.
     const bool viaTor = torStarted();
@@ -87,32 +88,33 @@ QCoro::Task<HttpResponse> ProxyWrapper::request(RequestMethod method, QUrl clear
     if (!viaTor)
         client->manager().setProxy(QNetworkProxy::NoProxy);
     const QUrl target = viaTor && onionUri ? *onionUri : clearnetUri;
-    co_return co_await make(*client, std::move(headers), method, target, std::move(body), timeout);
+    co_return co_await make(*client, std::move(headers), method, target, maxBodyBytes, std::move(body),
+                            timeout);
 }
 
-QCoro::Task<HttpResponse> ProxyWrapper::get(QUrl clearnetUri, HttpHeaders headers,
+QCoro::Task<HttpResponse> ProxyWrapper::get(QUrl clearnetUri, qint64 maxBodyBytes, HttpHeaders headers,
                                             std::optional<QUrl> onionUri,
                                             std::optional<std::chrono::milliseconds> timeout) {
-    return request(RequestMethod::get, std::move(clearnetUri), std::move(headers), std::nullopt,
+    return request(RequestMethod::get, std::move(clearnetUri), maxBodyBytes, std::move(headers), std::nullopt,
                    std::move(onionUri), timeout);
 }
 
 QCoro::Task<HttpResponse> ProxyWrapper::post(std::optional<QByteArray> body, QUrl clearnetUri,
-                                             HttpHeaders headers,
+                                             qint64 maxBodyBytes, HttpHeaders headers,
                                              std::optional<std::chrono::milliseconds> timeout) {
-    return request(RequestMethod::post, std::move(clearnetUri), std::move(headers), std::move(body),
-                   std::nullopt, timeout);
+    return request(RequestMethod::post, std::move(clearnetUri), maxBodyBytes, std::move(headers),
+                   std::move(body), std::nullopt, timeout);
 }
 
 QCoro::Task<HttpResponse> ProxyWrapper::put(std::optional<QByteArray> body, QUrl clearnetUri,
-                                            HttpHeaders headers) {
-    return request(RequestMethod::put, std::move(clearnetUri), std::move(headers), std::move(body),
-                   std::nullopt, std::nullopt);
+                                            qint64 maxBodyBytes, HttpHeaders headers) {
+    return request(RequestMethod::put, std::move(clearnetUri), maxBodyBytes, std::move(headers),
+                   std::move(body), std::nullopt, std::nullopt);
 }
 
-QCoro::Task<HttpResponse> ProxyWrapper::delete_(QUrl clearnetUri) {
-    return request(RequestMethod::delete_, std::move(clearnetUri), {}, std::nullopt, std::nullopt,
-                   std::nullopt);
+QCoro::Task<HttpResponse> ProxyWrapper::delete_(QUrl clearnetUri, qint64 maxBodyBytes) {
+    return request(RequestMethod::delete_, std::move(clearnetUri), maxBodyBytes, {}, std::nullopt,
+                   std::nullopt, std::nullopt);
 }
 
 } // namespace qv

@@ -30,17 +30,21 @@ public:
     ProxyWrapper(const ProxyWrapper&) = delete;
     ProxyWrapper& operator=(const ProxyWrapper&) = delete;
 
+    // Every request names the largest answer it takes (`maxBodyBytes`): one past it is aborted where it
+    // crosses it, with ResponseTooLargeException.
     // `onionUri`, when given, is requested instead of `clearnetUri`, and only through Tor.
     // `timeout`, when given, limits the whole request (TimeoutException).
-    QCoro::Task<HttpResponse> get(QUrl clearnetUri, HttpHeaders headers = {},
+    QCoro::Task<HttpResponse> get(QUrl clearnetUri, qint64 maxBodyBytes, HttpHeaders headers = {},
                                   std::optional<QUrl> onionUri = std::nullopt,
                                   std::optional<std::chrono::milliseconds> timeout = std::nullopt);
     // `timeout`, when given, limits the whole request (TimeoutException).
-    QCoro::Task<HttpResponse> post(std::optional<QByteArray> body, QUrl clearnetUri, HttpHeaders headers = {},
+    QCoro::Task<HttpResponse> post(std::optional<QByteArray> body, QUrl clearnetUri, qint64 maxBodyBytes,
+                                   HttpHeaders headers = {},
                                    std::optional<std::chrono::milliseconds> timeout = std::nullopt);
-    QCoro::Task<HttpResponse> put(std::optional<QByteArray> body, QUrl clearnetUri, HttpHeaders headers);
+    QCoro::Task<HttpResponse> put(std::optional<QByteArray> body, QUrl clearnetUri, qint64 maxBodyBytes,
+                                  HttpHeaders headers);
     // Without headers or body.
-    QCoro::Task<HttpResponse> delete_(QUrl clearnetUri);
+    QCoro::Task<HttpResponse> delete_(QUrl clearnetUri, qint64 maxBodyBytes);
 
     // A new HTTP client: without a proxy while Tor is not started (certificates checked against the
     // system store), else bound to the SOCKS5 port on 127.0.0.1 with host names resolved by the proxy.
@@ -54,7 +58,7 @@ public:
 
     // One request: GET sends the headers only; POST, PUT and DELETE send headers and body.
     static QCoro::Task<HttpResponse> make(HttpRequestClient& client, HttpHeaders headers,
-                                          RequestMethod method, QUrl clearnetUri,
+                                          RequestMethod method, QUrl clearnetUri, qint64 maxBodyBytes,
                                           std::optional<QByteArray> body = std::nullopt,
                                           std::optional<std::chrono::milliseconds> timeout = std::nullopt);
 
@@ -65,8 +69,9 @@ public:
 
 private:
     ProxyWrapper() = default;
-    QCoro::Task<HttpResponse> request(RequestMethod method, QUrl clearnetUri, HttpHeaders headers,
-                                      std::optional<QByteArray> body, std::optional<QUrl> onionUri,
+    QCoro::Task<HttpResponse> request(RequestMethod method, QUrl clearnetUri, qint64 maxBodyBytes,
+                                      HttpHeaders headers, std::optional<QByteArray> body,
+                                      std::optional<QUrl> onionUri,
                                       std::optional<std::chrono::milliseconds> timeout);
 };
 

@@ -15,7 +15,8 @@ QCoro::Task<QJsonObject> SolanaRPCHTTPService::call(QJsonObject request,
     headers.insert(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Compact);
     const HttpResponse response = co_await ProxyWrapper::instance().post(
-        body, QUrl(m_url), headers, timeout.value_or(std::chrono::milliseconds(defaultRequestTimeout)));
+        body, QUrl(m_url), maxAnswerBytes, headers,
+        timeout.value_or(std::chrono::milliseconds(defaultRequestTimeout)));
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(response.body, &error);
     if (error.error != QJsonParseError::NoError)

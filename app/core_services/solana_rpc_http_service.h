@@ -4,6 +4,7 @@
 #include <QCoroTask>
 #include <QJsonObject>
 #include <QString>
+#include <QtGlobal>
 
 #include <chrono>
 #include <optional>
@@ -13,6 +14,9 @@ namespace qv {
 class SolanaRPCHTTPService {
 public:
     static constexpr std::chrono::seconds defaultRequestTimeout{30};
+    // A node's answer past this is refused unread (ResponseTooLargeException): no call of the wallet
+    // needs as much.
+    static constexpr qint64 maxAnswerBytes = 16 * 1024 * 1024;
 
     explicit SolanaRPCHTTPService(QString url) : m_url(std::move(url)) {}
     const QString& url() const { return m_url; }

@@ -58,13 +58,21 @@ QUrl PriceApiClient::onionUri(const QUrlQuery& query) const {
     return build(QStringLiteral("http"), m_config().onionHost, query);
 }
 
+namespace {
+
+// A year of price points is far below this: a longer answer is refused unread.
+constexpr qint64 kMaxPriceAnswerBytes = 4 * 1024 * 1024;
+
+} // namespace
+
 QCoro::Task<std::optional<QJsonObject>> PriceApiClient::getJson(QUrl uri, std::optional<QUrl> onion) {
     if (uri.host().isEmpty() || (onion && onion->host().isEmpty())) {
         printV(QStringLiteral("price service host is not configured"));
         co_return std::nullopt;
     }
     const HttpHeaders headers{{QStringLiteral("x-api-key"), m_config().apiKey}};
-    const HttpResponse response = co_await ProxyWrapper::instance().get(uri, headers, onion);
+    const HttpResponse response =
+        co_await ProxyWrapper::instance().get(uri, kMaxPriceAnswerBytes, headers, onion);
     const QUrl asked = onion.value_or(uri);
     if (response.statusCode < 200 || response.statusCode > 299) {
         printV(QStringLiteral("server returned code: ") + QString::number(response.statusCode) +

@@ -30,6 +30,13 @@ void check(const QJsonObject& body, const char* key, Expect type, bool required)
 
 } // namespace
 
+namespace {
+
+// A payment's status is a small object: a longer answer is refused unread.
+constexpr qint64 kMaxStatusAnswerBytes = 64 * 1024;
+
+} // namespace
+
 QString AnonPayApi::defaultHost() {
     return QStringLiteral("https://trocador.app");
 }
@@ -43,7 +50,7 @@ QCoro::Task<AnonpayStatusResponse> AnonPayApi::paymentStatus(QString invoiceId) 
     url.setPath(path + QStringLiteral("/anonpay/status/") +
                     QString::fromLatin1(QUrl::toPercentEncoding(invoiceId)),
                 QUrl::TolerantMode);
-    const HttpResponse response = co_await ProxyWrapper::instance().get(url, {}, url);
+    const HttpResponse response = co_await ProxyWrapper::instance().get(url, kMaxStatusAnswerBytes, {}, url);
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(response.body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

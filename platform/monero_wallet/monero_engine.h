@@ -4,6 +4,7 @@
 // version lacks is built over its public interface; what cannot be built fails as "not available".
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +17,10 @@
 namespace monero_wallet {
 
 using Key = std::array<unsigned char, 32>;
+
+// A daemon's answer past this is refused where it crosses it, as an unreachable daemon: the largest
+// answer a wallet asks for, a batch of at most 20,000 pruned transactions, stays well below it.
+inline constexpr std::size_t kMaxDaemonAnswerBytes = 32u << 20;
 
 // The library's network types, with its own numbers.
 enum class NetworkType : int { Mainnet = 0, Testnet = 1, Stagenet = 2 };

@@ -6,6 +6,7 @@
 
 #include "cryptonote_basic/cryptonote_format_utils.h"
 #include "device/device.hpp"
+#include "net/http.h"
 #include "rpc/core_rpc_server_commands_defs.h"
 #include "wallet/wallet2.h"
 
@@ -225,11 +226,54 @@ boost::optional<epee::wipeable_string> wipeableAnswer(std::optional<std::string>
     return out;
 }
 
+// The library's HTTP client reads a daemon's answer to its end, whatever its size. This one stops where
+// an answer crosses kMaxDaemonAnswerBytes: the exchange fails as a daemon that cannot be reached does.
+class LimitedDaemonClient final : public net::http::client {
+public:
+    bool invoke(const boost::string_ref uri, const boost::string_ref method, const boost::string_ref body,
+                std::chrono::milliseconds timeout,
+                const epee::net_utils::http::http_response_info** ppresponse_info = nullptr,
+                const epee::net_utils::http::fields_list& additional_params = {}) override {
+        m_received = 0;
+        m_over = false;
+        const bool answered =
+            net::http::client::invoke(uri, method, body, timeout, ppresponse_info, additional_params);
+        if (m_over) {
+            MERROR("The daemon's answer is larger than " << kMaxDaemonAnswerBytes << " bytes: refused");
+            return false;
+        }
+        return answered;
+    }
+
+    bool handle_target_data(std::string& piece) override {
+        m_received += piece.size();
+        if (m_over || m_received > kMaxDaemonAnswerBytes) {
+            m_over = true;
+            piece.clear();
+            // Nothing more is read: a body of unknown length would otherwise be read until it ends.
+            disconnect();
+            return false;
+        }
+        return net::http::client::handle_target_data(piece);
+    }
+
+private:
+    std::size_t m_received = 0;
+    bool m_over = false;
+};
+
+class LimitedDaemonClients final : public epee::net_utils::http::http_client_factory {
+public:
+    std::unique_ptr<epee::net_utils::http::abstract_http_client> create() override {
+        return std::make_unique<LimitedDaemonClient>();
+    }
+};
+
 class Wallet2Engine final : public Engine {
 public:
     Wallet2Engine(NetworkType nettype, std::uint64_t kdfRounds, bool unattended)
         : m_wallet(std::make_unique<tools::wallet2>(static_cast<cryptonote::network_type>(nettype), kdfRounds,
-                                                    unattended)),
+                                                    unattended, std::make_unique<LimitedDaemonClients>())),
           m_callback(*this) {
         m_wallet->callback(&m_callback);
     }

@@ -36,10 +36,12 @@ std::shared_ptr<grpc::ChannelCredentials> credentials(bool tls, const ClientOpti
     return grpc::SslCredentials(ssl);
 }
 
-// Channels to one target share their connections by default; every client here owns its own.
+// Channels to one target share their connections by default; every client here owns its own. A message
+// of the server past kMaxServerMessageBytes fails its call.
 grpc::ChannelArguments own_connection() {
     grpc::ChannelArguments arguments;
     arguments.SetInt(GRPC_ARG_USE_LOCAL_SUBCHANNEL_POOL, 1);
+    arguments.SetMaxReceiveMessageSize(int(kMaxServerMessageBytes));
     return arguments;
 }
 

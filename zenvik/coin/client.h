@@ -8,6 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,10 @@
 namespace zenvik::coin {
 
 using wire::Coin;
+
+// A lightwalletd message past this fails its call: the largest the engine asks for, a raw transaction,
+// is at most 2 MB.
+inline constexpr std::size_t kMaxServerMessageBytes = 4u << 20;
 
 struct ClientOptions {
     // Further trusted certificates in PEM beside the built-in public roots (the tests' own).

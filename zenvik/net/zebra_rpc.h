@@ -76,8 +76,9 @@ private:
     std::variant<Plain, std::unique_ptr<Secure>> m_stream;
 };
 
-// Answers read until the server closes stop here.
-inline constexpr std::size_t kMaxRawAnswerBytes = 64u << 20;
+// Answers stop here, on either route: the largest the engine asks for, a block's raw text, is a few
+// megabytes.
+inline constexpr std::size_t kMaxRawAnswerBytes = 16u << 20;
 
 // The request, byte for byte: POST of the path, Host without port, the JSON type, its length and
 // Connection: close, then the compact JSON body.

@@ -22,6 +22,9 @@
 namespace qv {
 namespace {
 
+// What every request of these tests takes as its largest answer.
+constexpr qint64 kAnswerLimit = 1024 * 1024;
+
 using namespace std::chrono_literals;
 using test::FakeEchoServer;
 using test::FakeHttpServer;
@@ -85,7 +88,7 @@ TEST_F(ProxyRouting, RequestsGoThroughTheProxyExactlyWhileTorIsStarted) {
     socks.route(QStringLiteral("wallet-node.test"), http.port());
 
     // Stopped: straight to the server, the proxy never sees a connection.
-    HttpResponse direct = runTask(proxy.get(local(http.port(), QStringLiteral("/direct"))));
+    HttpResponse direct = runTask(proxy.get(local(http.port(), QStringLiteral("/direct")), kAnswerLimit));
     EXPECT_EQ(direct.statusCode, 200);
     EXPECT_EQ(direct.body, "ok");
     EXPECT_EQ(socks.connections, 0);
@@ -95,7 +98,8 @@ TEST_F(ProxyRouting, RequestsGoThroughTheProxyExactlyWhileTorIsStarted) {
     // Started: the same kind of request reaches the server only through the proxy, which is handed
     // the host name itself (no local look-up; the name does not resolve here at all).
     runTask(tor->start());
-    HttpResponse tunneled = runTask(proxy.get(QUrl(QStringLiteral("http://wallet-node.test/tunneled"))));
+    HttpResponse tunneled =
+        runTask(proxy.get(QUrl(QStringLiteral("http://wallet-node.test/tunneled")), kAnswerLimit));
     EXPECT_EQ(tunneled.statusCode, 200);
     EXPECT_EQ(socks.connections, 1);
     ASSERT_EQ(socks.requests.size(), 1);
@@ -109,7 +113,7 @@ TEST_F(ProxyRouting, RequestsGoThroughTheProxyExactlyWhileTorIsStarted) {
     // Stopped again: direct, although the instance still reports enabled.
     runTask(tor->stop());
     EXPECT_TRUE(tor->enabled());
-    runTask(proxy.get(local(http.port(), QStringLiteral("/again"))));
+    runTask(proxy.get(local(http.port(), QStringLiteral("/again")), kAnswerLimit));
     EXPECT_EQ(socks.connections, 1);
     EXPECT_EQ(http.requests.size(), 3);
 }
@@ -121,13 +125,15 @@ TEST_F(ProxyRouting, TheOnionAddressIsUsedOnlyThroughTor) {
     socks.route(onionHost, onion.port());
     const QUrl onionUrl(QStringLiteral("http://%1/api").arg(onionHost));
 
-    const HttpResponse clearnet = runTask(ProxyWrapper::instance().get(local(http.port()), {}, onionUrl));
+    const HttpResponse clearnet =
+        runTask(ProxyWrapper::instance().get(local(http.port()), kAnswerLimit, {}, onionUrl));
     EXPECT_EQ(clearnet.body, "ok");
     EXPECT_EQ(onion.requests.size(), 0);
     EXPECT_EQ(socks.connections, 0);
 
     tor->isStarted = true;
-    const HttpResponse viaTor = runTask(ProxyWrapper::instance().get(local(http.port()), {}, onionUrl));
+    const HttpResponse viaTor =
+        runTask(ProxyWrapper::instance().get(local(http.port()), kAnswerLimit, {}, onionUrl));
     EXPECT_EQ(viaTor.body, "onion");
     ASSERT_EQ(socks.requests.size(), 1);
     EXPECT_EQ(socks.requests[0].host, onionHost);
@@ -135,7 +141,8 @@ TEST_F(ProxyRouting, TheOnionAddressIsUsedOnlyThroughTor) {
 
     // Only GET takes the onion address; a POST through Tor goes to the ordinary one.
     socks.route(QStringLiteral("api.wallet.test"), http.port());
-    runTask(ProxyWrapper::instance().post(QByteArray("{}"), QUrl(QStringLiteral("http://api.wallet.test/"))));
+    runTask(ProxyWrapper::instance().post(QByteArray("{}"), QUrl(QStringLiteral("http://api.wallet.test/")),
+                                          kAnswerLimit));
     EXPECT_EQ(socks.requests.last().host, QStringLiteral("api.wallet.test"));
     EXPECT_EQ(http.requests.size(), 2);
 }
@@ -146,11 +153,12 @@ TEST_F(ProxyRouting, EachMethodSendsExactlyTheCallersHeadersAndBody) {
     json.insert(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
     json.insert(QStringLiteral("nano-app"), QStringLiteral("qova-wallet"));
 
-    runTask(proxy.get(local(http.port(), QStringLiteral("/g")), json));
-    runTask(proxy.post(QByteArray(R"({"a":1})"), local(http.port(), QStringLiteral("/p")), json));
-    runTask(proxy.post(std::nullopt, local(http.port(), QStringLiteral("/empty"))));
-    runTask(proxy.put(QByteArray("put-body"), local(http.port(), QStringLiteral("/u")), json));
-    runTask(proxy.delete_(local(http.port(), QStringLiteral("/d"))));
+    runTask(proxy.get(local(http.port(), QStringLiteral("/g")), kAnswerLimit, json));
+    runTask(
+        proxy.post(QByteArray(R"({"a":1})"), local(http.port(), QStringLiteral("/p")), kAnswerLimit, json));
+    runTask(proxy.post(std::nullopt, local(http.port(), QStringLiteral("/empty")), kAnswerLimit));
+    runTask(proxy.put(QByteArray("put-body"), local(http.port(), QStringLiteral("/u")), kAnswerLimit, json));
+    runTask(proxy.delete_(local(http.port(), QStringLiteral("/d")), kAnswerLimit));
 
     struct Expected {
         const char* method;
@@ -183,18 +191,19 @@ TEST_F(ProxyRouting, EachMethodSendsExactlyTheCallersHeadersAndBody) {
 TEST_F(ProxyRouting, StatusCodesAreResponsesAndTransportFailuresAreErrors) {
     http.status = 404;
     http.responseBody = "missing";
-    const HttpResponse response = runTask(ProxyWrapper::instance().get(local(http.port())));
+    const HttpResponse response = runTask(ProxyWrapper::instance().get(local(http.port()), kAnswerLimit));
     EXPECT_EQ(response.statusCode, 404);
     EXPECT_EQ(response.text(), QStringLiteral("missing"));
     EXPECT_EQ(response.header("content-type"), "text/plain");
 
     const quint16 closed = test::freeLoopbackPort();
-    EXPECT_THROW(runTask(ProxyWrapper::instance().get(local(closed))), NetworkException);
+    EXPECT_THROW(runTask(ProxyWrapper::instance().get(local(closed), kAnswerLimit)), NetworkException);
 
     // Through Tor, a name the proxy cannot reach fails too.
     tor->isStarted = true;
-    EXPECT_THROW(runTask(ProxyWrapper::instance().get(QUrl(QStringLiteral("http://unknown.test/")))),
-                 NetworkException);
+    EXPECT_THROW(
+        runTask(ProxyWrapper::instance().get(QUrl(QStringLiteral("http://unknown.test/")), kAnswerLimit)),
+        NetworkException);
 }
 
 TEST_F(ProxyRouting, ASilentProxyTimesOutInsteadOfHanging) {
@@ -203,8 +212,9 @@ TEST_F(ProxyRouting, ASilentProxyTimesOutInsteadOfHanging) {
     tor->isStarted = true;
     QElapsedTimer timer;
     timer.start();
-    EXPECT_THROW(runTask(ProxyWrapper::instance().get(QUrl(QStringLiteral("http://wallet-node.test/")))),
-                 TimeoutException);
+    EXPECT_THROW(
+        runTask(ProxyWrapper::instance().get(QUrl(QStringLiteral("http://wallet-node.test/")), kAnswerLimit)),
+        TimeoutException);
     EXPECT_THROW(
         runTask(ProxyWrapper::instance().getSocksSocket(false, QStringLiteral("electrum.test"), 50001)),
         TimeoutException);
@@ -525,7 +535,7 @@ TEST(HttpAnswerLimit, AnAnswerPastTheCallersLimitIsAbortedWhereItCrossesIt) {
         HttpRequestClient client(std::make_unique<QNetworkAccessManager>());
         // Without the limit, the endless body would only end at this time-out.
         auto request =
-            client.send("GET", local(server.serverPort()), {}, std::nullopt, std::nullopt, 120s, limit);
+            client.send("GET", local(server.serverPort()), limit, {}, std::nullopt, std::nullopt, 120s);
         if (c.tooLarge) {
             EXPECT_THROW(runTask(std::move(request)), ResponseTooLargeException);
             // Stopped near the limit (socket buffers hold a few megabytes more), not after the whole body.

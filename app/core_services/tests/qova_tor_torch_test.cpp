@@ -117,7 +117,8 @@ TEST_F(TorTorch, ADeadRouteThroughTorTimesOutAndStopSendsTrafficDirectAgain) {
     // The daemon takes the connection and never gets anywhere with it.
     QElapsedTimer timer;
     timer.start();
-    EXPECT_THROW(runTask(ProxyWrapper::instance().get(QUrl(QStringLiteral("http://wallet-node.invalid/")))),
+    EXPECT_THROW(runTask(ProxyWrapper::instance().get(QUrl(QStringLiteral("http://wallet-node.invalid/")),
+                                                      1024 * 1024)),
                  NetworkException);
     EXPECT_THROW(
         runTask(ProxyWrapper::instance().getSocksSocket(true, QStringLiteral("electrum.invalid"), 50002)),
@@ -133,8 +134,8 @@ TEST_F(TorTorch, ADeadRouteThroughTorTimesOutAndStopSendsTrafficDirectAgain) {
     EXPECT_FALSE(portAccepts(options.port));
 
     test::FakeHttpServer http;
-    const HttpResponse direct =
-        runTask(ProxyWrapper::instance().get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(http.port()))));
+    const HttpResponse direct = runTask(ProxyWrapper::instance().get(
+        QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(http.port())), 1024 * 1024));
     EXPECT_EQ(direct.statusCode, 200);
 
     // A start after a stop launches the daemon again.

@@ -389,7 +389,8 @@ QCoro::Task<std::optional<WellKnownRecord>> WellKnownAddressProvider::fetch(QStr
         if (!url.isValid() || url.host().isEmpty())
             throw ArgumentException(QStringLiteral("invalid host ") + host);
         const HttpResponse response = co_await ProxyWrapper::instance().get(
-            url, header(QStringLiteral("Accept"), QStringLiteral("application/json")));
+            url, lookup::kMaxAnswerBytes,
+            header(QStringLiteral("Accept"), QStringLiteral("application/json")));
         const QString contentType =
             QString::fromLatin1(response.header("content-type").value_or(QByteArray())).toLower();
         if (response.statusCode != 200 || !contentType.contains(QStringLiteral("application/json"))) {
@@ -457,7 +458,8 @@ LNUrlPayAddressProvider::checkWellKnownUsername(QString address, CryptoCurrency:
         if (!url.isValid() || url.host().isEmpty())
             throw ArgumentException(QStringLiteral("invalid Lightning address host ") + host);
         const HttpResponse response = co_await ProxyWrapper::instance().get(
-            url, header(QStringLiteral("Accept"), QStringLiteral("application/json")));
+            url, lookup::kMaxAnswerBytes,
+            header(QStringLiteral("Accept"), QStringLiteral("application/json")));
         if (response.statusCode == 200)
             co_return LNURL::encode(url.toString(QUrl::FullyEncoded));
         if (response.statusCode != 404 && allowRethrow)
@@ -626,7 +628,7 @@ QCoro::Task<QByteArray> EnsAddressProvider::ethCall(QString to, QByteArray data)
     const std::unique_ptr<HttpRequestClient> client = ProxyWrapper::instance().getHttpIOClient();
     const HttpResponse response = co_await ProxyWrapper::make(
         *client, header(QStringLiteral("Content-Type"), QStringLiteral("application/json")),
-        RequestMethod::post, QUrl(m_endpoints.ethereumRpc), ethCallBody(to, data));
+        RequestMethod::post, QUrl(m_endpoints.ethereumRpc), lookup::kMaxAnswerBytes, ethCallBody(to, data));
     if (response.statusCode != 200)
         throw ServerResponseException(QStringLiteral("Ethereum RPC status ") +
                                       QString::number(response.statusCode));

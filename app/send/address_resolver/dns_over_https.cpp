@@ -1,5 +1,7 @@
 #include "send/address_resolver/dns_over_https.h"
 
+#include "send/address_resolver/lookup_support.h"
+
 #include "core/qova_exception.h"
 #include "core_services/proxy_wrapper.h"
 
@@ -27,7 +29,8 @@ QCoro::Task<std::optional<DnsTxtAnswer>> DnsOverHttps::lookupTxt(QString name) c
     query.addQueryItem(QStringLiteral("type"), QString::number(kTxtType));
     query.addQueryItem(QStringLiteral("dnssec"), QStringLiteral("true"));
     url.setQuery(query);
-    const HttpResponse response = co_await ProxyWrapper::instance().get(url, dnsJson());
+    const HttpResponse response =
+        co_await ProxyWrapper::instance().get(url, lookup::kMaxAnswerBytes, dnsJson());
     if (response.statusCode != 200)
         throw ServerResponseException(QStringLiteral("DNS-over-HTTPS status ") +
                                       QString::number(response.statusCode));

@@ -34,6 +34,9 @@ const std::vector<CryptoCurrency::Ptr>& commonLookupCurrencies();
 
 namespace lookup {
 
+// A name service's answer past this is refused unread: a look-up's answer is a few records.
+inline constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+
 CryptoCurrency::Ptr currency(int raw);
 bool contains(const std::vector<CryptoCurrency::Ptr>& list, const CryptoCurrency::Ptr& currency);
 // The body as a JSON object; FormatException otherwise.

@@ -75,7 +75,8 @@ bool FioAddressProvider::canHandle(const QString& text) const {
 QCoro::Task<bool> FioAddressProvider::checkAvail(QString handle) const {
     const HttpResponse response = co_await ProxyWrapper::instance().post(
         jsonBody(QStringLiteral("fio_name"), handle),
-        lookup::join(m_endpoints.fioApi, QStringLiteral("/v1/chain/avail_check")), kJson);
+        lookup::join(m_endpoints.fioApi, QStringLiteral("/v1/chain/avail_check")), lookup::kMaxAnswerBytes,
+        kJson);
     if (response.statusCode != 200)
         co_return false;
     co_return lookup::jsonObject(response.body).value(QStringLiteral("is_registered")).toInt() == 1;
@@ -85,7 +86,8 @@ QCoro::Task<std::optional<QString>> FioAddressProvider::getPubAddress(QString ha
     const QString code = title.toUpper();
     const HttpResponse response = co_await ProxyWrapper::instance().post(
         fioAddressBody(handle, code),
-        lookup::join(m_endpoints.fioApi, QStringLiteral("/v1/chain/get_pub_address")), kJson);
+        lookup::join(m_endpoints.fioApi, QStringLiteral("/v1/chain/get_pub_address")),
+        lookup::kMaxAnswerBytes, kJson);
     const QJsonObject answer = lookup::jsonObject(response.body);
     if (response.statusCode == 400) {
         printV(answer.value(QStringLiteral("error")).toVariant().toString() + QLatin1Char('\n') +
@@ -148,7 +150,7 @@ QCoro::Task<QString> UnstoppableAddressProvider::fetchUnstoppableDomainAddress(L
             lookup::join(endpoints.unstoppableApi, QStringLiteral("/profile/public/") +
                                                        QString::fromLatin1(QUrl::toPercentEncoding(domain)) +
                                                        QStringLiteral("?fields=records"));
-        const HttpResponse response = co_await ProxyWrapper::instance().get(url);
+        const HttpResponse response = co_await ProxyWrapper::instance().get(url, lookup::kMaxAnswerBytes);
         const QJsonObject body = lookup::jsonObject(response.body);
         const QString where = url.toString();
         if (!body.value(QStringLiteral("records")).isObject())
@@ -256,7 +258,8 @@ QCoro::Task<std::optional<QString>> ZanoAliasAddressProvider::fetchZanoAliasAddr
     try {
         const HttpResponse response = co_await ProxyWrapper::instance().post(
             jsonRpc(0, QStringLiteral("get_alias_details"), QStringLiteral("alias"), alias),
-            lookup::join(m_endpoints.zanoDaemon, QStringLiteral("/json_rpc")), kJson);
+            lookup::join(m_endpoints.zanoDaemon, QStringLiteral("/json_rpc")), lookup::kMaxAnswerBytes,
+            kJson);
         const QJsonValue address = lookup::jsonObject(response.body)
                                        .value(QStringLiteral("result"))
                                        .toObject()
@@ -330,7 +333,7 @@ QCoro::Task<std::optional<QString>> ZcashNameAddressProvider::fetchZcashNamesAdd
     try {
         const HttpResponse response = co_await ProxyWrapper::instance().post(
             jsonRpc(1, QStringLiteral("resolve"), QStringLiteral("query"), *name),
-            QUrl(m_endpoints.zcashNamesRpc), kJson);
+            QUrl(m_endpoints.zcashNamesRpc), lookup::kMaxAnswerBytes, kJson);
         if (response.statusCode != 200) {
             printV(QStringLiteral("ZcashNames: non-200 status ") + QString::number(response.statusCode) +
                    QStringLiteral(" for ") + *name);
@@ -396,7 +399,8 @@ QCoro::Task<std::vector<ParsedAddress>> ZcashMeAddressProvider::resolve(std::vec
         try {
             response = co_await ProxyWrapper::instance().get(
                 QUrl(QStringLiteral("https://") + m_endpoints.zcashProfileHost + QLatin1Char('/') +
-                     QString::fromLatin1(QUrl::toPercentEncoding(handle))));
+                     QString::fromLatin1(QUrl::toPercentEncoding(handle))),
+                lookup::kMaxAnswerBytes);
         } catch (...) {
             printV(QStringLiteral("Zcash profile: network failure: ") + currentError());
             co_return std::vector<ParsedAddress>{};
@@ -421,7 +425,8 @@ QCoro::Task<std::vector<ParsedAddress>> ZcashMeAddressProvider::resolve(std::vec
 QCoro::Task<std::optional<QHash<QString, QString>>> ThorNameLookup::lookupAddressByName(QString name) const {
     const HttpResponse response = co_await ProxyWrapper::instance().get(
         lookup::join(m_origin, QStringLiteral("/v2/thorname/lookup/") +
-                                   QString::fromLatin1(QUrl::toPercentEncoding(name))));
+                                   QString::fromLatin1(QUrl::toPercentEncoding(name))),
+        lookup::kMaxAnswerBytes);
     if (response.statusCode != 200)
         co_return std::nullopt;
     QHash<QString, QString> addresses;

@@ -73,8 +73,9 @@ QCoro::Task<TwitterUser> TwitterAddressProvider::lookupUserByName(QString userNa
     HttpResponse response;
     try {
         response = co_await ProxyWrapper::instance().get(
-            url, header(QStringLiteral("authorization"),
-                        QStringLiteral("Bearer ") + m_endpoints.twitterBearerToken));
+            url, lookup::kMaxAnswerBytes,
+            header(QStringLiteral("authorization"),
+                   QStringLiteral("Bearer ") + m_endpoints.twitterBearerToken));
     } catch (...) {
         throw AddressResolverServerResponseException(QStringLiteral("HTTP request failed: ") +
                                                      currentError());
@@ -184,7 +185,7 @@ QCoro::Task<std::optional<MastodonUser>> MastodonAddressProvider::lookupUserByUs
         url.setQuery(query);
         if (!url.isValid() || url.host().isEmpty())
             throw ArgumentException(QStringLiteral("invalid instance host ") + host);
-        const HttpResponse response = co_await ProxyWrapper::instance().get(url);
+        const HttpResponse response = co_await ProxyWrapper::instance().get(url, lookup::kMaxAnswerBytes);
         if (response.statusCode != 200)
             co_return std::nullopt;
         const QJsonObject body = lookup::jsonObject(response.body);
@@ -210,7 +211,7 @@ QCoro::Task<QStringList> MastodonAddressProvider::getPinnedPosts(QString host, Q
         url.setHost(host);
         url.setPath(QStringLiteral("/api/v1/accounts/") + accountId + QStringLiteral("/statuses"));
         url.setQuery(QStringLiteral("pinned=true"));
-        const HttpResponse response = co_await ProxyWrapper::instance().get(url);
+        const HttpResponse response = co_await ProxyWrapper::instance().get(url, lookup::kMaxAnswerBytes);
         if (response.statusCode != 200)
             throw AddressResolverServerResponseException(QStringLiteral("Unexpected HTTP status: ") +
                                                          QString::number(response.statusCode));
@@ -413,7 +414,7 @@ QCoro::Task<std::optional<NostrProfilePointer>> NostrAddressProvider::queryProfi
     url.setQuery(query);
     if (!url.isValid() || url.host().isEmpty())
         co_return std::nullopt;
-    const HttpResponse response = co_await ProxyWrapper::instance().get(url);
+    const HttpResponse response = co_await ProxyWrapper::instance().get(url, lookup::kMaxAnswerBytes);
     if (response.statusCode != 200)
         co_return std::nullopt;
     const QJsonObject body = lookup::jsonObject(response.body);

@@ -43,7 +43,7 @@ QCoro::Task<std::vector<YatRecord>> YatService::fetchYatAddress(QString emojiId,
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("tags"), tags);
         url.setQuery(query);
-        const HttpResponse response = co_await ProxyWrapper::instance().get(url);
+        const HttpResponse response = co_await ProxyWrapper::instance().get(url, lookup::kMaxAnswerBytes);
         // The body is read whatever the status: an error answer simply holds no result.
         const QJsonValue result = lookup::jsonObject(response.body).value(QStringLiteral("result"));
         std::vector<YatRecord> records;

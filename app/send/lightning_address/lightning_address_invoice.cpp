@@ -11,11 +11,8 @@ namespace qv {
 
 namespace {
 
-// Answers longer than this are no LNURL-pay answers.
-constexpr qsizetype maxAnswerBytes = 64 * 1024;
-
 std::optional<QJsonObject> objectOf(const HttpResponse& response) {
-    if (response.statusCode != 200 || response.body.size() > maxAnswerBytes)
+    if (response.statusCode != 200 || response.body.size() > kMaxPayServiceAnswerBytes)
         return std::nullopt;
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
     if (!document.isObject())
@@ -61,11 +58,13 @@ QCoro::Task<std::optional<QString>> getBolt11FromLightingAddress(QString lightni
         const QUrl wellKnown(getURlOfLightningAddress(lightningAddress), QUrl::StrictMode);
         if (!wellKnown.isValid() || wellKnown.host().isEmpty())
             co_return std::nullopt;
-        const std::optional<QJsonObject> first = objectOf(co_await ProxyWrapper::instance().get(wellKnown));
+        const std::optional<QJsonObject> first =
+            objectOf(co_await ProxyWrapper::instance().get(wellKnown, kMaxPayServiceAnswerBytes));
         const std::optional<QUrl> callback = first ? callbackOf(*first) : std::nullopt;
         if (!callback)
             co_return std::nullopt;
-        const std::optional<QJsonObject> second = objectOf(co_await ProxyWrapper::instance().get(*callback));
+        const std::optional<QJsonObject> second =
+            objectOf(co_await ProxyWrapper::instance().get(*callback, kMaxPayServiceAnswerBytes));
         if (!second || !second->value(QStringLiteral("pr")).isString())
             co_return std::nullopt;
         const QString invoice = second->value(QStringLiteral("pr")).toString();

@@ -1,6 +1,7 @@
 #include "send/open_crypto_pay/open_crypto_pay_service.h"
 
 #include "core_services/lnurl.h"
+#include "core_services/network_errors.h"
 #include "core_services/print_v.h"
 #include "core_services/proxy_wrapper.h"
 
@@ -20,6 +21,18 @@ QString providerOf(const QUrl& url) {
 void checkSize(const HttpResponse& response) {
     if (response.body.size() > OpenCryptoPayService::maxAnswerBytes)
         throw OpenCryptoPayException(QStringLiteral("The Open CryptoPay answer is too large"));
+}
+
+// A GET whose answer stops at the protocol's size, refused with the protocol's own text.
+QCoro::Task<HttpResponse> getCapped(QUrl url) {
+    std::optional<HttpResponse> response;
+    try {
+        response = co_await ProxyWrapper::instance().get(url, OpenCryptoPayService::maxAnswerBytes);
+    } catch (const ResponseTooLargeException&) {
+    }
+    if (!response)
+        throw OpenCryptoPayException(QStringLiteral("The Open CryptoPay answer is too large"));
+    co_return *response;
 }
 
 // The whole body as JSON; a body that is no JSON passes as the failure it is.
@@ -164,7 +177,7 @@ QCoro::Task<OpenCryptoPayRequest> OpenCryptoPayService::getOpenCryptoPayInvoice(
         text = query.queryItemValue(QStringLiteral("lightning"), QUrl::FullyDecoded);
     }
     const QUrl url = LNURL::decode(text);
-    const HttpResponse response = co_await ProxyWrapper::instance().get(url);
+    const HttpResponse response = co_await getCapped(url);
     checkSize(response);
     if (response.statusCode != 200) {
         throw OpenCryptoPayException(QStringLiteral("Failed to get Open CryptoPay Request. Status: ") +
@@ -200,7 +213,7 @@ QCoro::Task<OpenCryptoPayRequest> OpenCryptoPayService::getOpenCryptoPayInvoice(
 QCoro::Task<QString> OpenCryptoPayService::getOpenCryptoPayAddress(OpenCryptoPayRequest request,
                                                                    CryptoCurrency::Ptr asset) {
     const QUrl url = withPaymentQuery(merchantUrl(request.callback, {}, {}), request, *asset);
-    const HttpResponse response = co_await ProxyWrapper::instance().get(url);
+    const HttpResponse response = co_await getCapped(url);
     checkSize(response);
     if (response.statusCode != 200) {
         throw OpenCryptoPayException(QStringLiteral("Failed to create Open CryptoPay Request. Status: ") +
@@ -243,7 +256,7 @@ QCoro::Task<QString> OpenCryptoPayService::commitOpenCryptoPayRequest(QString tx
     if (!txHex.isEmpty())
         setQueryValue(query, QStringLiteral("hex"), txHex);
     url.setQuery(query);
-    const HttpResponse response = co_await ProxyWrapper::instance().get(url);
+    const HttpResponse response = co_await getCapped(url);
     checkSize(response);
     const QJsonValue document = decodeJson(response.body);
     const QJsonObject object = document.toObject();
@@ -267,7 +280,7 @@ QCoro::Task<QString> OpenCryptoPayService::commitOpenCryptoPayRequest(QString tx
 
 QCoro::Task<> OpenCryptoPayService::cancelOpenCryptoPayRequest(OpenCryptoPayRequest request) {
     co_await ProxyWrapper::instance().delete_(
-        merchantUrl(request.callback, QStringLiteral("/cb/"), QStringLiteral("/cancel/")));
+        merchantUrl(request.callback, QStringLiteral("/cb/"), QStringLiteral("/cancel/")), maxAnswerBytes);
 }
 
 } // namespace qv

@@ -12,11 +12,14 @@ namespace qv::kit {
 
 namespace {
 
+// No icon of a page is this large: a longer answer is refused unread.
+constexpr qint64 kMaxImageBytes = 2 * 1024 * 1024;
+
 QCoro::Task<> fetchThrough(ProxyWrapper& proxy, QUrl url, QPointer<QObject> context,
                            std::function<void(std::optional<QByteArray>)> done) {
     std::optional<QByteArray> body;
     try {
-        const HttpResponse response = co_await proxy.get(url);
+        const HttpResponse response = co_await proxy.get(url, kMaxImageBytes);
         if (response.statusCode >= 200 && response.statusCode < 300)
             body = response.body;
         else

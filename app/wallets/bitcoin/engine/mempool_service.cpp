@@ -15,6 +15,9 @@ QUrl below(QUrl base, const QString& path) {
     return base;
 }
 
+// Fee rates and block facts are small: a longer answer is refused unread.
+constexpr qint64 kMaxAnswerBytes = 2 * 1024 * 1024;
+
 } // namespace
 
 MempoolGet mempoolServiceGet(MempoolServiceSettings settings) {
@@ -22,8 +25,8 @@ MempoolGet mempoolServiceGet(MempoolServiceSettings settings) {
         std::optional<QUrl> onion;
         if (settings.onionUrl)
             onion = below(*settings.onionUrl, path);
-        const HttpResponse response =
-            co_await ProxyWrapper::instance().get(below(settings.baseUrl, path), {}, onion, settings.timeout);
+        const HttpResponse response = co_await ProxyWrapper::instance().get(
+            below(settings.baseUrl, path), kMaxAnswerBytes, {}, onion, settings.timeout);
         if (response.statusCode != 200)
             throw QovaException(
                 QStringLiteral("mempool service answered %1 for %2").arg(response.statusCode).arg(path));

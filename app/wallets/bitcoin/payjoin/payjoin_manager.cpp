@@ -21,6 +21,8 @@ namespace qv::payjoin {
 namespace {
 
 const QString kConnectivityError = QStringLiteral("error sending request for url");
+// A directory's key configuration is a few hundred bytes: a longer answer is refused unread.
+constexpr qint64 kMaxKeysAnswerBytes = 64 * 1024;
 
 QString text(const std::exception& e) {
     return QString::fromStdString(e.what());
@@ -214,7 +216,7 @@ QCoro::Task<qvpayjoin::Receiver> PayjoinManager::initReceiver(QString address, i
             const HttpHeaders accept = keysHeaders();
             std::optional<QString> transportFailure;
             try {
-                response = co_await ProxyWrapper::instance().get(QUrl(url), accept);
+                response = co_await ProxyWrapper::instance().get(QUrl(url), kMaxKeysAnswerBytes, accept);
             } catch (const std::exception& e) {
                 transportFailure = text(e);
             }

@@ -288,8 +288,10 @@ QCoro::Task<QDateTime> SilentPaymentScanWorker::blockDate(int height) {
             }
         } done{alive, &m_dateLookup};
         const auto get = [&](const QString& path) {
-            return ProxyWrapper::make(*client, {}, RequestMethod::get, QUrl(base + path), std::nullopt,
-                                      m_data.explorerTimeout);
+            // A block's summary is small: a longer answer is refused unread.
+            constexpr qint64 kMaxExplorerAnswerBytes = 1024 * 1024;
+            return ProxyWrapper::make(*client, {}, RequestMethod::get, QUrl(base + path),
+                                      kMaxExplorerAnswerBytes, std::nullopt, m_data.explorerTimeout);
         };
         const HttpResponse hashAnswer = co_await get(QStringLiteral("/api/block-height/%1").arg(height));
         if (!*alive)

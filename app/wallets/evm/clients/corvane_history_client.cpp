@@ -76,8 +76,8 @@ QCoro::Task<CorvaneHistoryClient::Page> CorvaneHistoryClient::load(QString addre
         }
         HttpResponse response;
         try {
-            response = co_await m_http->send(kGet, url, {}, std::nullopt, std::nullopt,
-                                             std::chrono::seconds(25), kMaxAnswerBytes);
+            response = co_await m_http->send(kGet, url, kMaxAnswerBytes, {}, std::nullopt, std::nullopt,
+                                             std::chrono::seconds(25));
         } catch (const std::exception& e) {
             printV(QStringLiteral("BSC history request failed: %1").arg(QString::fromUtf8(e.what())));
             unavailable("a transport failure");

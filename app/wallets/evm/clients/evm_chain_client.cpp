@@ -214,8 +214,8 @@ QCoro::Task<HttpResponse> EVMChainClient::tokenApiGet(QString path, QUrlQuery qu
                               {QStringLiteral("Accept"), QStringLiteral("application/json")}};
     http();
     std::shared_ptr<HttpRequestClient> client = m_http;
-    HttpResponse response = co_await client->send(kGet, url, headers, std::nullopt, std::nullopt,
-                                                  std::chrono::seconds(20), kMaxAnswerBytes);
+    HttpResponse response = co_await client->send(kGet, url, kMaxAnswerBytes, headers, std::nullopt,
+                                                  std::nullopt, std::chrono::seconds(20));
     co_return response;
 }
 
@@ -516,8 +516,8 @@ QCoro::Task<QList<QVariantMap>> EVMChainClient::fetchHistory(QString address, QS
     try {
         http();
         std::shared_ptr<HttpRequestClient> client = m_http;
-        response = co_await client->send(kGet, url, {}, std::nullopt, std::nullopt, std::chrono::seconds(20),
-                                         kMaxAnswerBytes);
+        response = co_await client->send(kGet, url, kMaxAnswerBytes, {}, std::nullopt, std::nullopt,
+                                         std::chrono::seconds(20));
     } catch (const std::exception& e) {
         printV(QStringLiteral("EVM history request failed: %1").arg(QString::fromUtf8(e.what())));
         throw EvmHistoryException(EvmHistoryFailure::unavailable);

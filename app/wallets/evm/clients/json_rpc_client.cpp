@@ -23,8 +23,7 @@ QCoro::Task<QJsonValue> JsonRpcClient::call(QString method, QJsonArray params) {
     const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Compact);
     HttpResponse response;
     try {
-        response =
-            co_await m_http->send(verb, m_url, headers, body, std::nullopt, std::nullopt, kMaxAnswerBytes);
+        response = co_await m_http->send(verb, m_url, kMaxAnswerBytes, headers, body);
     } catch (const ResponseTooLargeException&) {
         throw EvmAnswerException(QString::fromLatin1("The node's answer to %1 is too large").arg(method));
     }

@@ -24,6 +24,9 @@ namespace sc = solanachain;
 namespace {
 
 constexpr qint64 kMaxOffChainBytes = 262'144;
+// The token-metadata and token-search answers (a wallet's tokens, one token's search): a longer answer
+// is refused unread.
+constexpr qint64 kMaxApiAnswerBytes = 4 * 1024 * 1024;
 constexpr int kMaxRedirects = 3;
 constexpr std::chrono::seconds kOffChainTimeout{30};
 constexpr std::chrono::seconds kApiTimeout{30};
@@ -94,7 +97,8 @@ QCoro::Task<HttpResponse> tokenApiGet(QString path) {
     const QUrl url = apiUrl(endpoints.tokenApiHost, path);
     const HttpHeaders headers{{QStringLiteral("Accept"), QStringLiteral("application/json")},
                               {QStringLiteral("X-API-Key"), endpoints.tokenApiKey}};
-    auto response = co_await ProxyWrapper::instance().get(url, headers, std::nullopt, kApiTimeout);
+    auto response =
+        co_await ProxyWrapper::instance().get(url, kMaxApiAnswerBytes, headers, std::nullopt, kApiTimeout);
     co_return response;
 }
 
@@ -297,8 +301,8 @@ QCoro::Task<std::optional<QString>> SolanaWalletClient::_readOffChainMetadata(QU
             co_return std::nullopt;
         HttpResponse response;
         try {
-            response = co_await client->send("GET", url, HttpHeaders(), std::nullopt, std::nullopt,
-                                             kOffChainTimeout, kMaxOffChainBytes);
+            response = co_await client->send("GET", url, kMaxOffChainBytes, HttpHeaders(), std::nullopt,
+                                             std::nullopt, kOffChainTimeout);
         } catch (const ResponseTooLargeException&) {
             co_return std::nullopt;
         }
@@ -357,8 +361,8 @@ QCoro::Task<std::optional<bool>> SolanaWalletClient::isTokenVerifiedOnJupiter(QS
         query.addQueryItem(QStringLiteral("query"), mint);
         url.setQuery(query);
         const HttpHeaders headers{{QStringLiteral("Accept"), QStringLiteral("application/json")}};
-        const HttpResponse response =
-            co_await ProxyWrapper::instance().get(url, headers, std::nullopt, kApiTimeout);
+        const HttpResponse response = co_await ProxyWrapper::instance().get(url, kMaxApiAnswerBytes, headers,
+                                                                            std::nullopt, kApiTimeout);
         if (response.statusCode < 200 || response.statusCode > 299) {
             printV(QStringLiteral("Jupiter token API returned status: ") +
                    QString::number(response.statusCode));

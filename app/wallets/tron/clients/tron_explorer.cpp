@@ -43,8 +43,8 @@ QCoro::Task<TronGridPage> TronClient::fetchGridPage(QString address, bool trc20)
             headers.insert(QStringLiteral("TRON-PRO-API-KEY"), endpoints.tronGridApiKey);
         HttpRequestClient& http = explorerClient();
         const QByteArray verb("GET");
-        const HttpResponse response = co_await http.send(verb, url, headers, std::nullopt, std::nullopt,
-                                                         std::chrono::seconds(30), 16 * 1024 * 1024);
+        const HttpResponse response = co_await http.send(verb, url, 16 * 1024 * 1024, headers, std::nullopt,
+                                                         std::nullopt, std::chrono::seconds(30));
         if (response.statusCode < 200 || response.statusCode > 299)
             throw TronAnswerException(
                 QStringLiteral("TronGrid answered with status %1").arg(response.statusCode));

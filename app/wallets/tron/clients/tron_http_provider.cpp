@@ -62,7 +62,7 @@ QCoro::Task<QJsonObject> TronHttpProvider::send(QByteArray verb, QString path,
     HttpResponse response;
     try {
         response =
-            co_await http.send(verb, url, requestHeaders, body, std::nullopt, m_timeout, kMaxAnswerBytes);
+            co_await http.send(verb, url, kMaxAnswerBytes, requestHeaders, body, std::nullopt, m_timeout);
     } catch (const ResponseTooLargeException&) {
         throw TronAnswerException(QStringLiteral("The node's answer is too large"));
     }
