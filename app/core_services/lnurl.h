@@ -4,6 +4,7 @@
 
 #include "core/big_int.h"
 #include "core/money.h"
+#include "core/qova_exception.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -25,12 +26,22 @@ public:
     // more than one; FormatException for a damaged one.
     static QUrl decode(const QString& text);
     // The fixed amount a pay service asks for, or none when the payer chooses or the answer is unusable.
-    // Decoding and transport failures reach the caller.
+    // Decoding and transport failures reach the caller, and so does checkPayServiceUrl's refusal.
     static QCoro::Task<std::optional<Money>> getPayRequestAmount(QString lnurl);
 };
 
 // Answers longer than this are no LNURL-pay answers: reading stops there.
 inline constexpr qint64 kMaxPayServiceAnswerBytes = 64 * 1024;
+
+// A pay service that may not be asked, with the reason.
+class InsecurePayServiceException : public ArgumentException {
+public:
+    using ArgumentException::ArgumentException;
+};
+
+// A pay service is asked only over https, or at an onion host while Tor carries the request: over
+// plain http anyone on the way could swap the invoice. InsecurePayServiceException otherwise.
+void checkPayServiceUrl(const QUrl& url);
 
 // The one LNURL inside a text; ArgumentException "Not a valid lnurl string" otherwise.
 QString findLnUrl(const QString& text);

@@ -1,6 +1,7 @@
 #include "core_services/lnurl.h"
 
 #include "core_services/proxy_wrapper.h"
+#include "core_services/qova_tor_instance.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,10 +22,39 @@ std::optional<qint64> exactInteger(const QJsonValue& value) {
     return a;
 }
 
+bool isOnionHost(const QString& host) {
+    QString name = host.toLower();
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    return name.endsWith(QLatin1String(".onion"));
+}
+
 } // namespace
+
+void checkPayServiceUrl(const QUrl& url) {
+    const QString scheme = url.scheme().toLower();
+    const QString host = url.host();
+    if (!url.isValid() || host.isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        throw InsecurePayServiceException(QStringLiteral("The pay service's address is not a web address"));
+    if (isOnionHost(host)) {
+        if (!torStarted())
+            throw InsecurePayServiceException(
+                QStringLiteral("The pay service %1 is an onion address, reached only through Tor: start Tor "
+                               "to use it")
+                    .arg(host));
+        return;
+    }
+    if (scheme != QLatin1String("https"))
+        throw InsecurePayServiceException(
+            QStringLiteral("The pay service %1 is not reached over https, so its invoice could be changed on "
+                           "the way: it is not used")
+                .arg(host));
+}
 
 QCoro::Task<std::optional<Money>> LNURL::getPayRequestAmount(QString lnurl) {
     const QUrl url = decode(lnurl);
+    checkPayServiceUrl(url);
     const HttpResponse response = co_await ProxyWrapper::instance().get(url, kMaxPayServiceAnswerBytes);
     if (response.statusCode != 200)
         co_return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "fake_servers.h"
 #include "run_task.h"
+#include "started_tor.h"
 
 #include <gtest/gtest.h>
 
@@ -175,11 +176,14 @@ TEST(Bolt11, MalformedInvoicesFailWithTheirReason) {
     }
 }
 
+// A pay service at an onion host, reached through a started Tor whose SOCKS port is a fake that routes
+// that host to the loopback server.
 class PayRequest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_previous = sharedTorInstance();
-        setSharedTorInstance(std::make_shared<QovaTorDisabled>());
+        socks.route(onionHost, server.port());
+        setSharedTorInstance(std::make_shared<test::StartedTor>(socks.port()));
     }
     void TearDown() override { setSharedTorInstance(m_previous); }
 
@@ -187,11 +191,14 @@ protected:
         server.status = status;
         server.responseBody = body;
         const QString lnurl =
-            LNURL::encode(QStringLiteral("http://127.0.0.1:%1/lnurlp/tip").arg(server.port()));
+            LNURL::encode(QStringLiteral("http://") + onionHost + QStringLiteral("/lnurlp/tip"));
         return runTask(LNURL::getPayRequestAmount(lnurl));
     }
 
+    const QString onionHost =
+        QStringLiteral("payservicexyzabcdefghijklmnopqrstuvwxyz234567abcdefghijkl.onion");
     test::FakeHttpServer server;
+    test::FakeSocks5Server socks;
 
 private:
     QovaTorInstancePtr m_previous;
@@ -231,8 +238,51 @@ TEST_F(PayRequest, OnlyAFixedWholeSatoshiAmountIsAnAmount) {
 TEST_F(PayRequest, DecodingAndTransportFailuresReachTheCaller) {
     EXPECT_THROW(runTask(LNURL::getPayRequestAmount(QStringLiteral("nothing"))), ArgumentException);
     const QString closed =
-        LNURL::encode(QStringLiteral("http://127.0.0.1:%1/lnurlp/tip").arg(test::freeLoopbackPort()));
+        LNURL::encode(QStringLiteral("https://127.0.0.1:%1/lnurlp/tip").arg(test::freeLoopbackPort()));
     EXPECT_THROW(runTask(LNURL::getPayRequestAmount(closed)), NetworkException);
+}
+
+// Over plain http anyone on the way could swap the pay service's answer: such a service is never asked,
+// and neither is an onion host while Tor does not carry the request.
+TEST_F(PayRequest, OnlyHttpsOrAnOnionHostThroughTorIsAsked) {
+    struct Case {
+        const char* name;
+        QString url;
+        bool torStarted;
+        const char* reason;
+    };
+    const QString local = QStringLiteral("http://127.0.0.1:%1/lnurlp/tip").arg(server.port());
+    const QString onion = QStringLiteral("http://") + onionHost + QStringLiteral("/lnurlp/tip");
+    const Case cases[] = {
+        {"plain http", local, false, "is not reached over https"},
+        {"plain http through Tor", local, true, "is not reached over https"},
+        {"an onion host without Tor", onion, false, "reached only through Tor"},
+        {"an https onion host without Tor", QStringLiteral("https://") + onionHost + QStringLiteral("/x"),
+         false, "reached only through Tor"},
+    };
+    server.responseBody = R"({"tag":"payRequest","minSendable":1000,"maxSendable":1000})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.torStarted)
+            setSharedTorInstance(std::make_shared<test::StartedTor>(socks.port()));
+        else
+            setSharedTorInstance(std::make_shared<QovaTorDisabled>());
+        QString failure;
+        try {
+            runTask(LNURL::getPayRequestAmount(LNURL::encode(c.url)));
+        } catch (const InsecurePayServiceException& e) {
+            failure = e.message();
+        }
+        EXPECT_TRUE(failure.contains(QLatin1String(c.reason))) << failure.toStdString();
+        EXPECT_TRUE(server.requests.isEmpty());
+        EXPECT_TRUE(socks.requests.isEmpty());
+    }
+    // The onion host through Tor is asked.
+    setSharedTorInstance(std::make_shared<test::StartedTor>(socks.port()));
+    const auto amount = runTask(LNURL::getPayRequestAmount(LNURL::encode(onion)));
+    ASSERT_TRUE(amount);
+    EXPECT_EQ(amount->amount(), BigInt(1));
+    EXPECT_EQ(server.requests.size(), 1);
 }
 
 } // namespace

@@ -58,11 +58,13 @@ QCoro::Task<std::optional<QString>> getBolt11FromLightingAddress(QString lightni
         const QUrl wellKnown(getURlOfLightningAddress(lightningAddress), QUrl::StrictMode);
         if (!wellKnown.isValid() || wellKnown.host().isEmpty())
             co_return std::nullopt;
+        checkPayServiceUrl(wellKnown);
         const std::optional<QJsonObject> first =
             objectOf(co_await ProxyWrapper::instance().get(wellKnown, kMaxPayServiceAnswerBytes));
         const std::optional<QUrl> callback = first ? callbackOf(*first) : std::nullopt;
         if (!callback)
             co_return std::nullopt;
+        checkPayServiceUrl(*callback);
         const std::optional<QJsonObject> second =
             objectOf(co_await ProxyWrapper::instance().get(*callback, kMaxPayServiceAnswerBytes));
         if (!second || !second->value(QStringLiteral("pr")).isString())
@@ -70,6 +72,8 @@ QCoro::Task<std::optional<QString>> getBolt11FromLightingAddress(QString lightni
         const QString invoice = second->value(QStringLiteral("pr")).toString();
         (void)getAmountBolt11Msat(invoice); // FormatException for a text that is no invoice
         co_return invoice;
+    } catch (const InsecurePayServiceException&) {
+        throw;
     } catch (const std::exception&) {
         co_return std::nullopt;
     }

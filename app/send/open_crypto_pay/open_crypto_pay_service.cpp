@@ -177,6 +177,11 @@ QCoro::Task<OpenCryptoPayRequest> OpenCryptoPayService::getOpenCryptoPayInvoice(
         text = query.queryItemValue(QStringLiteral("lightning"), QUrl::FullyDecoded);
     }
     const QUrl url = LNURL::decode(text);
+    try {
+        checkPayServiceUrl(url);
+    } catch (const InsecurePayServiceException& e) {
+        throw OpenCryptoPayException(e.message());
+    }
     const HttpResponse response = co_await getCapped(url);
     checkSize(response);
     if (response.statusCode != 200) {

@@ -4,6 +4,7 @@
 
 #include "core/spl_token.h"
 #include "core/transaction_priority.h"
+#include "core_services/lnurl.h"
 #include "core_services/proxy_wrapper.h"
 #include "core_services/qova_tor_instance.h"
 
@@ -431,6 +432,41 @@ TEST_F(PaymentServicesTest, AsksALightningAddressForAnInvoiceWithoutAmount) {
     // A domain the proxy cannot reach.
     EXPECT_EQ(runTask(getBolt11FromLightingAddress(QStringLiteral("satoshi@unreachable.example"))),
               std::nullopt);
+}
+
+// A callback over plain http could hand back a swapped invoice: it is never asked and the failure says
+// why. An onion callback goes through Tor.
+TEST_F(PaymentServicesTest, ALightningAddressCallbackIsFollowedOnlyOverHttpsOrToAnOnionHost) {
+    lightning.invoice = invoiceText;
+    lightning.replacedKeys = {{"callback", QStringLiteral("http://") + lightningHost + "/lnurlp/cb/satoshi"}};
+    QString failure;
+    try {
+        runTask(getBolt11FromLightingAddress(QStringLiteral("satoshi@") + lightningHost));
+    } catch (const InsecurePayServiceException& e) {
+        failure = e.message();
+    }
+    EXPECT_EQ(failure, QStringLiteral("The pay service wallet.example.org is not reached over https, so its "
+                                      "invoice could be changed on the way: it is not used"));
+    ASSERT_EQ(lightning.requests.size(), 1);
+    EXPECT_EQ(lightning.requests[0].path, QStringLiteral("/.well-known/lnurlp/satoshi"));
+
+    const QString onionHost =
+        QStringLiteral("lnservicexyzabcdefghijklmnopqrstuvwxyz234567abcdefghijklm.onion");
+    test::FakeLnurlPayService onion{onionHost};
+    onion.invoice = invoiceText;
+    socks.route(onionHost, onion.port());
+    lightning.replacedKeys = {{"callback", QStringLiteral("http://") + onionHost + "/lnurlp/cb/satoshi"}};
+    EXPECT_EQ(runTask(getBolt11FromLightingAddress(QStringLiteral("satoshi@") + lightningHost)), invoiceText);
+    ASSERT_EQ(onion.requests.size(), 1);
+    EXPECT_EQ(onion.requests[0].path, QStringLiteral("/lnurlp/cb/satoshi"));
+
+    // A merchant's LNURL over plain http is not asked either.
+    const QString plain = LNURL::encode(QStringLiteral("http://") + merchantHost + "/lnurlp/pl_7");
+    EXPECT_EQ(
+        failureOf(service.getOpenCryptoPayInvoice(plain)),
+        QStringLiteral("The pay service pay.merchant.test is not reached over https, so its invoice could "
+                       "be changed on the way: it is not used"));
+    EXPECT_TRUE(merchant.requests.isEmpty());
 }
 
 } // namespace
