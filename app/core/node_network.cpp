@@ -76,13 +76,46 @@ QCoro::Task<NodeHttpResponse> DirectNodeNetwork::post(QUrl url, QByteArray body,
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
     std::unique_ptr<QNetworkReply, decltype(later)> reply(manager->post(request, body), later);
-    co_await reply.get();
+    // A node's answer to a check is a few fields: reading stops where one crosses the limit, and a small
+    // read buffer, emptied as it fills, keeps Qt from reading the whole of it first.
+    constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
+    QNetworkReply* const raw = reply.get();
+    raw->setReadBufferSize(256 * 1024);
+    QByteArray received;
+    bool tooLarge = false;
+    QObject limitWatch; // ends the connections below with this request
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &limitWatch, [raw, &tooLarge] {
+        const QVariant length = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > kMaxAnswerBytes) {
+            tooLarge = true;
+            raw->abort();
+        }
+    });
+    QObject::connect(raw, &QIODevice::readyRead, &limitWatch, [raw, &received, &tooLarge] {
+        if (tooLarge)
+            return;
+        received += raw->read(kMaxAnswerBytes + 1 - received.size());
+        if (received.size() > kMaxAnswerBytes) {
+            tooLarge = true;
+            raw->abort();
+        }
+    });
+    if (!raw->isFinished())
+        co_await raw;
+    if (tooLarge)
+        throw NodeNetworkException(QStringLiteral("The answer from %1 is larger than %2 bytes")
+                                       .arg(url.host())
+                                       .arg(kMaxAnswerBytes));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NodeNetworkException(reply->errorString());
     NodeHttpResponse response;
     response.statusCode = status.toInt();
-    response.body = reply->readAll();
+    response.body = received + reply->read(kMaxAnswerBytes + 1 - received.size());
+    if (response.body.size() > kMaxAnswerBytes)
+        throw NodeNetworkException(QStringLiteral("The answer from %1 is larger than %2 bytes")
+                                       .arg(url.host())
+                                       .arg(kMaxAnswerBytes));
     for (const auto& [name, value] : reply->rawHeaderPairs())
         response.headers.insert(name.toLower(), value);
     co_return response;

@@ -1,9 +1,10 @@
 // Every outside client of the application against a server on 127.0.0.1 that answers 50 MB: nodes
-// (EVM, Solana, Tron, Electrum), prices, name look-ups and payment services. Each refuses the answer
-// where it crosses its limit, so the server never gets to send the whole of it, and the process stays
-// small.
+// (EVM, Solana, Tron, Electrum, and the check of a node the user adds), prices, name look-ups and payment
+// services. Each refuses the answer where it crosses its limit, so the server never gets to send the whole of
+// it, and the process stays small.
 
 #include "core/crypto_currency.h"
+#include "core/node_network.h"
 #include "core_services/http_request_client.h"
 #include "core_services/lnurl.h"
 #include "core_services/network_errors.h"
@@ -193,6 +194,14 @@ TEST_F(AnswerLimits, EveryOutsideClientRefusesAFiftyMegabyteAnswer) {
                  std::shared_ptr<HttpRequestClient>(ProxyWrapper::instance().getHttpIOClient()),
                  QUrl(https + QStringLiteral("/rpc")));
              co_await client.call(QStringLiteral("eth_blockNumber"));
+         },
+         true},
+        {"node check",
+         [](QString host) -> QCoro::Task<void> {
+             DirectNodeNetwork network(120s);
+             const QUrl url(QStringLiteral("https://") + host + QStringLiteral("/json_rpc"));
+             const NodeHttpHeaders headers;
+             co_await network.post(url, QByteArray("{}"), headers);
          },
          true},
         {"Solana node",

@@ -40,12 +40,41 @@ void PayjoinWorkerBase::post(const qvpayjoin::Request& request,
     r.setTransferTimeout(60000);
     QNetworkReply* reply = m_http->post(
         r, QByteArray(reinterpret_cast<const char*>(request.body.data()), qsizetype(request.body.size())));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, done = std::move(done)] {
+    // A relay's or directory's answer is one padded message: reading stops where an answer crosses the
+    // limit, and a small read buffer, emptied as it fills, keeps Qt from reading the whole of it first.
+    reply->setReadBufferSize(256 * 1024);
+    auto received = std::make_shared<QByteArray>();
+    auto tooLarge = std::make_shared<bool>(false);
+    const auto over = [reply, tooLarge] {
+        *tooLarge = true;
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, over] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toLongLong() > kMaxAnswerBytes)
+            over();
+    });
+    connect(reply, &QIODevice::readyRead, reply, [reply, received, tooLarge, over] {
+        if (*tooLarge)
+            return;
+        *received += reply->read(kMaxAnswerBytes + 1 - received->size());
+        if (received->size() > kMaxAnswerBytes)
+            over();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, received, tooLarge, done = std::move(done)] {
         reply->deleteLater();
         if (m_stopped)
             return;
+        const QByteArray body = *received + reply->read(kMaxAnswerBytes + 1 - received->size());
+        if (*tooLarge || body.size() > kMaxAnswerBytes) {
+            HttpFailure failure;
+            failure.message = QStringLiteral("The answer from %1 is larger than %2 bytes")
+                                  .arg(reply->url().host())
+                                  .arg(kMaxAnswerBytes);
+            done({}, &failure);
+            return;
+        }
         const auto error = reply->error();
-        const QByteArray body = reply->readAll();
         // An answer with an error status still goes to the library, which judges the body.
         const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
         if (error == QNetworkReply::NoError || answered) {

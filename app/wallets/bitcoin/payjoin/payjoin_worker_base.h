@@ -27,6 +27,8 @@ public:
     void handleMessage(const QVariantMap& message);
 
     static constexpr int kPollPauseMs = 2000;
+    // A relay's or directory's answer past this is refused unread.
+    static constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
     // A failure of the exchange itself, not of the peer: the session may try again later.
     struct HttpFailure {
         bool recoverable = false;
