@@ -163,7 +163,7 @@ protected:
         if (auto result = road.waitFor(name); !result)
             return result;
         QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
-        return ::testing::AssertionSuccess();
+        return road.tabReachesEveryInputOf(road.find(name));
     }
     static void closeSheetOf(QWidget* widget) {
         QPointer<newui::ModalSheet> sheet = newui::ModalSheet::of(widget);

@@ -324,9 +324,15 @@ QString AppRoad::routeName() const {
 }
 
 ::testing::AssertionResult AppRoad::tabReachesEveryInput() const {
-    QWidget* top = page();
+    return tabReachesEveryInputOf(page());
+}
+
+::testing::AssertionResult AppRoad::tabReachesEveryInputOf(QWidget* top) const {
     if (!top || !m_window)
         return ::testing::AssertionSuccess();
+    // A sheet may be a window of its own or a layer of the main one: Tab goes round the window it is in.
+    QWidget* window = top->window();
+    const QString shownName = top->objectName().isEmpty() ? pageName() : top->objectName();
     QApplication::processEvents();
     const auto isInput = [](const QWidget* w) {
         if (auto* line = qobject_cast<const QLineEdit*>(w))
@@ -339,7 +345,7 @@ QString AppRoad::routeName() const {
                qobject_cast<const QComboBox*>(w) != nullptr;
     };
     const auto shownOnScreen = [&](QWidget* w) {
-        return w->isVisible() && w->isEnabled() && w->window() == m_window.get() &&
+        return w->isVisible() && w->isEnabled() && w->window() == window &&
                !qobject_cast<QAbstractSpinBox*>(w->parentWidget()) &&
                !qobject_cast<QComboBox*>(w->parentWidget());
     };
@@ -348,19 +354,19 @@ QString AppRoad::routeName() const {
         if (isInput(w) && shownOnScreen(w))
             inputs << w;
     }
-    activate(m_window.get());
+    activate(window);
     const QPointer<QWidget> before = QApplication::focusWidget();
     if (before)
         before->clearFocus();
     QList<QWidget*> reached;
     QList<QWidget*> visited;
-    // Twice round the page at most: every control once, then back at the first.
-    const int presses = 2 * static_cast<int>(top->findChildren<QWidget*>().size()) + 2;
+    // Twice round the window at most: every control once, then back at the first.
+    const int presses = 2 * static_cast<int>(window->findChildren<QWidget*>().size()) + 2;
     for (int i = 0; i < presses; ++i) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : m_window.get();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
         QTest::keyClick(target, Qt::Key_Tab);
         QWidget* now = QApplication::focusWidget();
-        if (!now || now->window() != m_window.get())
+        if (!now || now->window() != window)
             continue;
         if (!visited.isEmpty() && now == visited.front() && visited.size() > 1)
             break; // round once
@@ -383,8 +389,13 @@ QString AppRoad::routeName() const {
         if (area && area->metaObject() == &QScrollArea::staticMetaObject &&
             std::any_of(visited.begin(), visited.end(), [area](QWidget* w) { return area->isAncestorOf(w); }))
             return ::testing::AssertionFailure()
-                   << "on \"" << pageName().toStdString() << "\" Tab stops on the scroll area \""
-                   << stop->objectName().toStdString() << "\"";
+                   << "on \"" << shownName.toStdString() << "\" Tab stops on the scroll area \""
+                   << stop->objectName().toStdString() << "\" in " << [&] {
+                          QStringList names;
+                          for (QWidget* up = stop->parentWidget(); up; up = up->parentWidget())
+                              names << up->metaObject()->className() + QStringLiteral(" ") + up->objectName();
+                          return names.join(QStringLiteral(" < ")).toStdString();
+                      }();
     }
     for (QWidget* input : inputs) {
         if (!reached.contains(input)) {
@@ -394,7 +405,7 @@ QString AppRoad::routeName() const {
             return ::testing::AssertionFailure()
                    << "Tab never reaches the " << input->metaObject()->className() << " of \""
                    << (named ? named->objectName().toStdString() : std::string()) << "\" on \""
-                   << pageName().toStdString() << "\"; it reaches " << [&] {
+                   << shownName.toStdString() << "\"; it reaches " << [&] {
                           QStringList names;
                           for (QWidget* w : visited)
                               names << w->metaObject()->className() + QStringLiteral(" ") + w->objectName();
@@ -405,12 +416,12 @@ QString AppRoad::routeName() const {
     // Reading order: each input reached starts no higher than the middle of the one before it, or stands
     // right of it in the same row.
     for (qsizetype i = 1; i < reached.size(); ++i) {
-        const QRect a(reached[i - 1]->mapTo(m_window.get(), QPoint(0, 0)), reached[i - 1]->size());
-        const QRect b(reached[i]->mapTo(m_window.get(), QPoint(0, 0)), reached[i]->size());
+        const QRect a(reached[i - 1]->mapTo(window, QPoint(0, 0)), reached[i - 1]->size());
+        const QRect b(reached[i]->mapTo(window, QPoint(0, 0)), reached[i]->size());
         const bool sameRow = b.top() < a.top() + a.height() / 2 && a.top() < b.top() + b.height() / 2;
         if (sameRow ? b.left() < a.left() : b.top() < a.top())
             return ::testing::AssertionFailure()
-                   << "on \"" << pageName().toStdString() << "\" Tab reaches \""
+                   << "on \"" << shownName.toStdString() << "\" Tab reaches \""
                    << reached[i]->parentWidget()->objectName().toStdString() << "\" after \""
                    << reached[i - 1]->parentWidget()->objectName().toStdString()
                    << "\", which stands below or right of it";

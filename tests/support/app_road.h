@@ -94,6 +94,8 @@ public:
     // (rows from top to bottom), and never stops on a scroll area that holds controls; the focus is given
     // back as it was.
     ::testing::AssertionResult tabReachesEveryInput() const;
+    // The same for what a sheet, picker or dialog shows: the inputs of `top`, Tab going round its window.
+    ::testing::AssertionResult tabReachesEveryInputOf(QWidget* top) const;
     ::testing::AssertionResult waitForRoute(const QString& route, int timeoutMs = 30000) const;
 
     // A shown widget of that object name: in the window (the page, its sheets and alerts) or in any other

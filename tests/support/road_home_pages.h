@@ -26,12 +26,13 @@
 
 namespace qv::test {
 
-// A sheet of that name is shown and has finished rising.
+// A sheet of that name is shown and has finished rising, and Tab reaches every input it shows, in order
+// (the rule of every page).
 inline ::testing::AssertionResult sheetShows(const AppRoad& road, const QString& name) {
     if (auto result = road.waitFor(name); !result)
         return result;
     QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
-    return ::testing::AssertionSuccess();
+    return road.tabReachesEveryInputOf(road.find(name));
 }
 
 // The home's Receive opens the receive page in a sheet: the address its code asks to be paid at, from a

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace qv::newui {
@@ -86,6 +87,13 @@ QSize ModalPageWrapper::sizeHint() const {
 
 void ModalPageWrapper::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Holding controls, the scroll area is no Tab stop of its own (that press would show nothing): Tab goes
+    // to them and the area follows. Holding only text, it keeps its stop, so that the keyboard scrolls it.
+    const QList<QWidget*> inside = m_content->findChildren<QWidget*>();
+    const bool holdsControls = std::any_of(inside.begin(), inside.end(), [](const QWidget* w) {
+        return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->isHidden();
+    });
+    m_scroll->setFocusPolicy(holdsControls ? Qt::NoFocus : Qt::StrongFocus);
     if (ModalSheet* sheet = ModalSheet::of(this))
         sheet->lendScrollTo(m_scroll);
 }

@@ -8,6 +8,7 @@
 #include "settings/fiat_currency.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/checkboxes.h"
+#include "ui/classic/kit/desktop_conventions.h"
 #include "ui/classic/kit/list_sections.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/new/kit/animated_dropdown.h"
@@ -290,6 +291,20 @@ void NewSendPage::applyNote(const QString& note, int index) {
         else
             outputs[index]->note.set(note);
     });
+}
+
+bool NewSendPage::focusNextPrevChild(bool next) {
+    const QList<QWidget*> order = kit::visualFocusOrder(this);
+    if (order.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    QWidget* focused = QApplication::focusWidget();
+    qsizetype at = -1;
+    for (QWidget* w = focused; w && at < 0 && w != this; w = w->parentWidget())
+        at = order.indexOf(w);
+    const qsizetype n = order.size();
+    const qsizetype target = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    order[target]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 bool NewSendPage::eventFilter(QObject* watched, QEvent* event) {

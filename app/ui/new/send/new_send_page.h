@@ -143,6 +143,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Tab goes in reading order: the form's fields outlive its rebuilds and so stand early in Qt's own
+    // chain, where Tab skipped the amount.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     struct FormKey;

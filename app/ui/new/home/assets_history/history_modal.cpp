@@ -109,6 +109,8 @@ QWidget* filterPageFrame(const QString& title, const QString& key, QWidget* pare
     scroll = new QScrollArea(page);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
+    // It holds the filters' controls: Tab goes to them, and a stop of its own would show nothing.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* body = new QWidget(scroll);
     body->setAutoFillBackground(false);
     content = new QVBoxLayout(body);

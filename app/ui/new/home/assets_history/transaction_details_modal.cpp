@@ -169,6 +169,8 @@ TransactionDetailsModal::TransactionDetailsModal(std::shared_ptr<TransactionDeta
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // It holds the rows' copy and explorer controls: Tab goes to them, and a stop of its own shows nothing.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* body = new QWidget(scroll);
     fill(body, ColorRole::surface);
     auto* column = new QVBoxLayout(body);

@@ -334,6 +334,32 @@ TEST_F(NewSendPageTest, AMistypedAddressIsRefusedByTheField) {
     EXPECT_TRUE(wallet->made.empty()) << "nothing was built";
 }
 
+// From the address field Tab reaches the amount field, and every control it meets on the way stands
+// between the two in reading order.
+TEST_F(NewSendPageTest, TabGoesFromTheAddressToTheAmountInReadingOrder) {
+    open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    addressField()->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(addressField()->hasFocus());
+    // The field's own buttons stand in its row, centred beside it.
+    const int addressTop = find("new_send_page_address_section")->mapTo(window.get(), QPoint(0, 0)).y();
+    const int amountTop = amountField()->mapTo(window.get(), QPoint(0, 0)).y();
+    QStringList met;
+    for (int i = 0; i < 30 && !amountField()->hasFocus(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_TRUE(now);
+        met << now->objectName();
+        if (now == amountField())
+            break;
+        const int top = now->mapTo(window.get(), QPoint(0, 0)).y();
+        EXPECT_TRUE(top >= addressTop && top < amountTop)
+            << now->objectName().toStdString() << " at " << top << " is not between the two fields";
+    }
+    EXPECT_TRUE(amountField()->hasFocus()) << "Tab met " << met.join(QStringLiteral(", ")).toStdString();
+}
+
 TEST_F(NewSendPageTest, APaymentFromContinueToDone) {
     open();
     addressField()->setText(kAddress);
