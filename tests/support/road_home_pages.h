@@ -6,6 +6,7 @@
 #include "ui/classic/kit/qr_image.h"
 #include "ui/new/home/assets_history/history_section.h"
 #include "ui/new/home/coin_action_row.h"
+#include "ui/new/kit/animated_dropdown.h"
 #include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/receive/receive_page.h"
@@ -15,13 +16,16 @@
 #include "wait_until.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStringList>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qv::test {
@@ -65,6 +69,24 @@ inline void confirmOnSendPage(const AppRoad& road, const QPointer<newui::NewSend
     send->addressController(0)->setText(to);
     send->amountController(0)->setText(amount);
     road.shoot(shot + QStringLiteral("_send"));
+    // The fee the payment is to cost, under the advanced settings: an estimate, or that there is none.
+    if (auto* advanced =
+            send->findChild<newui::AnimatedDropdown*>(QStringLiteral("new_send_page_advanced"))) {
+        if (!advanced->isExpanded())
+            advanced->toggle();
+        if (QWidget* fee = send->findChild<QWidget*>(QStringLiteral("new_send_page_fees_row"))) {
+            // The section opens as an animation; the picture waits for its end.
+            ASSERT_TRUE(waitUntil([&] {
+                const auto animations = advanced->findChildren<QVariantAnimation*>();
+                return fee->isVisible() && std::none_of(animations.begin(), animations.end(), [](auto* a) {
+                           return a->state() == QAbstractAnimation::Running;
+                       });
+            }));
+            if (auto* value = fee->findChild<QLabel*>(QStringLiteral("list_item_trailing_text")))
+                std::printf("road: the fee row reads \"%s\"\n", qPrintable(value->text()));
+            road.shoot(shot + QStringLiteral("_fee"));
+        }
+    }
     ASSERT_TRUE(road.tap(QStringLiteral("new_send_page_continue")));
     // The PIN is asked unless it was typed within its time-out.
     ASSERT_TRUE(waitUntil([&] {
