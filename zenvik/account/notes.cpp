@@ -33,7 +33,7 @@ std::vector<wire::Memo> list_memos(db::Connection& c, std::uint32_t account) {
         "CASE WHEN um.user_memo <> '' THEN um.user_memo ELSE m.memo_text END, m.memo_bytes, "
         "COALESCE(um.user_memo <> '', 0) "
         "FROM transactions t LEFT JOIN memos m ON m.tx = t.id_tx AND m.account = t.account "
-        "LEFT JOIN user_memos um ON um.id_tx = t.id_tx AND um.account = t.account "
+        "LEFT JOIN user_memos um ON um.txid = t.txid AND um.account = t.account "
         "WHERE t.account = ?1 AND (m.id_memo IS NOT NULL OR um.user_memo <> '') ORDER BY t.height DESC");
     s.bind(1, account);
     std::vector<wire::Memo> out;
@@ -123,7 +123,8 @@ wire::TxAccount get_tx_details(db::Connection& c, std::uint32_t account, std::ui
             tx.memos.push_back(wire::TxMemo{s.opt_u32(0), s.opt_u32(1), s.u8(2), s.opt_text(3), s.blob(4)});
     }
     {
-        auto s = c.prepare("SELECT user_memo FROM user_memos WHERE account = ?1 AND id_tx = ?2");
+        auto s = c.prepare("SELECT u.user_memo FROM user_memos u JOIN transactions t ON t.txid = u.txid AND "
+                           "t.account = u.account WHERE u.account = ?1 AND t.id_tx = ?2");
         s.bind_all(account, id);
         if (s.step())
             tx.userMemo = s.text(0);

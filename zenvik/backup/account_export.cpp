@@ -235,7 +235,9 @@ std::vector<std::uint8_t> export_account(db::Connection& c, std::uint32_t accoun
     read_transaction_lists(c, doc.transactions);
 
     {
-        auto s = c.prepare("SELECT id_tx, user_memo FROM user_memos WHERE account = ?");
+        // The backup names a memo's transaction by its number among the transactions it carries.
+        auto s = c.prepare("SELECT t.id_tx, u.user_memo FROM user_memos u JOIN transactions t ON t.txid = "
+                           "u.txid AND t.account = u.account WHERE u.account = ?");
         s.bind(1, account);
         while (s.step())
             doc.user_memos.push_back(IOUserMemo{s.u32(0), s.text(1)});

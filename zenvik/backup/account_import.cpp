@@ -45,7 +45,8 @@ std::int64_t bits(std::uint64_t v) {
 // the two new rows a later reference means, so it is refused.
 void remember(IdMap& map, std::uint32_t id, std::uint32_t new_id, const char* what) {
     if (!map.emplace(id, new_id).second)
-        throw bridge::EngineError(std::string("the backup lists ") + what + " " + std::to_string(id) + " twice");
+        throw bridge::EngineError(std::string("the backup lists ") + what + " " + std::to_string(id) +
+                                  " twice");
 }
 
 std::uint32_t new_id(db::Connection& c) {
@@ -129,8 +130,8 @@ private:
     }
 
     // A row known only by its asset base (a note of the asset was stored before any issuance of it was seen)
-    // has an empty issuer key. It matches the other side's row of the same base, and a real row completes it as
-    // an issuance would. Two real rows of one base still refuse the import.
+    // has an empty issuer key. It matches the other side's row of the same base, and a real row completes it
+    // as an issuance would. Two real rows of one base still refuse the import.
     std::uint32_t matching_base(const IOAsset& asset) {
         auto s = m_c.prepare("SELECT id_asset, length(ik) FROM assets WHERE asset_base = ?");
         s.bind(1, asset.asset_base.bytes);
@@ -144,7 +145,8 @@ private:
             throw db::NoRows();
         m_c.prepare("UPDATE assets SET asset_desc_hash = ?, ik = ?, finalized = max(finalized, ?), "
                     "first_seen_height = min(first_seen_height, ?) WHERE id_asset = ?")
-            .bind_all(asset.asset_desc_hash.bytes, asset.ik.bytes, asset.finalized, asset.first_seen_height, id)
+            .bind_all(asset.asset_desc_hash.bytes, asset.ik.bytes, asset.finalized, asset.first_seen_height,
+                      id)
             .run();
         return id;
     }
@@ -277,7 +279,9 @@ private:
     }
 
     void import_user_memos() {
-        Insert ins{m_c.prepare("INSERT INTO user_memos(account, id_tx, user_memo) VALUES (?, ?, ?)")};
+        Insert ins{
+            m_c.prepare("INSERT OR REPLACE INTO user_memos(account, txid, user_memo) SELECT ?1, txid, ?3 "
+                        "FROM transactions WHERE id_tx = ?2")};
         for (const auto& memo : m_doc.user_memos) {
             const auto id_tx = m_txs.find(memo.id_tx);
             if (id_tx != m_txs.end())

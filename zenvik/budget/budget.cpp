@@ -27,12 +27,19 @@ void set_tx_category(db::Connection& c, std::uint32_t id_tx, std::optional<std::
 
 void set_user_memo(db::Connection& c, std::uint32_t account, std::uint32_t id_tx,
                    const std::optional<std::string>& memo) {
+    // Stored under the transaction's id, which stays its own across a reset; a number that names no
+    // transaction of the account stores nothing.
     if (memo && !memo->empty())
-        c.prepare("INSERT OR REPLACE INTO user_memos(account, id_tx, user_memo) VALUES (?1, ?2, ?3)")
+        c.prepare("INSERT OR REPLACE INTO user_memos(account, txid, user_memo) SELECT account, txid, ?3 FROM "
+                  "transactions WHERE account = ?1 AND id_tx = ?2")
             .bind_all(account, id_tx, *memo)
             .run();
     else
-        c.prepare("DELETE FROM user_memos WHERE account = ?1 AND id_tx = ?2").bind_all(account, id_tx).run();
+        c.prepare(
+             "DELETE FROM user_memos WHERE account = ?1 AND txid IN (SELECT txid FROM transactions WHERE "
+             "account = ?1 AND id_tx = ?2)")
+            .bind_all(account, id_tx)
+            .run();
 }
 
 std::vector<wire::TimeAmount> fetch_amounts(db::Connection& c, std::uint32_t account, std::uint32_t from,

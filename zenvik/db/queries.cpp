@@ -64,7 +64,7 @@ const char* const kFetchTxsStatement =
     "FROM transactions t "
     "LEFT JOIN categories cat ON cat.id_category = t.category "
     "LEFT JOIN assets a ON a.id_asset = t.asset_id "
-    "LEFT JOIN user_memos um ON um.id_tx = t.id_tx AND um.account = t.account "
+    "LEFT JOIN user_memos um ON um.txid = t.txid AND um.account = t.account "
     "LEFT JOIN (SELECT o.tx AS tx, MIN(k.name) AS contact_name FROM outputs o "
     "  JOIN contact_addresses ca ON ca.receiver = o.address AND ca.pool = o.pool "
     "  JOIN contacts k ON k.id_contact = ca.contact_id GROUP BY o.tx) ct ON ct.tx = t.id_tx "

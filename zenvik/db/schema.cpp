@@ -49,6 +49,15 @@ void tolerant(Connection& c, const char* sql) {
     }
 }
 
+// The SQLite inside SQLCipher 3 has no table-valued pragmas: the pragma's rows are read one by one.
+bool has_column(Connection& c, const char* table, const char* column) {
+    auto s = c.prepare(std::string("PRAGMA table_info(") + table + ")");
+    while (s.step())
+        if (s.text(1) == column)
+            return true;
+    return false;
+}
+
 bool table_exists(Connection& c, const char* name) {
     auto s = c.prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
     s.bind(1, name);
@@ -130,8 +139,24 @@ void create_schema(Connection& c) {
            "height INTEGER NOT NULL, tx INTEGER NOT NULL, pool INTEGER NOT NULL, vout INTEGER NOT NULL, note "
            "INTEGER, "
            "output INTEGER, memo_text TEXT, memo_bytes BLOB NOT NULL, UNIQUE (tx, pool, vout))");
-    c.exec("CREATE TABLE IF NOT EXISTS user_memos(account INTEGER NOT NULL, id_tx INTEGER NOT NULL, "
-           "user_memo TEXT NOT NULL, UNIQUE(account, id_tx))");
+    // The user's own memo names its transaction by id: the row number of `transactions` is given anew
+    // when a reset's synchronisation writes the account's transactions again, to whichever comes first.
+    c.exec("CREATE TABLE IF NOT EXISTS user_memos(account INTEGER NOT NULL, txid BLOB NOT NULL, "
+           "user_memo TEXT NOT NULL, UNIQUE(account, txid))");
+    if (has_column(c, "user_memos", "id_tx")) {
+        // An older database keyed them by row number: each memo whose transaction is still stored goes
+        // under that transaction's id. One whose row is gone (a reset not yet synchronised again) names no
+        // transaction any more: it would attach to whichever one takes the number next, so it goes.
+        in_transaction(c, [&] {
+            c.exec("CREATE TABLE user_memos_by_txid(account INTEGER NOT NULL, txid BLOB NOT NULL, "
+                   "user_memo TEXT NOT NULL, UNIQUE(account, txid))");
+            c.exec("INSERT OR REPLACE INTO user_memos_by_txid(account, txid, user_memo) SELECT u.account, "
+                   "t.txid, u.user_memo FROM user_memos u JOIN transactions t ON t.id_tx = u.id_tx AND "
+                   "t.account = u.account");
+            c.exec("DROP TABLE user_memos");
+            c.exec("ALTER TABLE user_memos_by_txid RENAME TO user_memos");
+        });
+    }
     log::emit(log::Level::debug, "zenvik::db", "create_schema: user_memos table ready");
 
     c.exec("CREATE TABLE IF NOT EXISTS assets(id_asset INTEGER PRIMARY KEY, asset_desc_hash BLOB NOT NULL, "

@@ -12,7 +12,7 @@
 
 namespace zenvik::db {
 
-inline constexpr std::uint16_t kSchemaVersion = 9;
+inline constexpr std::uint16_t kSchemaVersion = 10;
 
 // Creates what is missing and upgrades an older layout. A database of a newer version, or with a version
 // that does not read, is refused before any statement runs, so the file stays as it was.

@@ -70,7 +70,9 @@ struct HistoryDatabase : AccountDatabase {
             .run();
     }
     void user_memo(std::uint32_t account, std::uint32_t tx, const std::string& text) {
-        c.prepare("INSERT INTO user_memos(account, id_tx, user_memo) VALUES (?, ?, ?)")
+        c.prepare(
+             "INSERT INTO user_memos(account, txid, user_memo) SELECT ?1, txid, ?3 FROM transactions WHERE "
+             "id_tx = ?2")
             .bind_all(account, tx, text)
             .run();
     }

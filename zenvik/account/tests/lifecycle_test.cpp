@@ -3,8 +3,10 @@
 
 #include "account/folders.h"
 #include "account/lifecycle.h"
+#include "account/notes.h"
 #include "bridge_harness.h"
 #include "bridge_ops.h"
+#include "budget/budget.h"
 #include "coin/coin.h"
 #include "history_fixture.h"
 #include "sync/trim.h"
@@ -196,6 +198,36 @@ TEST(AccountReset, DropsTheSynchronisedDataAndKeepsKeysUserMemosAndPendingPaymen
     EXPECT_EQ(d.rows("transparent_address_accounts", a), 1);
     EXPECT_EQ(d.count("SELECT COUNT(*) FROM accounts"), before);
     EXPECT_EQ(d.heights(a), (std::vector<std::int64_t>{500000, 500000, 1687104}));
+}
+
+// The synchronisation after a reset numbers the account's transactions anew, here in the other order: the
+// user's memo stays on the transaction it was written on, in the history, the details and the memo list.
+TEST(AccountReset, AUserMemoStaysOnItsTransactionWhenTheTransactionsAreNumberedAnew) {
+    HistoryDatabase d;
+    const auto a = d.account("a", 500000);
+    const auto rent = d.tx(a, 600000, 5);
+    d.tx(a, 600010, 7);
+    budget::set_user_memo(d.c, a, rent, "rent");
+    account::reset_sync(Network::main(), d.c, a);
+    const auto other_now = d.tx(a, 600010, 7);
+    const auto rent_now = d.tx(a, 600000, 5);
+    ASSERT_EQ(other_now, rent) << "the number the memo was written under went to the other transaction";
+
+    for (const auto& tx : account::list_tx_history(d.c, a)) {
+        SCOPED_TRACE(tx.height);
+        EXPECT_EQ(tx.memo, tx.id == rent_now ? std::optional<std::string>("rent") : std::nullopt);
+        EXPECT_EQ(tx.isUserMemo, tx.id == rent_now);
+    }
+    EXPECT_EQ(account::get_tx_details(d.c, a, rent_now).userMemo, std::optional<std::string>("rent"));
+    EXPECT_FALSE(account::get_tx_details(d.c, a, other_now).userMemo);
+    const auto memos = account::list_memos(d.c, a);
+    ASSERT_EQ(memos.size(), 1u);
+    EXPECT_EQ(memos[0].tx, rent_now);
+    EXPECT_EQ(memos[0].memo, std::optional<std::string>("rent"));
+
+    // Cleared under the new number, it is gone.
+    budget::set_user_memo(d.c, a, rent_now, std::nullopt);
+    EXPECT_TRUE(account::list_memos(d.c, a).empty());
 }
 
 TEST(SyncTrim, RowsAboveTheHeightGoAndAFailureLeavesEverythingAsItWas) {

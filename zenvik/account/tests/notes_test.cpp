@@ -239,8 +239,8 @@ TEST(NoteOperations, TheBridgeCarriesNotesMemosDetailsLocksAndTheDefaultRecords)
                    std::to_string(c.account) + ", 70)");
         conn->exec("INSERT INTO notes(id_note, height, account, pool, nullifier, tx, value) VALUES (1, 10, " +
                    std::to_string(c.account) + ", 1, x'01', 1, 70)");
-        conn->exec("INSERT INTO user_memos(account, id_tx, user_memo) VALUES (" + std::to_string(c.account) +
-                   ", 1, 'lunch')");
+        conn->exec("INSERT INTO user_memos(account, txid, user_memo) VALUES (" + std::to_string(c.account) +
+                   ", x'01', 'lunch')");
     }
     EXPECT_EQ(success<std::vector<wire::TxNote>>(call_async(111, Args() << c)).size(), 1u);
     EXPECT_EQ(success<std::uint64_t>(call_async(118, Args() << c)), 70u);

@@ -171,10 +171,12 @@ std::uint32_t build_account(db::Connection& c, const std::string& name) {
     spend(12, 11);
     spend(7, 15);
 
-    c.prepare("INSERT INTO user_memos(account, id_tx, user_memo) VALUES (?, ?, 'rent, March')")
+    c.prepare("INSERT INTO user_memos(account, txid, user_memo) SELECT ?1, txid, 'rent, March' FROM "
+              "transactions WHERE id_tx = ?2")
         .bind_all(account, txs[4])
         .run();
-    c.prepare("INSERT INTO user_memos(account, id_tx, user_memo) VALUES (?, ?, 'café \"au lait\"\t')")
+    c.prepare("INSERT INTO user_memos(account, txid, user_memo) SELECT ?1, txid, 'café \"au lait\"\t' FROM "
+              "transactions WHERE id_tx = ?2")
         .bind_all(account, txs[13])
         .run();
 
@@ -231,8 +233,8 @@ const std::map<std::string, std::string> kAccountRows = {
     {"spends",
      "SELECT (SELECT nullifier FROM notes WHERE id_note = s.id_note), t.txid, s.height, s.pool, s.value "
      "FROM spends s JOIN transactions t ON t.id_tx = s.tx WHERE s.account = ?1 ORDER BY 1"},
-    {"user_memos", "SELECT t.txid, u.user_memo FROM user_memos u JOIN transactions t ON t.id_tx = u.id_tx "
-                   "WHERE u.account = ?1 ORDER BY t.txid"},
+    {"user_memos", "SELECT t.txid, u.user_memo FROM user_memos u JOIN transactions t ON t.txid = u.txid AND "
+                   "t.account = u.account WHERE u.account = ?1 ORDER BY t.txid"},
     {"witnesses",
      "SELECT (SELECT nullifier FROM notes WHERE id_note = w.note), w.height, w.witness, h.hash, h.time "
      "FROM witnesses w JOIN headers h ON h.height = w.height WHERE w.account = ?1 ORDER BY w.height, 1"},
@@ -560,18 +562,19 @@ TEST(AccountBackup, ARefusedImportChangesNoTable) {
     EXPECT_EQ(target.count("SELECT count(*) FROM accounts"), 1);
 }
 
-// A row known only by its asset base (its notes were stored before the asset's issuance was seen) has an empty
-// issuer key and its base in place of the description hash. On either side of an import it matches the other
-// side's row of that base; a real row completes it.
+// A row known only by its asset base (its notes were stored before the asset's issuance was seen) has an
+// empty issuer key and its base in place of the description hash. On either side of an import it matches the
+// other side's row of that base; a real row completes it.
 TEST(AccountBackup, AnAssetKnownOnlyByItsBaseMatchesTheRowOfThatBase) {
     const auto make_placeholder = [](db::Connection& c) {
         c.exec("UPDATE assets SET asset_desc_hash = asset_base, ik = zeroblob(0), finalized = 0");
     };
     const auto assets = [](db::Connection& c) { return query(c, "SELECT * FROM assets ORDER BY id_asset"); };
     const auto asset_of_notes = [](db::Connection& c, std::uint32_t account) {
-        return query(c, "SELECT DISTINCT s.asset_base, s.ik FROM notes n JOIN assets s ON s.id_asset = n.id_asset "
-                        "WHERE n.account = " +
-                            std::to_string(account));
+        return query(
+            c, "SELECT DISTINCT s.asset_base, s.ik FROM notes n JOIN assets s ON s.id_asset = n.id_asset "
+               "WHERE n.account = " +
+                   std::to_string(account));
     };
     for (const bool placeholder_in_backup : {true, false}) {
         SCOPED_TRACE(placeholder_in_backup ? "the backup's row is known by its base"

@@ -290,7 +290,9 @@ TEST(TransactionNotes, CategoriesUserMemosAndTheCurrencyChange) {
     budget::set_tx_category(d.c, 999, 4);
 
     const auto memo = [&] {
-        auto s = d.c.prepare("SELECT user_memo FROM user_memos WHERE account = ? AND id_tx = ?");
+        auto s = d.c.prepare("SELECT u.user_memo FROM user_memos u JOIN transactions t ON t.txid = u.txid "
+                             "AND t.account = u.account "
+                             "WHERE u.account = ? AND t.id_tx = ?");
         s.bind_all(d.account, t);
         return s.step() ? std::optional(s.text(0)) : std::nullopt;
     };
@@ -408,7 +410,9 @@ TEST(PriceOperations, TheBridgeSetsSumsFillsAndRescalesPrices) {
     {
         auto conn = coin::get_connection(c);
         EXPECT_EQ(db::get_prop(*conn, "currency"), std::optional<std::string>("eur"));
-        auto s = conn->prepare("SELECT user_memo FROM user_memos WHERE account = ? AND id_tx = ?");
+        auto s = conn->prepare("SELECT u.user_memo FROM user_memos u JOIN transactions t ON t.txid = u.txid "
+                               "AND t.account = u.account "
+                               "WHERE u.account = ? AND t.id_tx = ?");
         s.bind_all(c.account, id);
         ASSERT_TRUE(s.step());
         EXPECT_EQ(s.text(0), "lunch");

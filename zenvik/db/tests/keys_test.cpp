@@ -133,7 +133,8 @@ TEST(AccountRows, HeadersKeepTheirFirstRowAndDeletingAnAccountTakesAllItsRows) {
         d.c.exec("INSERT INTO witnesses(account, note, height, witness) VALUES (" + a + ", " + a +
                  ", 1, x'00')");
         d.c.exec("INSERT INTO spends VALUES (" + a + ", 1, " + a + ", 2, 1, -5)");
-        d.c.exec("INSERT INTO user_memos VALUES (" + a + ", 1, 'mine')");
+        d.c.exec("INSERT INTO user_memos VALUES (" + a + ", x'" + std::string(a.size() == 1 ? "0" : "") + a +
+                 "', 'mine')");
         d.c.exec("INSERT INTO pending_txs(account, txid, height) VALUES (" + a + ", x'01', 1)");
         db::store_account_transparent_addr(d.c, account, 0, 0, std::nullopt, db::Blob(33, 2), "t1", false);
     }

@@ -35,7 +35,7 @@ TEST(EngineQueries, HistoryRowsCarryTheirJoinsOnePerTransaction) {
              "(2, x'bb', 300, 1, 3000, 2, -7000, 10, NULL, NULL, 1), "
              "(3, x'cc', 200, 1, 2000, NULL, 0, 0, NULL, NULL, 2), "
              "(4, x'dd', 400, 2, 4000, 1, 1, 0, NULL, NULL, NULL)");
-    f.c.exec("INSERT INTO user_memos VALUES (1, 1, 'rent'), (1, 3, '')");
+    f.c.exec("INSERT INTO user_memos VALUES (1, x'aa', 'rent'), (1, x'cc', '')");
     f.c.exec("INSERT INTO contacts(id_contact, name) VALUES (1, 'Zoe'), (2, 'Adam')");
     f.c.exec(
         "INSERT INTO contact_addresses(contact_id, address, receiver, pool) VALUES "

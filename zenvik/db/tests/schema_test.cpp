@@ -50,7 +50,7 @@ db::Connection plain(const std::string& path) {
     return db::Connection(o);
 }
 
-TEST(EngineSchema, ANewDatabaseHasEveryTableTheDefaultsAndVersionNine) {
+TEST(EngineSchema, ANewDatabaseHasEveryTableTheDefaultsAndVersionTen) {
     const TempDir dir;
     const std::string path = dir.file("zec.regtest.v2.db");
     open_keyed(path);
@@ -62,7 +62,7 @@ TEST(EngineSchema, ANewDatabaseHasEveryTableTheDefaultsAndVersionNine) {
         "k3y");
     EXPECT_EQ(indexes.output,
               "idx_assets_asset_base\nidx_contact_receiver\nidx_memos_note\nidx_notes_tx\nidx_spends_tx\n");
-    EXPECT_EQ(sqlcipher(path, "SELECT value FROM props WHERE key='version';", "k3y").output, "9\n");
+    EXPECT_EQ(sqlcipher(path, "SELECT value FROM props WHERE key='version';", "k3y").output, "10\n");
     EXPECT_EQ(sqlcipher(path, "SELECT * FROM categories ORDER BY id_category;", "k3y").output,
               expected_categories());
     EXPECT_EQ(columns(path, "accounts", "k3y"),
@@ -87,7 +87,7 @@ TEST(EngineSchema, ReopeningChangesNothingAndDeletedCategoriesStayDeleted) {
     }
     c = open_keyed(path);
     auto conn = zenvik::coin::get_connection(c);
-    EXPECT_EQ(db::get_prop(*conn, "version"), "9");
+    EXPECT_EQ(db::get_prop(*conn, "version"), "10");
     auto n = conn->prepare("SELECT count(*) FROM categories");
     n.step();
     EXPECT_EQ(n.i64(0), 0);
@@ -99,10 +99,11 @@ TEST(EngineSchema, TheStoredVersionIsCheckedBeforeAnythingIsWritten) {
         const char* stored;
         const char* error; // nullptr: accepted
     } cases[] = {
+        {"10", nullptr},
         {"9", nullptr},
         {"0", nullptr},
-        {"10", "This app version only supports up to db version 9"},
-        {"65535", "This app version only supports up to db version 9"},
+        {"11", "This app version only supports up to db version 10"},
+        {"65535", "This app version only supports up to db version 10"},
         {"65536", "number too large to fit in target type"},
         {"-1", "invalid digit found in string"},
         {"abc", "invalid digit found in string"},
@@ -124,7 +125,7 @@ TEST(EngineSchema, TheStoredVersionIsCheckedBeforeAnythingIsWritten) {
             const Coin bound = api::coin::coin_open_database(Coin{}, path, std::nullopt);
             EXPECT_EQ(c.error, nullptr) << c.stored << " was accepted";
             auto conn = zenvik::coin::get_connection(bound);
-            EXPECT_EQ(db::get_prop(*conn, "version"), "9") << c.stored;
+            EXPECT_EQ(db::get_prop(*conn, "version"), "10") << c.stored;
         } catch (const zenvik::bridge::EngineError& e) {
             ASSERT_NE(c.error, nullptr) << c.stored << ": " << e.what();
             EXPECT_EQ(std::string(e.what()), c.error) << c.stored;
@@ -165,6 +166,38 @@ TEST(EngineSchema, AnOlderDatabaseGainsTheAddedColumns) {
               "1|01|02|03\n");
     EXPECT_EQ(sqlcipher(path, "SELECT account, round, from_id, hex(data) FROM dkg_peers;").output,
               "1|1|2|11\n");
+}
+
+// An older database keyed the user's memos by the transaction's row number, which a reset gives anew: each
+// memo moves under the id of the transaction stored under its number, and one whose number names no
+// transaction any more goes rather than attach to whichever takes the number next.
+TEST(EngineSchema, AnOlderDatabasesUserMemosMoveUnderTheirTransactionsIds) {
+    const TempDir dir;
+    const std::string path = dir.file("old.db");
+    {
+        auto conn = plain(path);
+        conn.exec("CREATE TABLE props(key TEXT PRIMARY KEY, VALUE TEXT NOT NULL)");
+        conn.exec("INSERT INTO props VALUES ('version', '9')");
+        conn.exec(
+            "CREATE TABLE transactions(id_tx INTEGER PRIMARY KEY, txid BLOB NOT NULL, height INTEGER NOT "
+            "NULL, account INTEGER NOT NULL, time INTEGER, details BOOL NOT NULL DEFAULT 0, tpe INTEGER, "
+            "value INTEGER NOT NULL DEFAULT 0, fee INTEGER NOT NULL DEFAULT 0, UNIQUE (account, txid))");
+        conn.exec("INSERT INTO transactions(id_tx, txid, height, account) VALUES (1, x'aa', 10, 1), "
+                  "(2, x'bb', 11, 2)");
+        conn.exec(
+            "CREATE TABLE user_memos(account INTEGER NOT NULL, id_tx INTEGER NOT NULL, user_memo TEXT NOT "
+            "NULL, UNIQUE(account, id_tx))");
+        // The first account's memos under numbers 2 and 7 name another account's transaction and none.
+        conn.exec("INSERT INTO user_memos VALUES (1, 1, 'rent'), (2, 2, 'lunch'), (1, 2, 'gone'), "
+                  "(1, 7, 'gone too')");
+    }
+    for (int open = 0; open < 2; ++open) // a second open finds nothing to move
+        api::coin::coin_open_database(Coin{}, path, std::nullopt);
+    EXPECT_EQ(columns(path, "user_memos", ""), "account,txid,user_memo");
+    EXPECT_EQ(
+        sqlcipher(path, "SELECT account, hex(txid), user_memo FROM user_memos ORDER BY account;").output,
+        "1|AA|rent\n2|BB|lunch\n");
+    EXPECT_EQ(sqlcipher(path, "SELECT value FROM props WHERE key = 'version';").output, "10\n");
 }
 
 TEST(EngineSchema, TheBackfillRunsOnceAndOnlyWhenNotesNeedIt) {

@@ -70,7 +70,7 @@ TEST(BridgeOnTheEngine, StartsOnceAndOpensAKeyedDatabaseThatSqlcipherReads) {
     EXPECT_EQ(runTask(ZenvikLib::instance().api().getProp("coin", bound)), std::optional<std::string>("2"));
 
     EXPECT_EQ(sqlcipher(path, "SELECT count(*) FROM sqlite_master WHERE type='table';", "s3cret'"), "30\n");
-    EXPECT_EQ(sqlcipher(path, "SELECT value FROM props WHERE key='version';", "s3cret'"), "9\n");
+    EXPECT_EQ(sqlcipher(path, "SELECT value FROM props WHERE key='version';", "s3cret'"), "10\n");
     EXPECT_EQ(
         sqlcipher(path,
                   "SELECT group_concat(name, '|') FROM (SELECT name FROM categories ORDER BY id_category);",
@@ -91,7 +91,7 @@ TEST(BridgeOnTheEngine, ADatabaseOfANewerVersionIsRefusedAndLeftAsItWas) {
     const QString path = dir.filePath("zec.v2.db");
     ASSERT_EQ(sqlcipher(path,
                         "CREATE TABLE props(key TEXT PRIMARY KEY, VALUE TEXT NOT NULL);"
-                        "INSERT INTO props VALUES ('version', '10');",
+                        "INSERT INTO props VALUES ('version', '11');",
                         "pw"),
               "");
     const QByteArray before = sha256Of(path);
@@ -101,7 +101,7 @@ TEST(BridgeOnTheEngine, ADatabaseOfANewerVersionIsRefusedAndLeftAsItWas) {
             api::coin::openDatabase(api::coin::newCoin(std::nullopt), path.toStdString(), std::string("pw")));
         FAIL() << "a newer database was opened";
     } catch (const EngineException& e) {
-        EXPECT_EQ(e.toString(), "EngineException(This app version only supports up to db version 9)");
+        EXPECT_EQ(e.toString(), "EngineException(This app version only supports up to db version 10)");
     }
     EXPECT_EQ(sha256Of(path), before);
 }
