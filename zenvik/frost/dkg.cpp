@@ -129,6 +129,7 @@ do_dkg_impl(const zcash_trees::Network& network, db::Connection& c, const Publis
                      broadcast.second,
                      get_addresses(c, funding_account, params.n),
                      publish_with(funding_account)};
+    ctx.session = dkg_session(params.n, params.t, ctx.addresses);
 
     // Named rounds and results: g++ 12 mishandles temporaries inside co_await expressions.
     const DkgRound0 round0{params.id, params.n, params.t};

@@ -3,6 +3,8 @@
 #include "bridge/dispatch.h"
 #include "frost/record.h"
 
+#include "zcash_protocol/blake2.h"
+
 #include <sodium.h>
 
 #include <algorithm>
@@ -48,6 +50,10 @@ Bytes encode(const FrostMessage& m) {
     Writer w;
     w.le<std::uint8_t>(m.from_id);
     w.bytes(m.data);
+    if (m.signature) {
+        w.le<std::uint8_t>(1);
+        w.raw(*m.signature);
+    }
     return w.take();
 }
 
@@ -77,6 +83,12 @@ std::optional<FrostMessage> decode_frost_message(std::span<const std::uint8_t> b
         FrostMessage m;
         m.from_id = r.le<std::uint8_t>();
         m.data = r.bytes();
+        // Anything but a signature's tag after the value is padding: the message is unsigned.
+        if (r.left() >= 65 && r.le<std::uint8_t>() == 1) {
+            const auto sig = r.take(64);
+            m.signature.emplace();
+            std::copy(sig.begin(), sig.end(), m.signature->begin());
+        }
         return m;
     } catch (const EngineError&) {
         return std::nullopt;
@@ -113,6 +125,51 @@ Bytes signed_bytes(const FrostSigMessage& m) {
     w.be(m.idx);
     w.raw(m.data);
     return w.take();
+}
+
+DkgSession dkg_session(std::uint8_t n, std::uint8_t t, const std::vector<std::string>& addresses) {
+    Writer w;
+    w.le(n);
+    w.le(t);
+    for (const std::string& address : addresses)
+        w.bytes(Bytes(address.begin(), address.end()));
+    const Bytes input = w.take();
+    std::array<std::uint8_t, 16> personal{};
+    const std::string_view p = "ZenvikFrostDkgSn";
+    std::copy(p.begin(), p.end(), personal.begin());
+    const auto hash = zcash_protocol::blake2b(32, personal, {std::span<const std::uint8_t>(input)});
+    DkgSession session{};
+    std::copy(hash.begin(), hash.end(), session.begin());
+    return session;
+}
+
+Bytes dkg_signed_bytes(const DkgSession& session, std::string_view prefix, const FrostMessage& m) {
+    Writer w;
+    w.raw(session);
+    w.raw(std::span(reinterpret_cast<const std::uint8_t*>(prefix.data()), prefix.size()));
+    w.le(m.from_id);
+    w.raw(m.data);
+    return w.take();
+}
+
+void sign_dkg_message(FrostMessage& m, const DkgSession& session, std::string_view prefix,
+                      const std::array<std::uint8_t, 32>& seed) {
+    std::array<std::uint8_t, 32> pk{};
+    std::array<std::uint8_t, 64> sk{};
+    crypto_sign_seed_keypair(pk.data(), sk.data(), seed.data());
+    const Bytes bytes = dkg_signed_bytes(session, prefix, m);
+    std::array<std::uint8_t, 64> sig{};
+    crypto_sign_detached(sig.data(), nullptr, bytes.data(), bytes.size(), sk.data());
+    sodium_memzero(sk.data(), sk.size());
+    m.signature = sig;
+}
+
+bool verify_dkg_message(const FrostMessage& m, const DkgSession& session, std::string_view prefix,
+                        const VerifyingKey& key) {
+    if (!m.signature)
+        return false;
+    const Bytes bytes = dkg_signed_bytes(session, prefix, m);
+    return crypto_sign_verify_detached(m.signature->data(), bytes.data(), bytes.size(), key.data()) == 0;
 }
 
 Bytes to_arb_memo(std::span<const std::uint8_t> bytes) {

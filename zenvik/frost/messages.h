@@ -20,10 +20,12 @@ namespace zenvik::frost {
 
 using Bytes = std::vector<std::uint8_t>;
 using Suite = ::frost::PallasBlake2b;
+// An Ed25519 verifying key, as a participant's key of round 0.
+using VerifyingKey = std::array<std::uint8_t, 32>;
 
 inline constexpr std::size_t kMemoSize = 512;
-// 512 − 0xFF − prefix − the record's fixed fields.
-inline constexpr std::size_t kMaxDkgPayload = 498;
+// 512 − 0xFF − prefix − the record's fixed fields (a key-generation message with its signature).
+inline constexpr std::size_t kMaxDkgPayload = 433;
 inline constexpr std::size_t kMaxSignedPayload = 396;
 inline constexpr std::size_t kMaxUnsignedPayload = 460;
 
@@ -34,9 +36,13 @@ inline constexpr std::string_view kCommitmentsPrefix = "CMT6";
 inline constexpr std::string_view kSigningPackagePrefix = "SPK5";
 inline constexpr std::string_view kSignatureSharePrefix = "SSH3";
 
+// A key-generation message. The signature, by the sender's Ed25519 key of round 0, covers
+// `dkg_signed_bytes`; in the record it follows the value as in a signing message, and a record that ends
+// after the value (or continues with zero padding) has none.
 struct FrostMessage {
     std::uint8_t from_id = 0;
     Bytes data;
+    std::optional<std::array<std::uint8_t, 64>> signature;
     bool operator==(const FrostMessage&) const = default;
 };
 
@@ -68,6 +74,18 @@ std::optional<FrostSigMessage> decode_frost_sig_message(std::span<const std::uin
 // What a signing message's signature covers: sighash, from_id (2 bytes) and idx (4 bytes) big-endian, data.
 Bytes signed_bytes(const FrostSigMessage& m);
 
+// The key generation a message belongs to: BLAKE2b-256 of n, t and the participants' addresses in index
+// order, which every participant holds alike and no other key generation shares.
+using DkgSession = std::array<std::uint8_t, 32>;
+DkgSession dkg_session(std::uint8_t n, std::uint8_t t, const std::vector<std::string>& addresses);
+// What a key-generation message's signature covers: the session, the round's prefix, from_id, data.
+Bytes dkg_signed_bytes(const DkgSession& session, std::string_view prefix, const FrostMessage& m);
+// Signs with the Ed25519 key of this seed; strict verification (false for a message without signature).
+void sign_dkg_message(FrostMessage& m, const DkgSession& session, std::string_view prefix,
+                      const std::array<std::uint8_t, 32>& seed);
+bool verify_dkg_message(const FrostMessage& m, const DkgSession& session, std::string_view prefix,
+                        const VerifyingKey& key);
+
 // 0xFF followed by the bytes, unpadded.
 Bytes to_arb_memo(std::span<const std::uint8_t> bytes);
 
@@ -82,7 +100,6 @@ Bytes indexed_to_bytes(std::span<const Indexed> list);
 // Fails with "Error deserializing value." for a malformed list.
 std::vector<Indexed> indexed_from_bytes(std::span<const std::uint8_t> bytes);
 
-using VerifyingKey = std::array<std::uint8_t, 32>;
 // Exactly 32 bytes of a valid Ed25519 point: "Invalid VerifyingKey length: expected 32, got {}" or
 // "Invalid VerifyingKey: {}".
 VerifyingKey verifying_key_from_bytes(std::span<const std::uint8_t> bytes);

@@ -20,6 +20,33 @@ void info(const std::string& line) {
     log::emit(log::Level::info, "zenvik::frost", line);
 }
 
+VerifyingKey public_of(const std::array<std::uint8_t, 32>& seed) {
+    VerifyingKey pk{};
+    std::array<std::uint8_t, 64> sk{};
+    crypto_sign_seed_keypair(pk.data(), sk.data(), seed.data());
+    sodium_memzero(sk.data(), sk.size());
+    return pk;
+}
+
+std::optional<Bytes> stored_secret_of(const RoundContext& ctx, const char* column) {
+    auto s = ctx.c.prepare(std::string("SELECT ") + column + " FROM dkg_state WHERE account = ? AND " +
+                           column + " IS NOT NULL");
+    s.bind(1, ctx.funding_account);
+    if (!s.step())
+        return std::nullopt;
+    return s.blob(0);
+}
+
+// A participant's key of round 0 as the state holds it: this participant's own from its seed.
+std::optional<VerifyingKey> key_of_round0(const DkgState0& state, std::uint8_t from) {
+    if (from == state.self)
+        return public_of(state.signing_seed);
+    const auto it = state.peers.find(from);
+    if (it == state.peers.end())
+        return std::nullopt;
+    return it->second;
+}
+
 struct Round0 {
     using Round = DkgRound0;
     using State = DkgState0;
@@ -56,6 +83,26 @@ struct Round0 {
         return s;
     }
     static Bytes secret_bytes(const Secret& s) { return Bytes(s.begin(), s.end()); }
+    // The key a message must be signed by: the one it carries, this participant's own under its own index.
+    static std::optional<VerifyingKey> signer(const Round& r, const RoundContext& ctx,
+                                              const FrostMessage& m) {
+        if (m.from_id == r.self) {
+            const auto own = stored_secret_of(ctx, column);
+            if (!own || own->size() != 32)
+                return std::nullopt;
+            std::array<std::uint8_t, 32> seed{};
+            std::copy(own->begin(), own->end(), seed.begin());
+            return public_of(seed);
+        }
+        try {
+            return verifying_key_from_bytes(m.data);
+        } catch (const EngineError&) {
+            return std::nullopt;
+        }
+    }
+    static std::array<std::uint8_t, 32> signing_seed(const Round&, const Secret& produced) {
+        return produced;
+    }
     static std::pair<Secret, Recipients> produce(const Round& r, const RoundContext& ctx) {
         info("DKG Round0: generating signing keypair (self_id=" + std::to_string(r.self) +
              ", n=" + std::to_string(r.n) + ", t=" + std::to_string(r.t) + ")");
@@ -108,6 +155,12 @@ struct Round1 {
         return frost_errors([&] { return fc::round1_secret_package_from_bytes<Suite>(data); });
     }
     static Bytes secret_bytes(const Secret& s) { return fc::to_bytes(s); }
+    static std::optional<VerifyingKey> signer(const Round& r, const RoundContext&, const FrostMessage& m) {
+        return key_of_round0(r.state0, m.from_id);
+    }
+    static std::array<std::uint8_t, 32> signing_seed(const Round& r, const Secret&) {
+        return r.state0.signing_seed;
+    }
     static std::pair<Secret, Recipients> produce(const Round& r, const RoundContext& ctx) {
         info("DKG: calling dkg::part1 (self_id=" + std::to_string(r.self) + ", n=" + std::to_string(r.n) +
              ", t=" + std::to_string(r.t) + ")");
@@ -144,6 +197,12 @@ struct Round2 {
         return frost_errors([&] { return fc::round2_secret_package_from_bytes<Suite>(data); });
     }
     static Bytes secret_bytes(const Secret& s) { return fc::to_bytes(s); }
+    static std::optional<VerifyingKey> signer(const Round& r, const RoundContext&, const FrostMessage& m) {
+        return key_of_round0(r.state1.state0, m.from_id);
+    }
+    static std::array<std::uint8_t, 32> signing_seed(const Round& r, const Secret&) {
+        return r.state1.state0.signing_seed;
+    }
     static std::pair<Secret, Recipients> produce(const Round& r, const RoundContext& ctx) {
         info("DKG: calling dkg::part2 (self_id=" + std::to_string(r.self) + ", n=" + std::to_string(r.n) +
              ", t=" + std::to_string(r.t) + ")");
@@ -167,12 +226,33 @@ struct Round2 {
 };
 
 template <class T> std::optional<Bytes> stored_secret(RoundContext& ctx) {
-    auto s = ctx.c.prepare(std::string("SELECT ") + T::column + " FROM dkg_state WHERE account = ? AND " +
-                           T::column + " IS NOT NULL");
-    s.bind(1, ctx.funding_account);
-    if (!s.step())
-        return std::nullopt;
-    return s.blob(0);
+    return stored_secret_of(ctx, T::column);
+}
+
+// Whether an arrived message counts: from a participant, signed for this session by the key it must carry;
+// a refusal is logged with its reason.
+template <class T>
+bool authentic(const typename T::Round& round, const RoundContext& ctx, const FrostMessage& m) {
+    const std::string head = "dkg: rejecting a round " + std::to_string(T::number) +
+                             " message from participant " + std::to_string(m.from_id);
+    if (m.from_id < 1 || m.from_id > round.n) {
+        info(head + ", no participant of this key generation");
+        return false;
+    }
+    if (!m.signature) {
+        info(head + " that was not signed");
+        return false;
+    }
+    const auto key = T::signer(round, ctx, m);
+    if (!key) {
+        info(head + " without a known key");
+        return false;
+    }
+    if (!verify_dkg_message(m, ctx.session, T::prefix, *key)) {
+        info(head + " due to invalid signature");
+        return false;
+    }
+    return true;
 }
 
 template <class T>
@@ -183,17 +263,27 @@ boost::asio::awaitable<std::optional<typename T::State>> run(const typename T::R
     // are no participant of this key generation are ignored: they could neither complete nor fail a round.
     const std::vector<FrostMessage> arrived = decode_dkg_memos(ctx.c, ctx.memo_account, T::prefix);
     for (const FrostMessage& m : arrived) {
-        if (m.from_id < 1 || m.from_id > round.n)
+        if (!authentic<T>(round, ctx, m))
             continue;
         Bytes stored;
         try {
             stored = T::incoming(m.data);
         } catch (const std::exception&) {
+            info("dkg: skipping an undecodable round " + std::to_string(T::number) +
+                 " message from participant " + std::to_string(m.from_id));
             continue;
         }
         ctx.c.prepare("INSERT OR IGNORE INTO dkg_peers(account, round, from_id, data) VALUES (?, ?, ?, ?)")
             .bind_all(ctx.funding_account, T::number, int(m.from_id), stored)
             .run();
+        if (ctx.c.changes() == 0) {
+            auto first =
+                ctx.c.prepare("SELECT data FROM dkg_peers WHERE account = ? AND round = ? AND from_id = ?");
+            first.bind_all(ctx.funding_account, T::number, int(m.from_id));
+            if (first.step() && first.blob(0) != stored)
+                info("dkg: rejecting a second, different round " + std::to_string(T::number) +
+                     " message from participant " + std::to_string(m.from_id) + ": the first one stays");
+        }
     }
 
     if (!stored_secret<T>(ctx)) {
@@ -204,8 +294,12 @@ boost::asio::awaitable<std::optional<typename T::State>> run(const typename T::R
             throw ChainedError("Round produce failed for account " + account, e);
         }
         Recipients messages;
-        for (auto& [address, payload] : produced.second)
-            messages.emplace_back(address, encode_with_prefix(FrostMessage{round.self, payload}, T::prefix));
+        const auto seed = T::signing_seed(round, produced.first);
+        for (auto& [address, payload] : produced.second) {
+            FrostMessage m{round.self, payload, std::nullopt};
+            sign_dkg_message(m, ctx.session, T::prefix, seed);
+            messages.emplace_back(address, encode_with_prefix(m, T::prefix));
+        }
         // The secret stays only when its messages went out.
         ctx.c.exec("BEGIN IMMEDIATE");
         try {

@@ -65,8 +65,15 @@ struct RoundContext {
     std::string broadcast_address;
     std::vector<std::string> addresses; // participant i at position i − 1
     Publisher publish;
+    DkgSession session{}; // `dkg_session` of the parameters and the addresses
 };
 
+// Every message a round sends is signed for the session by this participant's key of round 0. A message
+// that comes in counts only when it is from a participant in 1..n, signed for this session by that
+// participant's key: in round 0, the key the message carries (its own proof of possession, bound to the
+// session), and no other key for the same participant than the first, nor another key under this
+// participant's own index; in rounds 1 and 2, the sender's key of round 0. Anything else is refused and
+// logged.
 // nullopt: not complete yet.
 boost::asio::awaitable<std::optional<DkgState0>> run_round(const DkgRound0& round, RoundContext& ctx);
 boost::asio::awaitable<std::optional<DkgState1>> run_round(const DkgRound1& round, RoundContext& ctx);

@@ -10,6 +10,7 @@
 #include "frost/dkg.h"
 #include "frost/session.h"
 #include "frost_test_support.h"
+#include "init/log.h"
 #include "scratch_database.h"
 #include "sync/syncing.h"
 
@@ -22,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <mutex>
 #include <set>
 
 using namespace zenvik;
@@ -108,6 +111,44 @@ struct Group {
         auto& p = *members[member];
         return run_task(do_dkg_impl(network, p.db.c, publisher(), p.funding, 100));
     }
+};
+
+using Seed = std::array<std::uint8_t, 32>;
+
+Seed random_seed() {
+    Seed seed{};
+    randombytes_buf(seed.data(), seed.size());
+    return seed;
+}
+
+VerifyingKey public_of(const Seed& seed) {
+    VerifyingKey pk{};
+    std::array<std::uint8_t, 64> sk{};
+    crypto_sign_seed_keypair(pk.data(), sk.data(), seed.data());
+    return pk;
+}
+
+// The lines the engine's log forwards at info level while a test runs.
+class InfoLines {
+public:
+    InfoLines() {
+        zenvik::log::install(zenvik::log::Filter::parse("info"));
+        zenvik::log::set_filter(zenvik::log::Filter::parse("info"));
+        zenvik::log::set_forwarder([this](const zenvik::log::Record& r) {
+            std::lock_guard lock(m_mutex);
+            if (r.level == zenvik::log::Level::info)
+                m_lines.push_back(r.message);
+        });
+    }
+    ~InfoLines() { zenvik::log::set_forwarder({}); }
+    bool has(const std::string& line) {
+        std::lock_guard lock(m_mutex);
+        return std::find(m_lines.begin(), m_lines.end(), line) != m_lines.end();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::string> m_lines;
 };
 
 TEST(FrostDkg, TwoOfThreeEndWithOneSharedAddressThatTheKeyPackagesSignFor) {
@@ -256,16 +297,19 @@ TEST(FrostDkg, PeerMessagesAreCheckedAndCountedOnce) {
     std::array<std::uint8_t, 32> pk{}, other{};
     std::array<std::uint8_t, 64> sk{};
     crypto_sign_keypair(pk.data(), sk.data());
-    crypto_sign_keypair(other.data(), sk.data());
+    const Seed other_seed = random_seed();
+    other = public_of(other_seed);
+    const auto session = dkg_session(3, 2, get_addresses(p.db.c, p.funding, 3));
     int tx = 1000;
-    for (const std::uint8_t from : {2, 0, 4, 9})
+    for (const std::uint8_t from : {2, 0, 4, 9}) {
+        FrostMessage m{from, Bytes(other.begin(), other.end()), std::nullopt};
+        sign_dkg_message(m, session, kRound0Prefix, other_seed);
         p.db.c
             .prepare(
                 "INSERT INTO memos(account, height, tx, pool, vout, memo_bytes) VALUES (?, 1, ?, 4, 0, ?)")
-            .bind_all(broadcast.first, ++tx,
-                      to_arb_memo(encode_with_prefix(FrostMessage{from, Bytes(other.begin(), other.end())},
-                                                     kRound0Prefix)))
+            .bind_all(broadcast.first, ++tx, to_arb_memo(encode_with_prefix(m, kRound0Prefix)))
             .run();
+    }
     EXPECT_EQ(g.step(0)->kind, DkgProgress::Kind::WaitingForRound1);
     EXPECT_EQ(p.count("SELECT COUNT(*) FROM dkg_peers WHERE round = 0"), 2) << "own and participant 2's";
     auto s = p.db.c.prepare("SELECT data FROM dkg_peers WHERE round = 0 AND from_id = 2");
@@ -280,6 +324,125 @@ TEST(FrostDkg, PeerMessagesAreCheckedAndCountedOnce) {
         .run();
     EXPECT_EQ(error_of([&] { g.step(0); }),
               "Invalid VerifyingKey length for participant 2: expected 32, got 31");
+}
+
+// In each round, messages that are forged or belong elsewhere reach participant 1 before the genuine ones:
+// none counts, each refusal is logged, and the key generation ends as it would have without them, with
+// participant 2's own key of round 0.
+TEST(FrostDkg, OnlySignedMessagesOfKnownParticipantsForThisSessionCount) {
+    InfoLines log;
+    Group g(3, 2);
+    auto& p = *g.members[0];
+    const auto session = dkg_session(3, 2, get_addresses(p.db.c, p.funding, 3));
+    const auto elsewhere = dkg_session(3, 2, {"another", "key", "generation"});
+    const auto broadcast = get_coordinator_broadcast_account(g.network, p.db.c, p.funding, 1).first;
+    const auto mailbox = get_mailbox_account(g.network, p.db.c, p.funding, 1, 1).first;
+    const Seed stranger = random_seed();
+    const auto stranger_key = public_of(stranger);
+    struct Forgery {
+        const char* what;
+        std::uint8_t from;
+        std::optional<Seed> signer;
+        DkgSession session;
+        bool altered;        // a byte of the value changed after signing
+        const char* refusal; // the end of the line logged
+    };
+    int tx = 5000;
+    const auto forge = [&](std::uint32_t account, std::string_view prefix, int round, const Bytes& value,
+                           const std::vector<Forgery>& forgeries) {
+        for (const auto& f : forgeries) {
+            FrostMessage m{f.from, value, std::nullopt};
+            if (f.signer)
+                sign_dkg_message(m, f.session, prefix, *f.signer);
+            if (f.altered)
+                m.data[1] ^= 1;
+            p.db.c
+                .prepare("INSERT INTO memos(account, height, tx, pool, vout, memo_bytes) VALUES (?, 1, ?, 4, "
+                         "0, ?)")
+                .bind_all(account, ++tx, to_arb_memo(encode_with_prefix(m, prefix)))
+                .run();
+        }
+        return [&log, round, forgeries] {
+            for (const auto& f : forgeries)
+                EXPECT_TRUE(log.has("dkg: rejecting a round " + std::to_string(round) +
+                                    " message from participant " + std::to_string(f.from) + f.refusal))
+                    << "round " << round << ": " << f.what;
+        };
+    };
+    const char* const unsigned_ = " that was not signed";
+    const char* const invalid = " due to invalid signature";
+    const char* const outside = ", no participant of this key generation";
+
+    for (std::size_t i = 0; i < 3; ++i)
+        g.step(i);
+    Seed seed2{};
+    {
+        auto s = g.members[1]->db.c.prepare("SELECT signing_keypair FROM dkg_state");
+        ASSERT_TRUE(s.step());
+        const Bytes b = s.blob(0);
+        std::copy(b.begin(), b.end(), seed2.begin());
+    }
+    const auto check0 =
+        forge(broadcast, kRound0Prefix, 0, Bytes(stranger_key.begin(), stranger_key.end()),
+              {
+                  {"unsigned", 2, std::nullopt, session, false, unsigned_},
+                  {"signed by another key than the one it carries", 2, seed2, session, false, invalid},
+                  {"signed for another key generation", 2, stranger, elsewhere, false, invalid},
+                  {"participant 0", 0, stranger, session, false, outside},
+                  {"beyond the group", 4, stranger, session, false, outside},
+                  {"under this participant's own index", 1, stranger, session, false, invalid},
+              });
+    g.synchronise();
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(g.step(i)->kind, DkgProgress::Kind::WaitingForRound1) << "round 1 out, " << i;
+    check0();
+
+    // A well-formed package of another key generation, as participant 2's.
+    const auto foreign = dkg::part1<Suite>(Identifier(2), 3, 2);
+    const auto check1 =
+        forge(broadcast, kRound1Prefix, 1, fc::to_bytes(foreign.package),
+              {
+                  {"unsigned", 2, std::nullopt, session, false, unsigned_},
+                  {"signed by a key that is not the sender's", 2, stranger, session, false, invalid},
+                  {"signed by the sender for another key generation", 2, seed2, elsewhere, false, invalid},
+                  {"altered after signing", 2, seed2, session, true, invalid},
+                  {"participant 2's under participant 3's index", 3, seed2, session, false, invalid},
+                  {"beyond the group", 4, seed2, session, false, outside},
+              });
+    g.synchronise();
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(g.step(i)->kind, DkgProgress::Kind::WaitingForRound2) << "round 2 out, " << i;
+    check1();
+
+    // A share of another value, as participant 2's package for participant 1.
+    dkg::Round2Package<Suite> other_share;
+    other_share.signing_share = Suite::Scalar::from_u64(7);
+    const auto check2 =
+        forge(mailbox, kRound2Prefix, 2, fc::to_bytes(other_share),
+              {
+                  {"unsigned", 2, std::nullopt, session, false, unsigned_},
+                  {"signed by a key that is not the sender's", 2, stranger, session, false, invalid},
+                  {"signed by the sender for another key generation", 2, seed2, elsewhere, false, invalid},
+                  {"beyond the group", 4, seed2, session, false, outside},
+              });
+    g.synchronise();
+    std::vector<std::string> shared(3);
+    for (int pass = 0; pass < 3; ++pass) {
+        for (std::size_t i = 0; i < 3; ++i)
+            if (shared[i].empty())
+                if (const auto progress = g.step(i);
+                    progress && progress->kind == DkgProgress::Kind::SharedAddress)
+                    shared[i] = progress->address;
+        g.synchronise();
+    }
+    check2();
+    ASSERT_FALSE(shared[0].empty());
+    EXPECT_EQ(shared[1], shared[0]);
+    EXPECT_EQ(shared[2], shared[0]);
+    auto s = p.db.c.prepare("SELECT data FROM dkg_peers WHERE round = 0 AND from_id = 2");
+    ASSERT_TRUE(s.step());
+    const auto key2 = public_of(seed2);
+    EXPECT_EQ(s.blob(0), Bytes(key2.begin(), key2.end())) << "participant 2's own key stayed";
 }
 
 TEST(FrostDkg, AFailedLastStepLeavesTheKeyGenerationAsItWas) {

@@ -23,13 +23,14 @@ TEST(FrostMessages, OneMemoHoldsTheLargestPayloads) {
         std::size_t memo;
     };
     const Case cases[] = {
-        {"key generation", kMaxDkgPayload, false, false, 512},
-        {"key generation, one byte more", kMaxDkgPayload + 1, false, false, 513},
+        {"signed key-generation message", kMaxDkgPayload, false, true, 512},
+        {"signed key-generation message, one byte more", kMaxDkgPayload + 1, false, true, 513},
+        {"unsigned key-generation message", kMaxDkgPayload, false, false, 447},
         {"signed signing message", kMaxSignedPayload, true, true, 512},
         {"signed, one byte more", kMaxSignedPayload + 1, true, true, 513},
         {"unsigned signing message", kMaxUnsignedPayload, true, false, 512},
     };
-    EXPECT_EQ(kMaxDkgPayload, 498u);
+    EXPECT_EQ(kMaxDkgPayload, 433u);
     EXPECT_EQ(kMaxSignedPayload, 396u);
     EXPECT_EQ(kMaxUnsignedPayload, 460u);
     for (const auto& c : cases) {
@@ -41,7 +42,9 @@ TEST(FrostMessages, OneMemoHoldsTheLargestPayloads) {
             record = encode_with_prefix(m, kSignatureSharePrefix);
             EXPECT_EQ(decode_frost_sig_message(std::span(record).subspan(4)), m) << c.what;
         } else {
-            const FrostMessage m{7, Bytes(c.payload, 0xCD)};
+            FrostMessage m{7, Bytes(c.payload, 0xCD), std::nullopt};
+            if (c.signed_message)
+                m.signature.emplace();
             record = encode_with_prefix(m, kRound1Prefix);
             EXPECT_EQ(decode_frost_message(std::span(record).subspan(4)), m) << c.what;
         }
@@ -50,9 +53,27 @@ TEST(FrostMessages, OneMemoHoldsTheLargestPayloads) {
 }
 
 TEST(FrostMessages, RecordLayoutAndSignedBytes) {
-    const FrostMessage dkg{2, {0x10, 0x20}};
+    FrostMessage dkg{2, {0x10, 0x20}, std::nullopt};
     EXPECT_EQ(encode_with_prefix(dkg, kRound0Prefix),
               (Bytes{'D', 'K', '0', '0', 2, 2, 0, 0, 0, 0, 0, 0, 0, 0x10, 0x20}));
+    // A signature follows the value behind a tag of 1, as in a signing message; what the signature covers
+    // names the session and the round.
+    dkg.signature.emplace();
+    dkg.signature->fill(0x77);
+    const Bytes signed_record = encode(dkg);
+    ASSERT_EQ(signed_record.size(), 1u + 8 + 2 + 1 + 64);
+    EXPECT_EQ(signed_record[11], 1);
+    EXPECT_EQ(decode_frost_message(signed_record), dkg);
+    DkgSession session{};
+    session.fill(0x33);
+    Bytes covered_dkg(32, 0x33);
+    for (const char c : std::string_view("DK11"))
+        covered_dkg.push_back(std::uint8_t(c));
+    for (const std::uint8_t b : {2, 0x10, 0x20})
+        covered_dkg.push_back(b);
+    EXPECT_EQ(dkg_signed_bytes(session, kRound1Prefix, dkg), covered_dkg);
+    EXPECT_NE(dkg_session(3, 2, {"a", "bc"}), dkg_session(3, 2, {"ab", "c"})) << "each address is delimited";
+    EXPECT_NE(dkg_session(3, 2, {"a"}), dkg_session(3, 3, {"a"}));
     FrostSigMessage sig;
     sig.sighash.fill(0x55);
     sig.from_id = 1;
@@ -83,17 +104,17 @@ struct MemoTable : zenvik::test::ScratchDatabase {
 
 TEST(FrostMessages, DecodersTakeOnlyWellFormedMessagesOfTheirPrefix) {
     MemoTable t;
-    t.add_message(1, kRound0Prefix, {2, Bytes(32, 1)});
-    t.add_message(1, kRound1Prefix, {3, Bytes(5, 2)});
-    t.add_message(2, kRound0Prefix, {4, Bytes(32, 3)}); // another account's
-    Bytes padded = to_arb_memo(encode_with_prefix(FrostMessage{5, {7}}, kRound0Prefix));
+    t.add_message(1, kRound0Prefix, {2, Bytes(32, 1), std::nullopt});
+    t.add_message(1, kRound1Prefix, {3, Bytes(5, 2), std::nullopt});
+    t.add_message(2, kRound0Prefix, {4, Bytes(32, 3), std::nullopt}); // another account's
+    Bytes padded = to_arb_memo(encode_with_prefix(FrostMessage{5, {7}, std::nullopt}, kRound0Prefix));
     padded.resize(512, 0);
     t.add(1, padded);
     Bytes not_arbitrary = padded;
     not_arbitrary[0] = 0xF6;
     t.add(1, not_arbitrary);
     // A length of 10 000 bytes in a memo of 512.
-    Bytes too_long = to_arb_memo(encode_with_prefix(FrostMessage{6, {}}, kRound0Prefix));
+    Bytes too_long = to_arb_memo(encode_with_prefix(FrostMessage{6, {}, std::nullopt}, kRound0Prefix));
     too_long[6] = 0x10;
     too_long[7] = 0x27;
     t.add(1, too_long);
@@ -104,8 +125,8 @@ TEST(FrostMessages, DecodersTakeOnlyWellFormedMessagesOfTheirPrefix) {
 
     const auto round0 = decode_dkg_memos(t.c, 1, kRound0Prefix);
     ASSERT_EQ(round0.size(), 2u);
-    EXPECT_EQ(round0[0], (FrostMessage{2, Bytes(32, 1)}));
-    EXPECT_EQ(round0[1], (FrostMessage{5, {7}}));
+    EXPECT_EQ(round0[0], (FrostMessage{2, Bytes(32, 1), std::nullopt}));
+    EXPECT_EQ(round0[1], (FrostMessage{5, {7}, std::nullopt})) << "zero padding is no signature";
     const auto round1 = decode_dkg_memos(t.c, 1, kRound1Prefix);
     ASSERT_EQ(round1.size(), 1u);
     EXPECT_EQ(round1[0].from_id, 3);

@@ -17,6 +17,13 @@ namespace zf = zenvik::frost;
 
 namespace {
 
+// A signature's place in the memo, filled so that no byte of it reads as padding.
+const std::optional<std::array<std::uint8_t, 64>> kSignature = [] {
+    std::array<std::uint8_t, 64> s{};
+    s.fill(0x5A);
+    return s;
+}();
+
 struct FrostTestEngine : ::testing::Test {
     void SetUp() override { pay::testing::install(); }
     void TearDown() override {
@@ -30,10 +37,12 @@ TEST_F(FrostTestEngine, MessagesArriveAsMemosOfOneTransaction) {
     f.fund({200000});
     const Wallet a(21), b(22);
     const zf::Recipients messages{
-        {f.orchard_ua(a.orchard_address()), zf::encode_with_prefix(zf::FrostMessage{1, {1, 2}}, "DK11")},
-        {f.orchard_ua(b.orchard_address()), zf::encode_with_prefix(zf::FrostMessage{1, {3}}, "DK21")},
+        {f.orchard_ua(a.orchard_address()),
+         zf::encode_with_prefix(zf::FrostMessage{1, {1, 2}, std::nullopt}, "DK11")},
         {f.orchard_ua(b.orchard_address()),
-         zf::encode_with_prefix(zf::FrostMessage{1, zf::Bytes(zf::kMaxDkgPayload, 7)}, "DK21")},
+         zf::encode_with_prefix(zf::FrostMessage{1, {3}, std::nullopt}, "DK21")},
+        {f.orchard_ua(b.orchard_address()),
+         zf::encode_with_prefix(zf::FrostMessage{1, zf::Bytes(zf::kMaxDkgPayload, 7), kSignature}, "DK21")},
     };
     const std::string id =
         f(zf::publish(f.network, f.db.c, *f.client, f.account, f.server.tip_height(), messages));
@@ -55,7 +64,8 @@ TEST_F(FrostTestEngine, MessagesArriveAsMemosOfOneTransaction) {
     // A payload one byte beyond the limit makes a memo the planner refuses.
     const zf::Recipients too_long{
         {f.orchard_ua(a.orchard_address()),
-         zf::encode_with_prefix(zf::FrostMessage{1, zf::Bytes(zf::kMaxDkgPayload + 1, 7)}, "DK11")}};
+         zf::encode_with_prefix(zf::FrostMessage{1, zf::Bytes(zf::kMaxDkgPayload + 1, 7), kSignature},
+                                "DK11")}};
     const std::string error = error_of(
         [&] { f(zf::publish(f.network, f.db.c, *f.client, f.account, f.server.tip_height(), too_long)); });
     EXPECT_EQ(error.rfind("plan_transaction in DKG publish", 0), 0u) << error;
@@ -66,8 +76,8 @@ TEST(FrostPublish, TheReleaseEngineStopsAtTheProof) {
     PayFixture f;
     f.fund({200000});
     const Wallet a(23);
-    const zf::Recipients messages{
-        {f.orchard_ua(a.orchard_address()), zf::encode_with_prefix(zf::FrostMessage{1, {1}}, "DK00")}};
+    const zf::Recipients messages{{f.orchard_ua(a.orchard_address()),
+                                   zf::encode_with_prefix(zf::FrostMessage{1, {1}, std::nullopt}, "DK00")}};
     const std::string error = error_of(
         [&] { f(zf::publish(f.network, f.db.c, *f.client, f.account, f.server.tip_height(), messages)); });
     EXPECT_EQ(error.rfind("sign_transaction in DKG publish", 0), 0u) << error;
