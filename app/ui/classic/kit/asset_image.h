@@ -1,6 +1,6 @@
 #pragma once
-// An image from the application's resources by its asset path ("assets/images/x.svg" is read from
-// ":/assets/images/x.svg"), fitted inside the widget; SVGs may be tinted with a colour role. A missing
+// An image from the application's resources by its asset path (read from ":/" followed by the path),
+// fitted inside the widget; SVGs may be tinted with a colour role. A missing
 // image draws nothing and keeps its place.
 
 #include "ui/classic/kit/theme_definitions.h"

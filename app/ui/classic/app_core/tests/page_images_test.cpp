@@ -1,8 +1,14 @@
-// Every image a page names is shipped: a missing one shows the error placeholder in its place.
+// Every image a page names is shipped: a missing one shows the error placeholder in its place, or, drawn
+// straight from its file, nothing at all.
 #include "page_images.h"
+
+#include "exchange/exchange_provider_description.h"
+#include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
+#include "wallets/zcash/zcash_receive_page_option.h"
 
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -13,9 +19,27 @@ namespace {
 
 TEST(PageImages, EveryImageAPageNamesIsShippedAsAResource) {
     // The list is read from the pages' code; a handful would mean it was not.
-    EXPECT_GT(std::size(kPageImages), 20u);
+    EXPECT_GT(std::size(kPageImages), 150u);
     for (const char* path : kPageImages)
         EXPECT_TRUE(QFile::exists(QStringLiteral(":/") + QLatin1String(path))) << path;
+}
+
+// The pictures that pages take from tables, whose paths are put together at run time: the address-type
+// picker's icons of every coin that offers one, and the trade providers' logos.
+TEST(PageImages, ThePicturesOfTheTablesPagesShowAreShipped) {
+    QStringList paths;
+    for (const ReceivePageOption& option : BitcoinReceivePageOption::all())
+        paths << option.iconPath;
+    for (const bool ironwood : {false, true})
+        for (const auto& option : zcashwallet::ZcashReceivePageOption::allOptionsFor(ironwood))
+            paths << option.iconPath;
+    for (const ExchangeProviderDescription* provider : ExchangeProviderDescription::all17())
+        if (!provider->image().isEmpty())
+            paths << provider->image();
+    paths.removeDuplicates();
+    EXPECT_GT(paths.size(), 20);
+    for (const QString& path : paths)
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/") + path)) << path.toStdString();
 }
 
 } // namespace
