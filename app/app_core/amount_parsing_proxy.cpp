@@ -124,15 +124,26 @@ QString twoDecimalText(double value) {
     return toCharsText(value, 2);
 }
 
+namespace {
+
+// A price the application knows: a finite value above zero (a service answers 0 when it has none).
+bool knownPrice(const std::optional<double>& price) {
+    return price && std::isfinite(*price) && *price > 0;
+}
+
+} // namespace
+
 QString calculateFiatAmount(std::optional<double> price, const QString& cryptoAmount, bool raw) {
-    if (!price)
-        return kZeroFiat;
+    if (!knownPrice(price))
+        return unknownValueText();
     bool ok = false;
     const double amount = smartAmountSanitizer(cryptoAmount).toDouble(&ok);
     if (!ok || !std::isfinite(amount))
         return kZeroFiat;
     double product = amount * *price;
-    if (!std::isfinite(product) || product == 0)
+    if (!std::isfinite(product))
+        return unknownValueText();
+    if (product == 0)
         return kZeroFiat;
     product = std::fabs(product);
     if (raw)
@@ -144,10 +155,12 @@ QString calculateFiatAmount(std::optional<double> price, const QString& cryptoAm
 }
 
 QString calculateFiatAmountRaw(std::optional<double> price, double amount) {
-    if (!price)
-        return kZeroFiat;
+    if (!knownPrice(price))
+        return unknownValueText();
     const double product = amount * *price;
-    if (!std::isfinite(product) || product == 0)
+    if (!std::isfinite(product))
+        return std::isnan(amount) ? kZeroFiat : unknownValueText();
+    if (product == 0)
         return kZeroFiat;
     return product > 0.01 ? formatWithCommas(twoDecimalText(product)) : kBelowOneCent;
 }

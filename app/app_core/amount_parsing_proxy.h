@@ -2,6 +2,7 @@
 // How amounts are written and read for the user's Bitcoin display unit, and the fiat texts shown beside
 // amounts and fees. View models keep amounts as canonical coin text; only inputs and displays convert.
 
+#include "core/amount_text.h"
 #include "core/big_int.h"
 #include "core/crypto_currency.h"
 #include "core/money.h"
@@ -43,7 +44,8 @@ private:
 };
 
 // The fiat value of a typed crypto amount at a price: grouped, two decimals cut, "< 0.01" up to and
-// including one cent; with `raw` two rounded decimals and no grouping. Every bad input gives "0.00".
+// including one cent; with `raw` two rounded decimals and no grouping. Without a price (none, zero, not
+// finite) or for a product too large to hold, unknownValueText(); an amount that does not read gives "0.00".
 QString calculateFiatAmount(std::optional<double> price, const QString& cryptoAmount, bool raw = false);
 // The same for a fee held as a number: grouped, two rounded decimals.
 QString calculateFiatAmountRaw(std::optional<double> price, double amount);

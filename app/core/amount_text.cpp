@@ -91,7 +91,17 @@ QString withDecimals(const QString& text, int n) {
     return whole + QLatin1Char('.') + cut.leftJustified(n, QLatin1Char('0'));
 }
 
+QString unknownValueText() {
+    return QStringLiteral("\u2014");
+}
+
+bool isUnknownValueText(const QString& text) {
+    return text == unknownValueText();
+}
+
 QString withLocalSeperator(const QString& text, const QString& localeName) {
+    if (isUnknownValueText(text))
+        return text;
     if (text.contains(QLatin1Char(' '))) {
         QStringList pieces = text.split(QLatin1Char(' '));
         if ((pieces.at(0) == QLatin1String(">") || pieces.at(0) == QLatin1String("<")) && pieces.size() > 1)
@@ -115,6 +125,8 @@ QString withLocalSeperator(const QString& text, const QString& localeName) {
 }
 
 QString formatAmount(const QString& amountText) {
+    if (isUnknownValueText(amountText))
+        return amountText;
     if (!amountText.contains(QLatin1Char('.')) && !amountText.contains(QLatin1Char(',')))
         return amountText + QStringLiteral(".00");
     if (amountText.endsWith(QLatin1Char('.')) || amountText.endsWith(QLatin1Char(',')))

@@ -17,9 +17,14 @@ QString trimTrailingFractionZeros(const QString& text);
 QString withMaxDecimals(const QString& text, int n);
 // The fraction cut or padded to exactly n characters; the result always contains ".".
 QString withDecimals(const QString& text, int n);
-// The whole part grouped in threes with the locale's separators ("en" for an unknown locale).
+// What a value reads as while the application does not know it (a fiat value without a price): a dash,
+// never "0.00", so that an unknown value is never read as zero.
+QString unknownValueText();
+bool isUnknownValueText(const QString& text);
+// The whole part grouped in threes with the locale's separators ("en" for an unknown locale); the
+// unknown value's text stays as it is.
 QString withLocalSeperator(const QString& text, const QString& localeName);
-// ".00" appended to a whole number, "00" to a text ending in a separator.
+// ".00" appended to a whole number, "00" to a text ending in a separator; the unknown value's text stays.
 QString formatAmount(const QString& amountText);
 // A typed amount with "." as its only decimal separator ("1,234.5" -> "1234.5", "0,5" -> "0.5").
 QString smartAmountSanitizer(const QString& text);

@@ -113,30 +113,45 @@ BalanceViewModel::BalanceViewModel(std::shared_ptr<AppStore> app, std::shared_pt
                     [&order](const BalanceRecord& a, const BalanceRecord& b) { return order.before(a, b); });
           return sorted;
       }),
-      showCombinedBalance([this] {
-          if (wallet.get()->type() == WalletType::bitcoin || balances.get().size() == 1)
-              return false;
-          const std::shared_ptr<WalletInfo>& info = wallet.get()->walletInfo();
-          return !info || info->showCombinedBalance;
-      }),
       combinedFiatBalance([this] {
           if (isHidden(displayMode.get()))
               return kFiatMask;
           double sum = 0;
+          bool known = true;
           wallet.get()->balance.forEach(
               [&](const CryptoCurrency::Ptr& currency, const std::shared_ptr<Balance>& b) {
                   if (!b)
                       return;
                   const Money own =
                       b->secondAvailable() ? b->available() - *b->secondAvailable() : b->available();
-                  QString text = calculateFiatAmount(priceOf(currency).value_or(0.0), own.toString());
+                  // Nothing held adds nothing at any price; what is held without a price leaves the
+                  // total unknown (a suspected scam is shown with no value and counts for nothing).
+                  if (own.isZero() || currency->isPotentialScam())
+                      return;
+                  QString text = calculateFiatAmount(priceOf(currency), own.toString());
+                  if (isUnknownValueText(text)) {
+                      known = false;
+                      return;
+                  }
                   text.remove(QLatin1Char(','));
                   bool ok = false;
                   const double value = text.toDouble(&ok);
                   if (ok)
                       sum += value;
               });
+          if (!known)
+              return unknownValueText();
           return withLocalSeperator(twoDecimalText(sum), settingsStore->languageCode.get());
+      }),
+      showCombinedBalance([this] {
+          if (wallet.get()->type() == WalletType::bitcoin || balances.get().size() == 1)
+              return false;
+          const std::shared_ptr<WalletInfo>& info = wallet.get()->walletInfo();
+          if (info && !info->showCombinedBalance)
+              return false;
+          // A total nobody knows is no balance to show: the card shows the coin's amount until a price
+          // is known for everything the wallet holds.
+          return !isUnknownValueText(combinedFiatBalance.get());
       }) {
     const std::shared_ptr<WalletBase>& current = appStore->wallet.get();
     if (!current)
@@ -198,7 +213,7 @@ BalanceRecord BalanceViewModel::record(const CryptoCurrency::Ptr& currency,
     }
 
     // A suspected scam shows no value; BTC on Lightning and BTC tokens elsewhere are priced as BTC.
-    double unitPrice = 0;
+    std::optional<double> unitPrice;
     if (!currency->isPotentialScam()) {
         CryptoCurrency::Ptr priced = currency;
         const bool btcToken = (dynamic_cast<const TronToken*>(currency.get()) ||
@@ -206,7 +221,7 @@ BalanceRecord BalanceViewModel::record(const CryptoCurrency::Ptr& currency,
                               currency->title() == QLatin1String("BTC");
         if (isTableEntry(*currency, currency_raw::btcln) || btcToken)
             priced = CryptoCurrency::deserialize(currency_raw::btc);
-        unitPrice = priceOf(priced).value_or(0.0);
+        unitPrice = priceOf(priced);
     }
     const QString language = settingsStore->languageCode.get();
     r.languageCode = language;
@@ -288,11 +303,11 @@ void BalanceViewModel::switchBalanceValue() {
 std::optional<QString> BalanceViewModel::accountFiatBalance(const Money& accountBalance) const {
     if (isFiatDisabled.get())
         return std::nullopt;
-    const QString amount =
-        isHidden(savedDisplayMode.get())
-            ? kFiatMask
-            : withLocalSeperator(calculateFiatAmount(price.get(), accountBalance.toString()),
-                                 settingsStore->languageCode.get());
+    const QString amount = isHidden(savedDisplayMode.get())
+                               ? kFiatMask
+                               : withLocalSeperator(calculateFiatAmount(priceOf(wallet.get()->currency()),
+                                                                        accountBalance.toString()),
+                                                    settingsStore->languageCode.get());
     return amount + QLatin1Char(' ') + settingsStore->fiatCurrency.get()->title();
 }
 

@@ -87,8 +87,10 @@ public:
     // In the wallet's own order.
     reactive::Computed<std::vector<BalanceRecord>> balances;
     reactive::Computed<std::vector<BalanceRecord>> formattedBalances;
-    reactive::Computed<bool> showCombinedBalance;
+    // Defined before showCombinedBalance, which reads it.
     reactive::Computed<QString> combinedFiatBalance;
+    // A wallet of several currencies whose card shows their fiat total, while that total is known.
+    reactive::Computed<bool> showCombinedBalance;
 
     // Displayable to hidden (counting the hide), anything else to displayable.
     void switchBalanceValue();

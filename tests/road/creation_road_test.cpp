@@ -299,6 +299,8 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     EXPECT_TRUE(test::waitUntil([&] { return road.frontCardBalance() == kPaymentShown; }, 30000))
         << road.frontCardBalance().toStdString();
     EXPECT_EQ(road.frontCardCurrency(), QStringLiteral("BTC"));
+    // No price source in this run: the card's fiat value is unknown, never 0.00.
+    EXPECT_EQ(road.fiatTextsShown(), QStringList{QStringLiteral("USD \u2014")});
     road.shoot(QStringLiteral("14b_dashboard_funded"));
 
     // ---- Backup, from the settings sheet, asks for the PIN even inside the PIN time-out; a wrong one

@@ -35,6 +35,7 @@
 #include "wait_until.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTest>
 
@@ -230,6 +231,15 @@ TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
     EXPECT_TRUE(
         test::waitUntil([&] { return road.assetLines().contains(QStringLiteral("2.5 USDC")); }, 60000))
         << road.assetLines().join(u'|').toStdString();
+    // No price is known in this run: the front card shows the coin's amount, never a fiat total of zero,
+    // and no fiat figure reads 0.00.
+    EXPECT_EQ(road.frontCardCurrency(), QStringLiteral("ETH"));
+    EXPECT_EQ(road.frontCardBalance(), kPaymentShown);
+    const QStringList fiat = road.fiatTextsShown();
+    EXPECT_FALSE(fiat.isEmpty());
+    for (const QString& text : fiat)
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(^|[^0-9])0\\.00"))))
+            << text.toStdString();
     road.shoot(QStringLiteral("evm_06_paid"));
     ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_1_key"))); // History
     // The history comes from the explorer, which reads the node's blocks: by the wallet's next update.

@@ -592,6 +592,18 @@ QStringList AppRoad::assetLines() const {
     return lines;
 }
 
+QStringList AppRoad::fiatTextsShown() const {
+    QStringList texts;
+    if (const newui::BalanceCard* card = frontCardOf(page()); card && !card->data().fiatText.isEmpty())
+        texts << card->data().fiatText;
+    if (QWidget* shown = page()) {
+        for (const newui::AssetTile* tile : shown->findChildren<newui::AssetTile*>())
+            if (tile->isVisible())
+                texts << tile->fiatText();
+    }
+    return texts;
+}
+
 ::testing::AssertionResult AppRoad::setUpPin(const QString& pin) const {
     if (auto result = waitForPage(QStringLiteral("create_pin_welcome_page")); !result)
         return result;

@@ -126,6 +126,9 @@ public:
     QString frontCardBalance() const;
     // The home's asset tiles as their amount lines read ("1.5 ETH"), in the order they are laid out.
     QStringList assetLines() const;
+    // The fiat figures the home shows: the front card's fiat line (or its fiat total) and each asset
+    // tile's fiat value ("USD 12.50").
+    QStringList fiatTextsShown() const;
 
     // From the first page of a new installation: the PIN typed twice, its alert, the wallet set-up page.
     ::testing::AssertionResult setUpPin(const QString& pin) const;

@@ -175,19 +175,21 @@ TEST(FiatAmount, CalculatesTheShownText) {
         {1, "0.01", false, "< 0.01"}, // exactly one cent is still below the line
         {1, "0.019", false, "0.01"},  // cut, not rounded
         {1, "12.999", false, "12.99"},
-        {0, "5", false, "0.00"},
-        {std::nullopt, "5", false, "0.00"},
+        {0, "5", false, "\u2014"}, // no price is known: the value is unknown, not zero
+        {std::nullopt, "5", false, "\u2014"},
         {1, "1.234,56", false, "1,234.56"},
         {1, "1,234.56", false, "1,234.56"},
         {2, "-3", false, "6.00"},
         {1, "abc", false, "0.00"},
         {1, "", false, "0.00"},
-        {1e308, "10", false, "0.00"},
-        {inf, "1", false, "0.00"},
+        {1e308, "10", false, "\u2014"},
+        {inf, "1", false, "\u2014"},
         {1, "1234.567", true, "1234.57"},
         {1, "0.001", true, "0.00"},
         {1000, "1234.5678", true, "1234567.80"},
-        {0, "1", true, "0.00"},
+        {0, "1", true, "\u2014"},
+        {std::nullopt, "0", true, "\u2014"},
+        {3, "0", false, "0.00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(calculateFiatAmount(c.price, c.amount, c.raw), c.expected)
@@ -201,8 +203,8 @@ TEST(FiatAmount, CalculatesFeeTexts) {
         QString expected;
     };
     const Case cases[] = {
-        {std::nullopt, 1, "0.00"}, {2, 617.2835, "1,234.57"}, {1, 0.005, "< 0.01"},
-        {1, 0.01, "< 0.01"},       {1, -5, "< 0.01"},         {1, 0, "0.00"},
+        {std::nullopt, 1, "\u2014"}, {2, 617.2835, "1,234.57"}, {1, 0.005, "< 0.01"},
+        {1, 0.01, "< 0.01"},         {1, -5, "< 0.01"},         {1, 0, "0.00"},
         {1, std::nan(""), "0.00"},
     };
     for (const Case& c : cases)

@@ -235,6 +235,8 @@ TEST(Money, LocaleSeparators) {
     EXPECT_EQ(withLocalSeperator("1,234.5", "en"), "1,234.5");
     EXPECT_EQ(withLocalSeperator("0.5", "de"), "0,5");
     EXPECT_EQ(withLocalSeperator("abc", "en"), "0");
+    // A value nobody knows is no number to group.
+    EXPECT_EQ(withLocalSeperator(unknownValueText(), "de"), unknownValueText());
 }
 
 TEST(AmountText, Utilities) {
@@ -271,9 +273,10 @@ TEST(AmountText, AmountConverter) {
          {Case{"1500", 3, "1.5"}, Case{"5", 3, "0.005"}, Case{"-1000", 3, "-1"}, Case{"", 3, "0"},
           Case{"12", 0, "12"}, Case{" 1000000000000000000000 ", 18, "1000"}, Case{"007", 0, "007"}})
         EXPECT_EQ(AmountConverter::fromBaseUnits(c.in, c.decimals), c.out) << c.in;
-    for (const auto& c : {Case{"1.5", 3, "1500"}, Case{"1,000.1234", 3, "1000123"}, Case{"010.010", 3, "10010"}, Case{"", 3, "0"},
-                          Case{"-0.5", 2, "-50"}, Case{".25", 2, "25"}, Case{"-0.0001", 2, "0"},
-                          Case{"123456789012.123456789012345678", 18, "123456789012123456789012345678"}})
+    for (const auto& c :
+         {Case{"1.5", 3, "1500"}, Case{"1,000.1234", 3, "1000123"}, Case{"010.010", 3, "10010"},
+          Case{"", 3, "0"}, Case{"-0.5", 2, "-50"}, Case{".25", 2, "25"}, Case{"-0.0001", 2, "0"},
+          Case{"123456789012.123456789012345678", 18, "123456789012123456789012345678"}})
         EXPECT_EQ(AmountConverter::toBaseUnits(c.in, c.decimals), c.out) << c.in;
     EXPECT_THROW(AmountConverter::toBaseUnits("1.x", 2), FormatException);
     EXPECT_THROW(AmountConverter::toBaseUnits("abc", 2), FormatException);

@@ -1,5 +1,6 @@
 #include "dashboard/balance_view_model.h"
 
+#include "core/amount_text.h"
 #include "core/erc20_token.h"
 #include "core/tron_token.h"
 #include "core/wallet_info.h"
@@ -127,7 +128,7 @@ TEST_F(BalanceViewModelTest, RecordTextsByModeCurrencyAndLanguage) {
     const QString nbsp = QString(QChar(0x00a0));
     const std::vector<Expect> shown = {
         {btc, {"1,234.5", "1.234,5", "1 234,5"}, "24690000.00", "BTC"},
-        {scam, {"1,000", "1.000", "1 000"}, "0.00", "SCAM"},
+        {scam, {"1,000", "1.000", "1 000"}, "\u2014", "SCAM"}, // never valued: no known value
         {lightning, {"0.5", "0,5", "0,5"}, "10000.00", "BTC"},
         {tbtc, {"0.1", "0,1", "0,1"}, "2000.00", "BTC"},
     };
@@ -138,7 +139,7 @@ TEST_F(BalanceViewModelTest, RecordTextsByModeCurrencyAndLanguage) {
             const BalanceRecord& r = recordOf(vm->balances.get(), e.currency);
             EXPECT_EQ(r.availableBalance, QString::fromUtf8(e.available[l]).replace(QLatin1Char(' '), nbsp))
                 << e.title << " " << languages[l];
-            EXPECT_EQ(r.fiatAvailableAmount, QLatin1String(e.fiat)) << e.title;
+            EXPECT_EQ(r.fiatAvailableAmount, QString::fromUtf8(e.fiat)) << e.title;
             EXPECT_EQ(r.formattedAssetTitle, QLatin1String(e.title));
             EXPECT_EQ(r.languageCode, std::optional<QString>(QString::fromLatin1(languages[l])));
             EXPECT_EQ(r.fiatCurrency, settings->fiatCurrency.get());
@@ -304,6 +305,41 @@ TEST_F(BalanceViewModelTest, CombinedValueLabelsAndAdditionalBalances) {
     EXPECT_EQ(vm->combinedFiatBalance.get(), QStringLiteral("2,000.00")); // "< 0.01" adds nothing
     EXPECT_EQ(vm->additionalBalanceLabel.get(), QStringLiteral("Full Balance"));
     EXPECT_FALSE(vm->hasAdditionalBalance(table(currency_raw::eth)));
+}
+
+// With no price the fiat texts say the value is unknown, never 0.00, and a card whose total is in fiat
+// shows the coin's amount until everything held has a price.
+TEST_F(BalanceViewModelTest, AValueWithoutAPriceIsUnknownNotZero) {
+    auto eth = open(WalletType::ethereum);
+    const auto ether = table(currency_raw::eth);
+    const auto usdc = erc20("USDC", "0xusdc");
+    put(*eth, ether, balance(ether, "1.5"));
+    put(*eth, usdc, balance(usdc, "0"));
+    const auto vm = model();
+    const QString unknown = unknownValueText();
+    EXPECT_EQ(recordOf(vm->balances.get(), ether).fiatAvailableAmount, unknown);
+    EXPECT_EQ(recordOf(vm->balances.get(), usdc).fiatAvailableAmount, unknown);
+    EXPECT_EQ(vm->combinedFiatBalance.get(), unknown);
+    EXPECT_FALSE(vm->showCombinedBalance.get());
+    EXPECT_EQ(vm->accountFiatBalance(Money::parse(QStringLiteral("1"), ether)),
+              std::optional<QString>(unknown + QStringLiteral(" USD")));
+    // The front record is the coin's, 1.5 ETH, which the card shows instead of a total.
+    const std::optional<BalanceRecord> front = vm->getMainBalanceRecord(false);
+    ASSERT_TRUE(front);
+    EXPECT_EQ(front->availableBalance, QStringLiteral("1.5"));
+
+    // The coin's price known: a token that holds nothing adds nothing, so the total is known.
+    price(ether, 2000);
+    EXPECT_EQ(vm->combinedFiatBalance.get(), QStringLiteral("3,000.00"));
+    EXPECT_TRUE(vm->showCombinedBalance.get());
+    EXPECT_EQ(recordOf(vm->balances.get(), usdc).fiatAvailableAmount, unknown);
+    // A token held without a price leaves the total unknown again.
+    put(*eth, usdc, balance(usdc, "10"));
+    EXPECT_EQ(vm->combinedFiatBalance.get(), unknown);
+    EXPECT_FALSE(vm->showCombinedBalance.get());
+    price(usdc, 1);
+    EXPECT_EQ(vm->combinedFiatBalance.get(), QStringLiteral("3,010.00"));
+    EXPECT_TRUE(vm->showCombinedBalance.get());
 }
 
 TEST_F(BalanceViewModelTest, SwitchingTheBalanceCountsOnlyHiding) {

@@ -156,11 +156,11 @@ TEST_F(TransactionListItemTest, TokenRowsArePricedByTheAssetTheyMoved) {
         // A lookup that fails (a token the wallet no longer holds) leaves the row without asset or price.
         script->assetOfTransaction = nullptr;
         EXPECT_EQ(row->assetOfTransaction(), nullptr);
-        EXPECT_EQ(row->formattedFiatAmount(), QStringLiteral("USD 0.00"));
+        EXPECT_EQ(row->formattedFiatAmount(), QStringLiteral("USD \u2014"));
         const CryptoCurrency::Ptr usdt = CryptoCurrency::deserialize(currency_raw::usdt);
         script->assetOfTransaction = [usdt](WalletBase&, const TransactionInfo&) { return usdt; };
         EXPECT_EQ(row->assetOfTransaction(), usdt);
-        EXPECT_EQ(row->formattedFiatAmount(), QStringLiteral("USD 0.00")); // no price for it yet
+        EXPECT_EQ(row->formattedFiatAmount(), QStringLiteral("USD \u2014")); // no price for it yet: unknown
         reactive::runInAction([&] { fiat->prices.set(usdt, 1.5); });
         EXPECT_EQ(row->formattedFiatAmount(), QStringLiteral("USD 3.00"));
         // The coin's own price does not count for a token row.
@@ -174,12 +174,12 @@ TEST_F(TransactionListItemTest, TokenRowsArePricedByTheAssetTheyMoved) {
 TEST_F(TransactionListItemTest, AmountsHiddenTinyAndUnpriced) {
     open(WalletType::monero);
     const auto row = item("1", TransactionDirection::incoming, false, 12);
-    EXPECT_EQ(row->formattedFiatAmount(), QStringLiteral("USD 0.00")); // no price
+    EXPECT_EQ(row->formattedFiatAmount(), QStringLiteral("USD \u2014")); // no price: unknown, not zero
     EXPECT_EQ(row->formattedCryptoAmount(), QStringLiteral("1 XMR"));
     reactive::runInAction([&] { fiat->prices.set(wallet->currency(), 0.01); });
     EXPECT_EQ(row->formattedFiatAmount(), QStringLiteral("USD < 0.01"));
     reactive::runInAction([&] { fiat->prices.set(wallet->currency(), 0.0); });
-    EXPECT_EQ(row->formattedFiatAmount(), QStringLiteral("USD 0.00"));
+    EXPECT_EQ(row->formattedFiatAmount(), QStringLiteral("USD \u2014")); // a zero price is none
     reactive::runInAction([&] { fiat->prices.set(wallet->currency(), 1234.5); });
     set(settings->languageCode, QStringLiteral("de"));
     EXPECT_EQ(row->formattedFiatAmount(), QStringLiteral("USD 1.234,50"));

@@ -4,6 +4,7 @@
 #include "run_task.h"
 
 #include "app_core/exception_handler.h"
+#include "core/amount_text.h"
 #include "core/sync_status.h"
 #include "core/transaction_exceptions.h"
 #include "core/transaction_priority.h"
@@ -79,12 +80,12 @@ TEST_F(SendViewModelTest, AnOutputKeepsItsCoinAndFiatAmountsInStep) {
     output.setCryptoAmount(QStringLiteral("1"));
     EXPECT_EQ(output.fiatAmount.get(), "");
 
-    // A price of 0: the fiat side empties the coin side, the coin side gives 0.00.
+    // A price of 0 is no price: each side empties the other.
     reactive::runInAction([&] { fiat->prices.set(currency(cr::btc), 0.0); });
     output.setFiatAmount(QStringLiteral("10"));
     EXPECT_EQ(output.cryptoAmount.get(), "");
     output.setCryptoAmount(QStringLiteral("1"));
-    EXPECT_EQ(output.fiatAmount.get(), "0.00");
+    EXPECT_EQ(output.fiatAmount.get(), "");
 }
 
 TEST_F(SendViewModelTest, SendAllIsKeptByTheAllWordAndPricesTheFullBalance) {
@@ -119,6 +120,9 @@ TEST_F(SendViewModelTest, ALightningOutputIsPricedAsBitcoinAndCostsTenSatoshi) {
     EXPECT_TRUE(
         CryptoCurrencyPtrEqual{}(output.estimatedFee.get().currency(), SendViewModel::lightningCurrency()));
     EXPECT_EQ(output.estimatedFeeFiatAmount.get(), "0.05") << "10 sat at the Bitcoin price";
+    // Without the price the fee's fiat value is unknown, never 0.00.
+    reactive::runInAction([&] { fiat->prices.remove(currency(cr::btc)); });
+    EXPECT_EQ(output.estimatedFeeFiatAmount.get(), unknownValueText());
 }
 
 // An EVM wallet's fee row shows the engine's estimate, refreshed for the chosen priority: the native

@@ -108,11 +108,11 @@ Output::Output(std::shared_ptr<WalletBase> wallet, std::shared_ptr<AppStore> app
               const double amount =
                   fee.toStringWithPrecision(fee.decimals(), std::nullopt, true).toDouble(&ok);
               const std::optional<double> price = priceOf(priceCurrency);
-              if (!ok || !price)
+              if (!ok)
                   return QStringLiteral("0.00");
               return calculateFiatAmountRaw(price, amount);
           } catch (const std::exception&) {
-              return QStringLiteral("0.00");
+              return unknownValueText();
           }
       }),
       m_appStore(std::move(appStore)), m_fiat(std::move(fiatConversionStore)),
@@ -184,7 +184,10 @@ void Output::_updateFiatAmount() {
             const std::optional<double> price = priceOf(priceCurrencyFor(outputCurrency()));
             if (!price)
                 throw std::runtime_error("no price");
-            const QString fiat = calculateFiatAmount(price, source);
+            QString fiat = calculateFiatAmount(price, source);
+            // A value nobody knows (a price of zero is none) leaves the field empty for the user's own.
+            if (isUnknownValueText(fiat))
+                fiat.clear();
             if (fiat != fiatAmount.get())
                 fiatAmount.set(fiat);
         } catch (const std::exception&) {

@@ -69,8 +69,7 @@ CryptoCurrency::Ptr SendViewModel::lightningCurrency() {
 SendViewModel::SendViewModel(SendViewModelCollaborators collaborators,
                              std::optional<UnspentCoinType> coinType)
     : WalletChangeListenerViewModel(collaborators.appStore), sendWallet(_wallet.get()),
-      state(ExecutionState::initialState()),
-      coinTypeToSpendFrom(coinType.value_or(UnspentCoinType::nonMweb)),
+      state(ExecutionState::initialState()), coinTypeToSpendFrom(coinType.value_or(UnspentCoinType::nonMweb)),
       isBatchSending([this] { return outputs.size() >= 2; }), balance([this] {
           const auto w = sendWallet.get();
           const UnspentCoinType coinType = coinTypeToSpendFrom.get();
@@ -103,7 +102,8 @@ SendViewModel::SendViewModel(SendViewModelCollaborators collaborators,
                       return calculateFiatAmount(price, pending->amountFormatted());
           } catch (const std::exception&) {
           }
-          return QStringLiteral("0.00");
+          // A payment is planned but its currency has no price: its fiat value is unknown, not zero.
+          return unknownValueText();
       }),
       pendingTransactionFeeFiatAmount([this] {
           const auto pending = pendingTransaction.get();
@@ -117,11 +117,9 @@ SendViewModel::SendViewModel(SendViewModelCollaborators collaborators,
               const CryptoCurrency::Ptr feeCurrency =
                   nativeFee ? w->currency() : selectedCryptoCurrency.get();
               const std::optional<double> price = m_c.fiatConversionStore->prices.get(feeCurrency);
-              if (!price)
-                  return QStringLiteral("0.00");
               return calculateFiatAmount(price, pending->feeFormattedValue());
           } catch (const std::exception&) {
-              return QStringLiteral("0.00");
+              return unknownValueText();
           }
       }),
       pendingTransactionFiatAmountFormatted([this] {
@@ -145,7 +143,8 @@ SendViewModel::SendViewModel(SendViewModelCollaborators collaborators,
           return w->type() == WalletType::bitcoin && status && typeid(*status) == typeid(SyncingSyncStatus);
       }),
       hasCoinControl([this] {
-          return sendWallet.get()->hasCoinControl() && coinTypeToSpendFrom.get() != UnspentCoinType::lightning;
+          return sendWallet.get()->hasCoinControl() &&
+                 coinTypeToSpendFrom.get() != UnspentCoinType::lightning;
       }),
       hasFees([this] {
           return (!m_c.feesViewModel || m_c.feesViewModel->hasFees.get()) &&

@@ -1,5 +1,6 @@
 #include "ui/new/swap/swap_rules.h"
 
+#include "core/amount_text.h"
 #include "forms/address_validator.h"
 
 #include <QRegularExpression>
@@ -77,7 +78,8 @@ std::optional<double> number(const QString& text) {
 std::optional<QString> fiatFieldText(const QString& viewModelFiat, const QString& fieldText) {
     if (number(viewModelFiat) == number(fieldText))
         return std::nullopt;
-    if (viewModelFiat == QStringLiteral("0.00"))
+    // Nothing typed, or a value nobody knows: the field stays empty for the user's own.
+    if (viewModelFiat == QStringLiteral("0.00") || isUnknownValueText(viewModelFiat))
         return QString();
     QString text = viewModelFiat;
     // Zeros at the end of a fraction, then a point left at the end.
