@@ -488,6 +488,8 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
         test::waitUntil([&] { return road.frontCardBalance() == QStringLiteral("0.03703701"); }, 30000))
         << road.frontCardBalance().toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return historyRows() == 3; }, 30000)) << historyRows();
+    // Every row can be brought out from under the navigation bar.
+    EXPECT_TRUE(road.nothingUnderTheBar());
     road.shoot(QStringLiteral("20_home_history"));
     ASSERT_TRUE(road.tap(QStringLiteral("history_top_bar_key")));
     ASSERT_TRUE(sheetShows(QStringLiteral("history_modal_key")));

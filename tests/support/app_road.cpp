@@ -29,6 +29,7 @@
 #include <securestore/memory_secure_store.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -41,11 +42,13 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <vector>
 
 namespace qv::test {
@@ -198,7 +201,7 @@ QString AppRoad::routeName() const {
     if (waitUntil([&] { return pageName() == objectName && page()->isVisible(); }, timeoutMs)) {
         for (const auto check :
              {&AppRoad::mainButtonsCentred, &AppRoad::imagesFound, &AppRoad::noSidewaysOverflow,
-              &AppRoad::backOnPushedPage, &AppRoad::tabReachesEveryInput}) {
+              &AppRoad::backOnPushedPage, &AppRoad::nothingUnderTheBar, &AppRoad::tabReachesEveryInput}) {
             if (auto result = (this->*check)(); !result)
                 return result;
         }
@@ -320,6 +323,80 @@ QString AppRoad::routeName() const {
         return ::testing::AssertionFailure()
                << "the back button of \"" << pageName().toStdString() << "\" is " << back->width() << "x"
                << back->height() << " and named \"" << back->accessibleName().toStdString() << "\"";
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult AppRoad::nothingUnderTheBar() const {
+    QWidget* top = page();
+    if (!top || !m_window)
+        return ::testing::AssertionSuccess();
+    QApplication::processEvents();
+    // The bar and the strip around it that takes the presses.
+    std::vector<QWidget*> covers;
+    int coveredFrom = std::numeric_limits<int>::max();
+    for (const char* name : {"new_dashboard_nav_bar", "new_dashboard_nav_shield"}) {
+        for (QWidget* w : top->findChildren<QWidget*>(QLatin1String(name))) {
+            if (!w->isVisible())
+                continue;
+            covers.push_back(w);
+            coveredFrom = std::min(coveredFrom, w->mapTo(m_window.get(), QPoint(0, 0)).y());
+        }
+    }
+    if (covers.empty())
+        return ::testing::AssertionSuccess();
+    const auto inCover = [&](const QWidget* w) {
+        return std::any_of(covers.begin(), covers.end(),
+                           [w](QWidget* c) { return c == w || c->isAncestorOf(w); });
+    };
+    // How far scrolling every area around the widget to its end moves the widget up.
+    const auto scrollRoom = [&](const QWidget* w) {
+        int room = 0;
+        for (QWidget* up = w->parentWidget(); up && up != top->parentWidget(); up = up->parentWidget()) {
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(up))
+                room += area->verticalScrollBar()->maximum() - area->verticalScrollBar()->value();
+        }
+        return room;
+    };
+    const auto named = [](const QWidget* w) {
+        while (w && w->objectName().isEmpty())
+            w = w->parentWidget();
+        return w ? w->objectName().toStdString() : std::string();
+    };
+    const auto failure = [&](const std::string& what, int centre, int room) {
+        return ::testing::AssertionFailure()
+               << "on \"" << pageName().toStdString() << "\" " << what << " has its centre at " << centre
+               << " px, under the navigation bar from " << coveredFrom << " px, and scrolling moves it up "
+               << room << " px at most";
+    };
+    for (QWidget* w : top->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled() || inCover(w) || w->window() != m_window.get())
+            continue;
+        const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                             qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
+                             (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus;
+        if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            // A list's rows are its controls.
+            const int room = scrollRoom(view->viewport()) + view->verticalScrollBar()->maximum() -
+                             view->verticalScrollBar()->value();
+            for (int row = 0; view->model() && row < view->model()->rowCount(view->rootIndex()); ++row) {
+                const QRect rect = view->visualRect(view->model()->index(row, 0, view->rootIndex()));
+                if (!rect.isValid())
+                    continue;
+                const int centre = view->viewport()->mapTo(m_window.get(), rect.center()).y();
+                if (centre - room >= coveredFrom)
+                    return failure("row " + std::to_string(row) + " of \"" + named(view) + "\"", centre,
+                                   room);
+            }
+            continue;
+        }
+        if (!control || qobject_cast<QAbstractScrollArea*>(w) || qobject_cast<QScrollBar*>(w))
+            continue;
+        const int centre = w->mapTo(m_window.get(), QPoint(0, w->height() / 2)).y();
+        const int room = scrollRoom(w);
+        if (centre - room >= coveredFrom)
+            return failure(std::string("a ") + w->metaObject()->className() + " \"" + named(w) + "\"", centre,
+                           room);
+    }
     return ::testing::AssertionSuccess();
 }
 
@@ -458,7 +535,7 @@ QWidget* AppRoad::find(const QString& name) const {
 
 ::testing::AssertionResult AppRoad::waitFor(const QString& name, int timeoutMs) const {
     if (waitUntil([&] { return find(name) != nullptr; }, timeoutMs))
-        return ::testing::AssertionSuccess();
+        return nothingUnderTheBar();
     return ::testing::AssertionFailure() << "nothing named " << name.toStdString() << " is shown over \""
                                          << pageName().toStdString() << "\"";
 }

@@ -78,7 +78,8 @@ public:
     // The object name of every page that came on top during this run, in order (twice in a row: once).
     const QStringList& pagesShown() const { return m_pagesShown; }
     // Once the page is on top, it must also pass the checks below: main buttons centred, nothing beyond
-    // the window's right edge, a back button when it was pushed, every input reached by Tab.
+    // the window's right edge, a back button when it was pushed, nothing under a floating bar, every input
+    // reached by Tab.
     ::testing::AssertionResult waitForPage(const QString& objectName, int timeoutMs = 30000) const;
     // Every row of shown main buttons on the page on top has equal room on its left and right: a box
     // layout leaves a button narrower than its row at the row's start unless the page centres it.
@@ -90,6 +91,10 @@ public:
     // A page pushed above the navigator's first shows the kit's back button (a hit area of at least
     // 40 by 40, named for assistive technology), unless going back from it is refused by design.
     ::testing::AssertionResult backOnPushedPage() const;
+    // Where the page on top floats a navigation bar over its content (the dashboard): no shown, enabled
+    // control (a button, an input, a row of a list) has its centre under the bar or the strip around it
+    // that takes the presses, unless scrolling its content to the end brings it out from under.
+    ::testing::AssertionResult nothingUnderTheBar() const;
     // Tab from nothing focused reaches every shown, enabled input of the page on top, in reading order
     // (rows from top to bottom), and never stops on a scroll area that holds controls; the focus is given
     // back as it was.
@@ -102,6 +107,7 @@ public:
     // shown top-level window (dialogs); the last one found wins, as it is the one on top.
     QWidget* find(const QString& name) const;
     template <class T> T* find(const QString& name) const { return qobject_cast<T*>(find(name)); }
+    // Waits until a widget of that name is shown; then the page on top passes nothingUnderTheBar.
     ::testing::AssertionResult waitFor(const QString& name, int timeoutMs = 30000) const;
 
     // Waits until the widget is shown and enabled, then taps it: a button is clicked by the mouse at its

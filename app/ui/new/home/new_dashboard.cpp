@@ -20,6 +20,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include <algorithm>
+
 namespace qv::newui {
 
 namespace {
@@ -348,10 +350,17 @@ void NewDashboard::resizeEvent(QResizeEvent* event) {
     place();
 }
 
+int NewDashboard::barRoom() {
+    return int(NavBarGeometry::kHeight + NavBarGeometry::kBottomGap);
+}
+
 void NewDashboard::place() {
-    m_stack->setGeometry(rect());
+    // Every tab page ends where the bar begins: its scrollable content ends above the bar, and nothing it
+    // shows, scrolled or fixed at its bottom, lies under the bar or the strip that takes the presses
+    // around it. The fade still dims what scrolls towards the bar.
+    m_stack->setGeometry(0, 0, width(), std::max(0, height() - barRoom()));
     m_fade->setGeometry(0, height() - 150, width(), 150);
-    m_shield->setGeometry(0, height() - 80, width(), 80);
+    m_shield->setGeometry(0, height() - barRoom(), width(), barRoom());
     const QSize bar = m_navBar->size();
     m_navBar->move((width() - bar.width()) / 2, height() - int(NavBarGeometry::kBottomGap) - bar.height());
     m_fade->raise();

@@ -75,6 +75,8 @@ public:
     NewHomePage* homePage() const { return m_home; }
     QStackedWidget* tabs() const { return m_stack; }
     NewMainNavBar* navBar() const { return m_navBar; }
+    // The height the bar takes at the bottom, its gap below it included: the tab pages end above it.
+    static int barRoom();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

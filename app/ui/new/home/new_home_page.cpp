@@ -612,7 +612,6 @@ void NewHomePage::build() {
         section->setObjectName(assetsHistorySlotKey());
     column->addWidget(section);
     column->addStretch(1);
-    column->addSpacing(80);
 
     // Each part follows only what it shows.
     m_parts.push_back(
