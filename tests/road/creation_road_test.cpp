@@ -50,6 +50,7 @@
 #include "electrum/confirmed_payment.h"
 #include "electrum/fake_electrum_server.h"
 #include "qr_test_support.h"
+#include "road_dead_ends.h"
 #include "wait_until.h"
 
 #include <qvcommon/bip32.h>
@@ -568,6 +569,10 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     QTest::mouseClick(close, Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return send.isNull() || !send->isVisible(); }))
         << "Close leaves the page";
+
+    // ---- every entry of the settings sheet, the action row, the asset and the transaction sheets: the
+    // only dead ends are the routes whose pages are still to come, each shown with its way back ----
+    test::expectOnlyRoutesToCome(road, kPin, WalletType::bitcoin);
     EXPECT_TRUE(road.startUpErrors().empty());
 }
 

@@ -30,6 +30,7 @@
 #include "evm_token_api/fake_token_api.h"
 #include "ganache_node.h"
 #include "road_create_pages.h"
+#include "road_dead_ends.h"
 #include "road_home_pages.h"
 #include "test_certificate.h"
 #include "wait_until.h"
@@ -342,6 +343,10 @@ TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
     }
     EXPECT_TRUE(held);
     EXPECT_FALSE(tokenApi.requests.empty());
+
+    // ---- every entry of the settings sheet, the action row, the asset and the transaction sheets: the
+    // only dead ends are the routes whose pages are still to come ----
+    test::expectOnlyRoutesToCome(road, kPin, WalletType::ethereum);
     EXPECT_TRUE(road.startUpErrors().empty());
 }
 

@@ -46,6 +46,8 @@ public:
     // What a pop or back request of the last route does instead of nothing: a navigator inside a sheet
     // closes the sheet. It runs after the request has returned false.
     void setOnPopLast(std::function<void()> handler) { m_onPopLast = std::move(handler); }
+    // Whether a back request on the last route leads somewhere (out of the sheet the navigator is in).
+    bool leavesFromLast() const { return static_cast<bool>(m_onPopLast); }
     // Replaces the top route; its pusher gets no result.
     void pushReplacementNamed(const QString& name, std::any arguments = {}, RouteResult onResult = {});
     // Removes routes from the top until `keep` accepts one (all of them when it accepts none), then

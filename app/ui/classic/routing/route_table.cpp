@@ -13,7 +13,24 @@ QString routerNoRoute(const std::optional<QString>& name) {
     return QStringLiteral("No route defined for ") + *name;
 }
 
+namespace {
+
+// A function-local value: the kit sets it from its own static initialisation, whose order against this
+// file's is not fixed.
+NoRoutePageMaker& noRoutePageMaker() {
+    static NoRoutePageMaker maker = nullptr;
+    return maker;
+}
+
+} // namespace
+
+void setNoRoutePageMaker(NoRoutePageMaker maker) {
+    noRoutePageMaker() = maker;
+}
+
 QWidget* makeNoRoutePage(const std::optional<QString>& name, QWidget* parent) {
+    if (NoRoutePageMaker maker = noRoutePageMaker())
+        return maker(name, parent);
     auto* page = new QWidget(parent);
     page->setObjectName(QStringLiteral("no_route_page"));
     auto* layout = new QVBoxLayout(page);

@@ -43,8 +43,13 @@ struct RouteEntry {
 // "No route defined for " and the name; "No route" for a null name.
 QString routerNoRoute(const std::optional<QString>& name);
 
-// A plain page whose body centres routerNoRoute(name).
+// The page of a name without a route: routerNoRoute(name) centred, and a way back wherever it is pushed.
+// The classic kit puts in its page (with its app bar's back control) wherever it is linked; without the
+// kit the page shows the text alone.
 QWidget* makeNoRoutePage(const std::optional<QString>& name, QWidget* parent = nullptr);
+using NoRoutePageMaker = QWidget* (*)(const std::optional<QString>& name, QWidget* parent);
+// Called once, while the classic kit loads.
+void setNoRoutePageMaker(NoRoutePageMaker maker);
 
 class RouteTable {
 public:

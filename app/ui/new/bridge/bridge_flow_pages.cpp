@@ -9,6 +9,7 @@
 #include "ui/classic/kit/list_sections.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/ui_utils.h"
+#include "ui/classic/routing/route_table.h"
 #include "ui/new/bridge/bridge_history_page.h"
 #include "ui/new/bridge/bridge_parts.h"
 #include "ui/new/kit/confirm_swiper.h"
@@ -915,13 +916,7 @@ ModalNavigator* openBridgeFlow(QWidget* context, CryptoCurrency::Ptr token,
                     return new BridgeHistoryPage(history, registryChainNames(), {}, parent);
                 });
             return handleRouteWithPlatformAwareness(
-                [name = settings.name.value_or(QString())](QWidget* parent) {
-                    QWidget* page =
-                        centred(QStringLiteral("No route defined for ") + name, 14, 400,
-                                themeColor(kit::ColorRole::onSurface), QStringLiteral("no_route_text"));
-                    page->setParent(parent);
-                    return page;
-                });
+                [name = settings.name](QWidget* parent) { return makeNoRoutePage(name, parent); });
         };
         made = new ModalNavigator(
             [token, viewModel, history, flow](QWidget* parent) {

@@ -10,6 +10,7 @@
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/ui_utils.h"
+#include "ui/classic/routing/route_table.h"
 #include "ui/new/kit/currency_symbol_text.h"
 #include "ui/new/kit/floating_amount_input.h"
 #include "ui/new/kit/kit_style.h"
@@ -1300,13 +1301,7 @@ ModalNavigator* openBuySellFlow(QWidget* context, PageBuilder firstPage) {
         // The flow's pages push their routes themselves; any name is a route it does not have.
         const RouteGenerator routes = [](const RouteSettings& settings) {
             return handleRouteWithPlatformAwareness(
-                [name = settings.name.value_or(QString())](QWidget* parent) {
-                    QWidget* page =
-                        centredLabel(QStringLiteral("No route defined for ") + name, 14, 400,
-                                     role(kit::ColorRole::onSurface), QStringLiteral("no_route_text"));
-                    page->setParent(parent);
-                    return page;
-                });
+                [name = settings.name](QWidget* parent) { return makeNoRoutePage(name, parent); });
         };
         made = new ModalNavigator(std::move(firstPage), routes, ModalHeightModes::fullScreen, [held] {
             if (held)
