@@ -8,6 +8,9 @@
 #include "proxies/proxy_globals.h"
 
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 namespace qv {
 
@@ -107,6 +110,31 @@ QStringList splitWords(const QString& phrase) {
     return phrase.split(blanks);
 }
 
+// The languages of the polyseed word lists by their English names; a 12-word phrase's words are in the
+// first list that holds them all (the English list is the BIP-39 one).
+QString phraseLanguage(Monero& proxy, const QStringList& words) {
+    static const char* const languages[] = {"English",
+                                            "Japanese",
+                                            "Korean",
+                                            "Spanish",
+                                            "French",
+                                            "Italian",
+                                            "Czech",
+                                            "Portuguese",
+                                            "Chinese (Simplified)",
+                                            "Chinese (Traditional)"};
+    for (const char* language : languages) {
+        const QStringList list =
+            proxy.getMoneroWordList(QStringLiteral("POLYSEED_") + QLatin1String(language));
+        const QSet<QString> known(list.begin(), list.end());
+        if (!known.isEmpty() && std::all_of(words.begin(), words.end(),
+                                            [&](const QString& word) { return known.contains(word); }))
+            return QLatin1String(language);
+    }
+    // Words of no list: the library's own language.
+    return QStringLiteral("English");
+}
+
 } // namespace
 
 QString walletUriScheme(WalletType type) {
@@ -187,6 +215,29 @@ bool WalletKeysViewModel::isLegacySeedOnly() const {
     // Without a polyseed codec here, a 16-word phrase stands for a polyseed.
     const qsizetype words = seed().split(QLatin1Char(' ')).size();
     return words != 12 && words != 16;
+}
+
+QString WalletKeysViewModel::legacySeed() const {
+    if (!m_legacySeed) {
+        const QStringList words = seedSplit();
+        const bool hasLegacyForm =
+            m_wallet->type() == WalletType::monero && !words.isEmpty() && !isLegacySeedOnly();
+        if (!hasLegacyForm) {
+            m_legacySeed = QString();
+        } else {
+            Monero& proxy = requireProxy(monero(), m_wallet->type());
+            m_legacySeed = proxy.getSeedLegacy(*m_wallet, phraseLanguage(proxy, words));
+        }
+    }
+    return *m_legacySeed;
+}
+
+QStringList WalletKeysViewModel::legacySeedSplit() const {
+    return splitWords(legacySeed());
+}
+
+bool WalletKeysViewModel::twentyFiveWordsNeedTheOffset() const {
+    return m_wallet->type() == WalletType::monero && !passphrase().isEmpty();
 }
 
 QString WalletKeysViewModel::passphrase() const {

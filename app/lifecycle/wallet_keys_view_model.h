@@ -47,11 +47,14 @@ public:
 
     QString seed() const;
     QStringList seedSplit() const;
-    // The 25-word form of a Monero polyseed or 12-word phrase needs the Monero engine's legacy seed,
-    // which its proxy does not offer yet: "" until it does.
-    QString legacySeed() const { return {}; }
-    QStringList legacySeedSplit() const { return {}; }
+    // The 25-word form of a Monero wallet whose phrase is a polyseed or 12 words long, in the language of
+    // the phrase's words; "" for every other wallet. Asked of the engine once.
+    QString legacySeed() const;
+    QStringList legacySeedSplit() const;
     bool isLegacySeedOnly() const;
+    // A Monero wallet's 25 words carry its passphrase as their seed offset: with a passphrase, the legacy
+    // form (and a phrase that is itself the 25-word form) restores the wallet only together with it.
+    bool twentyFiveWordsNeedTheOffset() const;
     QString passphrase() const;
     bool isBitcoin() const;
     bool shouldShowHeightBox() const;
@@ -67,6 +70,7 @@ private:
     std::shared_ptr<WalletBase> m_wallet;
     QString m_walletTypeName;
     qint64 m_walletRecordRestoreHeight = 0;
+    mutable std::optional<QString> m_legacySeed;
     reactive::Disposer m_reaction;
 };
 

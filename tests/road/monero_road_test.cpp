@@ -5,7 +5,10 @@
 // name from the wallets tab give the same wallet. In another installation the known wallet's 25 words
 // restored from a height: the dashboard shows what the chain mined to it and the receive page its address;
 // part of it is paid on the send page to a wallet monero-wallet-rpc holds, which receives it; the outgoing
-// row is pending until its tenth confirmation and the balance falls by the amount and the fee.
+// row is pending until its tenth confirmation and the balance falls by the amount and the fee. A BIP-39
+// wallet restored with a passphrase: its keys page's 25 words say beside them that they need the passphrase
+// as their seed offset, the restore page asks for it when they are typed, and with it they restore the
+// same wallet.
 
 #include "app_core/app_store.h"
 #include "core/balance.h"
@@ -142,6 +145,35 @@ protected:
         if (!balance)
             return 0;
         return (balance->available().amount() + balance->additional().amount()).convert_to<std::uint64_t>();
+    }
+
+    // From the Wallets tab to the restore page's phrase form.
+    ::testing::AssertionResult restorePageFromTheWalletsTab() {
+        auto* dashboard = road.find<newui::NewDashboard>(newui::NewDashboard::key());
+        if (dashboard == nullptr)
+            return ::testing::AssertionFailure() << "no dashboard";
+        QTest::mouseClick(dashboard->navBar()->entry(main_tab::wallets), Qt::LeftButton);
+        if (auto r = road.tap(QStringLiteral("wallet_list_page_restore_wallet_button_key")); !r)
+            return r;
+        if (auto r = road.waitForPage(QStringLiteral("restore_options_page")); !r)
+            return r;
+        if (auto r = road.tap(QStringLiteral("restore_options_from_seeds_or_keys_button_key")); !r)
+            return r;
+        return road.waitForPage(QStringLiteral("wallet_restore_page"));
+    }
+    // Ticks the passphrase box, presses the button and gives the passphrase on its sheet.
+    ::testing::AssertionResult restoreWithPassphrase(const QString& passphrase) {
+        if (auto r = road.tap(QStringLiteral("wallet_restore_has_passphrase_checkbox_key")); !r)
+            return r;
+        if (auto r = road.tap(QStringLiteral("wallet_restore_seed_or_key_restore_button_key")); !r)
+            return r;
+        if (auto r = road.waitFor(QStringLiteral("add_passphrase_bottom_sheet")); !r)
+            return r;
+        for (const char* key : {"add_passphrase_bottom_sheet_widget_passphrase_textfield_key",
+                                "add_passphrase_bottom_sheet_widget_confirm_passphrase_textfield_key"})
+            if (auto r = road.type(QLatin1String(key), passphrase); !r)
+                return r;
+        return road.tap(QStringLiteral("add_passphrase_bottom_sheet_widget_restore_button_key"));
     }
 
     qv::test::MoneroTempDir m_nodeDir;
@@ -357,6 +389,73 @@ TEST_F(MoneroRoadTest, TheWordsOfAMinedWalletRestoredFromAHeightShowItsBalanceAn
     EXPECT_EQ(independent.rpc("get_balance")["balance"].get<std::uint64_t>(), after);
     road.shoot(QStringLiteral("monero_16_history_confirmed"));
     EXPECT_TRUE(road.startUpErrors().empty());
+}
+
+TEST_F(MoneroRoadTest, TheTwentyFiveWordsOfABip39WalletWithAPassphraseSayTheyNeedItAndRestoreWithIt) {
+    const QString twelve =
+        QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow");
+    const QString passphrase = QStringLiteral("sample offset");
+    const QString name = QStringLiteral("Twelve");
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.setUpPin(kPin));
+    ASSERT_TRUE(road.tap(WelcomePage::restoreButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("restore_options_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("restore_options_from_seeds_or_keys_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_restore_page")));
+    ASSERT_TRUE(road.type(QStringLiteral("wallet_restore_from_seed_wallet_name_textfield_key"), name));
+    ASSERT_TRUE(road.type(QStringLiteral("wallet_restore_from_seed_wallet_seeds_textfield_key"), twelve));
+    ASSERT_TRUE(
+        road.type(QStringLiteral("wallet_restore_from_seed_blockheight_textfield_key"), QStringLiteral("1")));
+    // Twelve words are not the 25-word form: nothing is asked about an offset.
+    EXPECT_EQ(road.find(QStringLiteral("wallet_restore_seed_offset_question")), nullptr);
+    ASSERT_TRUE(restoreWithPassphrase(passphrase));
+    ASSERT_TRUE(syncedDashboard(name));
+    const QString address = currentWallet()->walletAddresses().primaryAddress();
+
+    // ---- the keys page's legacy tab: the 25 words and, beside them, that they need the offset ----
+    road.navigator()->pushNamed(QStringLiteral("/show_keys_disclaimer"));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("show_keys_disclaimer_page")));
+    ASSERT_TRUE(road.tap(newui::ShowKeysDisclaimerPage::showKeysButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("auth_page")));
+    ASSERT_TRUE(road.enterPin(kPin));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_keys_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("wallet_keys_page_seed_legacy")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("wallet_keys_page_seed_offset_note")));
+    ASSERT_TRUE(road.noSidewaysOverflow());
+    road.shoot(QStringLiteral("monero_20_keys_legacy_offset"));
+    QStringList words;
+    for (QLabel* cell : road.find(QStringLiteral("wallet_keys_page"))
+                            ->findChildren<QLabel*>(QStringLiteral("wallet_keys_page_seed_word")))
+        if (cell->isVisible())
+            words << cell->text().section(QLatin1Char(' '), 1);
+    ASSERT_EQ(words.size(), 25);
+    ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("show_keys_disclaimer_page")));
+    ASSERT_TRUE(road.tap(newui::ShowKeysDisclaimerPage::backButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+
+    // ---- those words typed on the restore page: it asks for the offset; with it, the same wallet ----
+    const QString again = QStringLiteral("Twelve again");
+    ASSERT_TRUE(restorePageFromTheWalletsTab());
+    ASSERT_TRUE(road.type(QStringLiteral("wallet_restore_from_seed_wallet_name_textfield_key"), again));
+    {
+        auto* field = road.find<kit::BaseTextFormField>(
+            QStringLiteral("wallet_restore_from_seed_seedtype_picker_button_key"));
+        ASSERT_NE(field, nullptr);
+        QTest::mouseClick(field->editor(), Qt::LeftButton, {}, field->editor()->rect().center());
+    }
+    ASSERT_TRUE(road.waitFor(QStringLiteral("wallet_restore_seed_type_picker")));
+    ASSERT_TRUE(road.tap(QStringLiteral("picker_items_index_Legacy (25 words)_button_key")));
+    ASSERT_TRUE(road.type(QStringLiteral("wallet_restore_from_seed_wallet_seeds_textfield_key"),
+                          words.join(QLatin1Char(' '))));
+    ASSERT_TRUE(
+        road.type(QStringLiteral("wallet_restore_from_seed_blockheight_textfield_key"), QStringLiteral("1")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("wallet_restore_seed_offset_question")));
+    road.shoot(QStringLiteral("monero_21_restore_offset_question"));
+    ASSERT_TRUE(restoreWithPassphrase(passphrase));
+    ASSERT_TRUE(syncedDashboard(again));
+    EXPECT_EQ(currentWallet()->walletAddresses().primaryAddress(), address);
+    road.shoot(QStringLiteral("monero_22_restored_with_offset"));
 }
 
 } // namespace

@@ -60,6 +60,10 @@ public:
     // In order: primaryAddress, privateSpendKey, privateViewKey, publicSpendKey, publicViewKey,
     // passphrase.
     virtual QList<QPair<QString, QString>> getKeys(WalletBase& wallet) = 0;
+    // The wallet's 25-word mnemonic in the language named as the polyseed lists name it ("English"), its
+    // passphrase applied as their seed offset: with a passphrase, those words restore the wallet only
+    // together with it. Fails with the library's text when it gives no words.
+    virtual QString getSeedLegacy(WalletBase& wallet, const QString& language) = 0;
     virtual int getCurrentHeight() = 0;
     virtual QCoro::Task<void> updateUnspents(WalletBase& wallet) = 0;
     // The coins of the current account as the last updateUnspents left them, with their records' flags.

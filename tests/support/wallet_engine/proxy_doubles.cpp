@@ -778,6 +778,10 @@ QStringList MoneroProxyDouble::getMoneroWordList(const QString& language) {
 QList<QPair<QString, QString>> MoneroProxyDouble::getKeys(WalletBase&) {
     return keys;
 }
+QString MoneroProxyDouble::getSeedLegacy(WalletBase&, const QString& language) {
+    askedLegacySeedLanguages.append(language);
+    return legacySeed;
+}
 int MoneroProxyDouble::getCurrentHeight() {
     return 0;
 }

@@ -281,6 +281,10 @@ public:
     createMoneroTransactionCreationCredentials(const SendOutputs&, const TransactionPriority&) override;
     QStringList getMoneroWordList(const QString& language) override;
     QList<QPair<QString, QString>> getKeys(WalletBase&) override;
+    // What getSeedLegacy answers, whatever the wallet, and the languages it was asked in.
+    QString legacySeed;
+    QStringList askedLegacySeedLanguages;
+    QString getSeedLegacy(WalletBase&, const QString& language) override;
     int getCurrentHeight() override;
     QCoro::Task<void> updateUnspents(WalletBase&) override;
     // The coins getUnspents hands out, and how often updateUnspents ran.

@@ -8,6 +8,7 @@
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/checkboxes.h"
 #include "ui/classic/kit/responsive_layout.h"
+#include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/restore/blockchain_height_widget.h"
 #include "ui/classic/restore/seed_widget.h"
@@ -17,6 +18,7 @@
 #include <QCoroSignal>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -120,7 +122,10 @@ QWidget* WalletRestorePage::body() {
         if (isValidSeed())
             m_viewModel->isButtonEnabled.set(entered);
     };
-    seed.onSeedChange = [this](const QString& phrase) { validateOnChange(m_viewModel->isPolyseed(phrase)); };
+    seed.onSeedChange = [this](const QString& phrase) {
+        validateOnChange(m_viewModel->isPolyseed(phrase));
+        showOffsetQuestion();
+    };
     seed.onLanguageChange = [this](const QString& language) {
         validateOnChange(language.startsWith(QStringLiteral("POLYSEED_")));
     };
@@ -156,6 +161,16 @@ QWidget* WalletRestorePage::body() {
         [this](bool value) { m_viewModel->hasPassphrase.set(value); }, {}, body);
     m_passphraseBox->setObjectName(QStringLiteral("wallet_restore_has_passphrase_checkbox_key"));
     column->addWidget(m_passphraseBox);
+    m_offsetQuestion = new QLabel(
+        QStringLiteral("Were these 25 words shown with a passphrase? Then they restore this wallet only with "
+                       "that passphrase as their seed offset: tick \u201cThis wallet has a passphrase\u201d "
+                       "and enter it."),
+        body);
+    m_offsetQuestion->setObjectName(QStringLiteral("wallet_restore_seed_offset_question"));
+    m_offsetQuestion->setWordWrap(true);
+    m_offsetQuestion->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodyMedium));
+    m_offsetQuestion->hide();
+    column->addWidget(m_offsetQuestion);
 
     auto* advanced =
         new kit::PrimaryButton(QStringLiteral("Advanced Settings"), kit::ColorRole::surfaceContainer,
@@ -200,6 +215,7 @@ QWidget* WalletRestorePage::body() {
     }));
     m_reactions.push_back(reactive::autorun([this] {
         m_passphraseBox->setVisible(m_viewModel->passphraseAvailable.get());
+        showOffsetQuestion();
         m_passphraseBox->setValue(m_viewModel->hasPassphrase.get());
         m_button->setText(m_viewModel->hasPassphrase.get() ? QStringLiteral("Add Passphrase")
                                                            : QStringLiteral("Restore"));
@@ -252,6 +268,16 @@ void WalletRestorePage::validateOnChange(bool isPolyseedFlag) {
     BlockchainHeightWidget* height = m_seedForm->heightWidget();
     if (height && !height->heightField()->text().isEmpty())
         m_viewModel->isButtonEnabled.set(isValidSeed());
+}
+
+void WalletRestorePage::showOffsetQuestion() {
+    // The 25 words a Monero wallet with a passphrase shows carry it as their seed offset; nothing in the
+    // words tells, so the user is asked.
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    const bool twentyFive = m_viewModel->type() == WalletType::monero &&
+                            m_viewModel->passphraseAvailable.get() &&
+                            m_seedForm->seedWidget()->text().split(blanks, Qt::SkipEmptyParts).size() == 25;
+    m_offsetQuestion->setVisible(twentyFive);
 }
 
 RestoreCredentialMap WalletRestorePage::credentials() const {

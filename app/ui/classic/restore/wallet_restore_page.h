@@ -76,6 +76,7 @@ private:
     QCoro::Task<> confirmForm();
     bool isValidSeed() const;
     void validateOnChange(bool isPolyseedFlag);
+    void showOffsetQuestion();
     void showFailure(const QString& text);
     void showNameTaken();
 
@@ -93,6 +94,7 @@ private:
     WalletRestoreFromSeedForm* m_seedForm = nullptr;
     WalletRestoreFromKeysForm* m_keysForm = nullptr;
     kit::StandardCheckbox* m_passphraseBox = nullptr;
+    QLabel* m_offsetQuestion = nullptr;
     kit::LoadingPrimaryButton* m_button = nullptr;
     std::vector<reactive::Disposer> m_reactions;
 };

@@ -25,6 +25,9 @@ namespace {
 
 const QString kSeedLabel = QStringLiteral("Wallet Recovery Phrase");
 const QString kBlockHeight = QStringLiteral("Block height");
+const QString kOffsetNote =
+    QStringLiteral("These 25 words restore this wallet only together with its passphrase, entered as their "
+                   "seed offset. Without it they restore another wallet.");
 
 QScrollArea* plainScrollArea(QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
@@ -226,6 +229,15 @@ QWidget* WalletKeysPage::buildSeedView(bool legacy, QWidget* parent) {
     }
     if (!m_viewModel->passphrase().isEmpty()) {
         column->addWidget(buildPassphraseBox(view));
+        column->addSpacing(20);
+    }
+    // Without the offset these words restore another wallet: the user is told before writing them down.
+    if ((legacy || m_isLegacySeedOnly) && m_viewModel->twentyFiveWordsNeedTheOffset()) {
+        auto* note = new QLabel(kOffsetNote, view);
+        note->setObjectName(QStringLiteral("wallet_keys_page_seed_offset_note"));
+        note->setWordWrap(true);
+        note->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodyMedium));
+        column->addWidget(note);
         column->addSpacing(20);
     }
     column->addWidget(seedGrid(legacy ? m_viewModel->legacySeedSplit() : m_viewModel->seedSplit(), view));

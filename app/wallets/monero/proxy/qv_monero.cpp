@@ -11,6 +11,7 @@
 #include "wallets/monero/monero_ledger.h"
 #include "wallets/monero/monero_wallet.h"
 #include "wallets/monero/monero_wallet_api.h"
+#include "wallets/monero/monero_wallet_keys.h"
 #include "wallets/monero/monero_wallet_manager.h"
 #include "wallets/monero/monero_wallet_service.h"
 #include "wallets/monero/proxy/monero_proxy_registration.h"
@@ -209,6 +210,12 @@ QList<QPair<QString, QString>> QVMonero::getKeys(WalletBase& wallet) {
             {QStringLiteral("publicSpendKey"), keys.publicSpendKey},
             {QStringLiteral("publicViewKey"), keys.publicViewKey},
             {QStringLiteral("passphrase"), keys.passphrase}};
+}
+
+QString QVMonero::getSeedLegacy(WalletBase& wallet, const QString& language) {
+    // Refuses a wallet of another engine before the library is asked.
+    (void)moneroWallet(wallet);
+    return monero::getSeedLegacy(language);
 }
 
 int QVMonero::getCurrentHeight() {

@@ -28,6 +28,7 @@ public:
     // language named in any letter case, English for any other name.
     QStringList getMoneroWordList(const QString& language) override;
     QList<QPair<QString, QString>> getKeys(WalletBase& wallet) override;
+    QString getSeedLegacy(WalletBase& wallet, const QString& language) override;
     int getCurrentHeight() override;
     QCoro::Task<void> updateUnspents(WalletBase& wallet) override;
     std::vector<std::shared_ptr<Unspent>> getUnspents(WalletBase& wallet) override;

@@ -691,6 +691,41 @@ TEST_F(RestorePagesTest, MoneroSeedTypeAndLanguageFollowThePhrase) {
     EXPECT_EQ(form->language(), QStringLiteral("English"));
 }
 
+// 25 Monero words may carry a passphrase as their seed offset, which nothing in them tells: the page asks.
+TEST_F(RestorePagesTest, TwentyFiveMoneroWordsAskForTheirSeedOffset) {
+    test::moneroDouble()->wordLists = {{QStringLiteral("english"), {QStringLiteral("legacyword")}},
+                                       {QStringLiteral("polyseed_english"), kBip39Phrase.split(' ')}};
+    const QString twentyFive = QStringList(25, QStringLiteral("legacyword")).join(' ');
+    struct Case {
+        WalletType type;
+        QString phrase;
+        bool asked;
+    };
+    const Case cases[] = {
+        {WalletType::monero, twentyFive, true},
+        {WalletType::monero, QStringList(24, QStringLiteral("legacyword")).join(' '), false},
+        {WalletType::monero, kBip39Phrase, false},
+        {WalletType::bitcoin, twentyFive, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.phrase.toStdString() + " of type " + std::to_string(static_cast<int>(c.type)));
+        seedSettings()->setMoneroSeedType(&MoneroSeedType::legacy());
+        WalletRestorePage* page = openRestore(c.type);
+        auto* question = page->findChild<QLabel*>(QStringLiteral("wallet_restore_seed_offset_question"));
+        ASSERT_NE(question, nullptr);
+        EXPECT_FALSE(question->isVisibleTo(page));
+        typeSeed(page, c.phrase);
+        EXPECT_EQ(question->isVisibleTo(page), c.asked);
+        if (c.asked) {
+            EXPECT_TRUE(question->text().contains(QStringLiteral("seed offset")));
+        }
+        // Cleared again, nothing is asked.
+        typeSeed(page, QString());
+        EXPECT_FALSE(question->isVisibleTo(page));
+        navigator->pop();
+    }
+}
+
 TEST_F(RestorePagesTest, ZcashShowsTheHeightWithItsDateEntry) {
     WalletRestorePage* page = openRestore(WalletType::zcash);
     ASSERT_NE(page->seedForm()->heightWidget(), nullptr);

@@ -35,7 +35,7 @@ class KeysPageTest : public test::LifecycleTest {
 protected:
     static void SetUpTestSuite() {
         static const bool once = [] {
-            test::registerProxyDoubles({WalletType::bitcoin, WalletType::ethereum});
+            test::registerProxyDoubles({WalletType::bitcoin, WalletType::ethereum, WalletType::monero});
             return true;
         }();
         (void)once;
@@ -204,6 +204,66 @@ TEST_F(KeysPageTest, APassphraseStaysMaskedUntilTheEyeAndAKnownHeightIsCopied) {
     EXPECT_EQ(restored.mnemonicSeed, kPhrase);
     EXPECT_EQ(restored.height, 840000);
     EXPECT_EQ(restored.passphrase, QStringLiteral("hunter2 horse"));
+}
+
+TEST_F(KeysPageTest, AMoneroWalletsTwentyFiveWordsSayBesideThemThatTheyNeedItsPassphraseAsTheirOffset) {
+    QStringList legacy;
+    for (int i = 1; i <= 25; ++i)
+        legacy << QStringLiteral("word%1").arg(i);
+    QStringList twelve;
+    for (int i = 1; i <= 12; ++i)
+        twelve << QStringLiteral("twelve%1").arg(i);
+    struct Case {
+        const char* what;
+        QString phrase;
+        std::optional<QString> passphrase;
+        QStringList tabs;
+        QString tabWithTheWords; // the tab that shows 25 words
+        bool note;
+    };
+    const Case cases[] = {
+        {"twelve words with a passphrase",
+         twelve.join(' '),
+         QStringLiteral("sample offset"),
+         {"Recovery Phrase", "Keys", "Legacy"},
+         QStringLiteral("wallet_keys_page_seed_legacy"),
+         true},
+        {"twelve words without one",
+         twelve.join(' '),
+         std::nullopt,
+         {"Recovery Phrase", "Keys", "Legacy"},
+         QStringLiteral("wallet_keys_page_seed_legacy"),
+         false},
+        {"25 words with a passphrase",
+         legacy.join(' '),
+         QStringLiteral("sample offset"),
+         {"Recovery Phrase", "Keys"},
+         QStringLiteral("wallet_keys_page_seed"),
+         true},
+    };
+    test::moneroDouble()->keys = {{QStringLiteral("primaryAddress"), QStringLiteral("4Asample")}};
+    test::moneroDouble()->legacySeed = legacy.join(' ');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (navigator->depth() > 1) {
+            navigator->pop();
+            ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+        }
+        WalletKeysPage* page = open(WalletType::monero, {c.phrase, c.passphrase, {}, {}});
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->tabLabels(), c.tabs);
+        page->findChild<QPushButton*>(c.tabWithTheWords)->click();
+        EXPECT_EQ(page->findChildren<QLabel*>(QStringLiteral("wallet_keys_page_seed_word")).size(),
+                  c.tabs.size() == 3 ? 12 + 25 : 25);
+        auto* note = visible<QLabel>(page, QStringLiteral("wallet_keys_page_seed_offset_note"));
+        EXPECT_EQ(note != nullptr, c.note);
+        if (note) {
+            EXPECT_TRUE(note->text().contains(QStringLiteral("only together with its passphrase, entered as "
+                                                             "their seed offset")));
+        }
+    }
+    // The 25-word form was asked in the language of the twelve words' list (none here: English).
+    EXPECT_EQ(test::moneroDouble()->askedLegacySeedLanguages.value(0), QStringLiteral("English"));
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // The wallet lifecycle over the real Monero proxy, service and library (its other tests use the proxy
-// double): a restore from the words of a known wallet, then the same wallet opened again.
+// double): a restore from the words of a known wallet, then the same wallet opened again; the 25 words
+// the keys page shows for a BIP-39 wallet with a passphrase, restored with and without it as their offset.
 
 #include "core/wallet_directories.h"
 #include "core/wallet_info.h"
+#include "lifecycle/wallet_keys_view_model.h"
 #include "lifecycle/wallet_loading_service.h"
 #include "lifecycle/wallet_restore_view_model.h"
 #include "proxies/wallet_service_table.h"
@@ -36,19 +38,29 @@ protected:
     WalletServiceFactory services() override {
         return [](WalletType type) { return createWalletServiceFor(type, WalletServiceInputs{}); };
     }
+
+    // Restores the words (with the passphrase when one is given) through the restore page's view model;
+    // the restored wallet becomes current.
+    void restore(const QString& name, const QString& words, const QString& passphrase = {}) {
+        auto vm =
+            std::make_shared<WalletRestoreViewModel>(WalletType::monero, std::nullopt, std::nullopt, appStore,
+                                                     creationService(WalletType::monero), seedSettings());
+        reactive::runInAction([&] { vm->name.set(name); });
+        RestoreCredentialMap map{{QStringLiteral("walletType"), WalletType::monero},
+                                 {QStringLiteral("name"), name},
+                                 {QStringLiteral("seed"), words},
+                                 {QStringLiteral("height"), 1},
+                                 {QStringLiteral("derivationInfo"), std::any()}};
+        if (!passphrase.isEmpty())
+            map.insert(QStringLiteral("passphrase"), std::optional<QString>(passphrase));
+        test::runTask(vm->create(map));
+        ASSERT_EQ(vm->state.get(), ExecutionState::success()) << vm->state.get().text.toStdString();
+    }
+    QString currentAddress() const { return appStore->wallet.get()->walletAddresses().address(); }
 };
 
 TEST_F(LifecycleOnRealMonero, ARestoreFromWordsMakesTheWalletOfThoseWords) {
-    auto vm =
-        std::make_shared<WalletRestoreViewModel>(WalletType::monero, std::nullopt, std::nullopt, appStore,
-                                                 creationService(WalletType::monero), seedSettings());
-    reactive::runInAction([&] { vm->name.set(QStringLiteral("Real")); });
-    test::runTask(vm->create(RestoreCredentialMap{{QStringLiteral("walletType"), WalletType::monero},
-                                                  {QStringLiteral("name"), QStringLiteral("Real")},
-                                                  {QStringLiteral("seed"), QString(kWords)},
-                                                  {QStringLiteral("height"), 1},
-                                                  {QStringLiteral("derivationInfo"), std::any()}}));
-    ASSERT_EQ(vm->state.get(), ExecutionState::success()) << vm->state.get().text.toStdString();
+    ASSERT_NO_FATAL_FAILURE(restore(QStringLiteral("Real"), QString(kWords)));
 
     const auto record = WalletInfo::get(QStringLiteral("Real"), WalletType::monero);
     ASSERT_NE(record, nullptr);
@@ -57,6 +69,30 @@ TEST_F(LifecycleOnRealMonero, ARestoreFromWordsMakesTheWalletOfThoseWords) {
     const std::shared_ptr<WalletBase> wallet = appStore->wallet.get();
     ASSERT_NE(wallet, nullptr);
     EXPECT_EQ(wallet->walletAddresses().address(), QString(kAddress));
+}
+
+TEST_F(LifecycleOnRealMonero,
+       TheTwentyFiveWordsOfABip39WalletWithAPassphraseRestoreItOnlyWithItAsTheirOffset) {
+    const QString twelve =
+        QStringLiteral("legal winner thank year wave sausage worth useful legal winner thank yellow");
+    const QString passphrase = QStringLiteral("sample offset");
+    ASSERT_NO_FATAL_FAILURE(restore(QStringLiteral("Twelve"), twelve, passphrase));
+    const QString address = currentAddress();
+
+    // The keys page's legacy form of the twelve words, and what it says beside them.
+    WalletKeysViewModel keys(appStore);
+    EXPECT_EQ(keys.seed(), twelve);
+    const QStringList words = keys.legacySeedSplit();
+    ASSERT_EQ(words.size(), 25);
+    EXPECT_TRUE(keys.twentyFiveWordsNeedTheOffset());
+
+    // With the passphrase as their offset they are the same wallet; without it another one.
+    ASSERT_NO_FATAL_FAILURE(restore(QStringLiteral("With offset"), words.join(QLatin1Char(' ')), passphrase));
+    EXPECT_EQ(currentAddress(), address);
+    EXPECT_TRUE(WalletKeysViewModel(appStore).twentyFiveWordsNeedTheOffset());
+    ASSERT_NO_FATAL_FAILURE(restore(QStringLiteral("Without offset"), words.join(QLatin1Char(' '))));
+    EXPECT_NE(currentAddress(), address);
+    EXPECT_FALSE(WalletKeysViewModel(appStore).twentyFiveWordsNeedTheOffset());
 }
 
 } // namespace
