@@ -8,6 +8,8 @@
 #include "http/fake_http_server.h"
 #include "run_task.h"
 #include "send/send_page_params.h"
+#include "socks5/fake_socks5_server.h"
+#include "started_tor.h"
 #include "ui/classic/routing/present_qr_scanner.h"
 #include "ui/new/kit/modal_sheet.h"
 
@@ -285,12 +287,19 @@ protected:
         row->setState(lightning, swap, type);
         return row;
     }
+    // A pay service is asked only over https or at an onion host through Tor: the scripted one is an
+    // onion host that a started Tor's fake SOCKS port routes to the loopback server.
     QString lnurl(const QByteArray& body, int status = 200) {
         server.status = status;
         server.responseBody = body;
-        return LNURL::encode(QStringLiteral("http://127.0.0.1:%1/lnurlp/pay").arg(server.port()));
+        socks.route(onionHost, server.port());
+        setSharedTorInstance(std::make_shared<test::StartedTor>(socks.port()));
+        return LNURL::encode(QStringLiteral("http://") + onionHost + QStringLiteral("/lnurlp/pay"));
     }
+    const QString onionHost =
+        QStringLiteral("payservicexyzabcdefghijklmnopqrstuvwxyz234567abcdefghijkl.onion");
     PayService server;
+    test::FakeSocks5Server socks;
 
 private:
     QovaTorInstancePtr m_tor;
