@@ -40,6 +40,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace qv {
@@ -96,8 +97,11 @@ public:
     // The entries of each address asked about, by script hash.
     using AddressHistories = std::map<QString, std::vector<HistoryEntry>>;
 
+    // Records by transaction id, as a pass gathers them: hashed, since a long history puts every one of
+    // its records in one.
+    using TransactionsById = std::unordered_map<QString, std::shared_ptr<ElectrumTransactionInfo>>;
     struct AddressHistoryResult {
-        std::map<QString, std::shared_ptr<ElectrumTransactionInfo>> transactions;
+        TransactionsById transactions;
         std::vector<HistoryEntry> missing;
         bool hasHistory = false;
     };
@@ -253,7 +257,7 @@ public:
     QStringList publicScriptHashes() const;
     QCoro::Task<std::shared_ptr<ElectrumTransactionInfo>>
     fetchTransactionInfo(QString hash, std::optional<int> height, bool retryOnFailure = false);
-    QCoro::Task<std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>>
+    QCoro::Task<TransactionsById>
     fetchTransactionInfoBatch(QStringList hashes, std::map<QString, std::optional<int>> heightsByHash);
     // What a coin takes from its transaction's record: the same look-ups as fetchTransactionInfoBatch
     // without building the rest of each record.
@@ -261,7 +265,7 @@ public:
         int confirmations = 0;
         bool isHogEx = false;
     };
-    QCoro::Task<std::map<QString, CoinFacts>> fetchCoinFactsBatch(QStringList hashes);
+    QCoro::Task<std::unordered_map<QString, CoinFacts>> fetchCoinFactsBatch(QStringList hashes);
 
     // ---- coins and balances ----
     const std::vector<std::shared_ptr<BitcoinUnspent>>& unspentCoins() const { return m_unspentCoins; }
@@ -394,18 +398,14 @@ private:
     QCoro::Task<void> writeKeysFiles();
     QCoro::Task<void> writeWalletFile();
     // One address type, of every account or of one; batched when the server takes batches.
-    QCoro::Task<void>
-    fetchTransactionsForType(std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out,
-                             BitcoinAddressType type, std::optional<int> account);
-    QCoro::Task<void>
-    fetchTransactionsForAddressType(std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out,
-                                    BitcoinAddressType type, std::optional<int> account = std::nullopt);
-    QCoro::Task<void>
-    fetchTransactionsForAddressTypeBatch(std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out,
-                                         BitcoinAddressType type, std::optional<int> account = std::nullopt);
+    QCoro::Task<void> fetchTransactionsForType(TransactionsById& out, BitcoinAddressType type,
+                                               std::optional<int> account);
+    QCoro::Task<void> fetchTransactionsForAddressType(TransactionsById& out, BitcoinAddressType type,
+                                                      std::optional<int> account = std::nullopt);
+    QCoro::Task<void> fetchTransactionsForAddressTypeBatch(TransactionsById& out, BitcoinAddressType type,
+                                                           std::optional<int> account = std::nullopt);
     // Accounts 0, 1 and 2 in turn until one is unused; used ones are stored as "Account n".
-    QCoro::Task<void> fetchBitcoinTransactionsForInitialRestore(
-        std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out);
+    QCoro::Task<void> fetchBitcoinTransactionsForInitialRestore(TransactionsById& out);
     QCoro::Task<AddressHistoryResult> fetchAddressHistories(std::vector<AddressRecordPtr> records,
                                                             qint64 currentHeight, int chunkSize);
     QCoro::Task<AddressHistories> scanAddressHistories(std::vector<AddressRecordPtr> records, int chunkSize);

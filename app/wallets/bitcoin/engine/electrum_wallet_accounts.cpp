@@ -123,7 +123,7 @@ QCoro::Task<void> ElectrumWalletBase::refreshAccount(int account, bool isNew) {
     try {
         // A running synchronisation fetches these same histories.
         if (isNew && !m_syncInProgress) {
-            std::map<QString, std::shared_ptr<ElectrumTransactionInfo>> found;
+            TransactionsById found;
             for (const BitcoinAddressType type : accountTypes(account, type())) {
                 co_await fetchTransactionsForType(found, type, account);
                 if (!*alive)

@@ -237,7 +237,8 @@ ElectrumWalletBase::fetchUnspentsBatch(std::vector<AddressRecordPtr> records) {
         QStringList hashes;
         for (const auto& r : records)
             hashes.append(r->getScriptHash(*m_network));
-        std::map<QString, QJsonArray> answers;
+        std::unordered_map<QString, QJsonArray> answers;
+        answers.reserve(std::size_t(hashes.size()));
         for (qsizetype at = 0; at < hashes.size(); at += kChunk) {
             const QStringList chunk = hashes.mid(at, kChunk);
             QList<QJsonArray> params;

@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <set>
 #include <tuple>
 
@@ -230,7 +231,7 @@ std::vector<AddressRecordPtr> ElectrumWalletBase::getAddressBranchByType(int acc
 }
 
 QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::fetchTransactions() {
-    std::map<QString, std::shared_ptr<ElectrumTransactionInfo>> result;
+    TransactionsById result;
     std::vector<std::shared_ptr<TransactionInfo>> out;
     const auto alive = m_alive;
     std::exception_ptr fault;
@@ -267,8 +268,13 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::f
                 co_await w->m_history->save();
             }(this, alive, stored);
         }
-        for (auto& [_, record] : result)
-            out.push_back(record);
+        // In the order of their ids, as they always were.
+        std::vector<std::pair<QString, std::shared_ptr<ElectrumTransactionInfo>>> byId(result.begin(),
+                                                                                       result.end());
+        std::ranges::sort(byId, {}, &std::pair<QString, std::shared_ptr<ElectrumTransactionInfo>>::first);
+        out.reserve(byId.size());
+        for (auto& [_, record] : byId)
+            out.push_back(std::move(record));
     } catch (const ElectrumServerFaultException&) {
         fault = std::current_exception(); // the sync with this server fails
     } catch (const std::exception& e) {
@@ -285,17 +291,15 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::f
     co_return out;
 }
 
-QCoro::Task<void>
-ElectrumWalletBase::fetchTransactionsForType(std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out,
-                                             BitcoinAddressType type, std::optional<int> account) {
+QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForType(TransactionsById& out, BitcoinAddressType type,
+                                                               std::optional<int> account) {
     if (batchSupported.value_or(false))
         co_await fetchTransactionsForAddressTypeBatch(out, type, account);
     else
         co_await fetchTransactionsForAddressType(out, type, account);
 }
 
-QCoro::Task<void> ElectrumWalletBase::fetchBitcoinTransactionsForInitialRestore(
-    std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out) {
+QCoro::Task<void> ElectrumWalletBase::fetchBitcoinTransactionsForInitialRestore(TransactionsById& out) {
     constexpr int kDiscoveredAccounts = 3;
     const auto alive = m_alive;
     const auto limitReached = [this] {
@@ -342,9 +346,9 @@ QCoro::Task<void> ElectrumWalletBase::fetchBitcoinTransactionsForInitialRestore(
     limitReached();
 }
 
-QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressType(
-    std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out, BitcoinAddressType type,
-    std::optional<int> account) {
+QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressType(TransactionsById& out,
+                                                                      BitcoinAddressType type,
+                                                                      std::optional<int> account) {
     std::vector<AddressRecordPtr> records;
     for (const AddressRecordPtr& r : m_addresses->allAddresses()) {
         if (r->type == type && (!account || r->accountIndex == *account))
@@ -408,9 +412,9 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressType(
     }
 }
 
-QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressTypeBatch(
-    std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>& out, BitcoinAddressType type,
-    std::optional<int> onlyAccount) {
+QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressTypeBatch(TransactionsById& out,
+                                                                           BitcoinAddressType type,
+                                                                           std::optional<int> onlyAccount) {
     QList<int> accounts;
     std::vector<AddressRecordPtr> records;
     for (const AddressRecordPtr& r : m_addresses->allAddresses()) {
@@ -957,10 +961,11 @@ ElectrumWalletBase::fetchTransactionInfo(QString hash, std::optional<int> height
     co_return co_await fetchTransactionInfo(hash, height, false);
 }
 
-QCoro::Task<std::map<QString, std::shared_ptr<ElectrumTransactionInfo>>>
+QCoro::Task<ElectrumWalletBase::TransactionsById>
 ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
                                               std::map<QString, std::optional<int>> heightsByHash) {
-    std::map<QString, std::shared_ptr<ElectrumTransactionInfo>> out;
+    TransactionsById out;
+    out.reserve(std::size_t(hashes.size()));
     std::optional<OwnAddresses> own;
     // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
     std::function<void()> startAttempt = [this, &own] { own = ownAddressSets(); };
@@ -976,9 +981,10 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
     co_return out;
 }
 
-QCoro::Task<std::map<QString, ElectrumWalletBase::CoinFacts>>
+QCoro::Task<std::unordered_map<QString, ElectrumWalletBase::CoinFacts>>
 ElectrumWalletBase::fetchCoinFactsBatch(QStringList hashes) {
-    std::map<QString, CoinFacts> out;
+    std::unordered_map<QString, CoinFacts> out;
+    out.reserve(std::size_t(hashes.size()));
     std::function<void()> startAttempt = [] {};
     TakeBundle take = [&out](const QString& hash, ElectrumTransactionBundle& bundle, std::optional<int>) {
         out[hash] = CoinFacts{ElectrumTransactionInfo::confirmationsOf(bundle),
