@@ -7,6 +7,8 @@
 
 #include <QJsonDocument>
 
+#include <qvreactive/core.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -94,6 +96,10 @@ QString ElectrumTransactionHistory::encodeFile() const {
     return QString::fromUtf8(out.data(), qsizetype(out.size()));
 }
 
+std::uint64_t ElectrumTransactionHistory::currentRevision() const {
+    return reactive::untracked([this] { return revision.get(); });
+}
+
 QCoro::Task<void> ElectrumTransactionHistory::save() {
     const auto keepAlive = weak_from_this().lock();
     try {
@@ -107,19 +113,35 @@ QCoro::Task<void> ElectrumTransactionHistory::save() {
 QCoro::Task<void> ElectrumTransactionHistory::saveOrThrow() {
     const auto keepAlive = weak_from_this().lock();
     const QString path = filePath();
+    // Every change of the map bumps its revision (records are replaced, never changed in place): a save
+    // of the history the file already holds writes nothing, and a long one is not encoded again to
+    // find that out.
+    if (m_written && m_written->path == path && m_written->revision == currentRevision() &&
+        m_written->height == m_height)
+        co_return;
+    // What the text was made of, kept with it once written.
+    auto made = std::make_shared<std::pair<std::uint64_t, qint64>>();
     // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
-    CoalescingWriter::Content content = [this] { return encodeFile(); };
-    CoalescingWriter::Write write = [this, path](QString text) -> QCoro::Task<void> {
+    CoalescingWriter::Content content = [this, made] {
+        *made = {currentRevision(), m_height};
+        return encodeFile();
+    };
+    CoalescingWriter::Write write = [this, path, made](QString text) -> QCoro::Task<void> {
         const QString password = m_password;
         const int passwordChanges = m_passwordChanges;
+        const std::uint64_t revision = made->first;
+        const qint64 height = made->second;
         // The periodic save would otherwise encrypt and write an unchanged history every time.
-        if (m_written && m_written->path == path && m_written->text == text)
+        if (m_written && m_written->path == path && m_written->text == text) {
+            m_written->revision = revision;
+            m_written->height = height;
             co_return;
+        }
         m_bytesWritten += text.toUtf8().size();
         m_written.reset();
         co_await m_files->write(path, password, text);
         if (passwordChanges == m_passwordChanges)
-            m_written = Written{path, std::move(text)};
+            m_written = Written{path, std::move(text), revision, height};
     };
     co_await m_writer.write(std::move(content), std::move(write));
 }

@@ -10,6 +10,7 @@
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,7 @@ public:
 
 private:
     QString encodeFile() const;
+    std::uint64_t currentRevision() const;
 
     std::shared_ptr<EncryptionFileUtils> m_files;
     QString m_password;
@@ -61,6 +63,9 @@ private:
     struct Written {
         QString path;
         QString text;
+        // The map's revision and the height the text was made of.
+        std::uint64_t revision = 0;
+        qint64 height = 0;
     };
     std::optional<Written> m_written;
     // A write begun under an earlier password must not mark its text as written under the new one.

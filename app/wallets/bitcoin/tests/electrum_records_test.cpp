@@ -431,6 +431,44 @@ TEST_F(HistoryTest, OnlyASaveThatChangesTheFileWritesIt) {
     EXPECT_EQ(doc.object().value("transactions").toObject().size(), 3);
 }
 
+// A save of what the file already holds does not even make the text again (a long history costs its
+// whole encoding), while every change of the map is written: a replaced, a removed and an added record.
+TEST_F(HistoryTest, ASaveOfAnUnchangedHistoryStartsNoWriteAndEachChangeIsWritten) {
+    auto files = std::make_shared<SlowFiles>();
+    ElectrumTransactionHistory history(files, "pw", info);
+    history.addOne(record("aa"));
+    history.addOne(record("bb"));
+    run(history.save());
+    run(history.save());
+    EXPECT_EQ(history.writesStarted(), 1);
+    EXPECT_EQ(files->writes, 1);
+    const auto stored = [&] {
+        return QJsonDocument::fromJson(files->files[history.filePath()].second.toUtf8())
+            .object()
+            .value("transactions")
+            .toObject();
+    };
+    auto changed = ElectrumTransactionHistory::copyOf(*history.find("aa"));
+    changed->setConfirmations(7);
+    history.addOne(changed);
+    run(history.save());
+    EXPECT_EQ(stored().value("aa").toObject().value("confirmations").toInt(), 7);
+    history.transactions.remove("bb");
+    run(history.save());
+    EXPECT_FALSE(stored().contains("bb"));
+    history.addOne(record("cc"));
+    run(history.save());
+    EXPECT_TRUE(stored().contains("cc"));
+    EXPECT_EQ(files->writes, 4);
+    // Put back as it was: the text is the same, so the file is not written, nor made again after.
+    history.transactions.remove("cc");
+    history.addOne(record("cc"));
+    run(history.save());
+    run(history.save());
+    EXPECT_EQ(files->writes, 4);
+    EXPECT_EQ(history.writesStarted(), 5);
+}
+
 TEST_F(HistoryTest, APasswordChangeDuringAWriteStillRewritesTheFileUnderTheNewPassword) {
     auto files = std::make_shared<SlowFiles>();
     ElectrumTransactionHistory history(files, "pw", info);
