@@ -38,6 +38,9 @@ public:
     // What an input shows to canonical coin text; satoshi text that is not an integer counts as 0.
     QString getCanonicalCryptoAmount(const QString& displayed,
                                      const CryptoCurrency::Ptr& currency) const override;
+    int displayDecimals(const CryptoCurrency& currency) const override {
+        return useSatoshi(currency) ? 0 : currency.decimals();
+    }
 
 private:
     const BitcoinAmountDisplayMode* m_displayMode;

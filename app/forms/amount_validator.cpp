@@ -80,9 +80,12 @@ SymbolsAmountValidator::SymbolsAmountValidator(bool isAutovalidate)
                                .pattern = QStringLiteral(R"re(^(?:\d+(?:[.\,]\d+)?|[.\,]\d+)$)re")}) {}
 
 DecimalAmountValidator::DecimalAmountValidator(const CryptoCurrency& currency, bool isAutovalidate)
-    : TextValidator(amount_error::tooManyDecimals(),
-                    TextValidatorOptions{.isAutovalidate = isAutovalidate,
-                                         .pattern = decimalPattern(currency.decimals())}) {}
+    : DecimalAmountValidator(currency.decimals(), isAutovalidate) {}
+
+DecimalAmountValidator::DecimalAmountValidator(int decimals, bool isAutovalidate)
+    : TextValidator(
+          amount_error::tooManyDecimals(),
+          TextValidatorOptions{.isAutovalidate = isAutovalidate, .pattern = decimalPattern(decimals)}) {}
 
 AmountLimitValidator::AmountLimitValidator(QString errorMessage, Bound bound,
                                            std::shared_ptr<const CanonicalAmountSource> proxy,
@@ -125,7 +128,9 @@ AmountValidator::AmountValidator(std::shared_ptr<const CanonicalAmountSource> pr
                                  CryptoCurrency::Ptr currency, std::optional<QString> minValue,
                                  bool isAutovalidate, std::optional<QString> maxValue)
     : TextValidator(QString(), TextValidatorOptions{}), symbolsAmountValidator(isAutovalidate),
-      decimalAmountValidator(*currency, isAutovalidate),
+      // A field in satoshi takes whole numbers only: a fraction of a satoshi is no amount.
+      decimalAmountValidator(proxy ? proxy->displayDecimals(*currency) : currency->decimals(),
+                             isAutovalidate),
       amountMinValidator(proxy, currency, isAutovalidate, std::move(minValue)),
       amountMaxValidator(proxy, currency, isAutovalidate, std::move(maxValue)) {}
 
@@ -138,6 +143,15 @@ std::optional<QString> AmountValidator::operator()(const QString& value) const {
     const std::optional<QString> maximum = amountMaxValidator(value);
     const std::optional<QString> format = symbols ? symbols : decimals;
     return format ? format : (minimum ? minimum : maximum);
+}
+
+std::optional<QString> writtenAmountError(const QString& text, int decimals) {
+    if (text.isEmpty())
+        return std::nullopt;
+    static const SymbolsAmountValidator symbols;
+    if (const std::optional<QString> error = symbols(text))
+        return error;
+    return DecimalAmountValidator(decimals, false)(text);
 }
 
 } // namespace qv

@@ -25,6 +25,8 @@ public:
 class DecimalAmountValidator : public TextValidator {
 public:
     explicit DecimalAmountValidator(const CryptoCurrency& currency, bool isAutovalidate = false);
+    // For a field that shows other units than the currency's own (base units: 0 decimals).
+    DecimalAmountValidator(int decimals, bool isAutovalidate);
 };
 
 // A limit that is none or the text "null" (an absent number turned into text) is no limit.
@@ -80,6 +82,10 @@ public:
     const AmountMinValidator amountMinValidator;
     const AmountMaxValidator amountMaxValidator;
 };
+
+// The format error of an amount written in whole coins with `decimals` places (a payment request's):
+// the symbols message, else the decimals message, else none. An empty text is no error here.
+std::optional<QString> writtenAmountError(const QString& text, int decimals);
 
 // The texts these checks answer.
 namespace amount_error {

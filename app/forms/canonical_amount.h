@@ -13,6 +13,8 @@ public:
     virtual ~CanonicalAmountSource() = default;
     virtual QString getCanonicalCryptoAmount(const QString& displayed,
                                              const CryptoCurrency::Ptr& currency) const = 0;
+    // The fraction digits a field of this currency may show: none where it shows base units.
+    virtual int displayDecimals(const CryptoCurrency& currency) const { return currency.decimals(); }
 };
 
 } // namespace qv

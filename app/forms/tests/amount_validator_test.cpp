@@ -2,6 +2,8 @@
 
 #include "forms/amount_validator.h"
 
+#include "core/money.h"
+
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -104,6 +106,47 @@ TEST(AmountValidator, DecimalsFollowTheCurrency) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(DecimalAmountValidator(*c.currency).isValid(c.text), c.valid) << c.text.toStdString();
+}
+
+// A field that shows base units takes whole numbers only, whatever the currency's own decimals.
+class ShownInBaseUnits final : public CanonicalAmountSource {
+public:
+    QString getCanonicalCryptoAmount(const QString& displayed, const CryptoCurrency::Ptr& c) const override {
+        return formatFixed(tryParseFixed(displayed, 0).value_or(0), c->decimals());
+    }
+    int displayDecimals(const CryptoCurrency&) const override { return 0; }
+};
+
+TEST(AmountValidator, DecimalsFollowTheUnitTheFieldShows) {
+    const AmountValidator sats(std::make_shared<ShownInBaseUnits>(), entry(cr::btc), std::nullopt);
+    EXPECT_EQ(sats(QStringLiteral("150.5")), QStringLiteral("Too many decimal places"));
+    EXPECT_EQ(sats(QStringLiteral("150")), std::nullopt);
+    const AmountValidator capped(std::make_shared<ShownInBaseUnits>(), entry(cr::btc), std::nullopt, false,
+                                 QStringLiteral("21000000"));
+    EXPECT_EQ(capped(QStringLiteral("2100000000000000")), std::nullopt);
+    EXPECT_EQ(capped(QStringLiteral("2100000000000001")), QStringLiteral("Amount is more than the maximum"));
+}
+
+TEST(AmountValidator, AWrittenAmountIsCheckedForItsFormatOnly) {
+    const QString numbers = QStringLiteral("Amount can only contain numbers");
+    const QString places = QStringLiteral("Too many decimal places");
+    const struct {
+        QString text;
+        std::optional<QString> error;
+    } cases[] = {
+        {"", std::nullopt},
+        {"0.5", std::nullopt},
+        {"0,5", std::nullopt},
+        {QString(40, QLatin1Char('9')), std::nullopt},
+        {"1e400", numbers},
+        {"-5", numbers},
+        {"0x10", numbers},
+        {QStringLiteral("\u200E5"), numbers},
+        {QStringLiteral("\u0661\u0660"), numbers},
+        {"0.000000001", places},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(writtenAmountError(c.text, 8), c.error) << c.text.toStdString();
 }
 
 TEST(AllAmountValidator, FindsTheKeywordCaseSensitively) {

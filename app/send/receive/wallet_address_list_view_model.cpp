@@ -2,12 +2,14 @@
 
 #include "app_core/amount_parsing_proxy.h"
 #include "app_core/exception_handler.h"
+#include "core/coin_supply.h"
 #include "core/erc20_token.h"
 #include "core/spl_token.h"
 #include "core/tron_token.h"
 #include "core/wallet_info.h"
 #include "core/wallet_type.h"
 #include "core_services/print_v.h"
+#include "forms/amount_validator.h"
 #include "proxies/proxy_globals.h"
 #include "settings/settings_enums.h"
 
@@ -723,6 +725,17 @@ void WalletAddressListViewModel::convertFiat() {
     }
     const auto value = parseNumber(typed);
     amount.set(value ? QString::number(*value / *rate, 'f', 8) : QString());
+}
+
+std::optional<QString> WalletAddressListViewModel::amountError(const QString& text) const {
+    if (text.isEmpty())
+        return std::nullopt;
+    const ReceiveCurrency selected = selectedCurrency.get();
+    if (selected.isFiat())
+        return writtenAmountError(text, 2);
+    const AmountValidator validator(m_appStore->amountParsingProxy.get(), selected.crypto, std::nullopt,
+                                    false, fixedSupplyText(selected.crypto));
+    return validator(text);
 }
 
 void WalletAddressListViewModel::changeAmount(const QString& text) {

@@ -161,6 +161,9 @@ public:
     void selectCurrency(const ReceiveCurrency& currency);
     // Text as typed: fiat, satoshi or coin, by the selected currency.
     void changeAmount(const QString& text);
+    // Why a typed amount cannot be requested, or none (an empty text clears the amount): the amount
+    // checks' message, with the coin's supply as the maximum where its rules fix one.
+    std::optional<QString> amountError(const QString& text) const;
 
 protected:
     void onWalletChange(const std::shared_ptr<WalletBase>& wallet) override;

@@ -24,7 +24,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -332,6 +331,15 @@ ReceiveAmountModal::ReceiveAmountModal(std::shared_ptr<WalletAddressListViewMode
     row->addWidget(m_field, 3);
     row->addWidget(m_currencyButton, 1);
     column->addLayout(row);
+    m_error = kitLabel(QString(), 12, 400, themeColor(kit::ColorRole::error),
+                       QStringLiteral("receive_amount_error"));
+    m_error->setWordWrap(true);
+    m_error->hide();
+    column->addWidget(m_error);
+    // The text stays as typed: a typing filter that drops what it refuses turns "1e308" into 1308.
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        showError(text.isEmpty() ? std::nullopt : m_viewModel->amountError(text.trimmed()));
+    });
     auto* next = new kit::PrimaryButton(tr("Continue"), kit::ColorRole::primary, kit::ColorRole::onPrimary);
     next->setObjectName(QStringLiteral("receive_amount_continue"));
     next->setAction([this] { submit(); });
@@ -351,10 +359,7 @@ void ReceiveAmountModal::refreshCurrency() {
     const int decimals = m_viewModel->selectedCurrencyDecimals.get();
     m_field->setPlaceholderText(m_viewModel->useSatoshi.get() ? QStringLiteral("0")
                                                               : QStringLiteral("0.00000000"));
-    // Digits, and a decimal point only when the currency has fraction digits (cut to their number).
-    const QString pattern = decimals > 0 ? QStringLiteral("^[0-9]*([.,][0-9]{0,%1})?$").arg(decimals)
-                                         : QStringLiteral("^[0-9]*$");
-    m_field->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), m_field));
+    // A digit keyboard, and a decimal point only when the currency has fraction digits.
     m_field->setInputMethodHints(decimals > 0 ? Qt::ImhFormattedNumbersOnly : Qt::ImhDigitsOnly);
     m_currencyButton->setText(m_viewModel->selectedCurrencySymbol.get() + QStringLiteral("  \u25BE"));
     if (m_tokenButton) {
@@ -393,14 +398,27 @@ void ReceiveAmountModal::pickCurrency() {
 }
 
 void ReceiveAmountModal::submit() {
-    QString text = m_field->text().trimmed();
-    text.replace(QLatin1Char(','), QLatin1Char('.'));
-    bool ok = false;
-    text.toDouble(&ok);
-    if (ok)
-        m_viewModel->changeAmount(text);
+    const QString text = m_field->text().trimmed();
+    // An amount that cannot be requested keeps the sheet open with its message.
+    const std::optional<QString> error = m_viewModel->amountError(text);
+    showError(error);
+    if (error)
+        return;
+    // A cleared field keeps the amount.
+    if (!text.isEmpty())
+        m_viewModel->changeAmount(QString(text).replace(QLatin1Char(','), QLatin1Char('.')));
     if (m_close)
         m_close();
+}
+
+void ReceiveAmountModal::showError(const std::optional<QString>& error) {
+    m_error->setVisible(error.has_value());
+    m_error->setText(error.value_or(QString()));
+    m_error->setAccessibleName(error ? tr("Amount: ") + *error : QString());
+}
+
+QString ReceiveAmountModal::shownError() const {
+    return m_error->isHidden() ? QString() : m_error->text();
 }
 
 // ---- label ----

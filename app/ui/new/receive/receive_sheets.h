@@ -15,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -67,10 +68,14 @@ public:
                        QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }
-    // Takes the field's text when it is a number, and closes in every case.
+    // Takes the field's text and closes when it is an amount that can be requested (an empty field keeps
+    // the amount); else shows why under the field and stays open.
     void submit();
+    // The message under the field, empty when none shows.
+    QString shownError() const;
 
 private:
+    void showError(const std::optional<QString>& error);
     void refreshCurrency();
     void pickToken();
     void pickCurrency();
@@ -78,6 +83,7 @@ private:
     std::shared_ptr<WalletAddressListViewModel> m_viewModel;
     std::function<void()> m_close;
     QLineEdit* m_field = nullptr;
+    QLabel* m_error = nullptr;
     QPushButton* m_currencyButton = nullptr;
     QPushButton* m_tokenButton = nullptr;
     std::vector<reactive::Disposer> m_disposers;

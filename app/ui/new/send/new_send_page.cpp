@@ -5,6 +5,7 @@
 #include "core/transaction_priority.h"
 #include "core/wallet_type.h"
 #include "core_services/print_v.h"
+#include "forms/amount_validator.h"
 #include "settings/fiat_currency.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/checkboxes.h"
@@ -265,16 +266,31 @@ void NewSendPage::applyPaymentRequest(const PaymentRequest& request,
     put(addressController(m_selectedOutput), request.address);
     const QString amount = amountOverride.value_or(request.amount);
     if (!amount.isEmpty()) {
-        try {
-            const auto proxy = reactive::untracked([&] { return vm.amountParsingProxy.get(); });
-            const CryptoCurrency::Ptr currency =
-                reactive::untracked([&] { return vm.selectedCryptoCurrency.get(); });
-            const Money parsed = Money::parse(amount, currency);
-            put(amountController(m_selectedOutput),
-                proxy ? proxy->asDisplayString(parsed) : parsed.toString());
-        } catch (const std::exception& e) {
-            printV(QStringLiteral("applyPaymentRequest: failed to parse amount \"%1\": %2")
-                       .arg(amount, QString::fromUtf8(e.what())));
+        const auto proxy = reactive::untracked([&] { return vm.amountParsingProxy.get(); });
+        const CryptoCurrency::Ptr currency =
+            reactive::untracked([&] { return vm.selectedCryptoCurrency.get(); });
+        // The request's text as written, in whole coins: one that is no amount leaves the field empty
+        // and says why, never a different number in its place.
+        std::optional<QString> error = writtenAmountError(amount, currency->decimals());
+        std::optional<Money> parsed;
+        if (!error) {
+            QString written = amount;
+            written.replace(QLatin1Char(','), QLatin1Char('.'));
+            parsed = Money::tryParse(written, currency);
+            if (!parsed)
+                error = amount_error::onlyNumbers();
+        }
+        QLineEdit* field = amountController(m_selectedOutput);
+        if (parsed) {
+            m_amountNotice.reset();
+            put(field, proxy ? proxy->asDisplayString(*parsed) : parsed->toString());
+        } else {
+            printV(QStringLiteral("applyPaymentRequest: the request's amount was not taken: ") + *error);
+            put(field, QString());
+            m_amountNotice =
+                std::pair{m_selectedOutput, tr("The payment request's amount was not taken: ") + *error};
+            if (m_amountInput)
+                m_amountInput->showNotice(m_amountNotice->second);
         }
     }
     applyNote(request.note, m_selectedOutput);
@@ -367,6 +383,7 @@ QCoro::Task<> NewSendPage::resolveAddressForOutput(std::shared_ptr<Output> outpu
 }
 
 void NewSendPage::removeInputControllers(int index) {
+    m_amountNotice.reset();
     for (auto* list : {&m_amountControllers, &m_addressControllers, &m_memoControllers}) {
         if (index < 0 || index >= int(list->size()))
             continue;
@@ -386,6 +403,13 @@ void NewSendPage::onAmountEdited() {
     if (!o || !field)
         return;
     SendViewModel& vm = *m_args.sendViewModel;
+    if (!field->text().isEmpty())
+        m_amountNotice.reset();
+    // A letter deleted from "ALL" clears the field, which then ends send-all below.
+    if (!field->text().isEmpty() && field->text() != allText() && allText().startsWith(field->text())) {
+        put(field, QString());
+        return;
+    }
     const QString text = smartAmountSanitizer(field->text());
     reactive::runInAction([&] {
         if (o->isFiatEntry.get()) {
@@ -609,6 +633,8 @@ void NewSendPage::rebuildForm() {
     amountArgs.validator = key.sendAll ? asCheck(reactive::untracked([&] { return vm.allAmountValidator(); }))
                                        : asCheck(reactive::untracked([&] { return vm.amountValidator(*o); }));
     QLineEdit* amountField = amountController(key.selected);
+    if (m_amountNotice && m_amountNotice->first == key.selected && amountField->text().isEmpty())
+        amountArgs.notice = m_amountNotice->second;
     amountField->show();
     m_amountInput = new NewSendAmountInput(amountField, std::move(amountArgs), amountSection);
     m_amountInput->setObjectName(QStringLiteral("new_send_amount_input"));
@@ -956,6 +982,20 @@ QCoro::Task<> NewSendPage::handleSend() {
         co_return;
     }
     const auto outputs = reactive::untracked([&] { return vm->outputs.values(); });
+    // The recipients not shown are checked too: the first whose amount is no amount is shown, with the
+    // message under its field.
+    for (int i = 0; i < count && i < int(outputs.size()); ++i) {
+        const QLineEdit* field = amountController(i);
+        const auto& o = outputs[std::size_t(i)];
+        if (i == m_selectedOutput || !field || field->text().isEmpty() ||
+            reactive::untracked([&] { return o->sendAll.get() || o->isFiatEntry.get(); }))
+            continue;
+        if (reactive::untracked([&] { return vm->amountValidator(*o)(field->text()); })) {
+            showErrorValidationAlert();
+            setOutput(i);
+            co_return;
+        }
+    }
     for (const auto& o : outputs) {
         const bool incomplete = reactive::untracked([&] {
             return o->address.get().isEmpty() || (!o->sendAll.get() && o->cryptoAmount.get().isEmpty());

@@ -26,6 +26,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class QLineEdit;
@@ -191,6 +193,9 @@ private:
     NewFuturePrimaryButton* m_continue = nullptr;
     NewSendAddressInput* m_addressInput = nullptr;
     NewSendAmountInput* m_amountInput = nullptr;
+    // Why a payment request's amount was not taken, for the recipient it was meant for; cleared when
+    // the user types an amount.
+    std::optional<std::pair<int, QString>> m_amountNotice;
     QPointer<QWidget> m_sheet;
     bool m_rebuilding = false;
     std::vector<reactive::Disposer> m_reactionDisposers;

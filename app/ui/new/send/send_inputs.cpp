@@ -178,15 +178,6 @@ void SendAddressOverlay::elide() {
     m_addressLine->setText(m_addressLine->fontMetrics().elidedText(m_address, Qt::ElideRight, width));
 }
 
-DecimalInputFilter::DecimalInputFilter(int decimals, QObject* parent)
-    : QValidator(parent), m_decimals(std::max(0, decimals)) {}
-
-QValidator::State DecimalInputFilter::validate(QString& input, int&) const {
-    const QString pattern =
-        m_decimals == 0 ? QStringLiteral("^\\d*$") : QStringLiteral("^\\d*([.,]\\d{0,%1})?$").arg(m_decimals);
-    return QRegularExpression(pattern).match(input).hasMatch() ? Acceptable : Invalid;
-}
-
 NewSendAmountInput::NewSendAmountInput(QLineEdit* controller, NewSendAmountInputArgs args, QWidget* parent)
     : QWidget(parent), m_field(controller), m_args(std::move(args)) {
     setObjectName(QStringLiteral("new_send_amount_input"));
@@ -206,7 +197,8 @@ NewSendAmountInput::NewSendAmountInput(QLineEdit* controller, NewSendAmountInput
     leftRow->setContentsMargins(12, 4, 4, 4);
     m_field->setParent(left);
     m_field->setPlaceholderText(m_args.decimals == 0 ? QStringLiteral("0") : QStringLiteral("0.00"));
-    m_field->setValidator(new DecimalInputFilter(m_args.decimals, m_field));
+    // No typing filter: one that drops what it refuses turns "1e308" into 1308. The validator judges.
+    m_field->setValidator(nullptr);
     // A keyboard with digits, and a decimal point only when the amount has a fraction.
     m_field->setInputMethodHints(m_args.decimals == 0 ? Qt::ImhDigitsOnly : Qt::ImhFormattedNumbersOnly);
     m_field->setAccessibleName(tr("Amount"));
@@ -242,13 +234,31 @@ NewSendAmountInput::NewSendAmountInput(QLineEdit* controller, NewSendAmountInput
 
     m_error = errorLine(this, QStringLiteral("new_send_amount_error"));
     column->addWidget(m_error);
+    connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (text.isEmpty())
+            showError(std::nullopt);
+        else
+            validate();
+    });
+    if (!m_field->text().isEmpty())
+        validate();
+    else
+        showError(m_args.notice);
+}
+
+void NewSendAmountInput::showError(const std::optional<QString>& error) {
+    m_error->setVisible(error.has_value());
+    m_error->setText(error.value_or(QString()));
+    m_error->setAccessibleName(error ? tr("Amount: ") + *error : QString());
+}
+
+QString NewSendAmountInput::shownError() const {
+    return m_error->isHidden() ? QString() : m_error->text();
 }
 
 bool NewSendAmountInput::validate() {
     const std::optional<QString> error = m_args.validator ? m_args.validator(m_field->text()) : std::nullopt;
-    m_error->setVisible(error.has_value());
-    m_error->setText(error.value_or(QString()));
-    m_error->setAccessibleName(error ? tr("Amount: ") + *error : QString());
+    showError(error);
     return !error;
 }
 

@@ -74,17 +74,6 @@ private:
     QLabel* m_addressLine = nullptr;
 };
 
-// Digits with at most one point or comma and at most `decimals` fraction digits; none with 0.
-class DecimalInputFilter : public QValidator {
-    Q_OBJECT
-public:
-    DecimalInputFilter(int decimals, QObject* parent = nullptr);
-    State validate(QString& input, int& pos) const override;
-
-private:
-    int m_decimals;
-};
-
 struct NewSendAmountInputArgs {
     QString symbol;
     QString iconPath;
@@ -93,9 +82,13 @@ struct NewSendAmountInputArgs {
     std::function<void()> onSelectAsset;
     // Answers the error text, or none for a valid amount.
     std::function<std::optional<QString>(const QString&)> validator;
+    // Shown under an empty field until the user types: why an amount offered to it was not taken.
+    std::optional<QString> notice;
 };
 
-// The amount field with its paste button and the asset selector at its right.
+// The amount field with its paste button and the asset selector at its right. The field keeps what the
+// user typed or pasted as it is, never a different number: a text that is no amount stays, with the
+// validator's message under it while it is there.
 class NewSendAmountInput : public QWidget {
     Q_OBJECT
 public:
@@ -103,10 +96,16 @@ public:
     NewSendAmountInput(QLineEdit* controller, NewSendAmountInputArgs args, QWidget* parent = nullptr);
     // Runs the validator over the field's text and shows its error; true when there is none.
     bool validate();
+    // Shows a message under the field until the user types.
+    void showNotice(const QString& text) { showError(text); }
+    // The message under the field, empty when none shows.
+    QString shownError() const;
     void paste();
     QLineEdit* field() const { return m_field; }
 
 private:
+    void showError(const std::optional<QString>& error);
+
     QLineEdit* m_field;
     NewSendAmountInputArgs m_args;
     QLabel* m_error = nullptr;

@@ -554,41 +554,80 @@ TEST_F(ReceivePageTest, SelectorGroupsAndOrdersTheOptions) {
     EXPECT_TRUE(waitUntil([] { return test::bitcoinDouble()->addressType == QLatin1String("P2PKH"); }));
 }
 
-TEST_F(ReceivePageTest, AmountSheetInSatoshisTakesWholeNumbersAndKeepsTheAmountOnBadInput) {
-    appStore->_amountParsingProxy.set(
-        std::make_shared<AmountParsingProxy>(&BitcoinAmountDisplayMode::sats()));
-    open(WalletType::bitcoin, QStringLiteral("bc1qsats"));
-    bitcoinUris();
-    auto* page = openPage();
-    ASSERT_NE(page, nullptr);
-    page->openAmountSheet();
-    newui::ReceiveAmountModal* sheet = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        sheet = qobject_cast<newui::ReceiveAmountModal*>(sheetContent("receive_amount_sheet"));
-        return sheet != nullptr;
-    }));
-    QLineEdit* field = sheet->field();
-    EXPECT_EQ(field->placeholderText(), "0");
-    QString text = QStringLiteral("1500.5");
-    int at = 0;
-    EXPECT_EQ(field->validator()->validate(text, at), QValidator::Invalid) << "no decimal point in sats";
-    QTest::keyClicks(field, QStringLiteral("150000"));
-    QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("receive_amount_continue")), Qt::LeftButton);
-    EXPECT_EQ(addresses->amount.get(), "0.0015");
-    EXPECT_TRUE(
-        waitUntil([] { return test::shownWidget(QStringLiteral("receive_amount_sheet")) == nullptr; }));
-    // A cleared field keeps the amount; the sheet still closes.
-    page->openAmountSheet();
-    ASSERT_TRUE(waitUntil([&] {
-        sheet = qobject_cast<newui::ReceiveAmountModal*>(sheetContent("receive_amount_sheet"));
-        return sheet != nullptr;
-    }));
-    EXPECT_EQ(sheet->field()->text(), addresses->displayAmount.get());
-    sheet->field()->clear();
-    sheet->submit();
-    EXPECT_EQ(addresses->amount.get(), "0.0015");
-    EXPECT_TRUE(
-        waitUntil([] { return test::shownWidget(QStringLiteral("receive_amount_sheet")) == nullptr; }));
+// The requested amount as typed: a text that is no amount of the coin, or more of it than can ever exist,
+// stays in the field with the amount message under it, and Continue keeps the sheet open and the amount
+// as it was; an amount closes the sheet and becomes the request, and a cleared field keeps the amount.
+TEST_F(ReceivePageTest, AmountSheetRequestsOnlyAnAmountOfTheCoinAndSaysWhyNot) {
+    const QString numbers = QStringLiteral("Amount can only contain numbers");
+    const QString places = QStringLiteral("Too many decimal places");
+    const QString above = QStringLiteral("Amount is more than the maximum");
+    const struct Case {
+        bool satoshi;
+        QString typed;
+        QString message;   // under the field, empty when the text is an amount
+        QString requested; // the request's canonical amount afterwards
+    } cases[] = {
+        {false, QStringLiteral("1e308"), numbers, QString()},
+        {false, QString(40, QLatin1Char('9')), above, QString()},
+        {false, QStringLiteral("21000000.00000001"), above, QString()},
+        {false, QStringLiteral("0x10"), numbers, QString()},
+        {false, QStringLiteral("-5"), numbers, QString()},
+        {false, QStringLiteral("\u0661\u0662"), numbers, QString()},
+        {false, QStringLiteral("0.000000001"), places, QString()},
+        {false, QStringLiteral("21000000"), QString(), QStringLiteral("21000000")},
+        {false, QStringLiteral("0,25"), QString(), QStringLiteral("0.25")},
+        {true, QStringLiteral("1500.5"), places, QString()},
+        {true, QStringLiteral("2100000000000001"), above, QString()},
+        {true, QStringLiteral("150000"), QString(), QStringLiteral("0.0015")},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.typed.toStdString() + (c.satoshi ? " in sats" : "");
+        appStore->_amountParsingProxy.set(std::make_shared<AmountParsingProxy>(
+            c.satoshi ? &BitcoinAmountDisplayMode::sats() : &BitcoinAmountDisplayMode::bitcoin()));
+        open(WalletType::bitcoin, QStringLiteral("bc1qsats"));
+        bitcoinUris();
+        auto* page = openPage();
+        ASSERT_NE(page, nullptr);
+        page->openAmountSheet();
+        newui::ReceiveAmountModal* sheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = qobject_cast<newui::ReceiveAmountModal*>(sheetContent("receive_amount_sheet"));
+            return sheet != nullptr;
+        })) << what;
+        QLineEdit* field = sheet->field();
+        EXPECT_EQ(field->placeholderText(), c.satoshi ? "0" : "0.00000000");
+        field->setFocus();
+        test::typeText(field, c.typed);
+        EXPECT_EQ(field->text(), c.typed) << what << ": nothing typed is dropped";
+        EXPECT_EQ(sheet->shownError(), c.message) << what;
+        QTest::mouseClick(sheet->findChild<QWidget*>(QStringLiteral("receive_amount_continue")),
+                          Qt::LeftButton);
+        EXPECT_EQ(addresses->amount.get(), c.requested) << what;
+        if (!c.message.isEmpty()) {
+            EXPECT_EQ(sheet->shownError(), c.message) << what << ": Continue says what is wrong";
+            EXPECT_EQ(test::shownWidget(QStringLiteral("receive_amount_sheet")), sheet) << what;
+            sheet->field()->clear();
+            sheet->submit();
+            EXPECT_TRUE(waitUntil(
+                [] { return test::shownWidget(QStringLiteral("receive_amount_sheet")) == nullptr; }));
+            continue;
+        }
+        EXPECT_TRUE(waitUntil([] {
+            return test::shownWidget(QStringLiteral("receive_amount_sheet")) == nullptr;
+        })) << what;
+        // A cleared field keeps the amount; the sheet still closes.
+        page->openAmountSheet();
+        ASSERT_TRUE(waitUntil([&] {
+            sheet = qobject_cast<newui::ReceiveAmountModal*>(sheetContent("receive_amount_sheet"));
+            return sheet != nullptr;
+        }));
+        EXPECT_EQ(sheet->field()->text(), addresses->displayAmount.get());
+        sheet->field()->clear();
+        sheet->submit();
+        EXPECT_EQ(addresses->amount.get(), c.requested) << what;
+        EXPECT_TRUE(
+            waitUntil([] { return test::shownWidget(QStringLiteral("receive_amount_sheet")) == nullptr; }));
+    }
 }
 
 TEST_F(ReceivePageTest, LabelSheetBusyWhileSavingClosesOnSuccessAndStaysOnFailure) {

@@ -122,6 +122,12 @@ TEST_F(NewSendPageTest, TheAmountFieldWritesTheOutput) {
     amountField()->clear();
     EXPECT_FALSE(output(0)->sendAll.get());
     EXPECT_EQ(output(0)->cryptoAmount.get(), QStringLiteral("0.25"));
+    // A letter deleted from "ALL" clears the field and ends send-all too.
+    runTask(page->sendAll());
+    ASSERT_EQ(amountField()->text(), QStringLiteral("ALL"));
+    amountField()->setText(QStringLiteral("AL"));
+    EXPECT_EQ(amountField()->text(), QString());
+    EXPECT_FALSE(output(0)->sendAll.get());
 
     // The address field: a new text ends a resolved name, the address it resolved to keeps it.
     ParsedAddress parsed;
@@ -313,6 +319,21 @@ TEST_F(NewSendPageTest, IncompleteRecipientsStopTheSend) {
     EXPECT_EQ(page->selectedOutput(), 0);
     EXPECT_TRUE(authentications.empty());
     EXPECT_FALSE(page->confirmSheet());
+
+    // The second's amount is no amount while the first is shown: the page shows it with its message.
+    page->setOutput(1);
+    amountField()->setText(QStringLiteral("1e308"));
+    page->setOutput(0);
+    runTask(page->handleSend());
+    EXPECT_EQ(takeAlert(), QStringLiteral("Please, check receiver forms"));
+    EXPECT_EQ(page->selectedOutput(), 1) << "the page shows the recipient to mend";
+    auto* amountError = find<QLabel>("new_send_amount_error");
+    ASSERT_TRUE(amountError);
+    EXPECT_EQ(amountError->text(), QStringLiteral("Amount can only contain numbers"));
+    EXPECT_FALSE(amountError->isHidden());
+    EXPECT_TRUE(authentications.empty());
+    EXPECT_FALSE(page->confirmSheet());
+    EXPECT_TRUE(wallet->made.empty()) << "nothing was built";
 }
 
 // An address one character off has the shape of one but not its checksum: the field refuses it with the

@@ -5,6 +5,7 @@
 #include "ui/new/send/symbol_icons.h"
 
 #include "core/crypto_currency.h"
+#include "forms/amount_validator.h"
 #include "settings/material_theme.h"
 #include "ui/new/kit/kit_style.h"
 
@@ -112,7 +113,9 @@ TEST_F(SendInputsTest, FiatBarShowsTheOtherUnitAndMaxOnlyWithAnAmount) {
     EXPECT_EQ(switches, 2) << "the switch and the other amount both switch";
 }
 
-TEST_F(SendInputsTest, AmountFieldFiltersTypingButTakesAPasteWhole) {
+// Nothing typed or pasted is dropped, so no text becomes another number: the validator's message shows
+// under the field while its text is no amount, and goes when it is one.
+TEST_F(SendInputsTest, AmountFieldKeepsWhatIsTypedOrPastedAndShowsWhyItIsNoAmount) {
     int selections = 0;
     auto* field = new QLineEdit;
     NewSendAmountInputArgs args;
@@ -122,20 +125,31 @@ TEST_F(SendInputsTest, AmountFieldFiltersTypingButTakesAPasteWhole) {
     args.validator = [](const QString& t) -> std::optional<QString> {
         if (t.isEmpty())
             return QStringLiteral("Enter an amount");
-        return std::nullopt;
+        return writtenAmountError(t, 2);
     };
     NewSendAmountInput input(field, args);
     input.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&input));
+    auto* error = child<QLabel>(input, QStringLiteral("new_send_amount_error"));
     EXPECT_EQ(field->placeholderText(), QStringLiteral("0.00"));
     field->setFocus();
-    QTest::keyClicks(field, QStringLiteral("12a,345"));
-    EXPECT_EQ(field->text(), QStringLiteral("12,34")) << "letters and a third fraction digit are refused";
+    QTest::keyClicks(field, QStringLiteral("1e308"));
+    EXPECT_EQ(field->text(), QStringLiteral("1e308")) << "the letter stays, so the text is never 1308";
+    EXPECT_EQ(input.shownError(), QStringLiteral("Amount can only contain numbers"));
+    EXPECT_TRUE(error->isVisible());
+    field->clear();
+    EXPECT_EQ(input.shownError(), QString()) << "an empty field says nothing until Continue";
+    QTest::keyClicks(field, QStringLiteral("12,345"));
+    EXPECT_EQ(field->text(), QStringLiteral("12,345"));
+    EXPECT_EQ(input.shownError(), QStringLiteral("Too many decimal places"));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    EXPECT_EQ(input.shownError(), QString()) << "12,34 is an amount";
 
     QApplication::clipboard()->setText(QStringLiteral("1.23456 BTC"));
     QTest::mouseClick(child<QWidget>(input, QStringLiteral("new_send_amount_paste")), Qt::LeftButton);
     EXPECT_EQ(field->text(), QStringLiteral("1.23456 BTC"));
     EXPECT_EQ(field->cursorPosition(), 11);
+    EXPECT_EQ(input.shownError(), QStringLiteral("Amount can only contain numbers"));
     QApplication::clipboard()->clear();
     input.paste();
     EXPECT_EQ(field->text(), QStringLiteral("1.23456 BTC")) << "an empty clipboard pastes nothing";
@@ -147,15 +161,21 @@ TEST_F(SendInputsTest, AmountFieldFiltersTypingButTakesAPasteWhole) {
 
     field->clear();
     EXPECT_FALSE(input.validate());
-    auto* error = child<QLabel>(input, QStringLiteral("new_send_amount_error"));
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->accessibleName(), QStringLiteral("Amount: Enter an amount"));
     field->setText(QStringLiteral("1"));
     EXPECT_TRUE(input.validate());
     EXPECT_FALSE(error->isVisible());
+
+    // A notice stays under the empty field it was given with until the user types.
+    field->clear();
+    input.showNotice(QStringLiteral("not taken"));
+    EXPECT_EQ(input.shownError(), QStringLiteral("not taken"));
+    QTest::keyClicks(field, QStringLiteral("2"));
+    EXPECT_EQ(input.shownError(), QString());
 }
 
-TEST_F(SendInputsTest, AmountFieldInBaseUnitsTakesNoDecimalPoint) {
+TEST_F(SendInputsTest, AmountFieldInBaseUnitsOffersNoDecimalPoint) {
     auto* field = new QLineEdit;
     NewSendAmountInputArgs args;
     args.symbol = QStringLiteral("sats");
@@ -164,8 +184,6 @@ TEST_F(SendInputsTest, AmountFieldInBaseUnitsTakesNoDecimalPoint) {
     NewSendAmountInput input(field, args);
     EXPECT_EQ(field->placeholderText(), QStringLiteral("0"));
     EXPECT_EQ(field->inputMethodHints() & Qt::ImhDigitsOnly, Qt::ImhDigitsOnly);
-    QTest::keyClicks(field, QStringLiteral("150.5"));
-    EXPECT_EQ(field->text(), QStringLiteral("1505"));
     auto* selector = child<QWidget>(input, QStringLiteral("new_send_amount_selector"));
     EXPECT_EQ(selector->accessibleName(), QStringLiteral("Select Asset"));
     EXPECT_EQ(selector->accessibleDescription(), QStringLiteral("sats"));
@@ -245,11 +263,13 @@ TEST_F(SendInputsTest, PartsAsSeenInBothThemes) {
                 QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq"), QStringLiteral("Alice"), &page);
             overlay->setFixedHeight(56);
             column->addWidget(overlay);
-            auto* amountField = new QLineEdit(QStringLiteral("0.0125"));
+            // A typed text that is no amount, with its message under the field.
+            auto* amountField = new QLineEdit(QStringLiteral("1e308"));
             NewSendAmountInputArgs amountArgs;
             amountArgs.symbol = QStringLiteral("BTC");
             amountArgs.canSelectAsset = true;
             amountArgs.iconPath = QStringLiteral("assets/new-ui/paste.svg");
+            amountArgs.validator = [](const QString& text) { return writtenAmountError(text, 8); };
             column->addWidget(new NewSendAmountInput(amountField, amountArgs, &page));
             FiatAmountBarArgs barArgs;
             barArgs.cryptoSymbol = QStringLiteral("BTC");
@@ -265,9 +285,10 @@ TEST_F(SendInputsTest, PartsAsSeenInBothThemes) {
         [](QWidget& page) {
             for (const QString& key :
                  {QStringLiteral("send_address_overlay"), QStringLiteral("new_send_amount_selector"),
-                  QStringLiteral("new_send_amount_paste"), QStringLiteral("fiat_amount_bar_max"),
-                  QStringLiteral("fiat_amount_bar_other_text"), QStringLiteral("new_send_memo_counter"),
-                  QStringLiteral("new_send_memo_paste"), QStringLiteral("send_syncing_text")}) {
+                  QStringLiteral("new_send_amount_paste"), QStringLiteral("new_send_amount_error"),
+                  QStringLiteral("fiat_amount_bar_max"), QStringLiteral("fiat_amount_bar_other_text"),
+                  QStringLiteral("new_send_memo_counter"), QStringLiteral("new_send_memo_paste"),
+                  QStringLiteral("send_syncing_text")}) {
                 QWidget* w = page.findChild<QWidget*>(key);
                 inside(page, w, key);
                 if (auto* label = qobject_cast<QLabel*>(w)) {

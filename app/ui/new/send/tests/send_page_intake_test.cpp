@@ -17,8 +17,10 @@
 #include "ui/new/send/network_decision_pages.h"
 #include "ui/new/send/new_send_address_input.h"
 #include "ui/new/send/recipient_network_sheets.h"
+#include "ui/new/send/send_inputs.h"
 #include "ui/new/send/symbol_icons.h"
 
+#include "page_test_support.h"
 #include "payment_services/fake_payment_services.h"
 #include "send_page_test_support.h"
 #include "socks5/fake_socks5_server.h"
@@ -114,7 +116,10 @@ protected:
             args.feesViewModel = std::make_shared<FeesViewModel>(f.appStore);
             args.anyPayService = service;
             args.appStore = f.appStore;
-            args.authenticate = [](bool, std::function<void(bool)> done) { done(true); };
+            args.authenticate = [this](bool, std::function<void(bool)> done) {
+                ++authentications;
+                done(authenticates);
+            };
             args.popRoot = [] { return true; };
             args.makeSwapPage = [this](const SwapFromSendArgs& swap, QWidget* host) {
                 swaps.push_back(swap.amount);
@@ -159,7 +164,94 @@ protected:
     QPointer<NewSendPage> page;
     reactive::Listeners<QUrl> links;
     std::vector<std::optional<Money>> swaps;
+    int authentications = 0;
+    bool authenticates = true;
 };
+
+// Every road by which an amount reaches the send page, with texts that are no amount of the coin: the
+// field holds what was typed or pasted as it is, never another number, with the amount message under it;
+// a request's amount that is no amount leaves the field empty and says why; and Continue says what is
+// wrong and goes no further.
+TEST_F(SendPageIntakeTest, AnAmountThatIsNoAmountIsRefusedWithItsMessageOnEveryRoad) {
+    const QString numbers = QStringLiteral("Amount can only contain numbers");
+    const QString places = QStringLiteral("Too many decimal places");
+    const QString request = QStringLiteral("The payment request's amount was not taken: ");
+    enum class Road { typed, pasted, request };
+    const struct Case {
+        Road road;
+        QString text;
+        bool satoshi;
+        QString field;   // the field's text afterwards
+        QString message; // under the field afterwards, empty for none
+    } cases[] = {
+        {Road::typed, QStringLiteral("1e308"), false, QStringLiteral("1e308"), numbers},
+        {Road::typed, QStringLiteral("0x10"), false, QStringLiteral("0x10"), numbers},
+        {Road::typed, QStringLiteral("\u0661\u0662"), false, QStringLiteral("\u0661\u0662"), numbers},
+        {Road::typed, QStringLiteral("0.123456789"), false, QStringLiteral("0.123456789"), places},
+        {Road::typed, QStringLiteral("150.5"), true, QStringLiteral("150.5"), places},
+        {Road::typed, QStringLiteral("0.5"), false, QStringLiteral("0.5"), QString()},
+        {Road::pasted, QStringLiteral("1e308"), false, QStringLiteral("1e308"), numbers},
+        {Road::pasted, QStringLiteral("-5"), false, QStringLiteral("-5"), numbers},
+        {Road::pasted, QStringLiteral("\u0665"), false, QStringLiteral("\u0665"), numbers},
+        {Road::pasted, QStringLiteral("1.5 BTC"), false, QStringLiteral("1.5 BTC"), numbers},
+        {Road::request, QStringLiteral("1e400"), false, QString(), request + numbers},
+        {Road::request, QStringLiteral("0.000000001"), false, QString(), request + places},
+        {Road::request, QStringLiteral("-5"), false, QString(), request + numbers},
+        {Road::request, QStringLiteral("%E2%80%8E5"), false, QString(), request + numbers},
+        {Road::request, QStringLiteral("%D9%A1%D9%A0"), false, QString(), request + numbers},
+        {Road::request, QStringLiteral("0x10"), false, QString(), request + numbers},
+        {Road::request, QStringLiteral("0.25"), false, QStringLiteral("0.25"), QString()},
+        {Road::request, QStringLiteral("0.25"), true, QStringLiteral("25000000"), QString()},
+    };
+    // Continue stops at the authentication, where a good amount arrives.
+    authenticates = false;
+    for (const Case& c : cases) {
+        const std::string what = c.text.toStdString() + (c.satoshi ? " in sats" : "");
+        reactive::runInAction([&] {
+            f.settings->displayAmountsInSatoshi.set(c.satoshi ? &BitcoinAmountDisplayMode::sats()
+                                                              : &BitcoinAmountDisplayMode::bitcoin());
+        });
+        open();
+        addressField()->setText(kAddress);
+        switch (c.road) {
+        case Road::typed:
+            amountField()->setFocus();
+            typeText(amountField(), c.text);
+            break;
+        case Road::pasted: {
+            QApplication::clipboard()->setText(c.text);
+            auto* button = window->findChild<QAbstractButton*>(QStringLiteral("new_send_amount_paste"));
+            ASSERT_TRUE(button);
+            button->click();
+            break;
+        }
+        case Road::request:
+            amountField()->setText(QStringLiteral("0.3"));
+            runTask(page->onPaymentUri(
+                QUrl(QStringLiteral("bitcoin:") + kAddress + QStringLiteral("?amount=") + c.text)));
+            break;
+        }
+        QApplication::processEvents();
+        auto* input = window->findChild<NewSendAmountInput*>(QStringLiteral("new_send_amount_input"));
+        ASSERT_TRUE(input) << what;
+        EXPECT_EQ(amountField()->text(), c.field) << what;
+        EXPECT_EQ(input->shownError(), c.message) << what;
+        const int before = authentications;
+        runTask(page->continueAction());
+        QApplication::processEvents();
+        input = window->findChild<NewSendAmountInput*>(QStringLiteral("new_send_amount_input"));
+        ASSERT_TRUE(input) << what;
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(authentications, before + 1) << what << ": a good amount goes on";
+            continue;
+        }
+        EXPECT_EQ(authentications, before) << what << ": Continue goes no further";
+        // An empty field after a refused request says that an amount is wanted.
+        EXPECT_EQ(input->shownError(), c.field.isEmpty() ? numbers : c.message) << what;
+    }
+    reactive::runInAction(
+        [&] { f.settings->displayAmountsInSatoshi.set(&BitcoinAmountDisplayMode::bitcoin()); });
+}
 
 TEST_F(SendPageIntakeTest, PastesAndScansFillTheFormAndKeepWhatTheyDoNotCarry) {
     struct Case {

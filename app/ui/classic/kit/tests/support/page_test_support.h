@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QSize>
 #include <QString>
@@ -44,6 +45,17 @@ template <class T = QWidget> T* shownWidget(const QString& name) {
         }
     }
     return nullptr;
+}
+
+// Types the text into the widget key by key, as a keyboard layout that has every character would:
+// QTest's key clicks take ASCII only.
+inline void typeText(QWidget* widget, const QString& text) {
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QApplication::sendEvent(widget, &release);
+    }
 }
 
 // Whether a message bar with exactly this text is shown.
