@@ -22,6 +22,7 @@ endfunction()
 
 # One GoogleTest binary per module; the test sources sit in the module's tests/ folder.
 # MAIN picks the entry point: GTEST (default), QT_CORE (a QCoreApplication) or QT_WIDGETS (a QApplication).
+# Every entry point puts HOME and the XDG folders in a temporary folder of the program's own.
 # Usage: qv_add_test(NAME name SOURCES ... LIBS ... [MAIN QT_CORE])
 function(qv_add_test)
     cmake_parse_arguments(T "" "NAME;MAIN" "SOURCES;LIBS" ${ARGN})
@@ -32,7 +33,7 @@ function(qv_add_test)
     elseif(T_MAIN STREQUAL "QT_WIDGETS")
         set(main qv_test_main_widgets)
     else()
-        set(main GTest::gtest_main)
+        set(main qv_test_main_plain)
     endif()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ${main})
     target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)

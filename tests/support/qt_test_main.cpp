@@ -1,5 +1,7 @@
 // Test entry point for code that needs Qt's event loop: one application object for the whole binary.
 
+#include "test_home.h"
+
 #include <qvcommon/thread_state.h>
 
 #include <gtest/gtest.h>
@@ -28,8 +30,9 @@ using TestApplication = QCoreApplication;
 namespace {
 
 // Runs before the static initialisers of the tests (101 is the earliest a program may ask for), some of
-// which already use OpenSSL: see startCryptoWithoutExitCleanup.
+// which already use OpenSSL (see startCryptoWithoutExitCleanup) or find their folders in the home.
 [[gnu::constructor(101)]] void startCrypto() {
+    qv::test::useTemporaryHome();
     qvcommon::startCryptoWithoutExitCleanup();
 }
 
