@@ -1,6 +1,7 @@
 #include "ui/new/send/send_inputs.h"
 
 #include "core/amount_text.h"
+#include "core/money.h"
 #include "ui/new/kit/kit_style.h"
 
 #include <QApplication>
@@ -272,22 +273,30 @@ void NewSendAmountInput::paste() {
 }
 
 QString formatMaxAmount(const QString& text) {
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value))
+    // Read and rounded as decimal digits: a double keeps 17 of them, and a balance of 2^256 - 1 wei
+    // has 78.
+    static const QRegularExpression number(QStringLiteral("^(-?)([0-9]*)(?:\\.([0-9]*))?$"));
+    const QRegularExpressionMatch match = number.match(text.trimmed());
+    if (!match.hasMatch() || match.captured(2).size() + match.captured(3).size() == 0)
         return text;
-    if (value == 0)
+    const QString fraction = match.captured(3);
+    const int scale = int(fraction.size());
+    const BigInt units = bigIntFromDecimalDigits(match.captured(2) + fraction);
+    if (units == 0)
         return QStringLiteral("0");
-    // The exponent after rounding to 8 significant digits decides the places after the point.
-    const int exponent = QString::number(value, 'e', 7).section(QLatin1Char('e'), 1).toInt();
-    if (exponent >= 8)
-        return QString::number(value, 'f', 0);
-    QString printed = QString::number(value, 'f', 7 - exponent);
-    static const QRegularExpression trailing(QStringLiteral("\\.?0+$"));
-    const QRegularExpressionMatch match = trailing.match(printed);
-    if (match.hasMatch())
-        printed.remove(match.capturedStart(), match.capturedLength());
-    return printed;
+    // The first digit's place (0 for the ones) decides the places kept: 8 significant digits, and whole
+    // numbers from 10^8 on.
+    const int first = int(units.str().size()) - 1 - scale;
+    const int places = first >= 8 ? 0 : 7 - first;
+    BigInt kept = units;
+    if (places < scale) {
+        const BigInt unit = pow10(scale - places);
+        kept = units / unit;
+        if ((units % unit) * 2 >= unit)
+            ++kept;
+    }
+    const QString shown = formatFixed(kept, std::min(places, scale));
+    return match.captured(1).isEmpty() ? shown : QLatin1Char('-') + shown;
 }
 
 QString fiatBarOtherAmount(const FiatAmountBarArgs& args) {

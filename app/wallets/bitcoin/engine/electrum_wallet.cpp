@@ -400,7 +400,8 @@ QCoro::Task<void> ElectrumWalletBase::startSync() {
         co_await updateAllUnspents();
         if (!*alive)
             co_return;
-        co_await updateBalance();
+        // A false balance fails this sync below instead of ending it as synced.
+        co_await refreshBalance(true);
         if (!*alive)
             co_return;
         if (m_lastHistoryPassWhole && !isSyncStatus<LostConnectionSyncStatus>(syncStatus.get())) {

@@ -280,6 +280,9 @@ public:
     // A coin class may add totals the Electrum server cannot see (Litecoin's MWEB ones).
     virtual QCoro::Task<ElectrumBalance> fetchBalances();
     QCoro::Task<void> updateBalance() override;
+    // A false answer of the server fails the sync with its text, or, with `raiseServerFault`, is
+    // raised to the caller; the balance shown stays as it was.
+    QCoro::Task<void> refreshBalance(bool raiseServerFault);
     ElectrumBalance balanceForAccount(int account) const;
     // Account index -> balance; the wallet's own balance entry mirrors the current account's.
     reactive::ObservableMap<int, ElectrumBalance> accountBalances{

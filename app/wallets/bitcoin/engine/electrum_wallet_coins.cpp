@@ -2,6 +2,7 @@
 
 #include "wallets/bitcoin/engine/electrum_wallet.h"
 
+#include "core/coin_supply.h"
 #include "core/crypto_currency.h"
 #include "core_services/print_v.h"
 #include "wallets/bitcoin/spend/bitcoin_spend_exceptions.h"
@@ -10,7 +11,10 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
+
+#include <cmath>
 
 namespace qv {
 
@@ -43,6 +47,43 @@ bool isMwebAddress(const QString& address, const btc::Network& network) {
 
 bool isSilentPayment(const BitcoinUnspent& coin) {
     return isSilentPaymentCoin(coin);
+}
+
+// A balance above every coin that can exist is the server's lie, never an amount to show.
+[[noreturn]] void aboveSupply(const QString& coins, const CryptoCurrency::Ptr& coin) {
+    throw ElectrumServerFaultException(
+        QStringLiteral("The server sent a balance of %1 %2, more than the %3 %2 that can ever exist")
+            .arg(coins, coin->title(), fixedSupplyText(coin).value_or(QString())));
+}
+
+void checkWithinSupply(const BigInt& baseUnits, const CryptoCurrency::Ptr& coin) {
+    const std::optional<Money> cap = fixedSupply(coin);
+    if (cap && (baseUnits > cap->amount() || -baseUnits > cap->amount()))
+        aboveSupply(formatFixed(baseUnits, coin->decimals()), coin);
+}
+
+// One field of the server's balance answer in base units; a missing one counts as 0. JSON numbers reach
+// us as doubles, exact only up to 2^53 (above every capped coin's supply): a value that is no whole
+// number within that is a false answer.
+qint64 balanceField(const QJsonObject& answer, const QString& key, const CryptoCurrency::Ptr& coin) {
+    const QJsonValue value = answer.value(key);
+    if (value.isUndefined() || value.isNull())
+        return 0;
+    constexpr double kExact = 9007199254740992.0; // 2^53
+    const double number = value.toDouble(std::nan(""));
+    const QString written =
+        QString::fromUtf8(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact));
+    const std::optional<Money> cap = fixedSupply(coin);
+    if (value.isDouble() && std::isfinite(number) && cap &&
+        std::fabs(number) > cap->amount().convert_to<double>())
+        aboveSupply(QStringLiteral("%1 base units of").arg(written.mid(1, written.size() - 2)), coin);
+    if (!value.isDouble() || !std::isfinite(number) || std::floor(number) != number ||
+        std::fabs(number) > kExact)
+        throw ElectrumServerFaultException(
+            QStringLiteral("The server sent a balance that is no whole number of base units: ") + written);
+    const qint64 units = value.toInteger();
+    checkWithinSupply(BigInt(units), coin);
+    return units;
 }
 
 } // namespace
@@ -686,6 +727,13 @@ QCoro::Task<ElectrumBalance> ElectrumWalletBase::fetchBalances() {
         co_return currentBalance();
     }
     qint64 totalUnconfirmed = 0;
+    // Every field is read before any is kept, so a false answer changes nothing.
+    BigInt total = 0;
+    for (std::size_t i = 0; i < records.size() && qsizetype(i) < answers.size(); ++i) {
+        total += BigInt(balanceField(answers[qsizetype(i)], QStringLiteral("confirmed"), c)) +
+                 BigInt(balanceField(answers[qsizetype(i)], QStringLiteral("unconfirmed"), c));
+        checkWithinSupply(total, c);
+    }
     for (std::size_t i = 0; i < records.size() && qsizetype(i) < answers.size(); ++i) {
         const qint64 conf = answers[qsizetype(i)].value(QStringLiteral("confirmed")).toInteger();
         const qint64 unconf = answers[qsizetype(i)].value(QStringLiteral("unconfirmed")).toInteger();
@@ -714,6 +762,10 @@ QCoro::Task<ElectrumBalance> ElectrumWalletBase::fetchBalances() {
 }
 
 QCoro::Task<void> ElectrumWalletBase::updateBalance() {
+    co_await refreshBalance(false);
+}
+
+QCoro::Task<void> ElectrumWalletBase::refreshBalance(bool raiseServerFault) {
     printV(QStringLiteral("updateBalance() called!"));
     if (!m_client->isConnected()) {
         printV(QStringLiteral("updateBalance: not connected, keeping existing balance"));
@@ -739,6 +791,13 @@ QCoro::Task<void> ElectrumWalletBase::updateBalance() {
             balance.set(currency(), std::make_shared<ElectrumBalance>(fetched));
         }
         co_await save();
+    } catch (const ElectrumServerFaultException& e) {
+        // The shown balance stays as it was; the sync fails and says why.
+        printV(QStringLiteral("updateBalance: ") + e.message());
+        if (raiseServerFault)
+            throw;
+        if (*alive)
+            setSyncStatus(std::make_shared<FailedSyncStatus>(e.message()));
     } catch (const std::exception& e) {
         printV(QStringLiteral("updateBalance failed: ") + QString::fromUtf8(e.what()));
     }

@@ -805,6 +805,53 @@ qsizetype receiveRecords(const ElectrumWalletAddresses& book, BitcoinAddressType
 // not grow. An honest server afterwards syncs the same wallet as before.
 // Also: a state rebuilt from the keys keeps the backup copy as it is until a sync completes, which no
 // lying server's sync does.
+// No more than 21 million bitcoin can ever exist: a balance above that, told by one address or by the
+// sum of several, is the server's lie. The sync fails with its text and the balance shown stays.
+TEST_F(EngineTest, ABalanceAboveTheCoinsSupplyFailsTheSyncAndIsNotShown) {
+    constexpr qint64 supply = 2100000000000000;
+    const struct {
+        const char* what;
+        qint64 first, second;
+        bool refused;
+    } cases[] = {
+        {"the whole supply", supply, 0, false},
+        {"one satoshi more", supply + 1, 0, true},
+        {"two addresses past it together", supply / 2 + 1, supply / 2, true},
+        {"an unconfirmed part past it", supply, 0, true},
+        {"far past it", qint64(1) << 62, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        makeWallet();
+        setTip(100);
+        fund(receive(BitcoinAddressType::p2wpkh), 50000, 90, 1);
+        // The server still answers the last round's balance for the other address.
+        server.setBalance(receive(BitcoinAddressType::p2tr)->getScriptHash(btc::bitcoinMainnet()), 0, 0);
+        connect(server.port());
+        sync();
+        ASSERT_EQ(confirmed(), 50000);
+        const bool unconfirmedPart = std::string(c.what) == "an unconfirmed part past it";
+        server.setBalance(receive(BitcoinAddressType::p2wpkh)->getScriptHash(btc::bitcoinMainnet()), c.first,
+                          unconfirmedPart ? 1 : 0);
+        server.setBalance(receive(BitcoinAddressType::p2tr)->getScriptHash(btc::bitcoinMainnet()), c.second,
+                          0);
+        runTask(wallet->startSync());
+        const SyncStatusPtr status = wallet->syncStatus.get();
+        if (c.refused) {
+            EXPECT_TRUE(isSyncStatus<FailedSyncStatus>(status)) << status->toString().toStdString();
+            EXPECT_TRUE(
+                status->toString().contains(QStringLiteral("more than the 21000000 BTC that can ever exist")))
+                << status->toString().toStdString();
+            EXPECT_EQ(confirmed(), 50000) << "the balance shown stays as it was";
+            EXPECT_EQ(unconfirmed(), 0);
+        } else {
+            EXPECT_TRUE(isSyncStatus<SyncedSyncStatus>(status)) << status->toString().toStdString();
+            EXPECT_EQ(confirmed(), supply);
+        }
+        startAnew();
+    }
+}
+
 TEST_F(EngineTest, ALyingServerFailsTheSyncAndMovesNoAddress) {
     using Mode = HostileElectrumMode;
     for (const Mode mode :

@@ -54,6 +54,14 @@ TEST_F(SendInputsTest, MaxAmountShowsEightSignificantDigitsWithoutTrailingZeros)
         {"abc", "abc"},
         {"", ""},
         {"120000000", "120000000"},
+        // Past the 17 digits a double keeps: 2^256 - 1 wei as the send page's balance text shows it,
+        // 2^53 + 1, and a balance rounded up at its eighth digit.
+        {"115792089237316195423570985008687907853269984665640564039457.58400791",
+         "115792089237316195423570985008687907853269984665640564039458"},
+        {"9007199254740993", "9007199254740993"},
+        {"12345678.999999999999", "12345679"},
+        {"0.000000012345678951", "0.000000012345679"},
+        {"-1.5", "-1.5"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(formatMaxAmount(QString::fromLatin1(c.balance)), QString::fromLatin1(c.shown)) << c.balance;
