@@ -111,9 +111,10 @@ AppModule dashboardModule() {
         });
 
         const auto preferences = registry.get<qvprefs::Preferences>();
-        // Host, onion host and key are read at each request, so a changed setting takes effect at once.
-        registry.registerLazySingleton<PriceStore>([preferences, settings] {
-            auto client = std::make_shared<PriceApiClient>([preferences] {
+        // One client for the charts and the fiat prices. Host, onion host and key are read at each request,
+        // so a changed setting takes effect at once.
+        registry.registerLazySingleton<PriceApiClient>([preferences] {
+            return std::make_shared<PriceApiClient>([preferences] {
                 const auto text = [&](const QString& key) {
                     return preferences->getString(key).value_or(QString());
                 };
@@ -121,7 +122,9 @@ AppModule dashboardModule() {
                                           text(PreferencesKey::priceServiceOnionHost),
                                           text(PreferencesKey::priceServiceApiKey)};
             });
-            return std::make_shared<PriceStore>(*settings, std::move(client));
+        });
+        registry.registerLazySingleton<PriceStore>([&registry, settings] {
+            return std::make_shared<PriceStore>(*settings, registry.get<PriceApiClient>());
         });
         // One per charts page; the page sends its opening event.
         registry.registerFactory<ChartsBloc>(

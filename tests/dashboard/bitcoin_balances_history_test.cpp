@@ -4,9 +4,11 @@
 // and the history must be (`getbalances`, `listtransactions`). Debian's litecoind is built without descriptor
 // wallets, so the referee is a legacy watch-only wallet with the account's ranged descriptors imported
 // (`importmulti`). The front card and the unconfirmed row are checked against the node's UTXO set and
-// mempool instead.
+// mempool instead, and the card's fiat line against the price service's fake times that balance.
 
+#include "app_core/app_reactions.h"
 #include "app_core/fiat_conversion_store.h"
+#include "assets/fiat_conversion_service.h"
 #include "dashboard/balance_view_model.h"
 #include "dashboard/dashboard_view_model.h"
 #include "dashboard/transaction_details_view_model.h"
@@ -22,8 +24,10 @@
 #include "electrum/litecoind_chain_source.h"
 #include "home_front.h"
 #include "litecoind_suite.h"
+#include "price_service/fake_price_service.h"
 #include "real_wallets_test.h"
 #include "run_task.h"
+#include "test_certificate.h"
 #include "wait_until.h"
 
 #include <qvcommon/bip32.h>
@@ -626,6 +630,62 @@ TEST_F(HomeCardsLitecoindTest, TheFrontCardAndThePendingRowsShowTheNodesViewOfTh
         EXPECT_EQ(nodeCoins().pending, 0);
         expectHomeAsTheNodeSees();
     }
+}
+
+// The fiat price service composed as the application composes it, asked by the app-wide price refresh on the
+// fake clock: the front card's fiat line is the service's price times the node's balance, and moves with the
+// price at the next refresh.
+TEST_F(HomeCardsLitecoindTest, TheFrontCardShowsTheFiatValueOfThePriceServiceAndFollowsItsChange) {
+    const test::TestCertificate certificate =
+        test::makeSelfSignedCertificate(QStringList{QStringLiteral("IP:127.0.0.1")});
+    test::FakeHttpServer::trustInThisProcess(certificate.certificate);
+    test::FakePriceService rates;
+    rates.useTls(certificate.certificate, certificate.key);
+    rates.latestPrice = 40000;
+    auto client = std::make_shared<PriceApiClient>([&rates] {
+        return PriceServiceConfig{QStringLiteral("127.0.0.1:") + QString::number(rates.port()), QString(),
+                                  QStringLiteral("road-key")};
+    });
+    auto service =
+        std::make_shared<FiatConversionService>(FiatConversionService::Sources{client, nullptr, {}});
+    AppReactionEnvironment environment;
+    environment.priceSource = std::make_shared<FiatConversionPriceSource>(service);
+    environment.scheduler = &clock;
+
+    ASSERT_NO_FATAL_FAILURE(openWallet());
+    ASSERT_NO_FATAL_FAILURE(openDashboard());
+    pay(0, 0.25);
+    node->mine(1);
+    ASSERT_NO_FATAL_FAILURE(settleHome());
+    ASSERT_EQ(nodeCoins().trusted, 25000000);
+    auto reactions = std::make_unique<AppReactions>(std::move(environment));
+    reactive::runInAction([&] { settings->fiatCurrency.set(&FiatCurrency::usd()); });
+    ASSERT_NO_FATAL_FAILURE(buildHome());
+
+    const auto fiatLine = [&] {
+        QApplication::processEvents();
+        const BalanceCard* card = front.frontCard();
+        return card ? card->data().secondLine().remove(QLatin1Char(',')) : QString();
+    };
+    runTask(reactions->startFiatRateUpdate(appStore, settings, fiat));
+    ASSERT_TRUE(test::waitUntil([&] { return fiatLine() == QStringLiteral("USD 10000.00"); }, 10000))
+        << fiatLine().toStdString();
+    ASSERT_EQ(rates.requests.size(), 1);
+    EXPECT_EQ(rates.requests.first().target, QByteArray("/v3/rates?base=crypto.BTC&quote=fiat.USD"));
+
+    rates.latestPrice = 41234.56;
+    clock.advance(AppReactions::fiatRefreshInterval);
+    EXPECT_TRUE(test::waitUntil([&] { return fiatLine() == QStringLiteral("USD 10308.64"); }, 10000))
+        << fiatLine().toStdString();
+    EXPECT_EQ(rates.requests.size(), 2);
+
+    // A failed refresh leaves the shown value.
+    rates.answer = test::FakePriceService::Answer::serverError;
+    clock.advance(AppReactions::fiatRefreshInterval);
+    ASSERT_TRUE(test::waitUntil([&] { return rates.requests.size() == 3; }, 10000));
+    QApplication::processEvents();
+    EXPECT_EQ(fiatLine(), QStringLiteral("USD 10308.64"));
+    reactions.reset();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "settings/settings_store.h"
 
 #include "http/fake_http_server.h"
+#include "price_service/fake_price_service.h"
 #include "qstring_printer.h"
 #include "run_task.h"
 #include "settings_test_support.h"
@@ -42,53 +43,7 @@ const FiatCurrency* usd() {
 // Off the 5-minute grid on purpose, so that the start has to be aligned down.
 const QDateTime kNow = QDateTime::fromSecsSinceEpoch(1'700'000'123);
 
-// The price service: a series from "start" to "end" at "interval" (price = seconds / 1000), optionally
-// with one point off the grid, or one of the faulty answers.
-class PriceService : public test::FakeHttpServer {
-public:
-    enum class Answer { series, serverError, notJson, priceNotANumber, keyNotAnInteger, noResults };
-    Answer answer = Answer::series;
-    bool addOffGridPoint = false;
-    // The service has no prices before this second.
-    qint64 historyFrom = 0;
-    QList<FakeHttpRequest> requests;
-
-protected:
-    void handle(const FakeHttpRequest& request, Respond respond, QTcpSocket*) override {
-        requests << request;
-        const QUrlQuery query(QUrl(QString::fromUtf8(request.target)).query());
-        QJsonObject results;
-        const qint64 start = query.queryItemValue(QStringLiteral("start")).toLongLong();
-        const qint64 end = query.queryItemValue(QStringLiteral("end")).toLongLong();
-        const qint64 interval = query.queryItemValue(QStringLiteral("interval")).toLongLong();
-        for (qint64 t = start; interval > 0 && t <= end; t += interval)
-            if (t >= historyFrom)
-                results.insert(QString::number(t), double(t) / 1000);
-        if (!query.hasQueryItem(QStringLiteral("start")))
-            results.insert(QStringLiteral("1700000000"), 151.2);
-        if (addOffGridPoint)
-            results.insert(QString::number(start + interval / 2), 1.5);
-        switch (answer) {
-        case Answer::series:
-            break;
-        case Answer::serverError:
-            return respond(500, "text/plain", "down");
-        case Answer::notJson:
-            return respond(200, "text/html", "<html>busy</html>");
-        case Answer::priceNotANumber:
-            results.insert(QString::number(start), QStringLiteral("12.5"));
-            break;
-        case Answer::keyNotAnInteger:
-            results.insert(QStringLiteral("soon"), 12.5);
-            break;
-        case Answer::noResults:
-            return respond(200, "application/json", R"({"error":"none"})");
-        }
-        respond(
-            200, "application/json",
-            QJsonDocument(QJsonObject{{QStringLiteral("results"), results}}).toJson(QJsonDocument::Compact));
-    }
-};
+using PriceService = test::FakePriceService;
 
 const test::TestCertificate& certificate() {
     static const test::TestCertificate made = [] {

@@ -25,6 +25,7 @@
 #include "ui/new/settings/settings_routes.h"
 #include "ui/new/swap/swap_routes.h"
 
+#include "assets/assets_registrations.h"
 #include "auth/auth_registrations.h"
 #include "core_services/proxy_wrapper.h"
 #include "core_services/qova_tor_instance.h"
@@ -70,6 +71,7 @@ const WindowModule kWindowModules[] = {
     {newReceiveModule, newReceiveRoutes},
     {newLightningModule, newLightningRoutes},
     {dashboardModule, nullptr},
+    {assetsModule, nullptr},
     {web3Module, nullptr},
     {newHomeModule, newHomeRoutes},
     {chartsModule, nullptr},

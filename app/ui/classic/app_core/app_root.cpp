@@ -62,8 +62,8 @@ QLabel* makeText(const QString& text, const char* objectName, int pointSize) {
     return label;
 }
 
-// A token's USD price from the fiat price service, through Tor when the fiat mode says so; none while the
-// application has no price service.
+// A token's USD price from the fiat price service, through Tor when the fiat mode says so; none when it has
+// no price.
 EVM::TokenUsdPrice tokenUsdPrice() {
     return [](CryptoCurrency::Ptr token) -> QCoro::Task<std::optional<double>> {
         ServiceRegistry& services = serviceRegistry();
@@ -78,6 +78,21 @@ EVM::TokenUsdPrice tokenUsdPrice() {
         co_return price;
     };
 }
+
+// The registered price source, looked up when asked: the registry is filled after the reactions' environment
+// is installed.
+class RegisteredPriceSource final : public FiatPriceSource {
+public:
+    QCoro::Task<std::optional<double>> fetchPrice(CryptoCurrency::Ptr currency, const FiatCurrency* fiat,
+                                                  bool torOnly) override {
+        ServiceRegistry& services = serviceRegistry();
+        if (!services.isRegistered<FiatPriceSource>())
+            co_return std::nullopt;
+        const std::shared_ptr<FiatPriceSource> source = services.get<FiatPriceSource>();
+        const std::optional<double> price = co_await source->fetchPrice(std::move(currency), fiat, torOnly);
+        co_return price;
+    }
+};
 
 // The token hooks of the reactions: the EVM wallets' through the EVM proxy, a Tron or Solana wallet's tokens
 // through its own proxy.
@@ -105,13 +120,14 @@ void setEvmTokenReactions(AppReactionEnvironment& environment) {
 }
 
 // What the app-wide reactions call into: the root navigator, the link holder, the built-in Tor, the
-// wallet lifecycle, the EVM and Tron wallets' tokens and, for payjoin, the Bitcoin proxy. The device
-// connection page, the wake lock and the connectivity query are not part of the application yet; their
-// members stay empty and the reactions skip them.
+// wallet lifecycle, the fiat prices, the EVM and Tron wallets' tokens and, for payjoin, the Bitcoin proxy.
+// The device connection page, the wake lock and the connectivity query are not part of the application yet;
+// their members stay empty and the reactions skip them.
 void installReactionEnvironment(QPointer<RootNavigator> navigator) {
     AppReactionEnvironment environment;
     setLifecycleReactions(environment);
     setEvmTokenReactions(environment);
+    environment.priceSource = std::make_shared<RegisteredPriceSource>();
     environment.ensureGroupHasHashedIdentifier = [](std::shared_ptr<WalletBase> wallet) -> QCoro::Task<> {
         if (wallet)
             serviceRegistry().get<WalletManager>()->ensureGroupHasHashedIdentifier(*wallet);

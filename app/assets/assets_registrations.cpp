@@ -1,0 +1,42 @@
+#include "assets/assets_registrations.h"
+
+#include "assets/fiat_conversion_service.h"
+#include "core_services/service_registry.h"
+#include "proxies/evm/evm.h"
+#include "proxies/proxy_globals.h"
+
+namespace qv {
+
+namespace {
+
+// The product token is one of BNB Smart Chain's built-in tokens when the build names its contract.
+QString productTokenContract() {
+    EVM* proxy = evm();
+    if (!proxy)
+        return {};
+    for (const std::shared_ptr<Erc20Token>& token : proxy->getDefaultTokensByChainId(56))
+        if (token->title() == QStringLiteral("KVN"))
+            return token->contractAddress();
+    return {};
+}
+
+} // namespace
+
+AppModule assetsModule() {
+    AppModule module;
+    module.name = "assets";
+    module.registerServices = [](RegistrySetup& setup) {
+        ServiceRegistry& registry = setup.registry();
+        // The product token's own price service is not part of the application yet: it is priced 0.0.
+        registry.registerLazySingleton<FiatConversionService>([&registry] {
+            return std::make_shared<FiatConversionService>(FiatConversionService::Sources{
+                registry.get<PriceApiClient>(), nullptr, &productTokenContract});
+        });
+        registry.registerLazySingleton<FiatPriceSource>([&registry] {
+            return std::make_shared<FiatConversionPriceSource>(registry.get<FiatConversionService>());
+        });
+    };
+    return module;
+}
+
+} // namespace qv
