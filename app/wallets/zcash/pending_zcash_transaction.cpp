@@ -6,8 +6,8 @@
 #include "wallets/zcash/zcash_autoshield_list.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 
-#include <cmath>
 #include <limits>
 
 namespace qv::zcashwallet {
@@ -186,15 +186,25 @@ std::optional<std::uint64_t> ZcashPayment::shortfallOf(const QString& error) {
     const qsizetype end = error.indexOf(kShortAfter, start);
     if (end < 0)
         return std::nullopt;
-    bool ok = false;
-    const double zec = error.mid(start, end - start).toDouble(&ok);
+    // Read as written, digit by digit: through a double, 0.00000007 ZEC came out as 8 zatoshis.
+    static const QRegularExpression decimal(QStringLiteral("^([0-9]{1,10})(?:\\.([0-9]+))?$"));
+    const QRegularExpressionMatch match = decimal.match(error.mid(start, end - start));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString fraction = match.captured(2);
+    std::uint64_t zatoshis = match.captured(1).toULongLong() * 100000000u +
+                             fraction.left(8).leftJustified(8, QLatin1Char('0')).toULongLong();
+    // A shortfall below a zatoshi still needs a whole one more.
+    for (qsizetype i = 8; i < fraction.size(); ++i) {
+        if (fraction[i] != QLatin1Char('0')) {
+            ++zatoshis;
+            break;
+        }
+    }
     // A shrink that is not a positive amount could not make the payment fit.
-    if (!ok || !std::isfinite(zec) || zec <= 0)
+    if (zatoshis == 0)
         return std::nullopt;
-    const double product = std::ceil(zec * 100000000.0);
-    if (product > double(std::numeric_limits<std::uint64_t>::max() / 2))
-        return std::nullopt;
-    return std::uint64_t(product);
+    return zatoshis;
 }
 
 Money ZcashPayment::_feeFromTxPlan(const ZcashPaymentWallet& wallet, const zenvik::PcztPackage& package,
