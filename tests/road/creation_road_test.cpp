@@ -1,9 +1,10 @@
 // The road of a new user through the running application, by object name: a PIN, the biometric page
 // that moves on by itself, the wallet set-up page, a new Bitcoin wallet whose node is made on the
 // advanced page (the Electrum fake on loopback), its phrase shown and verified, the dashboard showing
-// its address; one confirmed payment to the phrase's first address, shown on the front card; then a
-// restart: the login page, the PIN, the same wallet current with the same balance. Every other current
-// node points at a closed loopback port.
+// its address; one confirmed payment to the phrase's first address, shown on the front card, with its fiat
+// value once the price service (its fake on loopback) has an address; then a restart: the login page, the
+// PIN, the same wallet current with the same balance. Every other current node points at a closed loopback
+// port.
 
 #include "app_core/app_store.h"
 #include "auth/auth_service.h"
@@ -16,6 +17,7 @@
 #include "secrets/secure_storage.h"
 #include "settings/fiat_currency.h"
 #include "settings/node_create_or_edit_view_model.h"
+#include "settings/preferences_key.h"
 #include "settings/settings_store.h"
 #include "settings/theme_store.h"
 #include "ui/classic/app_core/app_routes.h"
@@ -49,10 +51,13 @@
 #include "app_road.h"
 #include "electrum/confirmed_payment.h"
 #include "electrum/fake_electrum_server.h"
+#include "price_service/fake_price_service.h"
 #include "qr_test_support.h"
 #include "road_dead_ends.h"
+#include "test_certificate.h"
 #include "wait_until.h"
 
+#include <prefs/preferences.h>
 #include <qvcommon/bip32.h>
 #include <qvcommon/bip39.h>
 #include <qvcommon/encoding.h>
@@ -300,9 +305,33 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     EXPECT_TRUE(test::waitUntil([&] { return road.frontCardBalance() == kPaymentShown; }, 30000))
         << road.frontCardBalance().toStdString();
     EXPECT_EQ(road.frontCardCurrency(), QStringLiteral("BTC"));
-    // No price source in this run: the card's fiat value is unknown, never 0.00.
+    // The price service has no address yet: the card's fiat value is unknown, never 0.00.
     EXPECT_EQ(road.fiatTextsShown(), QStringList{QStringLiteral("USD \u2014")});
     road.shoot(QStringLiteral("14b_dashboard_funded"));
+
+    // ---- the price service's address set: another fiat currency is asked of it at once, and the card
+    // shows the payment's value ----
+    const test::TestCertificate certificate =
+        test::makeSelfSignedCertificate(QStringList{QStringLiteral("IP:127.0.0.1")});
+    test::FakeHttpServer::trustInThisProcess(certificate.certificate);
+    test::FakePriceService rates;
+    rates.useTls(certificate.certificate, certificate.key);
+    rates.latestPrice = 40000;
+    const auto preferences = serviceRegistry().get<qvprefs::Preferences>();
+    preferences->setString(PreferencesKey::priceServiceHost,
+                           QStringLiteral("127.0.0.1:") + QString::number(rates.port()));
+    preferences->setString(PreferencesKey::priceServiceApiKey, QStringLiteral("road-key"));
+    const auto settings = serviceRegistry().get<SettingsStore>();
+    reactive::runInAction(
+        [&] { settings->fiatCurrency.set(&FiatCurrency::deserialize(QStringLiteral("EUR"))); });
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return road.fiatTextsShown() == QStringList{QStringLiteral("EUR 493.83")}; }, 30000))
+        << road.fiatTextsShown().join(QLatin1Char('|')).toStdString();
+    ASSERT_FALSE(rates.requests.isEmpty());
+    EXPECT_EQ(rates.requests.first().target, QByteArray("/v3/rates?base=crypto.BTC&quote=fiat.EUR"));
+    EXPECT_EQ(rates.requests.first().headers.value("x-api-key"), QByteArray("road-key"));
+    road.shoot(QStringLiteral("14c_dashboard_priced"));
+    reactive::runInAction([&] { settings->fiatCurrency.set(&FiatCurrency::usd()); });
 
     // ---- Backup, from the settings sheet, asks for the PIN even inside the PIN time-out; a wrong one
     // keeps the user out ----
