@@ -112,7 +112,11 @@ template <class Less> void WalletListViewModel::sortRecords(Less less) {
     const bool up = ascending();
     std::stable_sort(records.begin(), records.end(),
                      [&](const auto& a, const auto& b) { return up ? less(*a, *b) : less(*b, *a); });
+    // Only a record whose place changed is written: the list is sorted again at every start, and
+    // writing every record each time made the start cost grow with the number of wallets.
     for (int i = 0; i < records.size(); ++i) {
+        if (records[i]->sortOrder == i)
+            continue;
         records[i]->sortOrder = i;
         records[i]->save();
     }
@@ -149,8 +153,8 @@ QCoro::Task<void> WalletListViewModel::reorderAccordingToWalletList() {
     for (const WalletListItem& item : singleWalletsList.values()) {
         const auto found =
             std::find_if(records.begin(), records.end(), [&](const auto& r) { return r->id == item.key; });
-        if (found != records.end()) {
-            (*found)->sortOrder = ++position;
+        if (found != records.end() && (*found)->sortOrder != ++position) {
+            (*found)->sortOrder = position;
             (*found)->save();
         }
     }
@@ -161,8 +165,10 @@ QCoro::Task<void> WalletListViewModel::reorderAccordingToWalletList() {
                                             [&](const auto& r) { return r->name == wallet->name; });
             if (found == unmatched.end())
                 continue;
-            (*found)->sortOrder = ++position;
-            (*found)->save();
+            if ((*found)->sortOrder != ++position) {
+                (*found)->sortOrder = position;
+                (*found)->save();
+            }
             unmatched.erase(found);
         }
     }

@@ -1,6 +1,7 @@
 #include "lifecycle/wallet_edit_view_models.h"
 #include "lifecycle/wallet_list_view_model.h"
 
+#include "core/app_database.h"
 #include "core/app_directory.h"
 
 #include "lifecycle_test_support.h"
@@ -88,6 +89,42 @@ TEST_F(WalletListTest, SortsByCharacterCodesAndType) {
     runTask(vm->setOrderType(FilterListOrderType::GroupByType));
     // "WalletType.arbitrum" < "WalletType.bitcoin" < "WalletType.bitcoinCash".
     EXPECT_EQ(names(vm->wallets.values()), (QStringList{"Mid", "Zed", "apple"}));
+}
+
+TEST_F(WalletListTest, OnlyARecordWhosePlaceChangesIsWritten) {
+    store(QStringLiteral("A"), WalletType::bitcoin, 0);
+    store(QStringLiteral("B"), WalletType::dogecoin, 1);
+    store(QStringLiteral("C"), WalletType::monero, 2);
+    // Every write of a record, by name.
+    appDatabase().execute(QStringLiteral("CREATE TEMP TABLE written (name TEXT)"));
+    appDatabase().execute(QStringLiteral("CREATE TEMP TRIGGER wallet_written AFTER INSERT ON WalletInfo "
+                                         "BEGIN INSERT INTO written VALUES (new.name); END"));
+    const auto written = [] {
+        QStringList names;
+        for (const QVariantMap& row : appDatabase().rawQuery(QStringLiteral("SELECT name FROM written")))
+            names.append(row.value(QStringLiteral("name")).toString());
+        appDatabase().execute(QStringLiteral("DELETE FROM written"));
+        return names;
+    };
+    reactive::runInAction([&] { settings->walletListAscending.set(true); });
+    // The list made at every start sorts the records as they already are: none is written.
+    for (const FilterListOrderType order :
+         {FilterListOrderType::CreationDate, FilterListOrderType::Alphabetical,
+          FilterListOrderType::GroupByType}) {
+        SCOPED_TRACE(int(order));
+        reactive::runInAction([&] { settings->walletListOrder.set(order); });
+        auto vm = list();
+        EXPECT_EQ(written(), QStringList());
+        EXPECT_EQ(names(vm->wallets.values()),
+                  (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")}));
+    }
+    // Turned round, the two ends change places and the middle stays.
+    auto vm = list();
+    reactive::runInAction([&] { settings->walletListAscending.set(false); });
+    runTask(vm->setOrderType(FilterListOrderType::Alphabetical));
+    EXPECT_EQ(written(), (QStringList{QStringLiteral("C"), QStringLiteral("A")}));
+    EXPECT_EQ(storedOrder(),
+              (QStringList{QStringLiteral("C=0"), QStringLiteral("B=1"), QStringLiteral("A=2")}));
 }
 
 TEST_F(WalletListTest, CustomOrderAfterADrag) {
