@@ -185,20 +185,50 @@ QCoro::Task<bool> DashboardViewModel::shouldShowRemovalPopup() {
     co_return unseen || deprecatedWalletTypes().contains(w->type());
 }
 
+namespace {
+
+// "weak_seed_check_" + a wallet's hashed identifier: "<digest of the weak-seed list> weak" or "... strong",
+// the weak-seed check's outcome for the wallets of that phrase.
+QString weakSeedCheckKey(const QString& hashedWalletIdentifier) {
+    return QStringLiteral("weak_seed_check_") + hashedWalletIdentifier;
+}
+
+} // namespace
+
 QCoro::Task<QStringList> DashboardViewModel::checkAffectedWallets() {
-    QStringList weak;
+    QString list;
     try {
-        weak = (m_services.weakSeedList ? m_services.weakSeedList() : weakSeedResource())
-                   .split(QLatin1Char('\n'));
+        list = m_services.weakSeedList ? m_services.weakSeedList() : weakSeedResource();
     } catch (...) {
         printV(QStringLiteral("Weak-seed check skipped: ") + describeError(std::current_exception()));
         co_return QStringList();
     }
+    const QStringList weak = list.split(QLatin1Char('\n'));
+    // A wallet's outcome holds for this list only: a list that grows in a later version checks every
+    // wallet again.
+    const QString listDigest =
+        QString::fromLatin1(QCryptographicHash::hash(list.toUtf8(), QCryptographicHash::Sha256).toHex());
+    const QString weakOutcome = listDigest + QStringLiteral(" weak");
+    const QString strongOutcome = listDigest + QStringLiteral(" strong");
+    qvprefs::Preferences* preferences = m_services.preferences.get();
     QStringList found;
     for (const auto& info : WalletInfo::getAll()) {
         if (info->type != WalletType::bitcoin)
             continue;
         const QString walletName = info->name;
+        // The identifier is made from the wallet's phrase, which never changes: an outcome kept under it
+        // is read back instead of opening and decrypting every wallet's file at every start.
+        const QString identifier = info->hashedWalletIdentifier.value_or(QString());
+        const QString key = identifier.isEmpty() || !preferences ? QString() : weakSeedCheckKey(identifier);
+        if (!key.isEmpty()) {
+            const std::optional<QString> known = preferences->getString(key);
+            if (known == weakOutcome) {
+                found.append(walletName);
+                continue;
+            }
+            if (known == strongOutcome)
+                continue;
+        }
         try {
             const QString password = co_await m_services.keyService->getWalletPassword(walletName);
             const QString path = pathForWallet(walletName, info->type);
@@ -207,14 +237,19 @@ QCoro::Task<QStringList> DashboardViewModel::checkAffectedWallets() {
             if (!doc.isObject())
                 throw QovaException(QStringLiteral("the wallet file is not a JSON object"));
             const QJsonValue mnemonic = doc.object().value(QStringLiteral("mnemonic"));
-            if (!mnemonic.isString())
-                continue;
-            const QString digest = QString::fromLatin1(
-                QCryptographicHash::hash(mnemonic.toString().toUtf8(), QCryptographicHash::Sha256).toHex());
-            if (weak.contains(digest))
+            bool isWeak = false;
+            if (mnemonic.isString()) {
+                const QString digest = QString::fromLatin1(
+                    QCryptographicHash::hash(mnemonic.toString().toUtf8(), QCryptographicHash::Sha256)
+                        .toHex());
+                isWeak = weak.contains(digest);
+            }
+            if (isWeak)
                 found.append(walletName);
+            if (!key.isEmpty())
+                preferences->setString(key, isWeak ? weakOutcome : strongOutcome);
         } catch (...) {
-            // One unreadable wallet must not hide the others' result.
+            // One unreadable wallet must not hide the others' result; it is tried again at the next start.
             printV(QStringLiteral("Weak-seed check skipped wallet ") + walletName + QStringLiteral(": ") +
                    describeError(std::current_exception()));
         }

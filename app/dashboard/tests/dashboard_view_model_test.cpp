@@ -572,6 +572,69 @@ TEST_F(DashboardViewModelTest, WeakSeedsAreFoundPastAnUnreadableWallet) {
     EXPECT_EQ(before, QByteArray("present"));
 }
 
+// The wallet-file reader of the weak-seed check, counting its reads.
+class CountingWalletFiles : public EncryptionFileUtils {
+public:
+    QCoro::Task<void> write(QString path, QString password, QString text) override {
+        co_await m_files->write(std::move(path), std::move(password), std::move(text));
+    }
+    QCoro::Task<QString> read(QString path, QString password) override {
+        ++reads;
+        co_return co_await m_files->read(std::move(path), std::move(password));
+    }
+    int reads = 0;
+
+private:
+    std::shared_ptr<EncryptionFileUtils> m_files = encryptionFileUtilsFor(false);
+};
+
+TEST_F(DashboardViewModelTest, TheWeakSeedOutcomeOfAPhraseIsKeptForItsList) {
+    const QString weak = QStringLiteral(
+        "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about");
+    const auto files = std::make_shared<CountingWalletFiles>();
+    services.walletFiles = files;
+    struct Wallet {
+        QString name, stored, mnemonic;
+    };
+    // "broken" cannot be read with its stored password; "old" has no identifier, as records of older
+    // versions may lack one.
+    const std::vector<Wallet> wallets = {
+        {QStringLiteral("broken"), QStringLiteral("wrong"), weak},
+        {QStringLiteral("weak"), QStringLiteral("pw"), weak},
+        {QStringLiteral("strong"), QStringLiteral("pw"), QStringLiteral("zoo zoo zoo")},
+        {QStringLiteral("old"), QStringLiteral("pw"), weak},
+    };
+    for (const Wallet& wallet : wallets) {
+        const auto record = test::walletInfoFor(wallet.name, WalletType::bitcoin);
+        if (wallet.name != QStringLiteral("old"))
+            record->hashedWalletIdentifier = QStringLiteral("id-") + wallet.name;
+        record->save();
+        const QString path = pathForWallet(wallet.name, WalletType::bitcoin);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        runTask(files->write(path, QStringLiteral("pw"),
+                             QStringLiteral("{\"mnemonic\":\"%1\"}").arg(wallet.mnemonic)));
+        runTask(services.keyService->saveWalletPassword(wallet.stored, wallet.name));
+    }
+    open(QStringLiteral("eth"), WalletType::ethereum);
+    const QStringList found{QStringLiteral("weak"), QStringLiteral("old")};
+    EXPECT_EQ(runTask(model()->checkAffectedWallets()), found);
+    EXPECT_EQ(files->reads, 4); // "broken" is read and fails at its password
+    // The next start reads only what has no outcome: the unreadable wallet and the one without an
+    // identifier.
+    files->reads = 0;
+    EXPECT_EQ(runTask(model()->checkAffectedWallets()), found);
+    EXPECT_EQ(files->reads, 2);
+    // Another list checks every wallet again.
+    files->reads = 0;
+    services.weakSeedList = [] {
+        QFile file(QStringLiteral(":/assets/text/qovawallet_weak_bitcoin_seeds_hashed_sorted_version1.txt"));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) + QStringLiteral("\n00")
+                                              : QString();
+    };
+    EXPECT_EQ(runTask(model()->checkAffectedWallets()), found);
+    EXPECT_EQ(files->reads, 4);
+}
+
 TEST_F(DashboardViewModelTest, BackgroundSyncAndNotifications) {
     channels::LocalMessenger messenger;
     channels::MethodChannel daemonSide(QString::fromLatin1(SyncDaemon::channelName), &messenger);
