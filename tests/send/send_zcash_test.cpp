@@ -19,7 +19,6 @@
 #include "wallets/zcash/zcash_wallet_addresses.h"
 
 #include "engine_boxes.h"
-#include "engine_library_skip.h"
 #include "installation_test.h"
 #include "qstring_printer.h"
 #include "run_task.h"
@@ -52,7 +51,6 @@ protected:
     static void SetUpTestSuite() { registerZcashProxy(); }
 
     void SetUp() override {
-        QV_SKIP_WITHOUT_ENGINE_LIBRARY();
         installed = true;
         ASSERT_NO_FATAL_FAILURE(InstallationTest::SetUp());
         // The engine keeps its own SQLCipher inside; the application's SQLite must be the one loaded first.
@@ -118,7 +116,8 @@ protected:
             const auto entry = wallet->balance.get(wallet->currency());
             return isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()) && entry && *entry &&
                    (*entry)->available().amount() == BigInt(zatoshis);
-        })) << wallet->syncStatus.get()->toString().toStdString() << ", available "
+        })) << wallet->syncStatus.get()->toString().toStdString()
+            << ", available "
             << (wallet->balance.get(wallet->currency()) && *wallet->balance.get(wallet->currency())
                     ? (*wallet->balance.get(wallet->currency()))->available().toString().toStdString()
                     : std::string("none"));

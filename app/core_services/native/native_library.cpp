@@ -36,11 +36,9 @@ NativeLibrary NativeLibrary::open(const QString& libraryName, const QString& dir
     const QString file = fileNameFor(libraryName);
     if (file.isEmpty())
         throw NativeLibraryError("no native library is known as " + libraryName.toStdString());
+    // An ordinary load: the Zcash engine carries its SQLCipher inside, every symbol of it local, so it binds
+    // to it whatever plain SQLite this process has under the same names.
     auto library = std::make_shared<QLibrary>(QDir(directory).filePath(file));
-    // The Zcash engine brings SQLCipher, whose functions carry the same names as the plain SQLite of this
-    // process: the engine and its libraries look up their own first.
-    if (libraryName == QLatin1String("zenvik.framework/zenvik"))
-        library->setLoadHints(QLibrary::DeepBindHint);
     if (!library->load())
         throw NativeLibraryError(library->errorString().toStdString());
     return NativeLibrary(std::move(library));

@@ -2,7 +2,6 @@
 // id, the accounts told of each change, new blocks dropping the collection, restarts 5 s after a stream
 // ends or fails, and the engine's own watcher failing against a server that is not there.
 
-#include "engine_library_skip.h"
 #include "qstring_printer.h"
 #include "run_task.h"
 #include "wait_until.h"
@@ -200,7 +199,6 @@ TEST(MempoolWatcherLifetime, ADestroyedServiceEndsItsLoopWhereverItWaits) {
 }
 
 TEST(MempoolWatcherOnTheEngine, AServerThatIsNotThereFailsTheStreamAndTheSameWatcherRunsAgain) {
-    QV_SKIP_WITHOUT_ENGINE_LIBRARY();
     if (!qv::zenvik::ZenvikLib::instance().isInitialised())
         runTask(qv::zenvik::ZenvikLib::instance().init(QStringLiteral(QV_ZENVIK_DIR)));
     QTemporaryDir dir;

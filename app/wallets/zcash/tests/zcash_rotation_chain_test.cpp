@@ -8,7 +8,6 @@
 #include "wallets/zcash/zcash_taddress_rotation.h"
 #include "wallets/zcash/zcash_transaction_info.h"
 
-#include "engine_library_skip.h"
 #include "qstring_printer.h"
 #include "zcash_engine_chain.h"
 
@@ -29,7 +28,6 @@ const QString kPhrase =
 class RotationOnTheChain : public qv::test::ZcashEngineChain {
 protected:
     void start(const QString& engine) {
-        QV_SKIP_WITHOUT_ENGINE_LIBRARY();
         startEngine(engine);
         if (!runsEngineOf(engine))
             GTEST_SKIP() << "this process runs the other engine library";

@@ -6,7 +6,6 @@
 #include "wallets/zcash/zcash_autoshield_list.h"
 #include "wallets/zcash/zcash_prover.h"
 
-#include "engine_library_skip.h"
 #include "qstring_printer.h"
 #include "zcash_engine_chain.h"
 
@@ -120,7 +119,6 @@ TEST(ZcashBalanceRules, OnlyTheEnginesRefusalToProveSetsTheProcessWideFlag) {
 class ZcashBalanceOnTheEngine : public qv::test::ZcashEngineChain {
 protected:
     void start(const QString& engine) {
-        QV_SKIP_WITHOUT_ENGINE_LIBRARY();
         startEngine(engine);
         // Run with the others in one process, the library that process loaded first stays.
         if (!runsEngineOf(engine))

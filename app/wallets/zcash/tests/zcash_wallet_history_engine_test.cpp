@@ -12,7 +12,6 @@
 #include "core/wallet_info.h"
 
 #include "app_directory_scope.h"
-#include "engine_library_skip.h"
 #include "qstring_printer.h"
 #include "run_task.h"
 
@@ -34,7 +33,6 @@ const QString kPhrase =
                    "abandon abandon abandon abandon abandon art");
 
 TEST(ZcashHistoryOnTheEngine, ANewAccountReadsItsOwnAddressesAndARefreshDropsWhatTheEngineLacks) {
-    QV_SKIP_WITHOUT_ENGINE_LIBRARY();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     ASSERT_TRUE(qv::test::useAppDirectory(dir.filePath(QStringLiteral("app"))));

@@ -6,7 +6,6 @@
 #include "wallets/zcash/zcash_crc32.h"
 #include "wallets/zcash/zcash_mempool_service.h"
 
-#include "engine_library_skip.h"
 #include "qstring_printer.h"
 #include "zcash_engine_chain.h"
 
@@ -127,7 +126,6 @@ TEST(ZcashSyncRules, TheRunTagChecksumIsTheStandardCrc32OfTheUtf8Text) {
 class ZcashSyncOnTheEngine : public qv::test::ZcashEngineChain {
 protected:
     void SetUp() override {
-        QV_SKIP_WITHOUT_ENGINE_LIBRARY();
         startEngine(QStringLiteral(QV_ZENVIK_DIR));
         server->mineTo(20);
     }
@@ -225,9 +223,12 @@ TEST_F(ZcashSyncOnTheEngine, TwoConnectedWalletsBothSyncTheirOwnFundsWithinAFewT
         for (int turnsLeft = kMaxTurns; turnsLeft > 0; --turnsLeft) {
             if (waitUntil(done, 5000))
                 return true;
-            if (!waitUntil([&] {
-                    return done() || (!alice->syncRunning && !bob->syncRunning && clock.pendingCount() >= 2);
-                }, 60000))
+            if (!waitUntil(
+                    [&] {
+                        return done() ||
+                               (!alice->syncRunning && !bob->syncRunning && clock.pendingCount() >= 2);
+                    },
+                    60000))
                 return false;
             if (done())
                 return true;

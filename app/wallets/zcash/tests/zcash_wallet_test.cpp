@@ -4,9 +4,9 @@
 // installation opens its own database, so the tests also pass one after another in one process (a
 // test of its own runs the whole program so).
 
+#include "wallets/zcash/zcash_crc32.h"
 #include "wallets/zcash/zcash_mempool_service.h"
 #include "wallets/zcash/zcash_receive_page_option.h"
-#include "wallets/zcash/zcash_crc32.h"
 #include "wallets/zcash/zcash_taddress_rotation.h"
 #include "wallets/zcash/zcash_wallet.h"
 #include "wallets/zcash/zcash_wallet_addresses.h"
@@ -21,7 +21,6 @@
 
 #include "app_directory_scope.h"
 #include "child_test.h"
-#include "engine_library_skip.h"
 #include "qstring_printer.h"
 #include "run_task.h"
 #include "wait_until.h"
@@ -70,7 +69,6 @@ QString errorOf(const std::function<void()>& work) {
 class ZcashWalletTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QV_SKIP_WITHOUT_ENGINE_LIBRARY();
         ASSERT_TRUE(m_dir.isValid());
         // A child test runs in the installation its parent names.
         const QString app = qEnvironmentVariableIsSet("QV_ZCASH_CHILD_APP")
@@ -203,8 +201,7 @@ TEST_F(ZcashWalletTest, TheDisposableAddressAccountIsMadeOnceAndFoundAgainByItsS
     const auto companion = std::find_if(accounts.begin(), accounts.end(),
                                         [&](const qv::zenvik::Account& a) { return a.id == *rot; });
     ASSERT_NE(companion, accounts.end());
-    EXPECT_EQ(QString::fromStdString(companion->name),
-              QString::number(CRC32::compute(kPhrase)));
+    EXPECT_EQ(QString::fromStdString(companion->name), QString::number(CRC32::compute(kPhrase)));
     const std::optional<qv::zenvik::Seed> mainSeed =
         runTask(qv::zenvik::api::account::getAccountSeed(main, ZcashWallet::sharedCoin()));
     const std::optional<qv::zenvik::Seed> seed =

@@ -15,7 +15,6 @@
 #include "wallets/zcash/zcash_wallet_addresses.h"
 
 #include "app_directory_scope.h"
-#include "engine_library_skip.h"
 #include "qstring_printer.h"
 #include "run_task.h"
 
@@ -39,7 +38,6 @@ const QString kPhrase =
 class QVZcashTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        QV_SKIP_WITHOUT_ENGINE_LIBRARY();
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(qv::test::useAppDirectory(m_dir.filePath(QStringLiteral("app"))));
         ASSERT_NE(dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_GLOBAL), nullptr) << dlerror();

@@ -18,7 +18,6 @@
 #include "wallets/zcash/tests/zcash_engine_chain.h"
 
 #include "child_test.h"
-#include "engine_library_skip.h"
 #include "qstring_printer.h"
 
 #include <atomic_file/atomic_file.h>
@@ -46,7 +45,6 @@ const QString kBobPhrase = QStringLiteral("zoo zoo zoo zoo zoo zoo zoo zoo zoo z
 class ZcashWalk : public qv::test::ZcashEngineChain {
 protected:
     void SetUp() override {
-        QV_SKIP_WITHOUT_ENGINE_LIBRARY();
         registerZcashProxy();
         startEngine(QStringLiteral(QV_ZENVIK_TESTPROVER_DIR));
         qv::zcash()->setDatabasePassword(QStringLiteral("d2Fsay10aHJvdWdoLXRoZS1wcm94eS1wYXNzd29yZA=="));
