@@ -20,6 +20,14 @@ function(qv_asio_coroutines target)
     endif()
 endfunction()
 
+# A program of the AddressSanitizer build starts with the project's sanitizer settings
+# (cmake/asan_default_options.cpp); other builds leave it as it is.
+function(qv_sanitizer_defaults target)
+    if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address")
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/asan_default_options.cpp)
+    endif()
+endfunction()
+
 # One GoogleTest binary per module; the test sources sit in the module's tests/ folder.
 # MAIN picks the entry point: GTEST (default), QT_CORE (a QCoreApplication) or QT_WIDGETS (a QApplication).
 # Every entry point puts HOME and the XDG folders in a temporary folder of the program's own.
@@ -28,6 +36,7 @@ function(qv_add_test)
     cmake_parse_arguments(T "" "NAME;MAIN" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     qv_strict(${T_NAME})
+    qv_sanitizer_defaults(${T_NAME})
     if(T_MAIN STREQUAL "QT_CORE")
         set(main qv_test_main_core)
     elseif(T_MAIN STREQUAL "QT_WIDGETS")

@@ -1,5 +1,6 @@
 // The bridge on the real engine library, headless: start-up, a keyed database that Debian's sqlcipher
-// reads back, and a database of a newer version left exactly as it was.
+// reads back, the process's plain SQLite working beside the engine's SQLCipher, and a database of a newer
+// version left exactly as it was.
 
 #include "qstring_printer.h"
 #include "run_task.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
@@ -41,6 +44,11 @@ QString sqlcipher(const QString& file, const QString& sql, const QString& key = 
     p.closeWriteChannel();
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAll());
+}
+
+QByteArray headerOf(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(16) : QByteArray();
 }
 
 QByteArray sha256Of(const QString& path) {
@@ -81,6 +89,43 @@ TEST(BridgeOnTheEngine, StartsOnceAndOpensAKeyedDatabaseThatSqlcipherReads) {
         "Savings & Investments|Other Expenses\n");
     EXPECT_TRUE(sqlcipher(path, "SELECT count(*) FROM sqlite_master;")
                     .contains("file is encrypted or is not a database"));
+}
+
+// The engine is opened as an ordinary library and its SQLCipher is local to it: the plain SQLite that the
+// application loads afterwards must neither take the engine's functions nor give the engine its own.
+TEST(BridgeOnTheEngine, TheProcesssPlainSqliteAndTheEnginesSqlcipherEachKeepTheirOwnDatabases) {
+    if (!ZenvikLib::instance().isInitialised())
+        runTask(ZenvikLib::instance().init(kEngineDir));
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    runTask(api::network::initDatadir(dir.path().toStdString()));
+    const QString keyed = dir.filePath("zec.regtest.v2.db");
+    const Coin bound = runTask(
+        api::coin::openDatabase(api::coin::newCoin(std::nullopt), keyed.toStdString(), std::string("k")));
+
+    const QString plain = dir.filePath("plain.db");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("plain"));
+        db.setDatabaseName(plain);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA cipher_version")));
+        EXPECT_FALSE(q.next()) << "the process's SQLite answers as SQLCipher: "
+                               << q.value(0).toString().toStdString();
+        ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE t (v TEXT)")));
+        ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO t VALUES (?)")));
+        q.addBindValue(QStringLiteral("kept"));
+        ASSERT_TRUE(q.exec());
+        ASSERT_TRUE(q.exec(QStringLiteral("SELECT v FROM t")));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("kept"));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("plain"));
+
+    EXPECT_EQ(headerOf(plain), QByteArray("SQLite format 3\0", 16));
+    EXPECT_NE(headerOf(keyed), QByteArray("SQLite format 3\0", 16)) << "the engine wrote a plain database";
+    EXPECT_EQ(runTask(ZenvikLib::instance().api().getProp("coin", bound)), std::optional<std::string>("2"));
+    EXPECT_EQ(sqlcipher(keyed, "SELECT value FROM props WHERE key='version';", "k"), "10\n");
 }
 
 TEST(BridgeOnTheEngine, ADatabaseOfANewerVersionIsRefusedAndLeftAsItWas) {
