@@ -389,6 +389,7 @@ ZcashWallet::ZcashWallet(std::shared_ptr<WalletInfo> walletInfo,
 }
 
 ZcashWallet::~ZcashWallet() {
+    stopSyncLoop();
     auto& wallets = state().wallets;
     const auto it = wallets.find(m_accountId);
     if (it != wallets.end() && it->second.expired())
@@ -425,7 +426,7 @@ void ZcashWallet::requireOpen(ZcashNetwork network) {
 }
 
 void ZcashWallet::detachFromEngine() {
-    syncLoopActive = false;
+    stopSyncLoop();
     syncStatus.set(std::make_shared<NotConnectedSyncStatus>());
 }
 
@@ -496,7 +497,7 @@ QCoro::Task<std::optional<std::uint32_t>> ZcashWallet::getBirthHeight() {
 }
 
 QCoro::Task<void> ZcashWallet::close(bool) {
-    syncLoopActive = false;
+    stopSyncLoop();
     auto& wallets = state().wallets;
     const auto it = wallets.find(m_accountId);
     if (it != wallets.end() && it->second.lock().get() == this)

@@ -17,6 +17,7 @@
 #include <qvreactive/scheduler.h>
 
 #include <chrono>
+#include <coroutine>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -138,6 +139,9 @@ public:
     reactive::Observable<bool> _orchardMigratable{false};
     // The sync loop: the flag its turns check, and the hooks that start and stop it.
     bool syncLoopActive = false;
+    // Clears the flag and ends the loop's pause at once, so that the loop ends now rather than staying
+    // parked on its clock until the pause is over (or for ever, once the clock is gone).
+    void stopSyncLoop();
 
     // --- synchronisation (zcash_wallet_sync.cpp) ---
 
@@ -213,6 +217,11 @@ public:
     // The network's database was replaced by another's: the loop stops and the wallet shows not connected.
     void detachFromEngine();
     bool attachedToEngine() const;
+    // The loop's handle while it pauses, taken by whichever resumes it first: the pause's end or a stop.
+    struct SyncPause {
+        std::coroutine_handle<> waiter;
+    };
+    std::shared_ptr<SyncPause> m_syncPause;
 
     QString seed() const override { return m_seed; }
     QString passphrase() const override { return m_passphrase; }

@@ -56,12 +56,18 @@ bool isSynced(const SyncStatusPtr& status) {
     return isSyncStatus<SyncedSyncStatus>(status);
 }
 
-struct Delay {
+// The scheduler's task resumes the loop only if a stop has not already taken its handle.
+template <class Pause> struct Delay {
     reactive::Scheduler* scheduler;
     std::chrono::milliseconds delay;
+    std::shared_ptr<Pause> pause;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle) const {
-        scheduler->schedule(delay, [handle] { handle.resume(); });
+        pause->waiter = handle;
+        scheduler->schedule(delay, [pause = pause] {
+            if (const auto waiter = std::exchange(pause->waiter, {}))
+                waiter.resume();
+        });
     }
     void await_resume() const noexcept {}
 };
@@ -215,6 +221,14 @@ QCoro::Task<void> ZcashWallet::startSync() {
     co_return;
 }
 
+void ZcashWallet::stopSyncLoop() {
+    syncLoopActive = false;
+    // Resumed here, the loop sees the flag down (or its wallet gone) and ends before this returns.
+    if (const auto slot = std::exchange(m_syncPause, {}))
+        if (const auto waiter = std::exchange(slot->waiter, {}))
+            waiter.resume();
+}
+
 void ZcashWallet::_ensureSyncLoopRunning() {
     // A wallet whose database is no longer the open one, or that was closed, does not loop.
     if (syncLoopActive || !attachedToEngine())
@@ -226,12 +240,15 @@ void ZcashWallet::_ensureSyncLoopRunning() {
 QCoro::Task<void> ZcashWallet::_runSyncLoop(std::weak_ptr<ZcashWallet> weak) {
     std::chrono::milliseconds pause = kPause;
     for (;;) {
+        auto slot = std::make_shared<SyncPause>();
         {
             const std::shared_ptr<ZcashWallet> wallet = weak.lock();
             if (!wallet || !wallet->syncLoopActive)
                 co_return;
+            wallet->m_syncPause = slot;
         }
-        co_await Delay{&syncScheduler(), pause};
+        const Delay<SyncPause> delay{&syncScheduler(), pause, std::move(slot)};
+        co_await delay;
         // Checked again after the pause: a wallet closed meanwhile runs no further turn.
         const std::shared_ptr<ZcashWallet> wallet = weak.lock();
         if (!wallet || !wallet->syncLoopActive)
