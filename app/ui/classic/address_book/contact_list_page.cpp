@@ -493,6 +493,7 @@ void ContactListPage::openSortPopUp() {
                                             });
     popUp->setObjectName(QStringLiteral("contact_list_sort_pop_up"));
     popUp->setAttribute(Qt::WA_DeleteOnClose);
+    popUp->setOpenedFrom(this);
     popUp->show();
 }
 

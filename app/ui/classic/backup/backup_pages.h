@@ -43,8 +43,10 @@ QCoro::Task<T> showPersistentActionOverlay(QWidget* context, QCoro::Task<T> task
     QPointer<PersistentActionOverlay> overlay;
     if (context && context->window())
         overlay = new PersistentActionOverlay(context->window(), text);
-    if (overlay)
+    if (overlay) {
+        overlay->setOpenedFrom(context);
         overlay->open();
+    }
     std::exception_ptr failure;
     std::optional<T> result;
     try {

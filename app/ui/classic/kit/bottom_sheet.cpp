@@ -188,6 +188,7 @@ ModalOverlay* showBottomSheet(BaseBottomSheet* sheet, QWidget* context, bool isD
     }
     auto* overlay = new BottomSheetOverlay(context->window(), sheet, isDismissible);
     overlay->setAttribute(Qt::WA_DeleteOnClose);
+    overlay->setOpenedFrom(context);
     overlay->open();
     return overlay;
 }

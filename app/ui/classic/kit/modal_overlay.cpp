@@ -8,28 +8,19 @@
 namespace qv::kit {
 
 ModalOverlay::ModalOverlay(QWidget* parent, bool barrierDismissible)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_barrierDismissible(barrierDismissible) {
-    setAttribute(Qt::WA_TranslucentBackground);
+    : PresentedLayer(parent), m_barrierDismissible(barrierDismissible) {
     setModal(true);
-    if (parent)
-        parent->installEventFilter(this);
     coverParent();
 }
 
 void ModalOverlay::coverParent() {
     if (QWidget* w = parentWidget())
-        setGeometry(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+        setGeometry(isWindow() ? QRect(w->mapToGlobal(QPoint(0, 0)), w->size()) : w->rect());
 }
 
 void ModalOverlay::showEvent(QShowEvent* event) {
     coverParent();
-    QDialog::showEvent(event);
-}
-
-bool ModalOverlay::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Move))
-        coverParent();
-    return QDialog::eventFilter(watched, event);
+    PresentedLayer::showEvent(event);
 }
 
 void ModalOverlay::setScrim(const QColor& colour) {

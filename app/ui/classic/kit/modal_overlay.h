@@ -1,16 +1,18 @@
 #pragma once
 // A frameless modal layer over the whole window that hosts one panel (an alert's card, a bottom sheet);
-// a press on the backdrop outside the panel closes it when the overlay is barrier-dismissible.
+// a press on the backdrop outside the panel closes it when the overlay is barrier-dismissible. It is a
+// layer of the window's presentation stack, not a window of its own.
+
+#include "ui/classic/routing/presentation_stack.h"
 
 #include <QColor>
-#include <QDialog>
 
 namespace qv::kit {
 
-class ModalOverlay : public QDialog {
+class ModalOverlay : public PresentedLayer {
     Q_OBJECT
 public:
-    // parent is the window the overlay covers.
+    // parent is the window the overlay covers, or a widget of the page it is opened over.
     explicit ModalOverlay(QWidget* parent, bool barrierDismissible = true);
 
     void setBarrierDismissible(bool on) { m_barrierDismissible = on; }
@@ -29,7 +31,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:

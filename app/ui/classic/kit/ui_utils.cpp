@@ -5,6 +5,7 @@
 #include "settings/preferences_key.h"
 #include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/kit/theme_provider.h"
+#include "ui/classic/routing/presentation_stack.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -111,6 +112,9 @@ QDialog* showPopUp(const std::function<QDialog*(QWidget* window)>& builder, QWid
         return nullptr;
     dialog->setProperty("barrierDismissible", barrierDismissible);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // It belongs to the page (or layer) it is opened over.
+    if (auto* layer = qobject_cast<PresentedLayer*>(dialog))
+        layer->setOpenedFrom(context);
     dialog->open();
     return dialog;
 }

@@ -1,5 +1,7 @@
 #include "ui/classic/routing/navigator.h"
 
+#include "ui/classic/routing/presentation_stack.h"
+
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -83,6 +85,9 @@ PageRoute Navigator::removeTop(const std::any& result, bool notify) {
     const std::unique_ptr<QWidget> gone(top.shown);
     if (!m_entries.empty())
         setCurrentWidget(m_entries.back().shown);
+    // The sheets and alerts opened over the page go with its route, while the page still exists.
+    if (notify)
+        PresentationStack::dismissLayersOf(top.shown);
     if (notify && top.onResult)
         top.onResult(result);
     return std::move(top.route);

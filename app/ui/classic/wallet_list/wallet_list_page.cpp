@@ -369,6 +369,7 @@ void WalletListPage::openSortPopUp() {
                                             });
     popUp->setObjectName(QStringLiteral("wallet_list_sort_pop_up"));
     popUp->setAttribute(Qt::WA_DeleteOnClose);
+    popUp->setOpenedFrom(this);
     popUp->show();
 }
 

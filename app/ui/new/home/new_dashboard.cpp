@@ -318,6 +318,7 @@ QCoro::Task<void> NewDashboard::showVulnerableSeeds() {
             return;
         auto* popup = new VulnerableSeedsPopup(self->window(), names);
         popup->setAttribute(Qt::WA_DeleteOnClose);
+        popup->setOpenedFrom(self);
         popup->open();
     });
 }

@@ -1,5 +1,6 @@
 #include "ui/new/kit/base_unit.h"
 
+#include "ui/classic/routing/presentation_stack.h"
 #include "ui/new/kit/money_settings_provider.h"
 
 #include <QEvent>
@@ -21,12 +22,25 @@ bool answerChanged(const MoneySettingsState& previous, const MoneySettingsState&
     return false;
 }
 
-// The scope of the one provider that a window's own content holds (not one of its dialogs'); none when
-// it holds none or several.
+// A dialog, or a sheet or alert over the window's content.
+bool standsOver(const QWidget* widget) {
+    return widget->isWindow() || qobject_cast<const PresentedLayer*>(widget);
+}
+
+bool insideLayer(const QWidget* widget, const QWidget* window) {
+    for (const QWidget* w = widget; w && w != window; w = w->parentWidget()) {
+        if (standsOver(w))
+            return true;
+    }
+    return false;
+}
+
+// The scope of the one provider that a window's own content holds (not one of its dialogs' or sheets');
+// none when it holds none or several.
 BaseUnitScope* contentScopeOf(const QWidget* window) {
     BaseUnitScope* found = nullptr;
     for (auto* provider : window->findChildren<MoneySettingsProvider*>()) {
-        if (provider->window() != window || !provider->scope())
+        if (insideLayer(provider, window) || !provider->scope())
             continue;
         if (found)
             return nullptr;
@@ -107,7 +121,7 @@ BaseUnitScope* BaseUnitScope::nearest(const QWidget* widget) {
         if (auto* scope = qobject_cast<BaseUnitScope*>(const_cast<QWidget*>(w)); scope && w != widget)
             return scope;
         // A dialog or sheet stands over its window's content, and below the provider that holds it.
-        if (below && below->isWindow()) {
+        if (below && standsOver(below)) {
             if (BaseUnitScope* scope = contentScopeOf(w))
                 return scope;
         }

@@ -249,13 +249,11 @@ qreal LongPressPopup::blurRadius() {
 
 LongPressPopup::LongPressPopup(QWidget* window, const QRect& childRect, const QPixmap& childCopy,
                                LongPressMenu* menu, LongPressFooter* footer)
-    : QDialog(window, Qt::Dialog | Qt::FramelessWindowHint), m_childRect(childRect), m_childCopy(childCopy),
-      m_menu(menu), m_footer(footer) {
+    : PresentedLayer(window), m_childRect(childRect), m_childCopy(childCopy), m_menu(menu), m_footer(footer) {
     setObjectName(QStringLiteral("long_press_popup"));
     setModal(true);
-    setAttribute(Qt::WA_TranslucentBackground);
     m_blurred = blurred(window->grab(), blurRadius());
-    setGeometry(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()));
+    setGeometry(window->rect());
     m_menu->setParent(this);
     m_menu->setOnChosen([this] { accept(); });
     if (m_footer)
@@ -264,7 +262,7 @@ LongPressPopup::LongPressPopup(QWidget* window, const QRect& childRect, const QP
 }
 
 void LongPressPopup::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
+    PresentedLayer::resizeEvent(event);
     place();
 }
 
@@ -337,6 +335,7 @@ LongPressPopup* LongPressPopupBuilder::open() {
     target->render(&copy, QPoint(), QRegion(), QWidget::DrawChildren);
     auto* popup = new LongPressPopup(w, rect, copy, menu, footer);
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setOpenedFrom(this);
     popup->open();
     return popup;
 }

@@ -3,8 +3,9 @@
 // the window, stays sharp in place above the blur and shows a menu of actions next to it, with an
 // optional hint at the bottom of the window.
 
+#include "ui/classic/routing/presentation_stack.h"
+
 #include <QColor>
-#include <QDialog>
 #include <QImage>
 #include <QWidget>
 
@@ -67,7 +68,7 @@ protected:
 };
 
 // The full-window layer the menu opens in; a press outside its content closes it.
-class LongPressPopup : public QDialog {
+class LongPressPopup : public PresentedLayer {
     Q_OBJECT
 public:
     // The blur's radius for a Gaussian of sigma 10.

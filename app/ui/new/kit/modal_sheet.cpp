@@ -16,7 +16,6 @@
 #include <QtMath>
 
 #include <algorithm>
-#include <algorithm>
 
 namespace qv::newui {
 
@@ -229,6 +228,7 @@ ModalSheet* showModalSheet(QWidget* context, const std::function<QWidget*(ModalS
         return nullptr;
     auto* sheet = new ModalSheet(context->window(), barrierDismissible);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setOpenedFrom(context);
     sheet->setContent(content(*sheet));
     sheet->open();
     return sheet;

@@ -626,6 +626,7 @@ LongPressPopup* NewAddressesPage::openMenu(int row) {
     m_list->viewport()->render(&copy, QPoint(), QRegion(rowRect), QWidget::DrawChildren);
     auto* popup = new LongPressPopup(w, inWindow, copy, menu, nullptr);
     popup->setAttribute(Qt::WA_DeleteOnClose);
+    popup->setOpenedFrom(this);
     popup->open();
     return popup;
 }

@@ -453,7 +453,10 @@ TEST_F(KitPickerWindowTest, ProviderPickerChangesTheSelectionAndSavesOnClose) {
     picker->toggle(1);
     EXPECT_TRUE(picker->items()[1].value);
     ASSERT_EQ(vm.selectedProviders.size(), 1u);
-    QPointer<QWidget> alertWidget = frame->findChild<QWidget*>(QStringLiteral("provider_blocked_alert"));
+    // Over the picker, in the same window.
+    QPointer<QWidget> alertWidget = window.findChild<QWidget*>(QStringLiteral("provider_blocked_alert"));
+    ASSERT_TRUE(alertWidget);
+    EXPECT_EQ(PresentationStack::topLayerOf(&window), alertWidget.data());
     ASSERT_TRUE(alertWidget);
     auto* ok = alertWidget->findChild<QPushButton*>(QStringLiteral("provider_blocked_ok_button"));
     ASSERT_NE(ok, nullptr);

@@ -509,7 +509,7 @@ TEST_F(BridgeFlowPagesTest, TheRegisteredPagesTakeTheirArgumentsAndTheFlowGoesTh
     QWidget* bar = shown(QStringLiteral("bridge_detail_page"))->findChild<newui::ModalTopBar*>();
     ASSERT_NE(bar, nullptr);
     const auto pull = [&](int dy) {
-        QWindow* handle = details->windowHandle();
+        QWindow* handle = details->window()->windowHandle();
         const QPoint start = bar->mapTo(details, bar->rect().center());
         QTest::mousePress(handle, Qt::LeftButton, {}, start);
         for (int i = 1; i <= 10; ++i)

@@ -24,10 +24,12 @@ inline newui::CurrencyPickerSheet* shownPicker() {
     return picker;
 }
 
+// The long-press popup shown over a window.
 inline newui::LongPressPopup* shownPopup() {
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* p = qobject_cast<newui::LongPressPopup*>(top); p && p->isVisible())
-            return p;
+        for (auto* p : top->findChildren<newui::LongPressPopup*>(QString(), Qt::FindDirectChildrenOnly))
+            if (p->isVisible())
+                return p;
     return nullptr;
 }
 

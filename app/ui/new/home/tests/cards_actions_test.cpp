@@ -261,9 +261,10 @@ protected:
 // The barrier of the sheet shown last, or an invalid colour without one.
 QColor shownSheetBarrier() {
     QColor barrier;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* sheet = qobject_cast<newui::ModalSheet*>(w); sheet && sheet->isVisible())
-            barrier = sheet->scrim();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (auto* sheet : top->findChildren<newui::ModalSheet*>(QString(), Qt::FindDirectChildrenOnly))
+            if (sheet->isVisible())
+                barrier = sheet->scrim();
     return barrier;
 }
 

@@ -66,10 +66,12 @@ TEST_F(DashboardTest, RequestSheetsShowOverTheDashboardWhileItExists) {
     };
     ExceptionHandler::runGuarded(sheets->queueBottomSheet(content, 0, true));
     EXPECT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("request_page")) != nullptr; }));
-    // While the dashboard is away a request waits; it comes with the dashboard.
-    d->hide();
+    // The sheet shown goes away with the dashboard; while the dashboard is away a request waits, and it
+    // comes with the dashboard.
     QPointer<newui::ModalSheet> first = newui::ModalSheet::of(shownWidget(QStringLiteral("request_page")));
     ASSERT_TRUE(first);
+    d->hide();
+    EXPECT_FALSE(first->isVisible());
     first->close();
     ASSERT_TRUE(waitUntil([&] { return first.isNull(); }));
     ExceptionHandler::runGuarded(sheets->queueBottomSheet(content, 0, true));

@@ -157,7 +157,13 @@ protected:
 
 TEST_F(SheetTest, TheBarrierCoversTheWindowInTheKitsVeilOrTheColourGiven) {
     ASSERT_NE(open(ModalHeightModes::natural), nullptr);
-    const auto corner = [&] { return sheet->grab().toImage().pixelColor(2, 2); };
+    // The veil as the sheet paints it over whatever the window shows under it.
+    const auto corner = [&] {
+        QImage veil(sheet->size(), QImage::Format_ARGB32);
+        veil.fill(Qt::transparent);
+        sheet->render(&veil, QPoint(), QRegion(), QWidget::DrawChildren);
+        return veil.pixelColor(2, 2);
+    };
     EXPECT_EQ(corner().alpha(), 25);
     sheet->setScrim(QColor(0, 0, 0, 85));
     EXPECT_EQ(corner(), QColor(0, 0, 0, 85));
@@ -251,7 +257,7 @@ protected:
     // Presses at a point of the page and moves the pointer down by dy in steps, as a hand does; gives
     // where it ended, in the sheet.
     QPoint drag(QWidget* on, QPoint at, int dy, bool release = true) {
-        QWindow* handle = sheet->windowHandle();
+        QWindow* handle = sheet->window()->windowHandle();
         const QPoint start = on->mapTo(sheet.data(), at);
         QTest::mousePress(handle, Qt::LeftButton, {}, start);
         const int steps = 10;
@@ -274,7 +280,7 @@ TEST_F(SheetDragTest, AShortDragSettlesBackAndALongOneCloses) {
     const QPoint end = drag(title, title->rect().center(), sheet->panelFrame()->height() / 4, false);
     EXPECT_GT(sheet->dragOffset(), 0);
     EXPECT_EQ(panelTop(), rest + sheet->dragOffset());
-    QTest::mouseRelease(sheet->windowHandle(), Qt::LeftButton, {}, end);
+    QTest::mouseRelease(sheet->window()->windowHandle(), Qt::LeftButton, {}, end);
     EXPECT_EQ(sheet->dragOffset(), 0);
     EXPECT_EQ(panelTop(), rest);
     EXPECT_TRUE(sheet->isVisible());
@@ -299,10 +305,10 @@ TEST_F(SheetDragTest, ADragOnTheContentScrollsItFirstAndMovesTheSheetOnlyFromIts
     const QPoint end = drag(viewport, middle, bar->value() + 120, false);
     EXPECT_EQ(bar->value(), bar->minimum());
     EXPECT_GT(sheet->dragOffset(), 60);
-    QTest::mouseRelease(sheet->windowHandle(), Qt::LeftButton, {}, end);
+    QTest::mouseRelease(sheet->window()->windowHandle(), Qt::LeftButton, {}, end);
     EXPECT_EQ(sheet->dragOffset(), 0);
     // A plain click is no drag.
-    QTest::mouseClick(sheet->windowHandle(), Qt::LeftButton, {}, end);
+    QTest::mouseClick(sheet->window()->windowHandle(), Qt::LeftButton, {}, end);
     EXPECT_EQ(bar->value(), bar->minimum());
     EXPECT_TRUE(sheet->isVisible());
 }

@@ -181,9 +181,7 @@ TEST_F(NewKitMenus, ATapOpensTheMenuOnlyWhenAsked) {
                           QPoint(20, 20));
         EXPECT_EQ(clicks, tapToOpen ? 0 : 1);
         EXPECT_EQ(opened, tapToOpen ? 1 : 0);
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<LongPressPopup*>(w))
-                delete w;
+        qDeleteAll(window.findChildren<LongPressPopup*>());
     }
 }
 

@@ -243,7 +243,10 @@ TEST_F(SwapTest, TradeFailureShowsItsAlertAndSuccessOpensOneSheet) {
     ASSERT_TRUE(value);
     EXPECT_EQ(value->text(), QStringLiteral("12.12345678 XMR"));
     // Closing the sheet leaves the page as well.
-    auto* sheet = shownWidget(QStringLiteral("swap_confirm_sheet"))->window();
+    QWidget* sheet = shownWidget(QStringLiteral("swap_confirm_sheet"));
+    while (sheet && !qobject_cast<QDialog*>(sheet))
+        sheet = sheet->parentWidget();
+    ASSERT_NE(sheet, nullptr);
     static_cast<QDialog*>(sheet)->reject();
     ASSERT_TRUE(waitUntil([&] { return closes == 1; }, 3000));
     EXPECT_FALSE(vm->tradeStarted.get());

@@ -3,6 +3,7 @@
 // (widgets by object name, message bars by text), and closing it all when a test ends.
 
 #include "ui/classic/routing/navigator.h"
+#include "ui/classic/routing/presentation_stack.h"
 #include "ui/classic/routing/route_table.h"
 
 #include <QApplication>
@@ -69,14 +70,17 @@ inline bool barShown(const QString& text) {
     return false;
 }
 
-// Closes the test's window and the dialogs its pages left open, so that none outlives the fixture
-// whose services it still uses.
+// Closes the test's window and the dialogs and sheets its pages left open, so that none outlives the
+// fixture whose services it still uses.
 inline void closeWindowAndDialogs(QWidget& window) {
     window.close();
     for (QWidget* top : QApplication::topLevelWidgets()) {
         if (qobject_cast<QDialog*>(top))
             top->deleteLater();
     }
+    for (PresentedLayer* layer : window.findChildren<PresentedLayer*>(QString(), Qt::FindDirectChildrenOnly))
+        layer->deleteLater();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QApplication::processEvents();
 }
 
