@@ -14,6 +14,7 @@
 #include "proxies/proxy_globals.h"
 #include "qvcommon/abi.h"
 #include "qvcommon/encoding.h"
+#include "secrets/secure_storage_key.h"
 #include "settings/node_create_or_edit_view_model.h"
 #include "settings/settings_store.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
@@ -32,6 +33,7 @@
 #include "road_create_pages.h"
 #include "road_dead_ends.h"
 #include "road_home_pages.h"
+#include "run_task.h"
 #include "test_certificate.h"
 #include "wait_until.h"
 
@@ -262,6 +264,9 @@ TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
     road.shoot(QStringLiteral("evm_07_history_incoming"));
 
     // ---- part of it paid back on the send page: Continue, the PIN, the confirmation sheet, the swipe ----
+    // The PIN's time-out has passed since it was last typed: Continue asks for it over the send sheet.
+    test::runTask(
+        road.secureStorage().write(SecureStorageKey::lastAuthTimeMilliseconds, QStringLiteral("0")));
     const QString payer = ganache.rpc(QStringLiteral("eth_accounts")).toArray().at(0).toString();
     const Wei payerBefore = nodeBalance(payer);
     ASSERT_TRUE(road.tap(newui::CoinActionRow::sendKey()));

@@ -15,6 +15,7 @@
 #include "app_road.h"
 #include "wait_until.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,6 +95,16 @@ inline void confirmOnSendPage(const AppRoad& road, const QPointer<newui::NewSend
     }));
     if (road.find(QStringLiteral("auth_page"))) {
         std::printf("road: the PIN was asked before the confirmation\n");
+        // The PIN page is what the screen shows, over the send sheet: its keys are where they are drawn.
+        QWidget* key = nullptr;
+        ASSERT_TRUE(
+            waitUntil([&] { return (key = road.find(QStringLiteral("pin_code_button_1_key"))) != nullptr; }));
+        QTest::qWait(newui::ModalSheet::kSettleMs + 100);
+        const QWidget* atKey = QApplication::widgetAt(key->mapToGlobal(key->rect().center()));
+        ASSERT_TRUE(atKey && (atKey == key || key->isAncestorOf(atKey)))
+            << "the screen shows " << (atKey ? atKey->metaObject()->className() : "nothing") << " "
+            << (atKey ? atKey->objectName().toStdString() : std::string()) << " over the PIN page's key";
+        road.shoot(shot + QStringLiteral("_pin"));
         ASSERT_TRUE(road.enterPin(pin));
     }
     ASSERT_TRUE(road.waitFor(QStringLiteral("send_confirm_sheet"), 60000));
