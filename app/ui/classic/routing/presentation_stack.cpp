@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QScopedValueRollback>
 #include <QTimer>
 
@@ -35,6 +36,24 @@ QWidget* firstTabStop(QWidget* layer) {
             return w;
     }
     return nullptr;
+}
+
+// Return presses the layer's default button wherever its focus is, as in a dialog window: a dialog
+// chooses one only when it is a window of its own, so a layer chooses it here, the same way (the first
+// button that takes the focus and presses on Return).
+void chooseDefaultButton(QWidget* layer) {
+    const QList<QPushButton*> buttons = layer->findChildren<QPushButton*>();
+    if (std::any_of(buttons.cbegin(), buttons.cend(), [](const QPushButton* b) { return b->isDefault(); }))
+        return;
+    QWidget* w = layer->nextInFocusChain();
+    for (int guard = 0; w && w != layer && guard < 100000; w = w->nextInFocusChain(), ++guard) {
+        auto* button = qobject_cast<QPushButton*>(w);
+        if (button && layer->isAncestorOf(button) && button->autoDefault() &&
+            button->focusPolicy() != Qt::NoFocus) {
+            button->setDefault(true);
+            return;
+        }
+    }
 }
 
 bool canTakeFocus(const QWidget* widget, const QWidget* layer) {
@@ -84,6 +103,8 @@ void PresentedLayer::applyShown(bool shown) {
     if (shown)
         setGeometry(parentWidget()->rect());
     QDialog::setVisible(shown);
+    if (shown)
+        chooseDefaultButton(this);
 }
 
 void PresentedLayer::done(int result) {

@@ -169,6 +169,31 @@ TEST_F(PresentationStackTest, ThePagesShortcutsAreNotReachedUnderALayer) {
     EXPECT_EQ(fired, 2);
 }
 
+// As in a dialog window, Return presses the layer's first button wherever the focus is inside it (an
+// alert's focus starts on its text), and it reaches nothing on the page under it.
+TEST_F(PresentationStackTest, ReturnPressesTheLayersFirstButtonWhereverItsFocusIs) {
+    int pagePresses = 0;
+    auto* pageButton = new QPushButton(QStringLiteral("Page"), page(QStringLiteral("/home")));
+    pageButton->setDefault(true);
+    QObject::connect(pageButton, &QPushButton::clicked, [&] { ++pagePresses; });
+    QPointer<PresentedLayer> layer = layerWithField(page(QStringLiteral("/home")), QStringLiteral("alert"));
+    int okPresses = 0;
+    auto* ok = new QPushButton(QStringLiteral("OK"), layer);
+    ok->move(20, 60);
+    QObject::connect(ok, &QPushButton::clicked, [&] { ++okPresses; });
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), layer);
+    cancel->move(20, 100);
+    layer->open();
+    auto* field = layer->findChild<QLineEdit*>();
+    ASSERT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(okPresses, 1);
+    EXPECT_EQ(pagePresses, 0);
+    EXPECT_TRUE(ok->isDefault());
+    EXPECT_FALSE(cancel->isDefault());
+    layer->reject();
+}
+
 TEST_F(PresentationStackTest, ALayerCoversItsWindowAsTheWindowChangesSize) {
     QPointer<PresentedLayer> layer = layerWithField(page(QStringLiteral("/home")), QStringLiteral("cover"));
     layer->open();
