@@ -1,11 +1,13 @@
 // The send page over a real send view model: the amount and address fields written into the outputs,
 // the shown recipient as recipients come and go, the modes, the entry switch, the two validation alerts,
-// and a payment from Continue through the authentication and the sheet's swipe to Done.
+// a payment from Continue through the authentication and the sheet's swipe to Done, and, with the page in
+// a sheet, everything it opens above that sheet.
 #include "ui/new/send/new_send_page.h"
 
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/new/kit/confirm_swiper.h"
+#include "ui/new/kit/modal_navigator.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/new_future_primary_button.h"
 #include "ui/new/send/form_slide.h"
@@ -13,12 +15,14 @@
 #include "ui/new/send/send_confirm_bottom.h"
 #include "ui/new/send/send_confirm_sheet.h"
 #include "ui/new/send/send_page_routes.h"
+#include "ui/new/send/send_pickers.h"
 #include "ui/new/send/send_transaction_details.h"
 
 #include "scripted_auth_navigation.h"
 #include "send_page_test_support.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -579,6 +583,211 @@ TEST_F(NewSendPageTest, TheRequestThePageOpensWithFillsTheFormAfterTheFirstFrame
         EXPECT_EQ(output(0)->address.get(), c.address) << c.what;
         EXPECT_EQ(output(0)->cryptoAmount.get(), c.amount) << c.what;
         EXPECT_EQ(output(0)->note.get(), c.note) << c.what;
+    }
+}
+
+// The send page as the application shows it: the first page of a sheet over the window's navigator.
+// Everything it opens comes above the sheet, driven only through the window as the display server hands
+// it the mouse and the keys: the PIN page the window's navigator shows, the confirmation sheet, the fee
+// picker, the address book's picker and the validation alert. Each has the clicks and keys while it is
+// shown, nothing reaches the sheet under it, and once it closes the sheet is on top again as it was.
+class SendSheetLayersTest : public NewSendPageTest {
+protected:
+    void openInSheet() {
+        vm = make(WalletType::bitcoin);
+        reactive::runInAction([&] { wallet->syncStatus.set(std::make_shared<SyncedSyncStatus>()); });
+        window = std::make_unique<QWidget>();
+        window->resize(420, 800);
+        auto* column = new QVBoxLayout(window.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        // The window's routes: the PIN page, the address book's picker and the home, each a page named after
+        // its route with a field and a button that pops it (the PIN page with the answer it is told to give).
+        root = new Navigator(
+            [this](const RouteSettings& settings) {
+                const QString name = settings.name.value_or(QStringLiteral("/home"));
+                return handleRouteWithPlatformAwareness([this, name](QWidget* parent) -> QWidget* {
+                    auto* stand = new QWidget(parent);
+                    stand->setObjectName(name);
+                    auto* rows = new QVBoxLayout(stand);
+                    (new QLineEdit(stand))->setObjectName(name + QStringLiteral("_field"));
+                    rows->addWidget(stand->findChild<QLineEdit*>());
+                    auto* button = new QPushButton(name, stand);
+                    button->setObjectName(name + QStringLiteral("_button"));
+                    rows->addWidget(button);
+                    rows->addStretch();
+                    // It pops the navigator that shows it: the window's, or the sheet's own.
+                    QObject::connect(button, &QPushButton::clicked, stand, [this, name, stand] {
+                        auto* shownBy = qobject_cast<Navigator*>(stand->parentWidget());
+                        if (name != QStringLiteral("/home") && shownBy)
+                            shownBy->pop(std::any(authenticates));
+                    });
+                    return stand;
+                });
+            },
+            window.get());
+        column->addWidget(root);
+        root->pushNamed(QStringLiteral("/home"));
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        fees = std::make_shared<FeesViewModel>(f.appStore);
+        sheet = showModalSheet(root->currentPage(), [&](ModalSheet&) -> QWidget* {
+            return new ModalNavigator(
+                [this](QWidget* parent) -> QWidget* {
+                    NewSendPageArgs args;
+                    args.sendViewModel = vm;
+                    args.feesViewModel = fees;
+                    // As the application asks: the PIN page on the window's navigator.
+                    args.authenticate = [this](bool twoFactor, std::function<void(bool)> done) {
+                        authentications.push_back(twoFactor);
+                        root->pushNamed(QStringLiteral("/auth"), {}, [done](const std::any& result) {
+                            const bool* yes = std::any_cast<bool>(&result);
+                            done(yes && *yes);
+                        });
+                    };
+                    args.pickPriority = [this](std::shared_ptr<Output> o) {
+                        [](QCoro::Task<> picking) -> QCoro::Task<> {
+                            co_await std::move(picking);
+                        }(pickTransactionPriority(page, fees, std::move(o)));
+                    };
+                    args.popRoot = [this] {
+                        ++pops;
+                        return true;
+                    };
+                    page = new NewSendPage(std::move(args), parent);
+                    return page;
+                },
+                root->routeGenerator(), ModalHeightModes::fullScreen);
+        });
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitUntil([&] { return addressField() && onTop(addressField()); }));
+    }
+
+    // A press and release where the window shows the widget's middle, as the display server sends it.
+    void clickOn(const QWidget* widget) {
+        ASSERT_NE(widget, nullptr);
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          widget->mapTo(window.get(), widget->rect().center()));
+    }
+    void type(const QString& text) {
+        for (const QChar c : text)
+            QTest::keyClick(window->windowHandle(), c.toLatin1());
+    }
+    // What the window shows under the widget's middle is the widget (or a part of it).
+    bool onTop(const QWidget* widget) const {
+        if (!widget || !widget->isVisible())
+            return false;
+        const QWidget* at = window->childAt(widget->mapTo(window.get(), widget->rect().center()));
+        return at && (at == widget || widget->isAncestorOf(at));
+    }
+    bool inside(const QWidget* container, const QWidget* widget) const {
+        return container && widget && (container == widget || container->isAncestorOf(widget));
+    }
+
+    Navigator* root = nullptr;
+    QPointer<ModalSheet> sheet;
+    std::shared_ptr<FeesViewModel> fees;
+};
+
+TEST_F(SendSheetLayersTest, WhatTheSendSheetOpensComesAboveItAndClosingItShowsTheSheetAsItWas) {
+    const auto named = [this](const char* name) { return find<QWidget>(name); };
+    const auto continueButton = [named] { return named("new_send_page_continue"); };
+    struct Case {
+        const char* name;
+        std::function<void()> open;        // what the user does on the send sheet
+        std::function<QWidget*()> control; // the opened layer's or page's control, on top once opened
+        const char* field;                 // a field of it that takes what is typed, if any
+        std::function<void()> close;       // what the user does to close it
+    };
+    const Case cases[] = {
+        {"the PIN page",
+         [&] {
+             authenticates = false;
+             clickOn(continueButton());
+         },
+         [named] { return named("/auth_button"); }, "/auth_field", [&] { clickOn(named("/auth_button")); }},
+        {"the confirmation sheet",
+         [&] {
+             authenticates = true;
+             clickOn(continueButton());
+             ASSERT_TRUE(waitUntil([&] { return onTop(named("/auth_button")); }));
+             clickOn(named("/auth_button"));
+         },
+         [this] {
+             return page->confirmSheet() ? page->confirmSheet()->findChild<ConfirmSwiper*>() : nullptr;
+         },
+         nullptr, [&] { QTest::keyClick(window->windowHandle(), Qt::Key_Escape); }},
+        {"the fee picker",
+         [&] {
+             clickOn(named("new_send_page_advanced"));
+             ASSERT_TRUE(waitUntil([&] { return onTop(named("new_send_page_fees_row")); }));
+             clickOn(named("new_send_page_fees_row"));
+         },
+         [named] { return named("send_fee_priority_picker"); }, nullptr,
+         [&] { QTest::keyClick(window->windowHandle(), Qt::Key_Escape); }},
+        {"the address book's picker", [&] { clickOn(named("new_send_address_book")); },
+         [named] { return named("/picker_address_book_button"); }, "/picker_address_book_field",
+         [&] { clickOn(named("/picker_address_book_button")); }},
+        {"the validation alert",
+         [&] {
+             page->addRecipient();
+             page->setOutput(0);
+             ASSERT_TRUE(waitUntil([&] { return onTop(continueButton()); }));
+             clickOn(continueButton());
+         },
+         [named] { return named("send_validation_alert_ok"); }, nullptr,
+         [&] { clickOn(named("send_validation_alert_ok")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openInSheet();
+        if (HasFatalFailure())
+            return;
+        clickOn(addressField());
+        type(kAddress);
+        clickOn(amountField());
+        type(QStringLiteral("0.1"));
+        ASSERT_EQ(addressField()->text(), kAddress);
+        ASSERT_EQ(amountField()->text(), QStringLiteral("0.1"));
+
+        c.open();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(waitUntil([&] { return onTop(c.control()); })) << "it is not what the window shows";
+        QWidget* control = c.control();
+        EXPECT_FALSE(inside(page, QApplication::focusWidget())) << "the send page kept the keyboard";
+        EXPECT_FALSE(onTop(continueButton()));
+        // Keys typed now reach it, never the send page under it.
+        if (c.field) {
+            clickOn(named(c.field));
+            type(QStringLiteral("2580"));
+            EXPECT_EQ(find<QLineEdit>(c.field)->text(), QStringLiteral("2580"));
+        } else {
+            type(QStringLiteral("9"));
+        }
+        EXPECT_EQ(output(0)->address.get(), kAddress);
+        EXPECT_EQ(output(0)->cryptoAmount.get(), QStringLiteral("0.1"));
+        EXPECT_TRUE(inside(control->window(), control));
+
+        c.close();
+        ASSERT_TRUE(waitUntil([&] { return !onTop(c.control()); })) << "it did not close";
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(waitUntil([&] { return onTop(continueButton()); })) << "the sheet is not on top again";
+        EXPECT_TRUE(waitUntil([&] { return inside(sheet, QApplication::focusWidget()); }))
+            << "the sheet does not have the keyboard again";
+        EXPECT_EQ(root->depth(), 1);
+        EXPECT_EQ(output(0)->address.get(), kAddress);
+        EXPECT_EQ(output(0)->cryptoAmount.get(), QStringLiteral("0.1"));
+        // The sheet takes the clicks and keys again.
+        page->setOutput(0);
+        ASSERT_TRUE(waitUntil([&] { return onTop(amountField()); }));
+        clickOn(amountField());
+        QTest::keyClick(window->windowHandle(), Qt::Key_End);
+        type(QStringLiteral("5"));
+        EXPECT_EQ(amountField()->text(), QStringLiteral("0.15"));
+        sheet->reject();
+        ASSERT_TRUE(waitUntil([&] { return gone(sheet); }));
+        window.reset();
     }
 }
 
