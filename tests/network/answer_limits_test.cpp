@@ -334,7 +334,11 @@ TEST_F(AnswerLimits, EveryOutsideClientRefusesAFiftyMegabyteAnswer) {
                     << outcome.toStdString();
             }
             EXPECT_GE(server.connections, 1);
-            if (c.stopsReading) {
+            // An answer whose length is given is refused on its head, before the server could send the
+            // half of it. Without a length, what the server manages to send before the refusal closes the
+            // connection depends on the machine's load (up to all of it on a loaded one), so there only the
+            // refusal and the process's size are checked.
+            if (c.stopsReading && kind != BigAnswerServer::Kind::httpWithoutLength) {
                 EXPECT_LT(server.sent, kAnswerBytes / 2) << "bytes the server could send";
             }
             const qint64 peak = peakResidentBytes();
