@@ -25,16 +25,6 @@ using test::runTask;
 const QString kOnionHost = QStringLiteral("ratesxyz.onion");
 const QString kProductContract = QStringLiteral("0x00000000000000000000000000000000000c0de1");
 
-const test::TestCertificate& certificate() {
-    static const test::TestCertificate made = [] {
-        test::TestCertificate c =
-            test::makeSelfSignedCertificate(QStringList{QStringLiteral("IP:127.0.0.1")});
-        test::FakeHttpServer::trustInThisProcess(c.certificate);
-        return c;
-    }();
-    return made;
-}
-
 const FiatCurrency* usd() {
     return &FiatCurrency::usd();
 }
@@ -78,7 +68,9 @@ public:
 
 class FiatConversionServiceTest : public ::testing::Test {
 protected:
-    void SetUp() override { rates.useTls(certificate().certificate, certificate().key); }
+    void SetUp() override {
+        rates.useTls(test::loopbackCertificate().certificate, test::loopbackCertificate().key);
+    }
 
     std::shared_ptr<FiatConversionService> make(std::shared_ptr<KvnPriceSource> source) {
         auto client = std::make_shared<PriceApiClient>([this] {
