@@ -419,7 +419,7 @@ int main(int argc, char** argv) {
         const auto [small, smallCpu] = entries.at(kAddresses);
         const auto [large, largeCpu] = entries.at(5000);
         std::printf("to drained per entry, 100,000 entries against %d: %.2f (time), %.2f (thread processor "
-                    "time); target <= 1.3\n",
+                    "time); target <= 1.1\n",
                     kAddresses * kPerAddress, large / small, largeCpu / smallCpu);
     }
     return 0;
