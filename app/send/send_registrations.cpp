@@ -54,7 +54,7 @@ AppModule sendModule() {
         registry.registerFactory<AnyPayService>([&registry] {
             return std::make_shared<AnyPayService>(registry.get<AppStore>(),
                                                    registry.get<WalletSwitchService>(),
-                                                   std::make_shared<StoredTokenLookup>());
+                                                   std::make_shared<TokenUtilitiesLookup>());
         });
 
         registry.registerLazySingleton<AddressResolverService>([&registry] {

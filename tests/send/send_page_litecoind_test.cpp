@@ -230,7 +230,7 @@ protected:
         auto walletSwitch = std::make_shared<WalletSwitchService>(
             appStore, std::make_shared<ConnectingLoader>(loadingEnvironment(), settings));
         args.anyPayService =
-            std::make_shared<AnyPayService>(appStore, walletSwitch, std::make_shared<StoredTokenLookup>());
+            std::make_shared<AnyPayService>(appStore, walletSwitch, std::make_shared<TokenUtilitiesLookup>());
         args.appStore = appStore;
         args.listenToIncomingPaymentLinks = [this](std::function<void(const QUrl&)> listener) {
             return links.add(std::move(listener));

@@ -50,7 +50,7 @@ protected:
         loader = std::make_shared<ConnectingLoader>(loadingEnvironment(), settings);
         walletSwitch = std::make_shared<WalletSwitchService>(appStore, loader);
         service =
-            std::make_shared<AnyPayService>(appStore, walletSwitch, std::make_shared<StoredTokenLookup>());
+            std::make_shared<AnyPayService>(appStore, walletSwitch, std::make_shared<TokenUtilitiesLookup>());
     }
 
     std::pair<QString, WalletType> remembered() const {

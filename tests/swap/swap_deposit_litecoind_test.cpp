@@ -376,7 +376,7 @@ TEST_F(SwapDepositLitecoindTest, AMoneroAddressPastedOnTheSendPageIsPaidThroughT
     args.feesViewModel = std::make_shared<FeesViewModel>(appStore);
     args.anyPayService =
         std::make_shared<AnyPayService>(appStore, std::make_shared<WalletSwitchService>(appStore, nullptr),
-                                        std::make_shared<StoredTokenLookup>());
+                                        std::make_shared<TokenUtilitiesLookup>());
     args.appStore = appStore;
     Navigator* navigator = nullptr;
     args.makeSwapPage = [this, &navigator](const SwapFromSendArgs& fromSend, QWidget* host) {

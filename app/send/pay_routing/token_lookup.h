@@ -1,8 +1,5 @@
 #pragma once
 // Finding a token by its contract (or mint) address among the tokens a network offers.
-// StoredTokenLookup is a stand-in until the token lists arrive: it reads the user's stored ERC-20,
-// SPL and TRC-20 rows and the Solana and Tron proxies' built-in tokens, but not the EVM chains'
-// built-in tokens.
 
 #include "core/crypto_currency.h"
 #include "core/wallet_type.h"
@@ -25,7 +22,8 @@ public:
     virtual QCoro::Task<std::optional<int>> findEvmChainIdForContract(QString contract, int skipChainId) = 0;
 };
 
-class StoredTokenLookup : public TokenLookup {
+// The look-ups over the token utilities: the user's tokens, the built-in ones and the currency table.
+class TokenUtilitiesLookup final : public TokenLookup {
 public:
     QCoro::Task<CryptoCurrency::Ptr> findTokenByAddress(QString address, WalletType type) override;
     QCoro::Task<std::optional<int>> findEvmChainIdForContract(QString contract, int skipChainId) override;

@@ -85,7 +85,7 @@ protected:
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
         walletSwitch = std::make_shared<ScriptedSwitch>(appStore);
         service =
-            std::make_shared<AnyPayService>(appStore, walletSwitch, std::make_shared<StoredTokenLookup>());
+            std::make_shared<AnyPayService>(appStore, walletSwitch, std::make_shared<TokenUtilitiesLookup>());
         for (const auto& [name, type] :
              std::initializer_list<std::pair<const char*, WalletType>>{{"Savings", WalletType::bitcoin},
                                                                        {"Silver", WalletType::litecoin},

@@ -43,7 +43,7 @@ protected:
         listTheSixEvmChains();
         walletSwitch = std::make_shared<ScriptedSwitch>(f.appStore);
         service =
-            std::make_shared<AnyPayService>(f.appStore, walletSwitch, std::make_shared<StoredTokenLookup>());
+            std::make_shared<AnyPayService>(f.appStore, walletSwitch, std::make_shared<TokenUtilitiesLookup>());
     }
     void TearDown() override {
         flow.reset();

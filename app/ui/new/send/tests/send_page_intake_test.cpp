@@ -81,7 +81,7 @@ protected:
         listTheSixEvmChains();
         service = std::make_shared<AnyPayService>(f.appStore,
                                                   std::make_shared<WalletSwitchService>(f.appStore, nullptr),
-                                                  std::make_shared<StoredTokenLookup>());
+                                                  std::make_shared<TokenUtilitiesLookup>());
         answer.source = AddressSource::openAlias;
         answer.name = QStringLiteral("donate.example.org");
         answer.profileName = QStringLiteral("Donations");
@@ -501,7 +501,7 @@ TEST_F(SendPageIntakeTest, ALinkWhileTheFlowSwitchesWalletsIsDropped) {
     OneShot gate;
     walletSwitch->gate = &gate;
     service =
-        std::make_shared<AnyPayService>(f.appStore, walletSwitch, std::make_shared<StoredTokenLookup>());
+        std::make_shared<AnyPayService>(f.appStore, walletSwitch, std::make_shared<TokenUtilitiesLookup>());
     open();
     const QString doge = QStringLiteral("DH5yaieqoZN36fDVciNyRueRGvGLR3mr7L");
     ExceptionHandler::runGuarded(page->runAnyPayFlow(std::nullopt, doge));
