@@ -193,6 +193,7 @@ TEST_F(AnyPayServiceTest, EvmRequestsFollowTheOpenWalletsChain) {
     usdc.decimal = 6;
     usdc.name = usdc.symbol = QStringLiteral("USDC");
     usdc.chainId = 137;
+    usdc.tag = QStringLiteral("POL"); // the chain's tag, as the engine stores a token
     usdc.walletName = QStringLiteral("Matic");
     Erc20Token(usdc).save();
     open(QStringLiteral("Savings"), WalletType::bitcoin);
