@@ -1,7 +1,7 @@
 #include "dashboard/anonpay_details_view_model.h"
 
 #include "core_services/print_v.h"
-#include "dashboard/number_text.h"
+#include "core/number_text.h"
 
 #include <QLocale>
 

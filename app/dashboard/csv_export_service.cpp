@@ -1,7 +1,7 @@
 #include "dashboard/csv_export_service.h"
 
 #include "core/transaction_description.h"
-#include "dashboard/number_text.h"
+#include "core/number_text.h"
 #include "dashboard/transaction_list_item.h"
 
 #include <atomic_file/atomic_file.h>

@@ -1,6 +1,7 @@
 #include "exchange/anonpay_api.h"
 
 #include "core_services/proxy_wrapper.h"
+#include "exchange/exchange_endpoints.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -38,7 +39,7 @@ constexpr qint64 kMaxStatusAnswerBytes = 64 * 1024;
 } // namespace
 
 QString AnonPayApi::defaultHost() {
-    return QStringLiteral("https://trocador.app");
+    return ExchangeEndpoints::defaults().anonPayHost;
 }
 
 QCoro::Task<AnonpayStatusResponse> AnonPayApi::paymentStatus(QString invoiceId) const {

@@ -33,7 +33,7 @@ public:
     // AnonpayResponseException.
     QCoro::Task<AnonpayStatusResponse> paymentStatus(QString invoiceId) const;
 
-    // The default host: the aggregator's own web host.
+    // The default host, from the exchange endpoints of the build.
     static QString defaultHost();
 
 private:

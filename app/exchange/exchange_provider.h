@@ -1,9 +1,11 @@
 #pragma once
-// A swap service's client as the rest of the application uses it. Each service's own client comes with
-// that service; here are only the operations that the trade details and the trade refreshes need.
+// A swap service's client as the rest of the application uses it: the swap page asks it for limits,
+// rates and new trades, the trade pages and the trade monitor for the state of stored trades.
 
 #include "exchange/exchange_provider_description.h"
 #include "exchange/trade.h"
+
+#include "core/crypto_currency.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -11,19 +13,44 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace qv {
 
 // The providers that the swap page treats apart: their quotes take longer, so typed amounts wait longer.
 enum class ExchangeProviderKind { other, thorChain, chainflip };
 
+// The amounts a provider accepts for a pair, in units of the pair's first currency; no maximum means
+// no upper limit.
+struct Limits {
+    std::optional<double> min;
+    std::optional<double> max;
+};
+
+// One trade attempt as the swap page offers it to a provider; amounts are decimal texts in whole coins.
+struct TradeRequest {
+    CryptoCurrency::Ptr fromCurrency;
+    CryptoCurrency::Ptr toCurrency;
+    QString toAddress;
+    QString refundAddress;
+    QString fromAmount;
+    QString toAmount;
+    QString toAddressExtraId; // trimmed; empty when the address needs none
+};
+
 class ExchangeProvider {
 public:
     virtual ~ExchangeProvider() = default;
     virtual const ExchangeProviderDescription& description() const = 0;
     QString title() const { return description().title(); }
+    QString toString() const { return title(); }
     // False where the provider is blocked for the user: it may then not be switched on or off.
     virtual bool isAvailable() const { return true; }
+    // Selected when the user's stored selection says nothing about it.
+    virtual bool isEnabled() const = 0;
+    virtual bool supportsFixedRate() const = 0;
+    // Can pay to an address that needs a memo, tag or extra id.
+    virtual bool supportsReceiveExtraId() const = 0;
     virtual ExchangeProviderKind kind() const {
         if (&description() == &ExchangeProviderDescription::thorChain())
             return ExchangeProviderKind::thorChain;
@@ -31,6 +58,18 @@ public:
             return ExchangeProviderKind::chainflip;
         return ExchangeProviderKind::other;
     }
+
+    // Asked just before a trade is created with this provider; false skips it.
+    virtual QCoro::Task<bool> checkIsAvailable() = 0;
+    // None, or fails with the reason (an unexpected HTTP status as unexpectedHttpStatus()).
+    virtual QCoro::Task<std::optional<Limits>> fetchLimits(CryptoCurrency::Ptr from, CryptoCurrency::Ptr to,
+                                                           bool isFixedRateMode) = 0;
+    // Units of `to` per unit of `from`; never fails: every failure is logged and answered with 0.
+    virtual QCoro::Task<double> fetchRate(CryptoCurrency::Ptr from, CryptoCurrency::Ptr to, double amount,
+                                          bool isFixedRateMode, bool isReceiveAmount) = 0;
+    // A new, unstored trade of this provider; a refusal fails with TradeNotCreatedException or
+    // ExchangeProviderResponseCodeException.
+    virtual QCoro::Task<Trade> createTrade(TradeRequest request, bool isFixedRateMode, bool isSendAll) = 0;
     // The trade as the service reports it now, its state mapped to a stored state text. Fails with the
     // service's or the network's error.
     virtual QCoro::Task<Trade> findTradeById(QString id) = 0;

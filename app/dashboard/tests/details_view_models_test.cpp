@@ -2,6 +2,7 @@
 #include "dashboard/order_details_view_model.h"
 #include "dashboard/payjoin_details_view_model.h"
 #include "dashboard/trade_details_view_model.h"
+#include "exchange/exchange_errors.h"
 
 #include "detail_fixture.h"
 #include "http/fake_http_server.h"
@@ -42,6 +43,20 @@ class FakeExchange : public ExchangeProvider {
 public:
     explicit FakeExchange(const ExchangeProviderDescription& d) : m_description(d) {}
     const ExchangeProviderDescription& description() const override { return m_description; }
+    bool isEnabled() const override { return true; }
+    bool supportsFixedRate() const override { return false; }
+    bool supportsReceiveExtraId() const override { return false; }
+    QCoro::Task<bool> checkIsAvailable() override { co_return true; }
+    QCoro::Task<std::optional<Limits>> fetchLimits(CryptoCurrency::Ptr, CryptoCurrency::Ptr, bool) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<double> fetchRate(CryptoCurrency::Ptr, CryptoCurrency::Ptr, double, bool, bool) override {
+        co_return 0.0;
+    }
+    QCoro::Task<Trade> createTrade(TradeRequest, bool, bool) override {
+        throw TradeNotCreatedException(description());
+        co_return Trade{};
+    }
     QCoro::Task<Trade> findTradeById(QString id) override {
         asked << id;
         if (fail)

@@ -1,4 +1,5 @@
 #include "dashboard/trade_monitor.h"
+#include "exchange/exchange_errors.h"
 
 #include "settings_test_support.h"
 #include "stub_wallet.h"
@@ -23,6 +24,20 @@ public:
     };
     FakeProvider(std::shared_ptr<Script> script, const ExchangeProviderDescription& provider)
         : m_script(std::move(script)), m_provider(provider) {}
+    bool isEnabled() const override { return true; }
+    bool supportsFixedRate() const override { return false; }
+    bool supportsReceiveExtraId() const override { return false; }
+    QCoro::Task<bool> checkIsAvailable() override { co_return true; }
+    QCoro::Task<std::optional<Limits>> fetchLimits(CryptoCurrency::Ptr, CryptoCurrency::Ptr, bool) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<double> fetchRate(CryptoCurrency::Ptr, CryptoCurrency::Ptr, double, bool, bool) override {
+        co_return 0.0;
+    }
+    QCoro::Task<Trade> createTrade(TradeRequest, bool, bool) override {
+        throw TradeNotCreatedException(description());
+        co_return Trade{};
+    }
     QCoro::Task<Trade> findTradeById(QString id) override {
         m_script->asked << id;
         if (m_script->failure)

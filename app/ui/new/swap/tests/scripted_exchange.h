@@ -4,6 +4,7 @@
 // limit or trade.
 
 #include "app_core/amount_parsing_proxy.h"
+#include "exchange/exchange_errors.h"
 #include "exchange/exchange_view_model_interface.h"
 
 #include <QStringList>
@@ -18,6 +19,20 @@ public:
         : m_description(d), m_available(available) {}
     const ExchangeProviderDescription& description() const override { return m_description; }
     bool isAvailable() const override { return m_available; }
+    bool isEnabled() const override { return true; }
+    bool supportsFixedRate() const override { return false; }
+    bool supportsReceiveExtraId() const override { return false; }
+    QCoro::Task<bool> checkIsAvailable() override { co_return true; }
+    QCoro::Task<std::optional<Limits>> fetchLimits(CryptoCurrency::Ptr, CryptoCurrency::Ptr, bool) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<double> fetchRate(CryptoCurrency::Ptr, CryptoCurrency::Ptr, double, bool, bool) override {
+        co_return 0.0;
+    }
+    QCoro::Task<Trade> createTrade(TradeRequest, bool, bool) override {
+        throw TradeNotCreatedException(description());
+        co_return Trade{};
+    }
     QCoro::Task<Trade> findTradeById(QString) override { co_return Trade{}; }
 
 private:

@@ -1,4 +1,4 @@
-#include "dashboard/number_text.h"
+#include "core/number_text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,43 @@
+#pragma once
+// Where the swap services' clients go and what they identify themselves with: build settings in one
+// record. Keys and affiliate ids are empty in this build; tests hand the clients a record of loopback
+// hosts instead. No key of it is ever logged or put into an error text.
+
+#include <QString>
+
+#include <chrono>
+
+namespace qv {
+
+struct ExchangeEndpoints {
+    // The longest one request to a service may take, so that a stalled answer cannot hold a refresh.
+    std::chrono::milliseconds requestTimeout{30000};
+
+    // The anonymous-payment service's default host; the "anonpay_host" preference overrides it.
+    QString anonPayHost = QStringLiteral("https://trocador.app");
+
+    QString sideShiftHost = QStringLiteral("https://sideshift.ai");
+    QString sideShiftAffiliateId;
+
+    QString simpleSwapHost = QStringLiteral("https://api.simpleswap.io");
+    QString simpleSwapApiKey;
+
+    QString exolixHost = QStringLiteral("https://exolix.com");
+    QString exolixApiKey;
+
+    QString thorChainNodeHost = QStringLiteral("https://thornode.ninerealms.com");
+    QString thorChainMidgardHost = QStringLiteral("https://midgard.ninerealms.com");
+
+    QString letsExchangeHost = QStringLiteral("https://api.letsexchange.io");
+    QString letsExchangeApiKey;
+    QString letsExchangeAffiliateId;
+
+    QString stealthExHost = QStringLiteral("https://api.stealthex.io");
+    QString stealthExApiKey;
+    QString stealthExAdditionalFeePercent;
+
+    // The record of this build.
+    static const ExchangeEndpoints& defaults();
+};
+
+} // namespace qv
