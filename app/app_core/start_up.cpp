@@ -24,9 +24,10 @@
 #include "core/wallet_keys_file.h"
 #include "core_services/native_utils.h"
 #include "core_services/print_v.h"
-#include "proxies/proxy_globals.h"
 #include "exchange/anonpay_invoice_info.h"
 #include "exchange/exchange_template.h"
+#include "exchange/trade_password.h"
+#include "proxies/proxy_globals.h"
 #include "secrets/secure_storage_key.h"
 #include "settings/default_settings_migration.h"
 #include "settings/preferences_key.h"
@@ -359,7 +360,9 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     // Made here on a new install, so that the boxes below all open with the same key.
     step(StartUpStep::encryptionKey);
     SecureStorage& secure = *env.secureStorage;
-    (void)co_await getEncryptionKey(secure);
+    qvcommon::SecureBytes boxKey = co_await getEncryptionKey(secure);
+    // Before the first trade is read or saved: their access secrets are sealed under the boxes' key.
+    setTradePasswordKey(std::move(boxKey));
     // Before the first node is read or saved: node passwords are sealed under this key.
     setNodePasswordKeyStore(
         std::make_shared<InMemoryNodePasswordKeyStore>(co_await getNodePasswordKey(secure)));

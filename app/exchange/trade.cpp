@@ -2,6 +2,8 @@
 
 #include "core/amount_text.h"
 #include "core/app_database.h"
+#include "core_services/print_v.h"
+#include "exchange/trade_password.h"
 
 #include <qvreactive/listeners.h>
 
@@ -170,7 +172,8 @@ Trade Trade::fromSqliteRow(const QVariantMap& row) {
     t.walletId = text(row, QStringLiteral("walletId"));
     t.payoutAddress = text(row, QStringLiteral("payoutAddress"));
     t.toAddressExtraId = text(row, QStringLiteral("toAddressExtraId"));
-    t.password = text(row, QStringLiteral("password"));
+    if (const std::optional<QString> stored = text(row, QStringLiteral("password")))
+        t.password = openTradePassword(*stored);
     t.providerId = text(row, QStringLiteral("providerId"));
     t.providerName = text(row, QStringLiteral("providerName"));
     t.fromWalletAddress = text(row, QStringLiteral("fromWalletAddress"));
@@ -199,7 +202,22 @@ qint64 Trade::save() {
     // Null lets the table number a new row.
     if (tradeId == 0)
         row.insert(QStringLiteral("tradeId"), QVariant());
-    tradeId = appDatabase().insert(kTable, row, AppDatabase::Conflict::replace);
+    if (password)
+        row.insert(QStringLiteral("password"), sealTradePassword(*password));
+    AppDatabase& db = appDatabase();
+    const qint64 stored = db.transaction([&] {
+        // "replace" would delete a row of the same id text whoever holds it; only this provider's own
+        // row may be replaced.
+        const auto holders =
+            db.query(kTable, {QStringLiteral("providerRaw")}, QStringLiteral("id = ?"), {id});
+        for (const QVariantMap& holder : holders) {
+            if (holder.value(QStringLiteral("providerRaw")).toInt() != providerRaw)
+                throw TradeIdClashException(
+                    QStringLiteral("The trade id %1 is stored for another provider").arg(id));
+        }
+        return db.insert(kTable, row, AppDatabase::Conflict::replace);
+    });
+    tradeId = stored;
     changeListeners().notify(true);
     return tradeId;
 }
@@ -233,12 +251,25 @@ void Trade::mergeFindTradeByIdResult(const Trade& fresh) {
     };
     take(expiredAt, fresh.expiredAt);
     take(isRefund, fresh.isRefund);
+    // Where the user pays and is paid was shown when the trade was made; an answer must not move it.
+    const auto keepShown = [this](std::optional<QString>& mine, const std::optional<QString>& theirs,
+                                  const char* what) {
+        if (!theirs)
+            return;
+        if (mine && !mine->isEmpty() && *mine != *theirs) {
+            printV(QStringLiteral("Trade %1: the service's answer names another %2; the stored one is kept")
+                       .arg(id, QLatin1String(what)),
+                   {}, LogLevel::error);
+            return;
+        }
+        mine = theirs;
+    };
     take(receiveAmount, fresh.receiveAmount);
-    take(inputAddress, fresh.inputAddress);
-    take(extraId, fresh.extraId);
+    keepShown(inputAddress, fresh.inputAddress, "deposit address");
+    keepShown(extraId, fresh.extraId, "deposit extra id");
     take(outputTransaction, fresh.outputTransaction);
     take(refundAddress, fresh.refundAddress);
-    take(payoutAddress, fresh.payoutAddress);
+    keepShown(payoutAddress, fresh.payoutAddress, "payout address");
     take(password, fresh.password);
     take(providerId, fresh.providerId);
     take(providerName, fresh.providerName);

@@ -4,6 +4,7 @@
 // again; every successful save is announced to the whole process.
 
 #include "core/crypto_currency.h"
+#include "core/qova_exception.h"
 #include "exchange/exchange_provider_description.h"
 #include "exchange/trade_state.h"
 
@@ -18,6 +19,13 @@
 #include <optional>
 
 namespace qv {
+
+// A save whose provider's id is stored for another provider: the two services' trades are different
+// trades, and neither may overwrite the other.
+class TradeIdClashException : public QovaException {
+public:
+    using QovaException::QovaException;
+};
 
 struct Trade {
     qint64 tradeId = 0; // the row id; 0 until stored
@@ -37,7 +45,7 @@ struct Trade {
     std::optional<QString> walletId;
     std::optional<QString> payoutAddress;
     std::optional<QString> toAddressExtraId;
-    std::optional<QString> password;
+    std::optional<QString> password; // in the clear here; sealed in the table
     std::optional<QString> providerId;
     std::optional<QString> providerName;
     std::optional<QString> fromWalletAddress;
@@ -67,13 +75,16 @@ struct Trade {
     QString amountFormatted() const;
     QString receiveAmountFormatted() const;
 
-    // Every column of the table by its name; absent values as null.
+    // Every column of the table by its name; absent values as null; the password as it is held here.
     QVariantMap toSqliteMap() const;
-    // A currency whose title is no table currency comes back as a snapshot of the stored columns.
+    // A currency whose title is no table currency comes back as a snapshot of the stored columns. A
+    // sealed password is opened; a clear one of an earlier version reads as it is.
     static Trade fromSqliteRow(const QVariantMap& row);
 
-    // Insert or replace (by row id, or by the provider's id); keeps the row id, then announces the
-    // change. Database errors pass on, and nothing is announced.
+    // Insert or replace (by row id, or by the provider's id of the same provider); keeps the row id,
+    // then announces the change. The password is written sealed. An id stored for another provider
+    // fails with TradeIdClashException and changes no row; database errors and a password without an
+    // installed key pass on. Nothing is announced on a failure.
     qint64 save();
     // Every stored trade, newest first; those without a creation time last. Errors pass on.
     static QList<Trade> getAll();
@@ -82,7 +93,8 @@ struct Trade {
     // Heard after every successful save, for as long as the returned handle lives.
     static reactive::Disposer onChanged(std::function<void()> listener);
 
-    // Copies into this stored trade what a freshly fetched one carries.
+    // Copies into this stored trade what a freshly fetched one carries. The deposit address, its extra
+    // id and the payout address the user was shown stay when the answer names others (logged).
     void mergeFindTradeByIdResult(const Trade& fresh);
 };
 

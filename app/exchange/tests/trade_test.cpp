@@ -2,9 +2,13 @@
 #include "core/qova_exception.h"
 #include "exchange/exchange_provider_description.h"
 #include "exchange/trade.h"
+#include "exchange/trade_password.h"
+
+#include <qvcommon/random.h>
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -66,8 +70,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         openAppDatabase(dir.filePath(QStringLiteral("qova.db")));
+        setTradePasswordKey(qvcommon::secureRandom(32));
     }
-    void TearDown() override { closeAppDatabase(); }
+    void TearDown() override {
+        closeAppDatabase();
+        setTradePasswordKey(std::nullopt);
+    }
 
     static Trade trade(const QString& id, qint64 createdMs) {
         Trade t;
@@ -165,6 +173,114 @@ TEST_F(TradeTableTest, RowsRoundTripWithSnapshotCurrencies) {
     ASSERT_TRUE(cut.to);
     EXPECT_EQ(cut.to->decimals(), 1);
     EXPECT_EQ(cut.to->raw(), -1);
+}
+
+TEST_F(TradeTableTest, AnIdStoredForAnotherProviderIsNeverOverwritten) {
+    Trade mine = trade(QStringLiteral("same"), 1000);
+    mine.inputAddress = QStringLiteral("deposit-of-changenow");
+    const qint64 rowId = mine.save();
+    int heard = 0;
+    const reactive::Disposer listening = Trade::onChanged([&heard] { ++heard; });
+
+    // Another service's trade with the same id text, as a new row and as an update of the stored row.
+    Trade theirs = trade(QStringLiteral("same"), 2000);
+    theirs.setProvider(ExchangeProviderDescription::exolix());
+    theirs.inputAddress = QStringLiteral("deposit-of-exolix");
+    EXPECT_THROW(theirs.save(), TradeIdClashException);
+    EXPECT_EQ(theirs.tradeId, 0);
+    Trade moved = mine;
+    moved.setProvider(ExchangeProviderDescription::exolix());
+    EXPECT_THROW(moved.save(), TradeIdClashException);
+
+    const QList<Trade> all = Trade::getAll();
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_EQ(all[0].tradeId, rowId);
+    EXPECT_EQ(&all[0].provider(), &ExchangeProviderDescription::changeNow());
+    EXPECT_EQ(all[0].inputAddress, mine.inputAddress);
+    EXPECT_EQ(heard, 0);
+}
+
+TEST_F(TradeTableTest, PasswordsAreSealedAtRestAndOlderClearOnesAreSealedAtTheirNextSave) {
+    const QString secret = QStringLiteral("trade-secret-4711");
+    Trade t = trade(QStringLiteral("pw"), 1000);
+    t.password = secret;
+    t.save();
+    // An earlier version's row, written in the clear.
+    Trade older = trade(QStringLiteral("older"), 500);
+    older.save();
+    appDatabase().execute(QStringLiteral("UPDATE Trade SET password = ? WHERE id = ?"),
+                          {QStringLiteral("older-secret-0815"), older.id});
+
+    const auto storedColumn = [](const QString& id) {
+        return appDatabase()
+            .rawQuery(QStringLiteral("SELECT password FROM Trade WHERE id = ?"), {id})
+            .at(0)
+            .value(QStringLiteral("password"))
+            .toString();
+    };
+    EXPECT_TRUE(isSealedTradePassword(storedColumn(t.id)));
+    EXPECT_FALSE(storedColumn(t.id).contains(secret));
+    EXPECT_EQ(Trade::findById(t.id)->password, secret);
+
+    std::optional<Trade> old = Trade::findById(older.id);
+    EXPECT_EQ(old->password, QStringLiteral("older-secret-0815"));
+    old->save();
+    EXPECT_TRUE(isSealedTradePassword(storedColumn(older.id)));
+    EXPECT_EQ(Trade::findById(older.id)->password, QStringLiteral("older-secret-0815"));
+
+    closeAppDatabase();
+    QFile file(dir.filePath(QStringLiteral("qova.db")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_FALSE(bytes.contains(secret.toUtf8()));
+    EXPECT_FALSE(bytes.contains("older-secret-0815"));
+    openAppDatabase(dir.filePath(QStringLiteral("qova.db")));
+
+    // Another installation's key opens nothing; without a key nothing is written at all.
+    setTradePasswordKey(qvcommon::secureRandom(32));
+    EXPECT_EQ(Trade::findById(t.id)->password, std::nullopt);
+    setTradePasswordKey(std::nullopt);
+    Trade unsealed = trade(QStringLiteral("nokey"), 1);
+    unsealed.password = secret;
+    EXPECT_THROW(unsealed.save(), QovaException);
+    EXPECT_FALSE(Trade::findById(unsealed.id));
+}
+
+TEST(TradeMergeTest, KeepsTheShownAddressesWhenAnAnswerNamesOthers) {
+    Trade stored;
+    stored.id = QStringLiteral("x");
+    stored.inputAddress = QStringLiteral("shown-deposit");
+    stored.extraId = QStringLiteral("shown-memo");
+    stored.payoutAddress = QStringLiteral("shown-payout");
+    stored.refundAddress = QStringLiteral("refund");
+    stored.stateRaw = QStringLiteral("created");
+    Trade fresh;
+    fresh.inputAddress = QStringLiteral("moved-deposit");
+    fresh.extraId = QStringLiteral("moved-memo");
+    fresh.payoutAddress = QStringLiteral("moved-payout");
+    fresh.refundAddress = QStringLiteral("new-refund");
+    fresh.stateRaw = QStringLiteral("exchanging");
+    fresh.receiveAmount = QStringLiteral("3");
+    fresh.outputTransaction = QStringLiteral("tx");
+    fresh.expiredAt = QDateTime::fromMSecsSinceEpoch(7);
+    stored.mergeFindTradeByIdResult(fresh);
+    EXPECT_EQ(stored.inputAddress, QStringLiteral("shown-deposit"));
+    EXPECT_EQ(stored.extraId, QStringLiteral("shown-memo"));
+    EXPECT_EQ(stored.payoutAddress, QStringLiteral("shown-payout"));
+    // Everything else merges as before.
+    EXPECT_EQ(stored.refundAddress, QStringLiteral("new-refund"));
+    EXPECT_EQ(stored.stateRaw, QStringLiteral("exchanging"));
+    EXPECT_EQ(stored.receiveAmount, QStringLiteral("3"));
+    EXPECT_EQ(stored.outputTransaction, QStringLiteral("tx"));
+    EXPECT_EQ(stored.expiredAt, fresh.expiredAt);
+
+    // Nothing or an empty text stored: the answer's value is taken.
+    Trade bare;
+    bare.extraId = QString();
+    bare.mergeFindTradeByIdResult(fresh);
+    EXPECT_EQ(bare.inputAddress, QStringLiteral("moved-deposit"));
+    EXPECT_EQ(bare.extraId, QStringLiteral("moved-memo"));
+    EXPECT_EQ(bare.payoutAddress, QStringLiteral("moved-payout"));
 }
 
 TEST(TradeMergeTest, TakesWhatTheFreshTradeCarries) {
