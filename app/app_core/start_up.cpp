@@ -26,6 +26,7 @@
 #include "core_services/print_v.h"
 #include "exchange/anonpay_invoice_info.h"
 #include "exchange/exchange_template.h"
+#include "exchange/trade_legacy.h"
 #include "exchange/trade_password.h"
 #include "proxies/proxy_globals.h"
 #include "secrets/secure_storage_key.h"
@@ -344,6 +345,8 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     registerOnce<OrderAdapter>(store);
     registerOnce<ExchangeTemplateAdapter>(store);
     registerOnce<AnonpayInvoiceInfoAdapter>(store);
+    // Earlier installations' trades, read once below to move them into the trade table.
+    registerOnce<TradeLegacyAdapter>(store);
     // The modules' own record types (contacts, send templates) before "Contacts" and "Template" open.
     for (const AppModule& module : env.modules) {
         if (module.registerRecordAdapters)
@@ -370,6 +373,8 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     step(StartUpStep::boxes);
     app.boxes.contacts = store.openBox("Contacts");
     app.boxes.transactionDescriptions = co_await openEncrypted(store, secure, "TransactionDescriptions");
+    // Under the same key as the descriptions; a failure is logged inside and start-up goes on.
+    co_await performTradeBoxMigration(store, secure);
 
     step(StartUpStep::nodeMigration);
     performNodeBoxMigration(store);
