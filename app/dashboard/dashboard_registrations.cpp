@@ -21,6 +21,7 @@
 #include "dashboard/trade_monitor.h"
 #include "dashboard/transaction_details_view_model.h"
 #include "exchange/anonpay_api.h"
+#include "exchange/provider/stored_trade_clients.h"
 #include "settings/preferences_key.h"
 
 namespace qv {
@@ -41,6 +42,7 @@ AppModule dashboardModule() {
         // The swap services' clients register with the factory; trades of a service without one are
         // neither watched nor refreshed on their details page.
         const auto providers = std::make_shared<ExchangeProviderFactory>();
+        registerStoredTradeClients(*providers, ExchangeEndpoints::defaults());
         registry.registerSingleton(providers);
         registry.registerSingleton(std::shared_ptr<ExchangeProviderClients>(providers));
         registry.registerSingleton(std::make_shared<TradeMonitor>(

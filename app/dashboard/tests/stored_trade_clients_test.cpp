@@ -1,0 +1,192 @@
+// The trade monitor and the trade details with the real clients of the services that serve stored
+// trades, each against its loopback fake.
+#include "core/app_database.h"
+#include "dashboard/history_stores.h"
+#include "dashboard/trade_details_view_model.h"
+#include "dashboard/trade_monitor.h"
+#include "exchange/provider/stored_trade_clients.h"
+#include "exchange/trade_password.h"
+
+#include "settings_test_support.h"
+#include "swap_providers/fake_letsexchange.h"
+#include "swap_providers/fake_sideshift.h"
+#include "swap_providers/fake_simpleswap.h"
+#include "test_certificate.h"
+#include "wait_until.h"
+
+#include <qvcommon/random.h>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonObject>
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+
+class StoredTradeClientsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setTradePasswordKey(qvcommon::secureRandom(32));
+        for (test::FakeSwapService* fake :
+             std::initializer_list<test::FakeSwapService*>{&sideShift, &simpleSwap, &letsExchange})
+            fake->useTls(test::loopbackCertificate().certificate, test::loopbackCertificate().key);
+        settings = std::shared_ptr<SettingsStore>(harness.load());
+        appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
+        trades = std::make_shared<TradesStore>(appStore);
+        ExchangeEndpoints endpoints;
+        endpoints.sideShiftHost = sideShift.url();
+        endpoints.simpleSwapHost = simpleSwap.url();
+        endpoints.letsExchangeHost = letsExchange.url();
+        registerStoredTradeClients(*factory, endpoints);
+        TradeMonitor::Options options;
+        options.scheduler = &clock;
+        options.now = [this] { return base.addMSecs(clock.now().count()); };
+        monitor = std::make_unique<TradeMonitor>(appStore, prefs, trades, factory, options);
+    }
+    void TearDown() override {
+        monitor.reset();
+        setTradePasswordKey(std::nullopt);
+    }
+
+    Trade stored(const QString& id, const ExchangeProviderDescription& provider) {
+        Trade t;
+        t.id = id;
+        t.setProvider(provider);
+        t.from = CryptoCurrency::deserialize(currency_raw::btc);
+        t.to = CryptoCurrency::deserialize(currency_raw::xmr);
+        t.stateRaw = QStringLiteral("waiting");
+        t.walletId = kWallet;
+        t.createdAt = base.addSecs(-60);
+        t.amount = QStringLiteral("0.01");
+        t.inputAddress = QStringLiteral("bc1qshown");
+        t.payoutAddress = QStringLiteral("4payout");
+        t.password = QStringLiteral("pw-secret-31337");
+        t.save();
+        return t;
+    }
+    static QJsonObject shift(const QString& depositAddress) {
+        return {
+            {"depositCoin", "BTC"},       {"settleCoin", "XMR"}, {"depositAddress", depositAddress},
+            {"settleAddress", "4payout"}, {"type", "variable"},  {"expiresAt", "2026-03-01T13:00:00.000Z"}};
+    }
+    void advance(std::chrono::milliseconds by) {
+        clock.advance(by);
+        QCoreApplication::processEvents();
+    }
+    QString stateOf(const QString& id) { return Trade::findById(id)->stateRaw; }
+    QString historyStateOf(const QString& id) {
+        for (const auto& item : trades->trades.values())
+            if (item->trade.id == id)
+                return item->trade.stateRaw;
+        return QString();
+    }
+
+    static inline const QString kWallet = QStringLiteral("bitcoin_w");
+    test::FakeSideShift sideShift;
+    test::FakeSimpleSwap simpleSwap;
+    test::FakeLetsExchange letsExchange;
+    test::SettingsHarness harness; // also the application database
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<AppStore> appStore;
+    std::shared_ptr<TradesStore> trades;
+    std::shared_ptr<qvprefs::Preferences> prefs{qvprefs::Preferences::inMemory()};
+    std::shared_ptr<ExchangeProviderFactory> factory = std::make_shared<ExchangeProviderFactory>();
+    reactive::ManualScheduler clock;
+    const QDateTime base = QDateTime(QDate(2026, 3, 1), QTime(12, 0));
+    std::unique_ptr<TradeMonitor> monitor;
+};
+
+TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
+    stored(QStringLiteral("ss-1"), ExchangeProviderDescription::sideShift());
+    stored(QStringLiteral("ss-gone"), ExchangeProviderDescription::sideShift());
+    // The answer names another deposit address than the one the user was shown.
+    sideShift.shifts[QStringLiteral("ss-1")] = shift(QStringLiteral("bc1qmoved"));
+    sideShift.ledger[QStringLiteral("ss-1")] = {QStringLiteral("processing"), QStringLiteral("settled")};
+
+    stored(QStringLiteral("sw-1"), ExchangeProviderDescription::simpleSwap());
+    simpleSwap.exchanges[QStringLiteral("sw-1")] = {{"currency_from", "btc"},
+                                                    {"currency_to", "xmr"},
+                                                    {"address_from", "bc1qshown"},
+                                                    {"address_to", "4payout"},
+                                                    {"expected_amount", "0.01"}};
+    simpleSwap.ledger[QStringLiteral("sw-1")] = {QStringLiteral("exchanging"), QStringLiteral("finished")};
+    stored(QStringLiteral("le-1"), ExchangeProviderDescription::letsExchange());
+    letsExchange.transactions[QStringLiteral("le-1")] = {
+        {"coin_from", "BTC"},       {"coin_to", "XMR"},        {"deposit", "bc1qshown"},
+        {"deposit_amount", "0.01"}, {"withdrawal", "4payout"}, {"withdrawal_amount", "1.5"},
+        {"return", "bc1qrefund"}};
+    letsExchange.ledger[QStringLiteral("le-1")] = {QStringLiteral("confirmation"), QStringLiteral("success")};
+
+    monitor->monitorActiveTrades(kWallet);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return stateOf(QStringLiteral("ss-1")) == QLatin1String("processing"); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return stateOf(QStringLiteral("sw-1")) == QLatin1String("exchanging"); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return stateOf(QStringLiteral("le-1")) == QLatin1String("confirmation"); }));
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return historyStateOf(QStringLiteral("ss-1")) == QLatin1String("processing"); }));
+    EXPECT_EQ(Trade::findById(QStringLiteral("ss-1"))->inputAddress, QStringLiteral("bc1qshown"));
+    advance(TradeMonitor::refreshPeriod);
+    ASSERT_TRUE(test::waitUntil([&] { return stateOf(QStringLiteral("ss-1")) == QLatin1String("settled"); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return stateOf(QStringLiteral("sw-1")) == QLatin1String("finished"); }));
+    ASSERT_TRUE(test::waitUntil([&] { return stateOf(QStringLiteral("le-1")) == QLatin1String("success"); }));
+    EXPECT_EQ(Trade::findById(QStringLiteral("le-1"))->receiveAmount, QStringLiteral("1.5"));
+
+    // The service does not know it: the stored trade stays as it was.
+    ASSERT_TRUE(test::waitUntil([&] {
+        for (const auto& r : sideShift.requests)
+            if (r.target == "/api/v2/shifts/ss-gone")
+                return true;
+        return false;
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stateOf(QStringLiteral("ss-gone")), QStringLiteral("waiting"));
+
+    // The access secret is sealed in the database file and still reads.
+    EXPECT_EQ(Trade::findById(QStringLiteral("ss-1"))->password, QStringLiteral("pw-secret-31337"));
+    QFile file(appDatabase().path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(file.readAll().contains("pw-secret-31337"));
+}
+
+TEST_F(StoredTradeClientsTest, ASealedPasswordIsShownOnItsDetailRow) {
+    Trade partner = stored(QStringLiteral("tr-1"), ExchangeProviderDescription::trocador());
+    partner.providerName = QStringLiteral("Partner");
+    partner.save();
+    TradeDetailsViewModel::Options options;
+    options.scheduler = &clock;
+    const TradeDetailsViewModel details(*Trade::findById(partner.id), factory, options);
+    QStringList rows;
+    for (const DetailRow& row : details.items.get())
+        rows << row->title + QLatin1Char('|') + row->value;
+    EXPECT_TRUE(rows.contains(QStringLiteral("Partner Password|pw-secret-31337")))
+        << rows.join(u'\n').toStdString();
+}
+
+TEST_F(StoredTradeClientsTest, TradeDetailsRefreshEveryTwentySeconds) {
+    const Trade t = stored(QStringLiteral("ss-2"), ExchangeProviderDescription::sideShift());
+    sideShift.shifts[QStringLiteral("ss-2")] = shift(QStringLiteral("bc1qshown"));
+    sideShift.ledger[QStringLiteral("ss-2")] = {QStringLiteral("processing"), QStringLiteral("settled")};
+    TradeDetailsViewModel::Options options;
+    options.scheduler = &clock;
+    TradeDetailsViewModel details(*Trade::findById(t.id), factory, options);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return details.trade.get()->stateRaw == QLatin1String("processing"); }));
+    EXPECT_EQ(stateOf(t.id), QStringLiteral("processing"));
+    EXPECT_EQ(details.trade.get()->password, QStringLiteral("pw-secret-31337"));
+
+    advance(19s);
+    EXPECT_EQ(details.trade.get()->stateRaw, QStringLiteral("processing"));
+    advance(1s);
+    ASSERT_TRUE(test::waitUntil([&] { return details.trade.get()->stateRaw == QLatin1String("settled"); }));
+    EXPECT_EQ(stateOf(t.id), QStringLiteral("settled"));
+    details.cancel();
+}
+
+} // namespace
+} // namespace qv

@@ -1,0 +1,302 @@
+#include "exchange/provider/letsexchange_exchange_provider.h"
+
+#include "exchange/exchange_errors.h"
+#include "exchange/exchange_provider_logger.h"
+
+namespace qv {
+
+namespace {
+
+const ExchangeProviderDescription& self() {
+    return ExchangeProviderDescription::letsExchange();
+}
+
+const CryptoCurrency& required(const CryptoCurrency::Ptr& currency) {
+    if (!currency)
+        throw BadCurrencyException(QStringLiteral("No currency given"));
+    return *currency;
+}
+
+QString titleOf(const CryptoCurrency::Ptr& currency) {
+    return currency ? currency->title() : QString();
+}
+
+QString floatFlag(bool isFixedRateMode) {
+    return isFixedRateMode ? QStringLiteral("false") : QStringLiteral("true");
+}
+
+// The deposit or receive currency of a new trade: the request's own when it is a tagged currency of
+// that name, else the system currency of that name.
+CryptoCurrency::Ptr tradeCurrency(const CryptoCurrency::Ptr& asked, const QString& coin) {
+    if (asked && asked->tag() && asked->title() == coin)
+        return asked;
+    try {
+        return CryptoCurrency::fromString(coin);
+    } catch (const DeserializeException&) {
+        throw CurrencyParseException(QStringLiteral("Unknown coin ") + coin);
+    }
+}
+
+// "expired_at" may be given as an integer; whatever it is, it is only logged.
+QVariant anyValue(const QJsonObject& object, const QString& key) {
+    return object.value(key).toVariant();
+}
+
+} // namespace
+
+LetsExchangeExchangeProvider::LetsExchangeExchangeProvider(ExchangeEndpoints endpoints)
+    : m_endpoints(std::move(endpoints)),
+      m_http({m_endpoints.letsExchangeApiKey, m_endpoints.letsExchangeAffiliateId},
+             m_endpoints.requestTimeout) {}
+
+const ExchangeProviderDescription& LetsExchangeExchangeProvider::description() const {
+    return self();
+}
+
+QString LetsExchangeExchangeProvider::networkType(const CryptoCurrency& currency) {
+    const QString tag = currency.tag().value_or(QString());
+    if (tag == QLatin1String("TRX"))
+        return QStringLiteral("TRC20");
+    if (tag == QLatin1String("ETH"))
+        return QStringLiteral("ERC20");
+    if (tag == QLatin1String("BSC"))
+        return QStringLiteral("BEP20");
+    if (tag == QLatin1String("ARB"))
+        return QStringLiteral("ARBITRUM");
+    if (!tag.isEmpty())
+        return tag;
+    if (currency.title().toUpper() == QLatin1String("ARB"))
+        return QStringLiteral("ARBITRUM");
+    return currency.title();
+}
+
+QString LetsExchangeExchangeProvider::normalizeNetworkType(const QString& network) {
+    const QString upper = network.toUpper();
+    if (upper == QLatin1String("ERC20"))
+        return QStringLiteral("ETH");
+    if (upper == QLatin1String("TRC20"))
+        return QStringLiteral("TRX");
+    if (upper == QLatin1String("BEP20"))
+        return QStringLiteral("BSC");
+    if (upper == QLatin1String("ARBITRUM"))
+        return QStringLiteral("ARB");
+    return network;
+}
+
+QString LetsExchangeExchangeProvider::normalizeBchAddress(const QString& address) {
+    const QString prefix = QStringLiteral("bitcoincash:");
+    return address.startsWith(prefix) ? address.mid(prefix.size()) : address;
+}
+
+HttpHeaders LetsExchangeExchangeProvider::headers() const {
+    return {{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
+            {QStringLiteral("Accept"), QStringLiteral("application/json")},
+            {QStringLiteral("Authorization"), m_endpoints.letsExchangeApiKey}};
+}
+
+OrderedJson LetsExchangeExchangeProvider::infoBody(const CryptoCurrency& from, const CryptoCurrency& to,
+                                                   const QString& amount, bool isFixedRateMode) const {
+    return {{QStringLiteral("from"), from.title()},
+            {QStringLiteral("to"), to.title()},
+            {QStringLiteral("network_from"), networkType(from)},
+            {QStringLiteral("network_to"), networkType(to)},
+            {QStringLiteral("amount"), amount},
+            {QStringLiteral("affiliate_id"), m_endpoints.letsExchangeAffiliateId},
+            {QStringLiteral("float"), floatFlag(isFixedRateMode)}};
+}
+
+QCoro::Task<QJsonObject> LetsExchangeExchangeProvider::getInfo(OrderedJson body, bool isFixedRateMode) {
+    const QString path =
+        isFixedRateMode ? QStringLiteral("/api/v1/info-revert") : QStringLiteral("/api/v1/info");
+    QString failure;
+    try {
+        const QUrl target = serviceUrl(m_endpoints.letsExchangeHost, path);
+        const QByteArray text = orderedJsonText(body);
+        const HttpHeaders sent = headers();
+        const HttpResponse response = co_await m_http.post(target, text, sent);
+        if (response.statusCode != 200)
+            throw ExchangeProviderResponseException(QStringLiteral("LetsExchange fetch info failed: ") +
+                                                    QString::fromUtf8(response.body.left(512)));
+        co_return answerObject(response.body);
+    } catch (...) {
+        failure = m_http.redact(describeError(std::current_exception()));
+    }
+    throw ExchangeProviderResponseException(QStringLiteral("LetsExchange failed to fetch info ") + failure);
+}
+
+QCoro::Task<std::optional<Limits>> LetsExchangeExchangeProvider::fetchLimits(CryptoCurrency::Ptr from,
+                                                                             CryptoCurrency::Ptr to,
+                                                                             bool isFixedRateMode) {
+    try {
+        OrderedJson body = infoBody(required(from), required(to), QStringLiteral("1"), isFixedRateMode);
+        const QJsonObject info = co_await getInfo(std::move(body), isFixedRateMode);
+        co_return Limits{realFromText(optionalText(info, QStringLiteral("min_amount"))),
+                         realFromText(optionalText(info, QStringLiteral("max_amount")))};
+    } catch (...) {
+    }
+    throw ExchangeProviderResponseException(QStringLiteral("Failed to fetch limits"));
+}
+
+QCoro::Task<double> LetsExchangeExchangeProvider::fetchRate(CryptoCurrency::Ptr from, CryptoCurrency::Ptr to,
+                                                            double amount, bool isFixedRateMode,
+                                                            bool isReceiveAmount) {
+    QVariantMap request{{QStringLiteral("from"), titleOf(from)},
+                        {QStringLiteral("to"), titleOf(to)},
+                        {QStringLiteral("amount"), amount},
+                        {QStringLiteral("isFixedRateMode"), isFixedRateMode},
+                        {QStringLiteral("isReceiveAmount"), isReceiveAmount}};
+    try {
+        request.insert(QStringLiteral("networkFrom"), networkType(required(from)));
+        request.insert(QStringLiteral("networkTo"), networkType(required(to)));
+        OrderedJson body = infoBody(*from, *to, amountText(amount), isFixedRateMode);
+        const QJsonObject info = co_await getInfo(body, isFixedRateMode);
+        const double value = realFromText(optionalText(info, QStringLiteral("amount"))).value_or(0);
+        if (value == 0)
+            co_return 0.0;
+        // A reverted info answers the deposit for the amount to receive.
+        const double rate = isFixedRateMode ? amount / value : value / amount;
+        std::erase_if(body, [](const auto& member) { return member.first == QLatin1String("affiliate_id"); });
+        QVariantMap logged = request;
+        logged.insert(QStringLiteral("params"), orderedJsonMap(body));
+        ExchangeProviderLogger::logSuccess(QStringLiteral("fetchRate"), self(), logged,
+                                           {{QStringLiteral("amountToGet"), value},
+                                            {QStringLiteral("rate"), rate},
+                                            {QStringLiteral("responseJSON"), info.toVariantMap()}});
+        co_return rate;
+    } catch (...) {
+        ExchangeProviderLogger::logError(m_http.redact(describeError(std::current_exception())),
+                                         QStringLiteral("fetchRate"), &self(), request);
+    }
+    co_return 0.0;
+}
+
+QCoro::Task<Trade> LetsExchangeExchangeProvider::createTrade(TradeRequest request, bool isFixedRateMode,
+                                                             bool isSendAll) {
+    QVariantMap requestData{{QStringLiteral("from"), titleOf(request.fromCurrency)},
+                            {QStringLiteral("to"), titleOf(request.toCurrency)},
+                            {QStringLiteral("fromAmount"), request.fromAmount},
+                            {QStringLiteral("toAmount"), request.toAmount},
+                            {QStringLiteral("toAddress"), request.toAddress},
+                            {QStringLiteral("refundAddress"), request.refundAddress},
+                            {QStringLiteral("isFixedRateMode"), isFixedRateMode},
+                            {QStringLiteral("isSendAll"), isSendAll}};
+    try {
+        const CryptoCurrency& from = required(request.fromCurrency);
+        const CryptoCurrency& to = required(request.toCurrency);
+        requestData.insert(QStringLiteral("networkFrom"), networkType(from));
+        requestData.insert(QStringLiteral("networkTo"), networkType(to));
+        OrderedJson asked =
+            infoBody(from, to, isFixedRateMode ? request.toAmount : request.fromAmount, isFixedRateMode);
+        const QJsonObject info = co_await getInfo(std::move(asked), isFixedRateMode);
+        OrderedJson body = {{QStringLiteral("coin_from"), from.title()},
+                            {QStringLiteral("coin_to"), to.title()}};
+        if (!isFixedRateMode)
+            body.emplace_back(QStringLiteral("deposit_amount"), request.fromAmount);
+        body.emplace_back(QStringLiteral("withdrawal"), normalizeBchAddress(request.toAddress));
+        if (isFixedRateMode)
+            body.emplace_back(QStringLiteral("withdrawal_amount"), request.toAmount);
+        body.emplace_back(QStringLiteral("withdrawal_extra_id"), request.toAddressExtraId);
+        body.emplace_back(QStringLiteral("return"), normalizeBchAddress(request.refundAddress));
+        body.emplace_back(QStringLiteral("rate_id"),
+                          optionalText(info, QStringLiteral("rate_id")).value_or(QString()));
+        body.emplace_back(QStringLiteral("network_from"), networkType(from));
+        body.emplace_back(QStringLiteral("network_to"), networkType(to));
+        body.emplace_back(QStringLiteral("affiliate_id"), m_endpoints.letsExchangeAffiliateId);
+        body.emplace_back(QStringLiteral("float"), floatFlag(isFixedRateMode));
+        const QUrl target = serviceUrl(m_endpoints.letsExchangeHost,
+                                       isFixedRateMode ? QStringLiteral("/api/v1/transaction-revert")
+                                                       : QStringLiteral("/api/v1/transaction"));
+        OrderedJson logged = body;
+        std::erase_if(logged,
+                      [](const auto& member) { return member.first == QLatin1String("affiliate_id"); });
+        QVariantMap fullData = requestData;
+        fullData.insert(QStringLiteral("tradeParams"), orderedJsonMap(logged));
+        fullData.insert(QStringLiteral("url"), target.toString());
+
+        const QByteArray text = orderedJsonText(body);
+        const HttpHeaders sent = headers();
+        const HttpResponse response = co_await m_http.post(target, text, sent);
+        if (response.statusCode != 200) {
+            const QString refused = QStringLiteral("LetsExchange create trade failed: ") +
+                                    m_http.redact(QString::fromUtf8(response.body.left(512)));
+            ExchangeProviderLogger::logError(refused, QStringLiteral("createTrade"), &self(), fullData);
+            throw ExchangeProviderResponseCodeException(refused);
+        }
+        const QJsonObject answer = answerObject(response.body);
+        Trade trade;
+        trade.id = requiredText(answer, QStringLiteral("transaction_id"));
+        trade.from = tradeCurrency(request.fromCurrency, requiredText(answer, QStringLiteral("coin_from")));
+        trade.to = tradeCurrency(request.toCurrency, requiredText(answer, QStringLiteral("coin_to")));
+        trade.setProvider(self());
+        trade.amount = requiredText(answer, QStringLiteral("deposit_amount"));
+        trade.receiveAmount = requiredText(answer, QStringLiteral("withdrawal_amount"));
+        trade.inputAddress = requiredText(answer, QStringLiteral("deposit"));
+        trade.extraId = optionalText(answer, QStringLiteral("deposit_extra_id"));
+        trade.payoutAddress = requiredText(answer, QStringLiteral("withdrawal"));
+        trade.refundAddress = requiredText(answer, QStringLiteral("return"));
+        trade.setState(TradeState::deserialize(requiredText(answer, QStringLiteral("status"))));
+        const QDateTime now = QDateTime::currentDateTime();
+        trade.createdAt = now;
+        // The service's own expiry is only logged: the deposit window shown is half an hour.
+        trade.expiredAt = now.addSecs(30 * 60);
+        trade.isSendAll = isSendAll;
+        trade.toAddressExtraId = request.toAddressExtraId;
+        ExchangeProviderLogger::logSuccess(
+            QStringLiteral("createTrade"), self(), fullData,
+            {{QStringLiteral("id"), trade.id},
+             {QStringLiteral("from"), trade.from->title()},
+             {QStringLiteral("to"), trade.to->title()},
+             {QStringLiteral("depositAddress"), *trade.inputAddress},
+             {QStringLiteral("payoutAddress"), *trade.payoutAddress},
+             {QStringLiteral("refundAddress"), *trade.refundAddress},
+             {QStringLiteral("depositAmount"), trade.amount},
+             {QStringLiteral("receiveAmount"), *trade.receiveAmount},
+             {QStringLiteral("status"), trade.stateRaw},
+             {QStringLiteral("createdAt"), anyValue(answer, QStringLiteral("created_at"))},
+             {QStringLiteral("expiredAt"), anyValue(answer, QStringLiteral("expired_at"))},
+             {QStringLiteral("extraId"), trade.extraId ? QVariant(*trade.extraId) : QVariant()},
+             {QStringLiteral("statusCode"), response.statusCode}});
+        co_return trade;
+    } catch (...) {
+        ExchangeProviderLogger::logError(m_http.redact(describeError(std::current_exception())),
+                                         QStringLiteral("createTrade"), &self(), requestData);
+    }
+    throw TradeNotCreatedException(self());
+}
+
+QCoro::Task<Trade> LetsExchangeExchangeProvider::findTradeById(QString id) {
+    const QUrl target =
+        serviceUrl(m_endpoints.letsExchangeHost, QStringLiteral("/api/v1/transaction/") + pathSegment(id));
+    const HttpHeaders sent = headers();
+    const HttpResponse response = co_await m_http.get(target, sent);
+    if (response.statusCode != 200)
+        throw ExchangeProviderResponseCodeException(
+            QStringLiteral("LetsExchange fetch trade failed: ") +
+            m_http.redact(QString::fromUtf8(response.body.left(512))));
+    const QJsonObject answer = answerObject(response.body);
+    const auto currency = [&answer](const QString& coinKey, const QString& networkKey) {
+        const QString coin = requiredText(answer, coinKey);
+        QString tag = normalizeNetworkType(optionalText(answer, networkKey).value_or(QString()));
+        if (tag == coin)
+            tag.clear();
+        return CryptoCurrency::safeParseCurrencyFromString(coin, tag.isEmpty() ? std::nullopt
+                                                                               : std::optional<QString>(tag));
+    };
+    Trade trade;
+    trade.id = id;
+    trade.from = currency(QStringLiteral("coin_from"), QStringLiteral("coin_from_network"));
+    trade.to = currency(QStringLiteral("coin_to"), QStringLiteral("coin_to_network"));
+    trade.setProvider(self());
+    trade.amount = requiredText(answer, QStringLiteral("deposit_amount"));
+    trade.receiveAmount = requiredText(answer, QStringLiteral("withdrawal_amount"));
+    trade.inputAddress = requiredText(answer, QStringLiteral("deposit"));
+    trade.payoutAddress = requiredText(answer, QStringLiteral("withdrawal"));
+    trade.refundAddress = requiredText(answer, QStringLiteral("return"));
+    const QString status = requiredText(answer, QStringLiteral("status"));
+    trade.setState(TradeState::deserialize(status));
+    trade.isRefund = status == QLatin1String("refund");
+    trade.extraId = optionalText(answer, QStringLiteral("deposit_extra_id"));
+    co_return trade;
+}
+
+} // namespace qv

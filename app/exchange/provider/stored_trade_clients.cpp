@@ -1,0 +1,18 @@
+#include "exchange/provider/stored_trade_clients.h"
+
+#include "exchange/provider/letsexchange_exchange_provider.h"
+#include "exchange/provider/sideshift_exchange_provider.h"
+#include "exchange/provider/simpleswap_exchange_provider.h"
+
+namespace qv {
+
+void registerStoredTradeClients(ExchangeProviderFactory& factory, const ExchangeEndpoints& endpoints) {
+    factory.registerClient(ExchangeProviderDescription::sideShift(),
+                           [endpoints] { return std::make_shared<SideShiftExchangeProvider>(endpoints); });
+    factory.registerClient(ExchangeProviderDescription::simpleSwap(),
+                           [endpoints] { return std::make_shared<SimpleSwapExchangeProvider>(endpoints); });
+    factory.registerClient(ExchangeProviderDescription::letsExchange(),
+                           [endpoints] { return std::make_shared<LetsExchangeExchangeProvider>(endpoints); });
+}
+
+} // namespace qv
