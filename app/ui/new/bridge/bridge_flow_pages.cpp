@@ -30,7 +30,6 @@
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -157,16 +156,15 @@ BridgeAmountPage::BridgeAmountPage(CryptoCurrency::Ptr token,
     m_field->setFrame(false);
     m_field->setStyleSheet(
         QStringLiteral("QLineEdit { background: transparent; color: %1; border: none; }").arg(text.name()));
-    m_field->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*[.,]?\\d*$")), m_field));
+    // No typing filter: one that drops what it refuses turns "1e308" into 1308. The text stays as typed,
+    // with the amount message under it while it is no amount, and the view model is given amounts only.
     m_field->setMinimumWidth(120);
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& typed) {
-        const auto validator = m_viewModel->decimalAmountValidator();
-        const bool valid = typed.isEmpty() || !validator || validator->isValid(typed);
-        m_fieldError->setText(valid ? QString() : validator->errorMessage());
-        m_fieldError->setVisible(!valid);
-        m_viewModel->setAmount(typed);
+        const std::optional<QString> error = fieldError(typed);
+        m_fieldError->setText(error.value_or(QString()));
+        m_fieldError->setVisible(error.has_value());
+        m_viewModel->setAmount(error ? QString() : typed);
         refreshHint();
     });
     amountRow->addWidget(m_field, 1);
@@ -208,10 +206,15 @@ BridgeAmountPage::BridgeAmountPage(CryptoCurrency::Ptr token,
         pill(tr("Continue") + QStringLiteral("  \u2192"), QStringLiteral("bridge_amount_continue"),
              kit::ColorRole::surfaceContainerHigh, kit::ColorRole::onSurface, 34);
     connect(next, &QPushButton::clicked, this, [this] {
-        // Inert until the amount is positive, within the balance and within the token's decimals.
-        const auto validator = m_viewModel->decimalAmountValidator();
-        if (!m_viewModel->canProceedToDestinationNetwork() ||
-            (validator && !validator->isValid(m_field->text())))
+        // A text that is no amount says so again and keeps the focus; otherwise inert until the amount
+        // is positive and within the balance, whose message shows already.
+        if (const std::optional<QString> error = fieldError(m_field->text())) {
+            m_fieldError->setText(*error);
+            m_fieldError->setVisible(true);
+            m_field->setFocus();
+            return;
+        }
+        if (!m_viewModel->canProceedToDestinationNetwork())
             return;
         pushFrom(this, kNetworkRoute, m_viewModel);
     });
@@ -254,6 +257,18 @@ BridgeAmountPage::BridgeAmountPage(CryptoCurrency::Ptr token,
         m_viewModel->ensureFiatPriceForSelectedToken();
         m_field->setFocus();
     });
+}
+
+std::optional<QString> BridgeAmountPage::fieldError(const QString& typed) const {
+    if (typed.isEmpty())
+        return std::nullopt;
+    static const SymbolsAmountValidator symbols;
+    if (std::optional<QString> error = symbols(typed))
+        return error;
+    const auto validator = m_viewModel->decimalAmountValidator();
+    if (validator && !validator->isValid(typed))
+        return validator->errorMessage();
+    return std::nullopt;
 }
 
 BridgeAmountPage::~BridgeAmountPage() {

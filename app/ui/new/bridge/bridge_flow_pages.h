@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -51,6 +52,8 @@ protected:
 
 private:
     void refreshHint();
+    // The amount message of a text that is no amount of the token; none for an empty one.
+    std::optional<QString> fieldError(const QString& typed) const;
 
     std::shared_ptr<BridgeViewModelInterface> m_viewModel;
     std::shared_ptr<BridgeHistoryViewModelInterface> m_history;

@@ -631,6 +631,11 @@ NewBuySellAmountPage::NewBuySellAmountPage(std::shared_ptr<BuySellViewModelInter
     customColumn->addStretch(2);
     auto* inputHolder = holderOf(custom);
     customColumn->addWidget(inputHolder);
+    // The amount message while the typed text is no amount.
+    m_amountError = centredLabel(QString(), 14, 500, role(kit::ColorRole::error),
+                                 QStringLiteral("buy_sell_amount_error"));
+    m_amountError->hide();
+    customColumn->addWidget(m_amountError);
     customColumn->addSpacing(8);
     QLabel* approx = centredLabel(QStringLiteral(" "), 18, 600, role(kit::ColorRole::onSurfaceVariant),
                                   QStringLiteral("buy_sell_crypto_estimate"));
@@ -641,8 +646,14 @@ NewBuySellAmountPage::NewBuySellAmountPage(std::shared_ptr<BuySellViewModelInter
     customColumn->addWidget(approx);
     customColumn->addStretch(3);
     m_continue = new NewPrimaryButton(QStringLiteral("Continue"), role(kit::ColorRole::primary),
-                                      role(kit::ColorRole::onPrimary),
-                                      [this] { ExceptionHandler::runGuarded(navigateToProviders()); });
+                                      role(kit::ColorRole::onPrimary), [this] {
+                                          // A text that is no amount is named again, not sent on.
+                                          if (showAmountError()) {
+                                              m_input->field()->setFocus();
+                                              return;
+                                          }
+                                          ExceptionHandler::runGuarded(navigateToProviders());
+                                      });
     m_continue->setObjectName(QStringLiteral("buy_sell_continue"));
     customColumn->addWidget(m_continue);
     m_bodies->addWidget(custom);
@@ -654,16 +665,20 @@ NewBuySellAmountPage::NewBuySellAmountPage(std::shared_ptr<BuySellViewModelInter
             m_input->deleteLater();
         }
         m_input =
-            new FloatingAmountInput(fiat ? fiatMoneyCurrency(*fiat) : nullptr, [this](const QString& text) {
+            new FloatingAmountInput(fiat ? fiatMoneyCurrency(*fiat) : nullptr, [this](const QString& typed) {
+                // The field keeps the text as typed; the view model is given amounts only.
+                const QString text = showAmountError() ? QString() : typed;
                 if (m_viewModel->pageMode() == BuySellPageMode::sell)
                     m_viewModel->setCryptoAmountFromFiat(text);
                 else
                     ExceptionHandler::runGuarded(m_viewModel->changeFiatAmount(text));
-                m_continue->setDisabledState(text.isEmpty());
+                // Enabled for any text, so that Continue can say what is wrong with one.
+                m_continue->setDisabledState(typed.isEmpty());
             });
         m_input->setObjectName(QStringLiteral("buy_sell_amount_input"));
         m_continue->setDisabledState(true);
         inputHolder->layout()->addWidget(m_input);
+        showAmountError();
     };
 
     m_disposers.push_back(reactive::autorun([this, barHolder] {
@@ -741,6 +756,14 @@ NewBuySellAmountPage::NewBuySellAmountPage(std::shared_ptr<BuySellViewModelInter
 NewBuySellAmountPage::~NewBuySellAmountPage() {
     m_methodsLoaded = {};
     m_disposers.clear();
+}
+
+bool NewBuySellAmountPage::showAmountError() {
+    const std::optional<QString> error = m_input ? m_input->amountError() : std::nullopt;
+    m_amountError->setText(error.value_or(QString()));
+    m_amountError->setAccessibleName(error ? QStringLiteral("Amount: ") + *error : QString());
+    m_amountError->setVisible(error.has_value());
+    return error.has_value();
 }
 
 QLineEdit* NewBuySellAmountPage::customField() const {

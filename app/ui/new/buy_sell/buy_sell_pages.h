@@ -18,6 +18,7 @@
 #include <optional>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QStackedLayout;
 
@@ -92,6 +93,8 @@ private:
     void selectFiatCurrency();
     void rebuildPresets();
     void selectAllPaymentMethods();
+    // Shows the typed amount's message, or hides it; true while there is one.
+    bool showAmountError();
 
     std::shared_ptr<BuySellViewModelInterface> m_viewModel;
     BuySellFlowServices m_services;
@@ -101,6 +104,7 @@ private:
     QStackedLayout* m_bodies = nullptr;
     QWidget* m_presets = nullptr;
     FloatingAmountInput* m_input = nullptr;
+    QLabel* m_amountError = nullptr;
     NewPrimaryButton* m_continue = nullptr;
     std::vector<reactive::Disposer> m_disposers;
     reactive::Disposer m_methodsLoaded;

@@ -1,5 +1,6 @@
 #include "ui/new/kit/floating_amount_input.h"
 
+#include "forms/amount_validator.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/new/kit/currency_symbol_text.h"
 #include "ui/new/kit/kit_style.h"
@@ -7,22 +8,17 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QRegularExpression>
 
 namespace qv::newui {
 
-QValidator::State AmountValidator::validate(QString& input, int&) const {
-    static const QRegularExpression amount(QStringLiteral("^[0-9]*[.,]?[0-9]*$"));
-    return amount.match(input).hasMatch() ? Acceptable : Invalid;
-}
-
 FloatingAmountInput::FloatingAmountInput(CryptoCurrency::Ptr currency,
                                          std::function<void(const QString&)> onChanged, QWidget* parent)
-    : QWidget(parent), m_field(new QLineEdit(this)), m_onChanged(std::move(onChanged)) {
+    : QWidget(parent), m_field(new QLineEdit(this)), m_decimals(currency ? currency->decimals() : 2),
+      m_onChanged(std::move(onChanged)) {
     setObjectName(QStringLiteral("floating_amount_input"));
     const int weight = 400;
     m_field->setObjectName(QStringLiteral("floating_amount_input_field"));
-    m_field->setValidator(new AmountValidator(m_field));
+    // No typing filter: one that drops what it refuses turns "1e308" into 1308.
     m_field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     m_field->setFrame(false);
     m_field->setFont(kitFont(kFontSize, weight));
@@ -51,6 +47,10 @@ FloatingAmountInput::FloatingAmountInput(CryptoCurrency::Ptr currency,
             m_onChanged(text);
     });
     refresh();
+}
+
+std::optional<QString> FloatingAmountInput::amountError() const {
+    return writtenAmountError(m_field->text(), m_decimals);
 }
 
 bool FloatingAmountInput::eventFilter(QObject* watched, QEvent* event) {

@@ -1,27 +1,20 @@
 #pragma once
 // A large centred amount field that grows with its text, followed by the currency's symbol in the same
-// large type. It takes digits with at most one separator (a point or a comma); an edit that would leave
-// anything else is refused and the field keeps its text and cursor, so a typo never wipes an amount.
+// large type. It keeps what was typed or pasted as it is, never a different number: whether the text is
+// an amount is for amountError to say and its owner to show.
 
 #include "core/crypto_currency.h"
 
-#include <QValidator>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLineEdit;
 
 namespace qv::newui {
 
 class CurrencySymbolText;
-
-// "^\d*[.,]?\d*$" over the whole text; anything else is invalid (never intermediate).
-class AmountValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int& pos) const override;
-};
 
 class FloatingAmountInput : public QWidget {
     Q_OBJECT
@@ -37,6 +30,9 @@ public:
     QLineEdit* field() const { return m_field; }
     CurrencySymbolText* symbol() const { return m_symbol; }
     bool hasFocus() const { return m_hasFocus; }
+    // The amount message of the text (in the currency's decimals, two without a currency); none for an
+    // empty text or an amount.
+    std::optional<QString> amountError() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,6 +41,7 @@ private:
     void refresh();
 
     QLineEdit* m_field;
+    int m_decimals;
     CurrencySymbolText* m_symbol;
     std::function<void(const QString&)> m_onChanged;
     bool m_hasFocus = false;

@@ -418,11 +418,12 @@ void NewSwapPage::wire() {
                     m_vm->enableFixedRateMode();
                 m_vm->isSendAllEnabled.set(false);
             });
-            after(kFiatDelay, [this, text, isDeposit] {
-                bool ok = false;
-                text.toDouble(&ok);
-                if (!ok)
+            after(kFiatDelay, [this, typed = text, isDeposit] {
+                // Only an amount as written goes on: "1e5" reads as a double but is no amount.
+                if (typed.isEmpty() || writtenAmountError(typed, 2))
                     return;
+                QString text = typed;
+                text.replace(QLatin1Char(','), QLatin1Char('.'));
                 reactive::runInAction([&] {
                     if (isDeposit)
                         m_vm->setDepositAmountFromFiat(text);

@@ -2,6 +2,7 @@
 
 #include "app_core/amount_parsing_proxy.h"
 #include "core/wallet_info.h"
+#include "forms/amount_validator.h"
 #include "lifecycle/wallet_edit_view_models.h"
 #include "send/payment_requests/payment_request.h"
 #include "settings/fiat_currency.h"
@@ -14,12 +15,10 @@
 #include "ui/new/swap/swap_components.h"
 #include "ui/new/swap/swap_rules.h"
 
-#include <QDoubleValidator>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 namespace qv::newui {
@@ -42,12 +41,6 @@ QLineEdit* plainField(const QString& name, QWidget* parent) {
     edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                             .arg(themeColor(ColorRole::onSurface).name()));
     return edit;
-}
-
-QRegularExpressionValidator* decimalFilter(int decimals, QObject* parent) {
-    const QString pattern = decimals > 0 ? QStringLiteral("^(ALL|\\d*([.,]\\d{0,%1})?)$").arg(decimals)
-                                         : QStringLiteral("^(ALL|\\d*)$");
-    return new QRegularExpressionValidator(QRegularExpression(pattern), parent);
 }
 
 } // namespace
@@ -135,6 +128,26 @@ void SwapAmountBox::buildBox() {
         amountRow->addWidget(edit, 1);
     }
     m_fiat->hide();
+    // No typing filter: one that drops what it refuses turns "1e308" into 1308. What the user types
+    // stays as typed, with the amount message under it while it is no amount.
+    for (QLineEdit* edit : {m_amount, m_fiat}) {
+        const auto formatError = [this, edit](const QString& text) {
+            return text == kSendAllText
+                       ? std::nullopt
+                       : writtenAmountError(text, edit == m_fiat ? kFiatDecimals : m_decimals);
+        };
+        connect(edit, &QLineEdit::textEdited, this, [this, formatError](const QString& text) {
+            showAmountError(formatError(text));
+            m_showsFormatError = m_error && m_error->isVisible();
+        });
+        // A text put in by the page (the view model's amount) ends the message of one typed before it.
+        connect(edit, &QLineEdit::textChanged, this, [this, formatError](const QString& text) {
+            if (m_showsFormatError && !formatError(text)) {
+                showAmountError(std::nullopt);
+                m_showsFormatError = false;
+            }
+        });
+    }
     m_fiatCode = kitLabel(QString(), 16, QFont::DemiBold, themeColor(ColorRole::onSurfaceVariant),
                           objectName() + QStringLiteral("_fiat_code"), frame);
     m_fiatCode->hide();
@@ -245,8 +258,7 @@ void SwapAmountBox::refreshCurrency() {
         currency && currency->iconPath() ? QIcon(QStringLiteral(":/") + *currency->iconPath()) : QIcon());
     m_currencyButton->setAccessibleName(symbol);
     const int decimals = m_args.useBaseUnit || !currency ? 0 : currency->decimals();
-    m_amount->setValidator(decimalFilter(decimals, m_amount));
-    m_fiat->setValidator(decimalFilter(2, m_fiat));
+    m_decimals = decimals;
     const bool fetching = !m_args.isReceive && vm.isFixedRateMode.get() && !vm.receiveAmount().isEmpty() &&
                           vm.depositAmount().isEmpty();
     m_amount->setPlaceholderText(fetching ? QStringLiteral("Fetching") : QStringLiteral("0"));
@@ -371,15 +383,22 @@ void SwapAmountBox::changeAddress(const QString& address) {
 }
 
 std::optional<QString> SwapAmountBox::validate() {
+    m_showsFormatError = false;
     std::optional<QString> error;
-    if (!m_isFiatMode && m_args.amountValidator)
+    if (m_isFiatMode)
+        error = writtenAmountError(m_fiat->text(), kFiatDecimals);
+    else if (m_args.amountValidator)
         error = m_args.amountValidator(m_amount->text());
-    if (m_error) {
-        m_error->setText(error.value_or(QString()));
-        m_error->setAccessibleName(QStringLiteral("Amount: ") + error.value_or(QString()));
-        m_error->setVisible(error.has_value());
-    }
+    showAmountError(error);
     return error;
+}
+
+void SwapAmountBox::showAmountError(const std::optional<QString>& error) {
+    if (!m_error)
+        return;
+    m_error->setText(error.value_or(QString()));
+    m_error->setAccessibleName(error ? QStringLiteral("Amount: ") + *error : QString());
+    m_error->setVisible(error.has_value());
 }
 
 QString SwapAmountBox::errorText() const {

@@ -102,10 +102,18 @@ private:
     void showExtraIdInput(std::optional<MemoLabelType> kind);
     void refreshCurrency();
     void showError(const QString& text);
+    void showAmountError(const std::optional<QString>& error);
+
+    // A fiat amount has cents at most.
+    static constexpr int kFiatDecimals = 2;
 
     std::shared_ptr<ExchangeViewModelInterface> m_viewModel;
     SwapAmountBoxArgs m_args;
     bool m_isFiatMode = false;
+    // The fraction digits the crypto field takes: none where it shows base units.
+    int m_decimals = 0;
+    // The message under the field is the format error of a text the user typed.
+    bool m_showsFormatError = false;
     QLineEdit* m_address = nullptr;
     QLineEdit* m_amount = nullptr;
     QLineEdit* m_fiat = nullptr;

@@ -29,6 +29,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace qv::test {
@@ -247,35 +249,54 @@ TEST_F(BridgeFlowPagesTest, TheAmountFieldChecksDecimalsHintAndBalanceAndLeaving
     EXPECT_TRUE(page->showsHint());
     picture(QStringLiteral("amount_empty_light"), QStringLiteral("bridge_amount_page"));
 
+    // The field keeps what was typed; a text that is no amount shows the amount message, reaches the view
+    // model as no amount, and Continue names it again instead of going on.
     page->field()->setFocus();
+    const QString numbers = QStringLiteral("Amount can only contain numbers");
+    const QString places = QStringLiteral("Too many decimal places");
     const struct {
-        const char* typed;
-        const char* fieldError;
+        QString typed;
+        QString fieldError;
         bool proceeds;
     } cases[] = {
-        {"1.1234567", "Too many decimal places", false},
+        {"1.1234567", places, false},
+        {"1e308", numbers, false},
+        {"-5", numbers, false},
+        {"0x10", numbers, false},
+        {QStringLiteral("\u200E5"), numbers, false},
+        {QStringLiteral("\u0661\u0660"), numbers, false},
         {"1,5", "", true},
         {"0", "", false},
         {"0.00", "", false},
         {"30", "", false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
         page->field()->clear();
-        QTest::keyClicks(page->field(), QString::fromLatin1(c.typed));
+        // Keys are typed in ASCII only: other text (a direction mark, Arabic-Indic digits) comes as an
+        // input method or a paste would put it.
+        if (std::ranges::all_of(c.typed, [](QChar ch) { return ch.unicode() < 0x80 && ch.isPrint(); }))
+            QTest::keyClicks(page->field(), c.typed);
+        else
+            page->field()->insert(c.typed);
         QApplication::processEvents();
-        EXPECT_EQ(bridge->amount.get(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(page->field()->text(), c.typed);
+        EXPECT_EQ(bridge->amount.get(), c.fieldError.isEmpty() ? c.typed : QString());
         auto* error = shown<QLabel>(QStringLiteral("bridge_amount_field_error"));
-        EXPECT_EQ(error ? error->text() : QString(), QString::fromLatin1(c.fieldError)) << c.typed;
+        EXPECT_EQ(error ? error->text() : QString(), c.fieldError);
         click(QStringLiteral("bridge_amount_continue"));
         if (c.proceeds) {
-            ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_network_page")) != nullptr; }))
-                << c.typed;
+            ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_network_page")) != nullptr; }));
             flow->navigator()->pop();
             ASSERT_TRUE(
                 waitUntil([&] { return shown(QStringLiteral("bridge_amount_continue")) != nullptr; }));
         } else {
-            EXPECT_EQ(flow->navigator()->depth(), 1) << c.typed << ": Continue is not inert";
+            EXPECT_EQ(flow->navigator()->depth(), 1) << "Continue is not inert";
+            error = shown<QLabel>(QStringLiteral("bridge_amount_field_error"));
+            EXPECT_EQ(error ? error->text() : QString(), c.fieldError) << "after Continue";
         }
+        if (c.typed == QLatin1String("1e308"))
+            picture(QStringLiteral("amount_no_amount_light"), QStringLiteral("bridge_amount_page"));
     }
     EXPECT_EQ(labelText(QStringLiteral("bridge_amount_error")),
               QStringLiteral("Insufficient balance for USDC token."));

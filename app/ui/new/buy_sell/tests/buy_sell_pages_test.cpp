@@ -20,6 +20,7 @@
 #include <qvreactive/scheduler.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -28,6 +29,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace qv::test {
 namespace {
@@ -471,6 +474,74 @@ TEST_F(BuySellPagesTest, ACustomAmountIsTypedWithItsEstimateAndTheLimitOnlyInCus
     QTest::mouseClick(next, Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("buy_sell_provider_page")) != nullptr; }));
     EXPECT_EQ(flow->navigator()->depth(), 2);
+}
+
+// The typed amount stays as typed or pasted; one that is no amount shows the amount message, reaches the
+// view model as no amount, and Continue names it again instead of going on.
+TEST_F(BuySellPagesTest, ACustomAmountThatIsNoAmountIsKeptAndNamed) {
+    for (const BuySellPageMode mode : {BuySellPageMode::buy, BuySellPageMode::sell}) {
+        SCOPED_TRACE(mode == BuySellPageMode::buy ? "buy" : "sell");
+        model = std::make_shared<ScriptedBuySell>(mode);
+        loadMethods();
+        newui::ModalNavigator* flow = open();
+        auto* page = flow->findChild<newui::NewBuySellAmountPage*>();
+        ASSERT_NE(page, nullptr);
+        click(QStringLiteral("buy_sell_preset_custom"));
+        ASSERT_TRUE(waitUntil([&] { return page->customField() && page->customField()->hasFocus(); }));
+        auto* next = shown<newui::NewPrimaryButton>(QStringLiteral("buy_sell_continue"));
+        ASSERT_NE(next, nullptr);
+        const QString numbers = QStringLiteral("Amount can only contain numbers");
+        const struct {
+            QString text;
+            QString error;
+        } cases[] = {
+            {"1e308", numbers},
+            {"-5", numbers},
+            {"0x10", numbers},
+            {QStringLiteral("\u200E5"), numbers},
+            {QStringLiteral("\u0661\u0660"), numbers},
+            {"12.345", QStringLiteral("Too many decimal places")},
+            {"12,5", QString()},
+        };
+        const QString call = mode == BuySellPageMode::buy ? QStringLiteral("changeFiatAmount ")
+                                                          : QStringLiteral("setCryptoAmountFromFiat ");
+        for (const bool pasted : {false, true}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE((pasted ? "pasted " : "typed ") + c.text.toStdString());
+                QLineEdit* field = page->customField();
+                field->clear();
+                model->calls.clear();
+                if (pasted) {
+                    QApplication::clipboard()->setText(c.text);
+                    field->paste();
+                } else if (std::ranges::all_of(
+                               c.text, [](QChar ch) { return ch.unicode() < 0x80 && ch.isPrint(); })) {
+                    QTest::keyClicks(field, c.text);
+                } else {
+                    // Keys are typed in ASCII only: other text (a direction mark, Arabic-Indic digits) comes
+                    // as an input method would put it.
+                    field->insert(c.text);
+                }
+                EXPECT_EQ(field->text(), c.text);
+                EXPECT_EQ(labelText(QStringLiteral("buy_sell_amount_error")),
+                          c.error.isEmpty() ? QStringLiteral("<none>") : c.error);
+                EXPECT_EQ(model->calls.contains(call + c.text), c.error.isEmpty())
+                    << "the view model is given amounts only";
+                if (c.error.isEmpty())
+                    continue;
+                if (!pasted && c.text == QLatin1String("1e308"))
+                    picture(QStringLiteral("amount_no_amount_light"), QStringLiteral("buy_sell_amount_page"));
+                EXPECT_FALSE(next->isDisabledState()) << "Continue can say what is wrong";
+                QTest::mouseClick(next, Qt::LeftButton);
+                QApplication::processEvents();
+                EXPECT_EQ(flow->navigator()->depth(), 1);
+                EXPECT_EQ(labelText(QStringLiteral("buy_sell_amount_error")), c.error) << "after Continue";
+                EXPECT_TRUE(field->hasFocus());
+            }
+        }
+        flow->closeSheet();
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("buy_sell_amount_page")) == nullptr; }));
+    }
 }
 
 TEST_F(BuySellPagesTest, TheProviderPageShowsTheQuotesStatesAndTheMoreOptions) {

@@ -117,7 +117,9 @@ protected:
     QWidget* page = nullptr;
 };
 
-TEST_F(NewKitInputs, AmountFieldRefusesAnEditThatBreaksTheAmount) {
+// Nothing typed is dropped: a filter that drops a key turns "1e308" into 1308. The field says instead
+// which text is no amount.
+TEST_F(NewKitInputs, AmountFieldKeepsWhatWasTypedAndNamesWhatIsNoAmount) {
     test::SettingsHarness harness;
     std::unique_ptr<SettingsStore> store = harness.load();
     MoneySettingsProvider provider(new QWidget, *store, &window);
@@ -127,25 +129,26 @@ TEST_F(NewKitInputs, AmountFieldRefusesAnEditThatBreaksTheAmount) {
         provider.scope()->child());
     input.show();
     QLineEdit* field = input.field();
-    for (const QString& ok :
-         {QStringLiteral("0,5"), QStringLiteral("0.5"), QStringLiteral(".5"), QStringLiteral("12.")}) {
+    const QString numbers = QStringLiteral("Amount can only contain numbers");
+    const struct {
+        QString typed;
+        std::optional<QString> error;
+    } cases[] = {
+        {"0,5", std::nullopt}, {"0.5", std::nullopt},
+        {".5", std::nullopt},  {"1e308", numbers},
+        {"1.2.", numbers},     {"-5", numbers},
+        {"0x10", numbers},     {"0.000000001", QStringLiteral("Too many decimal places")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
         field->clear();
-        QTest::keyClicks(field, ok);
-        EXPECT_EQ(field->text(), ok);
+        QTest::keyClicks(field, c.typed);
+        EXPECT_EQ(field->text(), c.typed);
+        EXPECT_EQ(changes.last(), c.typed);
+        EXPECT_EQ(input.amountError(), c.error);
     }
     field->clear();
-    QTest::keyClicks(field, QStringLiteral("1.2"));
-    // A second separator, or a letter, keeps the amount and the cursor.
-    QTest::keyClicks(field, QStringLiteral("."));
-    QTest::keyClicks(field, QStringLiteral(","));
-    QTest::keyClicks(field, QStringLiteral("e"));
-    EXPECT_EQ(field->text(), QStringLiteral("1.2"));
-    EXPECT_EQ(field->cursorPosition(), 3);
-    field->setCursorPosition(1);
-    QTest::keyClicks(field, QStringLiteral(","));
-    EXPECT_EQ(field->text(), QStringLiteral("1.2"));
-    EXPECT_EQ(field->cursorPosition(), 1);
-    EXPECT_EQ(changes.last(), QStringLiteral("1.2"));
+    EXPECT_EQ(input.amountError(), std::nullopt) << "an empty field is no error";
     EXPECT_EQ(input.symbol()->text(), QStringLiteral("BTC"));
 }
 

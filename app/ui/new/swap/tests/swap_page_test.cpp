@@ -10,6 +10,10 @@
 #include "ui/new/swap/swap_components.h"
 #include "ui/new/swap/swap_routes.h"
 
+#include <QClipboard>
+
+#include <algorithm>
+
 namespace qv::test {
 namespace {
 
@@ -204,6 +208,76 @@ TEST_F(SwapTest, AnAmountOutsideTheLimitsStopsTheStart) {
     EXPECT_TRUE(pill->isVisible()) << "it fades before it goes";
     EXPECT_TRUE(waitUntil([&] { return !pill->isVisible(); }, 3000));
     newui::setAnimationScale(scale);
+}
+
+// An amount box keeps what was typed or pasted as it is, with the amount message under it while it is
+// no amount; the swap does not start on such an amount and says why; a fiat text that is no amount does
+// not reach the view model.
+TEST_F(SwapTest, AnAmountIsKeptAsTypedAndOneThatIsNoneIsNamed) {
+    show();
+    const QString numbers = QStringLiteral("Amount can only contain numbers");
+    const QString places = QStringLiteral("Too many decimal places");
+    const struct {
+        QString text;
+        std::optional<QString> error;
+    } cases[] = {
+        {"0.5", std::nullopt},
+        {"0,5", std::nullopt},
+        {"1e308", numbers},
+        {"-5", numbers},
+        {"0x10", numbers},
+        {QStringLiteral("\u200E5"), numbers},
+        {QStringLiteral("\u0661\u0660"), numbers},
+        {"0.000000001", places},
+    };
+    reactive::runInAction([&] { vm->receiveAddress.set(QString::fromLatin1(kXmrAddress)); });
+    auto* box = page->depositBox();
+    QLineEdit* amount = box->amountField();
+    for (const bool pasted : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE((pasted ? "pasted " : "typed ") + c.text.toStdString());
+            amount->clear();
+            if (pasted) {
+                QApplication::clipboard()->setText(c.text);
+                amount->paste();
+            } else if (std::ranges::all_of(c.text,
+                                           [](QChar ch) { return ch.unicode() < 0x80 && ch.isPrint(); })) {
+                QTest::keyClicks(amount, c.text);
+            } else {
+                // Keys are typed in ASCII only: other text (a direction mark, Arabic-Indic digits) comes as
+                // an input method would put it.
+                amount->insert(c.text);
+            }
+            EXPECT_EQ(amount->text(), c.text) << "the field holds what was entered";
+            EXPECT_EQ(box->errorText(), c.error.value_or(QString()));
+            reactive::runInAction([&] { vm->depositAmountValue.set(c.text); });
+            authentications.clear();
+            page->pressSwap();
+            EXPECT_EQ(box->errorText(), c.error.value_or(QString())) << "at the start of the swap";
+            EXPECT_EQ(authentications.isEmpty(), c.error.has_value());
+        }
+    }
+
+    // In fiat: the same messages, and only an amount goes on to the view model. Pasted whole: each text
+    // typed on the way (such as "1" of "1e5") is an amount of its own, taken after the pause.
+    box->switchFiatMode();
+    ASSERT_TRUE(box->isFiatMode());
+    box->fiatField()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return box->fiatField()->hasFocus(); }, 2000));
+    for (const auto& [text, error] : {std::pair{QStringLiteral("1e5"), std::optional{numbers}},
+                                      std::pair{QStringLiteral("12.345"), std::optional{places}},
+                                      std::pair{QStringLiteral("12,5"), std::optional<QString>{}}}) {
+        SCOPED_TRACE(text.toStdString());
+        vm->calls.clear();
+        box->fiatField()->clear();
+        QApplication::clipboard()->setText(text);
+        box->fiatField()->paste();
+        EXPECT_EQ(box->fiatField()->text(), text);
+        EXPECT_EQ(box->errorText(), error.value_or(QString()));
+        clock.advance(milliseconds(2000));
+        EXPECT_EQ(vm->callsOf(QStringLiteral("setDepositAmountFromFiat")),
+                  error ? QStringList{} : QStringList{QStringLiteral("setDepositAmountFromFiat(12.5)")});
+    }
 }
 
 TEST_F(SwapTest, TradeFailureShowsItsAlertAndSuccessOpensOneSheet) {

@@ -134,6 +134,17 @@ TEST_F(SwapPicturesTest, EveryPageAndSheetInBothThemes) {
                        QStringLiteral("swap_options_button"), QStringLiteral("swap_limit_popup")});
         picture(*page, QStringLiteral("page"), name);
 
+        // A typed text that is no amount stays as typed, with the amount message under it.
+        QLineEdit* deposit = page->depositBox()->amountField();
+        deposit->clear();
+        QTest::keyClicks(deposit, QStringLiteral("1e308"));
+        EXPECT_EQ(deposit->text(), QStringLiteral("1e308"));
+        EXPECT_EQ(page->depositBox()->errorText(), QStringLiteral("Amount can only contain numbers"));
+        inside(*page, {QStringLiteral("swap_deposit_box_error"), QStringLiteral("swap_button")});
+        picture(*page, QStringLiteral("page_no_amount"), name);
+        deposit->setText(QStringLiteral("0.05"));
+        EXPECT_EQ(page->depositBox()->errorText(), QString());
+
         reactive::runInAction([&] { vm->receiveAddress.set(t.payoutAddress.value()); });
         reactive::runInAction([&] { vm->receiveAddressDisplayName.set(QStringLiteral("Savings → Rent")); });
         picture(*page, QStringLiteral("page_with_receiver"), name);
