@@ -105,6 +105,11 @@ private:
 // raw transaction in hex, kept until a server is seen to hold it. While it is there, the coins the
 // transaction spends are not spent again, and a sync hands it to the server once more.
 inline constexpr const char* kHandedOverHexInfo = "handedOverHex";
+// Beside it on a send handed to Litecoin's MWEB daemon rather than the Electrum server: true; the record's
+// id is then provisional (the daemon names the transaction), and kHandedOverMwebInputsInfo lists the MWEB
+// coins (output ids) it spends, which are not spent again while it is there.
+inline constexpr const char* kHandedOverMwebInfo = "handedOverMweb";
+inline constexpr const char* kHandedOverMwebInputsInfo = "handedOverMwebInputs";
 
 // "OP_RETURN:" and the UTF-8 text pushed after the script's first OP_RETURN (alone when there is no
 // payload or it is not UTF-8); none for a script without OP_RETURN.

@@ -370,6 +370,13 @@ protected:
     QCoro::Task<void> storeHandedOver(std::shared_ptr<ElectrumTransactionInfo> record);
     // The send was refused by the server or never went out: its record goes and its coins come back.
     QCoro::Task<void> dropHandedOver(QString id);
+    // Each send stored before the server answered: one the server holds loses its mark; one it does
+    // not hold is handed to it again, and dropped if refused or older than `timings.pendingGrace`.
+    QCoro::Task<void> settleHandedOver();
+    // A stored send handed to another relay than the Electrum server (marked kHandedOverMwebInfo): the
+    // wallet of that relay settles it as settleHandedOver does, and answers whether the history changed.
+    // Kept as it is by default.
+    virtual QCoro::Task<bool> settleHandedOverElsewhere(std::shared_ptr<ElectrumTransactionInfo> record);
     // A fault of the wallet itself: to the error report.
     void reportError(const QString& text);
     // A failure of work the wallet does in the background. A bad answer of the server fails the sync
@@ -392,9 +399,6 @@ private:
     // The outputs that sends stored before the server answered spend, while they are pending.
     QSet<QString> handedOverSpends() const;
     void dropHandedOverSpends(std::vector<std::shared_ptr<BitcoinUnspent>>& coins) const;
-    // Each send stored before the server answered: one the server holds loses its mark; one it does
-    // not hold is handed to it again, and dropped if refused or older than `timings.pendingGrace`.
-    QCoro::Task<void> settleHandedOver();
     void shareAccountKeys(int account);
     // The address types an account holds: account 0 by coin, every other account P2WPKH alone.
     static QList<BitcoinAddressType> accountTypes(int account, WalletType type);

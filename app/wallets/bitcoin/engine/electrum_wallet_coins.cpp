@@ -145,6 +145,11 @@ void ElectrumWalletBase::dropHandedOverSpends(std::vector<std::shared_ptr<Bitcoi
 
 QCoro::Task<void> ElectrumWalletBase::storeHandedOver(std::shared_ptr<ElectrumTransactionInfo> record) {
     const QString id = record->id();
+    // A transaction the history holds already (a signed PSBT sent a second time) keeps its record as it
+    // is: the second one may know less of it, and a refusal of the second broadcast must not take out a
+    // record the server had confirmed.
+    if (m_history->find(id))
+        co_return;
     m_history->addOne(record);
     try {
         co_await m_history->saveOrThrow();
@@ -172,12 +177,26 @@ QCoro::Task<void> ElectrumWalletBase::dropHandedOver(QString id) {
     co_await updateBalance();
 }
 
+QCoro::Task<bool> ElectrumWalletBase::settleHandedOverElsewhere(std::shared_ptr<ElectrumTransactionInfo>) {
+    co_return false;
+}
+
 QCoro::Task<void> ElectrumWalletBase::settleHandedOver() {
     const auto alive = m_alive;
     bool changed = false;
     for (const auto& record : m_history->records()) {
         const QString hex = handedOverHex(*record);
-        if (hex.isEmpty() || !m_client->isConnected())
+        if (hex.isEmpty())
+            continue;
+        if (record->additionalInfo().value(QString::fromLatin1(kHandedOverMwebInfo)).toBool()) {
+            // The Electrum server never had it: its own relay is asked.
+            const bool settled = co_await settleHandedOverElsewhere(record);
+            if (!*alive)
+                co_return;
+            changed = changed || settled;
+            continue;
+        }
+        if (!m_client->isConnected())
             continue;
         const QString id = record->id();
         const QString held = co_await m_client->getTransactionHex(id);

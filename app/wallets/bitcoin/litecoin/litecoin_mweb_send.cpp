@@ -515,6 +515,8 @@ QCoro::Task<void> LitecoinWallet::commitPsbtUR(QStringList parts) {
     addTransactionListener(*pending, inputAddresses, isPegIn, isPegOut);
     if (!regular)
         broadcastThroughMweb(*pending);
+    // Recorded before the server or the daemon has it, as a send made here.
+    storeBeforeBroadcast(*pending);
     bool commitFailed = false;
     try {
         co_await pending->commit();

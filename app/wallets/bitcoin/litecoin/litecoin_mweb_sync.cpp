@@ -11,7 +11,9 @@
 #include "qvcommon/hash.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 #include <set>
@@ -163,6 +165,10 @@ QCoro::Task<void> LitecoinWallet::startSync() {
         if (!*alive)
             co_return;
         co_await updateTransactions();
+        if (!*alive)
+            co_return;
+        // Sends stored before the server or the daemon answered are handed over again or dropped.
+        co_await settleHandedOver();
         if (!*alive)
             co_return;
         co_await updateUnspent();
@@ -769,6 +775,10 @@ void LitecoinWallet::addTransactionListener(PendingBitcoinTransaction& pending, 
     for (const auto& in : pending.tx().inputs)
         inputs.append(QString::fromStdString(btc::txidToHex(in.prevTxid)));
     inputs.append(inputAddresses);
+    // Kept on the record stored before the daemon has the send, for a restart to finish it with.
+    pending.mwebRecordInfo = {{QString::fromLatin1(kHandedOverMwebInputsInfo), inputs},
+                              {QStringLiteral("isPegIn"), isPegIn},
+                              {QStringLiteral("isPegOut"), isPegOut}};
     const auto alive = m_mwebAlive;
     pending.addListener(
         [this, alive, inputs, isPegIn, isPegOut](std::shared_ptr<ElectrumTransactionInfo> entry) {
@@ -818,32 +828,91 @@ QCoro::Task<void> LitecoinWallet::recordOwnSend(std::shared_ptr<ElectrumTransact
         co_await updateBalance();
 }
 
+namespace {
+
+// The daemon's id of the transaction it took; MwebBroadcastRefused when it refused it, else
+// BitcoinTransactionCommitFailed.
+QCoro::Task<QString> handToMweb(std::shared_ptr<MwebSyncClient> client, qvcommon::Bytes rawTx) {
+    BroadcastRequest request;
+    request.set_raw_tx(std::string(rawTx.begin(), rawTx.end()));
+    std::optional<QString> failure;
+    bool refused = false;
+    BroadcastResponse answer;
+    try {
+        answer = co_await client->broadcast(std::move(request));
+    } catch (const MwebBroadcastRejected& e) {
+        // A call cancelled, past its deadline or cut off may have reached the daemon: no refusal.
+        static const QRegularExpression unanswered(QStringLiteral("^gRPC Error \\(code: (1|4|14),"));
+        refused = !unanswered.match(e.reason()).hasMatch();
+        failure = e.reason().isEmpty() ? QStringLiteral("unknown error") : e.reason();
+    } catch (const std::exception& e) {
+        failure = QStringLiteral("Unknown error: ") + what(e);
+    }
+    if (failure && refused)
+        throw MwebBroadcastRefused(*failure);
+    if (failure)
+        throw BitcoinTransactionCommitFailed(*failure);
+    const QString id = QString::fromStdString(answer.txid());
+    if (!isOutputId(id))
+        // Not a name the history can keep; the text says the daemon took it, so nobody pays again.
+        throw BitcoinTransactionCommitFailed(
+            QStringLiteral("Unknown error: the MWEB daemon accepted the transaction but gave the id \"%1\"")
+                .arg(id.left(80)));
+    co_return id;
+}
+
+} // namespace
+
 void LitecoinWallet::broadcastThroughMweb(PendingBitcoinTransaction& pending) {
-    const auto alive = m_mwebAlive;
     const auto client = m_mweb;
-    pending.mwebBroadcast = [client, alive](qvcommon::Bytes rawTx) -> QCoro::Task<QString> {
-        BroadcastRequest request;
-        request.set_raw_tx(std::string(rawTx.begin(), rawTx.end()));
-        std::optional<QString> failure;
-        BroadcastResponse answer;
-        try {
-            answer = co_await client->broadcast(std::move(request));
-        } catch (const MwebBroadcastRejected& e) {
-            failure = e.reason().isEmpty() ? QStringLiteral("unknown error") : e.reason();
-        } catch (const std::exception& e) {
-            failure = QStringLiteral("Unknown error: ") + what(e);
-        }
-        if (failure)
-            throw BitcoinTransactionCommitFailed(*failure);
-        const QString id = QString::fromStdString(answer.txid());
-        if (!isOutputId(id))
-            // Not a name the history can keep; the text says the daemon took it, so nobody pays again.
-            throw BitcoinTransactionCommitFailed(
-                QStringLiteral(
-                    "Unknown error: the MWEB daemon accepted the transaction but gave the id \"%1\"")
-                    .arg(id.left(80)));
-        co_return id;
+    pending.mwebBroadcast = [client](qvcommon::Bytes rawTx) -> QCoro::Task<QString> {
+        co_return co_await handToMweb(client, std::move(rawTx));
     };
+}
+
+QCoro::Task<bool> LitecoinWallet::settleHandedOverElsewhere(std::shared_ptr<ElectrumTransactionInfo> record) {
+    const QString provisional = record->id();
+    if (record->date().msecsTo(now()) >= std::chrono::milliseconds(timings.pendingGrace).count()) {
+        printV(
+            QStringLiteral("An MWEB send the daemon never took has expired: its coins are spendable again"));
+        history().transactions.remove(provisional);
+        co_return true;
+    }
+    if (!followsMweb())
+        co_return false;
+    const QVariantMap info = record->additionalInfo();
+    const QString hex = info.value(QString::fromLatin1(kHandedOverHexInfo)).toString();
+    const auto alive = m_mwebAlive;
+    QString taken;
+    bool refused = false;
+    try {
+        taken = co_await handToMweb(m_mweb, qvcommon::fromHex(hex.toStdString()));
+    } catch (const MwebBroadcastRefused& e) {
+        refused = true;
+        printV(QStringLiteral("The MWEB daemon refused a stored send again: ") + what(e));
+    } catch (const std::exception& e) {
+        printV(QStringLiteral("A stored MWEB send is kept, the daemon gave no answer: ") + what(e));
+        co_return false;
+    }
+    if (!*alive)
+        co_return false;
+    const auto stored = history().find(provisional);
+    if (!stored ||
+        stored->additionalInfo().value(QString::fromLatin1(kHandedOverHexInfo)).toString().isEmpty())
+        co_return false;
+    history().transactions.remove(provisional);
+    if (refused)
+        co_return true;
+    // Recorded as the broadcast's listener would have, under the daemon's id.
+    QJsonObject json = stored->toJson();
+    json.insert(QStringLiteral("id"), taken);
+    auto entry = std::make_shared<ElectrumTransactionInfo>(ElectrumTransactionInfo::fromJson(json, type()));
+    for (const char* key : {kHandedOverHexInfo, kHandedOverMwebInfo, kHandedOverMwebInputsInfo})
+        entry->additionalInfo().remove(QString::fromLatin1(key));
+    co_await recordOwnSend(
+        std::move(entry), info.value(QString::fromLatin1(kHandedOverMwebInputsInfo)).toStringList(),
+        info.value(QStringLiteral("isPegIn")).toBool(), info.value(QStringLiteral("isPegOut")).toBool());
+    co_return true;
 }
 
 // ---- coins and balances -----------------------------------------------------------------------
@@ -869,10 +938,19 @@ QCoro::Task<void> LitecoinWallet::updateAllUnspents() {
     for (std::size_t i = 0; i < mine.size(); ++i)
         if (!indexes.contains(mine[i]))
             indexes.insert(mine[i], int(i));
+    // The MWEB coins a send stored before the daemon answered spends are not spent again.
+    QSet<QString> handedOver;
+    for (const auto& record : history().records()) {
+        const QVariantMap& info = record->additionalInfo();
+        if (record->isPending() && info.value(QString::fromLatin1(kHandedOverMwebInfo)).toBool())
+            for (const QString& input :
+                 info.value(QString::fromLatin1(kHandedOverMwebInputsInfo)).toStringList())
+                handedOver.insert(input);
+    }
     std::vector<std::shared_ptr<BitcoinUnspent>> coins;
     const auto utxos = mwebUtxos();
     for (const auto& utxo : *utxos) {
-        if (utxo.spent || utxo.address.isEmpty())
+        if (utxo.spent || utxo.address.isEmpty() || handedOver.contains(utxo.outputId))
             continue;
         const auto record = records.constFind(utxo.address);
         const auto index = indexes.constFind(utxo.address);

@@ -175,6 +175,10 @@ public:
     // BitcoinTransactionCommitFailed with the daemon's words ("unknown error" for none), any other
     // failure with "Unknown error: " and its text.
     void broadcastThroughMweb(PendingBitcoinTransaction& pending);
+    // A send stored before the daemon answered, after a restart: handed to the daemon again; taken, it
+    // is recorded under the daemon's id as an own send; refused or older than `timings.pendingGrace`, it
+    // goes and its coins come back; without an answer it stays.
+    QCoro::Task<bool> settleHandedOverElsewhere(std::shared_ptr<ElectrumTransactionInfo> record) override;
     // While set, a burst of incoming outputs is being taken in and the tick does not report synced.
     bool processingUtxos() const { return m_processingUtxos; }
     // Status ticks that ran to their end, and those that found the previous one still running.

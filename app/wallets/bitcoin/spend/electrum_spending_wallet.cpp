@@ -923,10 +923,47 @@ QCoro::Task<void> ElectrumSpendingWallet::repricePlan(EstimatedTxResult&, qint64
 }
 
 std::shared_ptr<PendingBitcoinTransaction> ElectrumSpendingWallet::pendingOf(btc::Transaction tx) {
-    return std::make_shared<PendingBitcoinTransaction>(
+    // A transaction signed elsewhere (a PSBT, a signer's answer, a payjoin): what leaves the wallet is
+    // read from its own coins and addresses, the fee only when every input is one of its coins.
+    BigInt ownIn = 0, ownOut = 0, allOut = 0;
+    bool allInputsOwn = !tx.inputs.empty();
+    QSet<QString> spentTxids;
+    for (const auto& in : tx.inputs) {
+        const QString hash = QString::fromStdString(btc::txidToHex(in.prevTxid));
+        spentTxids.insert(hash);
+        const auto& coins = unspentCoins();
+        const auto coin = std::find_if(coins.begin(), coins.end(), [&](const auto& c) {
+            return c->hash() == hash && c->vout() == int(in.prevIndex);
+        });
+        if (coin == coins.end())
+            allInputsOwn = false;
+        else
+            ownIn += BigInt((*coin)->value());
+    }
+    for (const auto& out : tx.outputs) {
+        allOut += BigInt(out.value);
+        if (isMine(
+                QByteArray(reinterpret_cast<const char*>(out.script.data()), qsizetype(out.script.size()))))
+            ownOut += BigInt(out.value);
+    }
+    BigInt fee = 0, amount = ownIn > ownOut ? BigInt(ownIn - ownOut) : BigInt(0);
+    if (allInputsOwn && ownIn >= allOut) {
+        fee = ownIn - allOut;
+        amount = allOut - ownOut;
+    }
+    auto pending = std::make_shared<PendingBitcoinTransaction>(
         std::move(tx), std::vector<bool>{}, type(), walletInfo()->currentAccountIndex,
-        Money::zero(currency()), &electrumClient(), Money::zero(currency()), QString(), true, false,
+        Money(amount, currency()), &electrumClient(), Money(fee, currency()), QString(), true, false,
         network(), PendingBitcoinTransaction::Details{});
+    // As a send made here: recorded before the server has it, dropped if the server refuses it.
+    storeBeforeBroadcast(*pending);
+    const QPointer<ElectrumSpendingWallet> self(this);
+    pending->addListener(
+        [self, spentTxids](std::shared_ptr<ElectrumTransactionInfo> record) -> QCoro::Task<void> {
+            if (self)
+                co_await self->recordSent(std::move(record), spentTxids, false);
+        });
+    return pending;
 }
 
 } // namespace qv

@@ -102,16 +102,51 @@ QCoro::Task<void> PendingBitcoinTransaction::commit() {
         co_return;
     }
     if (m_details.isMweb) {
-        if (!mwebBroadcast)
-            throw BitcoinTransactionCommitFailed(
-                QStringLiteral("Unknown error: MWEB broadcasting is not available"));
-        const QString id = co_await mwebBroadcast(qvcommon::fromHex(hex().toStdString()));
-        idOverride = id;
-    } else {
-        co_await commitToElectrum();
+        co_await commitToMweb();
+        co_return;
     }
+    co_await commitToElectrum();
     for (const auto& listener : m_listeners)
         co_await listener(transactionInfo());
+}
+
+QCoro::Task<void> PendingBitcoinTransaction::commitToMweb() {
+    if (!mwebBroadcast)
+        throw BitcoinTransactionCommitFailed(
+            QStringLiteral("Unknown error: MWEB broadcasting is not available"));
+    // Stored before the daemon has it, as a send through the Electrum server is.
+    const QString provisional = id();
+    if (m_recordBefore) {
+        auto record = transactionInfo();
+        record->additionalInfo().insert(QString::fromLatin1(kHandedOverHexInfo), hex());
+        record->additionalInfo().insert(QString::fromLatin1(kHandedOverMwebInfo), true);
+        for (auto it = mwebRecordInfo.cbegin(); it != mwebRecordInfo.cend(); ++it)
+            record->additionalInfo().insert(it.key(), it.value());
+        co_await m_recordBefore(std::move(record));
+    }
+    std::exception_ptr failure;
+    bool refused = false;
+    QString taken;
+    try {
+        taken = co_await mwebBroadcast(qvcommon::fromHex(hex().toStdString()));
+    } catch (const MwebBroadcastRefused&) {
+        refused = true;
+        failure = std::current_exception();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Refused: the daemon holds none of it. Anything else: it may, and a later sync settles it.
+        if (refused && m_dropRefused)
+            co_await m_dropRefused(provisional);
+        std::rethrow_exception(failure);
+    }
+    idOverride = taken;
+    for (const auto& listener : m_listeners)
+        co_await listener(transactionInfo());
+    // The daemon's id names the send from here on: the provisional record goes.
+    if (m_dropRefused && provisional != taken)
+        co_await m_dropRefused(provisional);
 }
 
 QCoro::Task<void> PendingBitcoinTransaction::commitToElectrum() {

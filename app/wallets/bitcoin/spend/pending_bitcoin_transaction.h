@@ -9,6 +9,7 @@
 #include "wallets/bitcoin/engine/electrum_transaction_info.h"
 #include "wallets/bitcoin/psbt/psbt_transaction_build.h"
 #include "wallets/bitcoin/psbt/utxo_records.h"
+#include "wallets/bitcoin/spend/bitcoin_spend_exceptions.h"
 #include "wallets/bitcoin/tx/network.h"
 #include "wallets/bitcoin/tx/transaction.h"
 
@@ -16,6 +17,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <map>
@@ -40,6 +42,12 @@ QString publicKeyHashOf(const QString& address, const btc::Network& network);
 struct PendingChange {
     QString address;
     BigInt amount;
+};
+
+// The MWEB daemon refused the transaction: it holds none of it.
+class MwebBroadcastRefused : public BitcoinTransactionCommitFailed {
+public:
+    using BitcoinTransactionCommitFailed::BitcoinTransactionCommitFailed;
 };
 
 class PendingBitcoinTransaction : public PendingTransaction {
@@ -111,12 +119,16 @@ public:
     std::optional<QStringList> outputAddresses;
     std::function<QCoro::Task<void>()> commitOverride;
     // How an MWEB send is broadcast (the wallet's MWEB daemon): gives the daemon's transaction id, or
-    // fails with BitcoinTransactionCommitFailed.
+    // fails with MwebBroadcastRefused when the daemon refused it, else BitcoinTransactionCommitFailed.
+    // Its record is stored first too, with mwebRecordInfo added: under the transaction's own id, which
+    // gives way to the daemon's once the daemon has taken it.
     std::function<QCoro::Task<QString>(qvcommon::Bytes rawTx)> mwebBroadcast;
+    QVariantMap mwebRecordInfo;
     qvcommon::Bytes unsignedPsbt; // version 0
 
 private:
     QCoro::Task<void> commitToElectrum();
+    QCoro::Task<void> commitToMweb();
 
     btc::Transaction m_tx;
     std::vector<bool> m_changeOutputs;

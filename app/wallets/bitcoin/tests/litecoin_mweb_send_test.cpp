@@ -40,6 +40,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <algorithm>
 #include <set>
 
 namespace qv {
@@ -171,7 +172,11 @@ protected:
         boxes->registerAdapter(std::make_shared<MwebUtxoAdapter>());
         coins = std::make_shared<UnspentCoinsStore>(boxes->openBox("Unspent"));
         server.setTip(kTip, QStringLiteral("00"));
-
+        wallet = openSender(files);
+        ASSERT_TRUE(waitUntil([&] { return daemon.openStreams() == 1; }));
+    }
+    // The sending wallet over these files, connected and synchronised.
+    std::shared_ptr<LitecoinWallet> openSender(std::shared_ptr<test::MemoryFiles> over, bool sync = true) {
         LitecoinWalletParams p;
         p.engine.seedBytes = qvcommon::bip39::toSeed(test::kTestMnemonic);
         p.engine.mnemonic = QString::fromLatin1(test::kTestMnemonic);
@@ -183,16 +188,17 @@ protected:
         p.engine.derivationInfo->derivationType = DerivationType::bip39;
         p.engine.derivationInfo->derivationPath = QStringLiteral("m/84'/2'/0'");
         p.engine.password = QStringLiteral("pw");
-        p.engine.encryptionFileUtils = std::make_shared<test::MemoryFiles>();
+        p.engine.encryptionFileUtils = std::move(over);
         p.engine.unspentCoinsInfo = coins;
         p.boxStore = boxes;
-        wallet = std::make_shared<LitecoinWallet>(std::move(p));
-        wallet->useScheduler(walletClock);
-        runTask(wallet->init());
-        runTask(wallet->connectToNode(
+        auto opened = std::make_shared<LitecoinWallet>(std::move(p));
+        opened->useScheduler(walletClock);
+        runTask(opened->init());
+        runTask(opened->connectToNode(
             std::make_shared<Node>(test::loopbackNode(server.port(), WalletType::litecoin))));
-        runTask(wallet->startSync());
-        ASSERT_TRUE(waitUntil([&] { return daemon.openStreams() == 1; }));
+        if (sync)
+            runTask(opened->startSync());
+        return opened;
     }
     void TearDown() override {
         if (wallet)
@@ -305,6 +311,7 @@ protected:
     QHash<QString, QJsonArray> unspents;
     std::shared_ptr<qvbox::BoxStore> boxes;
     std::shared_ptr<UnspentCoinsStore> coins;
+    std::shared_ptr<test::MemoryFiles> files = std::make_shared<test::MemoryFiles>();
     std::shared_ptr<LitecoinWallet> wallet;
 };
 
@@ -471,6 +478,90 @@ TEST_F(LitecoinMwebSend, TheKindOfASendFollowsItsCoinsAndRecipients) {
             EXPECT_TRUE(stored(coin)->spent);
             EXPECT_TRUE(entry->inputAddresses()->contains(QString::fromStdString(coin)));
         }
+    }
+}
+
+// An MWEB send is stored before the daemon has it, under its own id and with the MWEB coin it spends
+// kept from other sends; the daemon's id replaces it once the daemon took it. Refused at once, it goes
+// and the coin is back. A process ended at the hand-off finds it on restart; the restarted wallet hands
+// it to the daemon again: taken, it is recorded under the daemon's id with its coin spent; refused, it
+// goes and the coin is back.
+TEST_F(LitecoinMwebSend, AnMwebSendIsStoredBeforeTheDaemonHasItAndDroppedWhenRefused) {
+    const std::string coin = outputId('1');
+    receiveMweb(coin, 90'000, 3);
+    completeWith({coin});
+    const auto spendable = [&coin](const LitecoinWallet& w) {
+        return std::ranges::any_of(w.unspentCoins(),
+                                   [&](const auto& c) { return c->hash() == QString::fromStdString(coin); });
+    };
+    const auto send = [&] { return create(payTo(strangerMwebAddress(), 30'000, UnspentCoinType::mweb)); };
+
+    auto refused = send();
+    daemon.push(MwebMethod::Broadcast,
+                MwebAnswer::error(grpc::StatusCode::INVALID_ARGUMENT, "bad-txns-inputs-missingorspent"));
+    EXPECT_ANY_THROW(runTask(refused->commit()));
+    EXPECT_FALSE(wallet->history().find(refused->id()));
+    runTask(wallet->updateAllUnspents());
+    EXPECT_TRUE(spendable(*wallet));
+
+    auto taken = send();
+    const QString takenProvisional = taken->id();
+    acceptBroadcast(outputId('8'));
+    runTask(taken->commit());
+    EXPECT_FALSE(wallet->history().find(takenProvisional)) << "the daemon's id names it";
+    ASSERT_TRUE(wallet->history().find(QString::fromStdString(outputId('8'))));
+
+    char fresh = '2';
+    // The files the open wallet writes: the fixture's, then each restart's copy.
+    std::shared_ptr<test::MemoryFiles> written = files;
+    for (const bool refusedAfterRestart : {false, true}) {
+        SCOPED_TRACE(refusedAfterRestart ? "refused after the restart" : "taken after the restart");
+        const std::string own = outputId(fresh++);
+        receiveMweb(own, 90'000, 3);
+        completeWith({own});
+        const auto spendableOwn = [&own](const LitecoinWallet& w) {
+            return std::ranges::any_of(
+                w.unspentCoins(), [&](const auto& c) { return c->hash() == QString::fromStdString(own); });
+        };
+        auto pending = send();
+        const QString provisional = pending->id();
+        // The daemon gets the send and no answer comes back (as when the process ends): what the files
+        // hold now is what a restart finds.
+        daemon.push(MwebMethod::Broadcast,
+                    MwebAnswer::error(grpc::StatusCode::DEADLINE_EXCEEDED, "deadline"));
+        EXPECT_ANY_THROW(runTask(pending->commit()));
+        runTask(wallet->updateAllUnspents());
+        EXPECT_FALSE(spendableOwn(*wallet)) << "the stored send spends the coin";
+        const auto atHandOff = std::make_shared<test::MemoryFiles>();
+        atHandOff->files = written->files;
+        runTask(wallet->close(false));
+        wallet.reset();
+
+        wallet = openSender(atHandOff, false);
+        written = atHandOff;
+        const auto kept = wallet->history().find(provisional);
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(kept->isPending());
+        EXPECT_EQ(kept->direction(), TransactionDirection::outgoing);
+
+        const std::string daemonId = outputId(refusedAfterRestart ? 'b' : '9');
+        if (refusedAfterRestart)
+            daemon.push(MwebMethod::Broadcast, MwebAnswer::error(grpc::StatusCode::INVALID_ARGUMENT,
+                                                                 "bad-txns-inputs-missingorspent"));
+        else
+            acceptBroadcast(daemonId);
+        const std::size_t handed = daemon.requests(MwebMethod::Broadcast).size();
+        runTask(wallet->startSync());
+        EXPECT_EQ(daemon.requests(MwebMethod::Broadcast).size(), handed + 1) << "handed over again";
+        EXPECT_FALSE(wallet->history().find(provisional));
+        const auto recorded = wallet->history().find(QString::fromStdString(daemonId));
+        EXPECT_EQ(bool(recorded), !refusedAfterRestart);
+        if (recorded) {
+            EXPECT_FALSE(recorded->additionalInfo().contains(QString::fromLatin1(kHandedOverHexInfo)));
+        }
+        EXPECT_EQ(stored(own)->spent, !refusedAfterRestart);
+        runTask(wallet->updateAllUnspents());
+        EXPECT_EQ(spendableOwn(*wallet), refusedAfterRestart);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "spend_test_support.h"
 
 #include "wallets/bitcoin/psbt/psbt_signer.h"
+#include "wallets/bitcoin/psbt/psbt_utils.h"
 #include "wallets/bitcoin/spend/bitcoin_spend_exceptions.h"
 
 #include "psbt/psbt_conversion.h"
@@ -186,6 +187,89 @@ TEST_F(SpendUnit, ASendIsStoredBeforeTheServerHasItAndItsCoinIsNotSpentAgain) {
             EXPECT_FALSE(spendsFunding());
         }
         wallet.reset();
+    }
+}
+
+// A send signed elsewhere, as a PSBT (a payjoin's final or fallback transaction goes the same way) or
+// as an air-gapped signer's raw transaction, is stored before the server has it too: a process ended at
+// the broadcast finds it on restart and its coin is not spent again; a refusal takes it out again.
+TEST_F(SpendUnit, ASendSignedElsewhereIsStoredBeforeTheServerHasItAndDroppedWhenRefused) {
+    for (const bool asPsbt : {true, false}) {
+        for (const bool refused : {false, true}) {
+            SCOPED_TRACE(std::string(asPsbt ? "PSBT" : "signer's raw transaction") +
+                         (refused ? ", refused" : ", ended at the broadcast"));
+            const qvcommon::SecureBytes seed = randomRoot();
+            makeWallet(seed);
+            const QString name = wallet->walletInfo()->name;
+            const QString funding = fund(record(BitcoinAddressType::p2wpkh), 0.001);
+            const std::vector<OutputInfo> outputs{output(nodeAddress(), 30000)};
+            auto pending = runTask(wallet->createBitcoinTransaction(request(outputs)));
+            QString id = pending->id();
+            QString signedPsbt;
+            if (asPsbt) {
+                auto psbt = runTask(wallet->buildPsbt({}, qvcommon::Bytes(4, 0), pending->derivedOutputs(),
+                                                      *pending->publicKeys(), pending->utxos()));
+                const qvcommon::Bytes v0 = qvcommon::asPsbtV0(psbt);
+                const QString base64 = QString::fromLatin1(
+                    QByteArray(reinterpret_cast<const char*>(v0.data()), qsizetype(v0.size())).toBase64());
+                signedPsbt =
+                    runTask(wallet->signPsbt(base64, runTask(wallet->getUtxoWithPrivateKeys(false))));
+                id = btc::getTxIdFromPsbtV0(signedPsbt);
+            }
+            // Started at once, as coroutines are; by value, as it outlives nothing it names.
+            const auto commit = [](TestSpendingWallet* w, bool psbt, QString base64,
+                                   QString hex) -> QCoro::Task<void> {
+                if (psbt) {
+                    (void)co_await w->commitPsbt(std::move(base64));
+                } else {
+                    QStringList texts{std::move(hex)};
+                    co_await w->commitPsbtUR(std::move(texts));
+                }
+            };
+            const auto spendsFunding = [&] {
+                return std::ranges::any_of(wallet->unspentCoins(),
+                                           [&](const auto& coin) { return coin->hash() == funding; });
+            };
+
+            if (refused) {
+                server->broadcastError = QStringLiteral("bad-txns-inputs-missingorspent");
+                EXPECT_ANY_THROW(runTask(commit(wallet.get(), asPsbt, signedPsbt, pending->hex())));
+                server->broadcastError.clear();
+                EXPECT_FALSE(wallet->history().find(id));
+                runTask(wallet->updateAllUnspents());
+                EXPECT_TRUE(spendsFunding());
+                wallet.reset();
+                continue;
+            }
+            std::optional<std::map<QString, std::pair<QString, QString>>> atBroadcast;
+            server->silent = [&](const FakeElectrumServer::Request& r) {
+                if (r.method != QLatin1String("blockchain.transaction.broadcast"))
+                    return false;
+                if (!atBroadcast)
+                    atBroadcast = files->files;
+                return true;
+            };
+            auto started = commit(wallet.get(), asPsbt, signedPsbt, pending->hex());
+            ASSERT_TRUE(waitUntil([&] { return atBroadcast.has_value(); }));
+            wallet->electrumClient().close();
+            EXPECT_ANY_THROW(runTask(std::move(started)));
+            server->silent = {};
+            wallet.reset();
+            files->files = *atBroadcast;
+
+            makeWallet(seed, false, btc::bitcoinRegtest(), WalletType::bitcoin, false, name);
+            runTask(wallet->history().init());
+            const auto stored = wallet->history().find(id);
+            ASSERT_TRUE(stored);
+            EXPECT_TRUE(stored->isPending());
+            EXPECT_EQ(stored->direction(), TransactionDirection::outgoing);
+            EXPECT_EQ(stored->amount().amount(), BigInt(30000)) << "what the wallet pays out";
+            EXPECT_FALSE(
+                stored->additionalInfo().value(QString::fromLatin1(kHandedOverHexInfo)).toString().isEmpty());
+            runTask(wallet->updateAllUnspents());
+            EXPECT_FALSE(spendsFunding()) << "the server still lists the coin the stored send spends";
+            wallet.reset();
+        }
     }
 }
 
