@@ -42,7 +42,8 @@ class ExchangeProvider {
 public:
     virtual ~ExchangeProvider() = default;
     virtual const ExchangeProviderDescription& description() const = 0;
-    QString title() const { return description().title(); }
+    // The provider's own name, the key of the stored selection; two spell it apart from their description.
+    virtual QString title() const { return description().title(); }
     QString toString() const { return title(); }
     // False where the provider is blocked for the user: it may then not be switched on or off.
     virtual bool isAvailable() const { return true; }

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <cctype>
+
 namespace qv {
 
 QByteArray orderedJsonText(const OrderedJson& members) {
@@ -32,6 +34,74 @@ QVariantMap orderedJsonMap(const OrderedJson& members) {
     for (const auto& [key, value] : members)
         map.insert(key, value.toVariant());
     return map;
+}
+
+QByteArray jsonText(const QJsonValue& value) {
+    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return text.mid(1, text.size() - 2);
+}
+
+QByteArray orderedJsonRaw(const std::vector<std::pair<QString, QByteArray>>& members) {
+    QByteArray out("{");
+    bool first = true;
+    for (const auto& [key, value] : members) {
+        if (!first)
+            out += ',';
+        first = false;
+        out += jsonText(key) + ':' + value;
+    }
+    return out + '}';
+}
+
+std::optional<QByteArray> topLevelNumberToken(const QByteArray& body, const QString& key) {
+    // A small scanner over text already known to be valid JSON: strings are skipped whole, and only
+    // members of the outermost object are looked at.
+    const QByteArray wanted = jsonText(key);
+    int depth = 0;
+    bool expectKey = false;
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const char ch = body[i];
+        if (ch == '"') {
+            const qsizetype start = i;
+            for (++i; i < body.size() && body[i] != '"'; ++i)
+                if (body[i] == '\\')
+                    ++i;
+            if (depth != 1 || !expectKey)
+                continue;
+            expectKey = false;
+            if (body.mid(start, i - start + 1) != wanted)
+                continue;
+            qsizetype j = i + 1;
+            while (j < body.size() && (body[j] == ' ' || body[j] == '\n' || body[j] == '\r' ||
+                                       body[j] == '\t' || body[j] == ':'))
+                ++j;
+            qsizetype end = j;
+            while (end < body.size() &&
+                   (std::isdigit(static_cast<unsigned char>(body[end])) || body[end] == '-' ||
+                    body[end] == '+' || body[end] == '.' || body[end] == 'e' || body[end] == 'E'))
+                ++end;
+            if (end == j)
+                return std::nullopt;
+            return body.mid(j, end - j);
+        }
+        if (ch == '{' || ch == '[') {
+            ++depth;
+            expectKey = depth == 1 && ch == '{';
+        } else if (ch == '}' || ch == ']') {
+            --depth;
+        } else if (ch == ',' && depth == 1) {
+            expectKey = true;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<double> tolerantNumber(const QJsonValue& value) {
+    if (value.isDouble())
+        return value.toDouble();
+    if (value.isString())
+        return realFromText(value.toString());
+    return std::nullopt;
 }
 
 ProviderHttp::ProviderHttp(QStringList secrets, std::chrono::milliseconds timeout) : m_timeout(timeout) {

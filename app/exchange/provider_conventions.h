@@ -34,6 +34,16 @@ using OrderedJson = std::vector<std::pair<QString, QJsonValue>>;
 QByteArray orderedJsonText(const OrderedJson& members);
 // The same members as a map, for log entries.
 QVariantMap orderedJsonMap(const OrderedJson& members);
+// Members whose values are JSON texts already (nested objects that keep their own order).
+QByteArray orderedJsonRaw(const std::vector<std::pair<QString, QByteArray>>& members);
+// One JSON value as compact text.
+QByteArray jsonText(const QJsonValue& value);
+// The text of a number member of the answer's top-level object exactly as the service wrote it
+// ("5", "5.0", "1e-3"), so a whole number can be told from a real; none when the member is absent or
+// no number. The body must be a valid JSON object.
+std::optional<QByteArray> topLevelNumberToken(const QByteArray& body, const QString& key);
+// A number of an answer by the tolerant rule: a JSON number as it is, a text parsed, anything else none.
+std::optional<double> tolerantNumber(const QJsonValue& value);
 
 // Requests of one client through the proxy wrapper. Texts in `secrets` (keys, tokens) never leave in an
 // error text: a transport error naming one is passed on with it replaced.

@@ -11,6 +11,7 @@
 #include "swap_providers/fake_letsexchange.h"
 #include "swap_providers/fake_sideshift.h"
 #include "swap_providers/fake_simpleswap.h"
+#include "swap_providers/fake_stealthex.h"
 #include "test_certificate.h"
 #include "wait_until.h"
 
@@ -30,8 +31,8 @@ class StoredTradeClientsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setTradePasswordKey(qvcommon::secureRandom(32));
-        for (test::FakeSwapService* fake :
-             std::initializer_list<test::FakeSwapService*>{&sideShift, &simpleSwap, &letsExchange})
+        for (test::FakeSwapService* fake : std::initializer_list<test::FakeSwapService*>{
+                 &sideShift, &simpleSwap, &letsExchange, &stealthEx})
             fake->useTls(test::loopbackCertificate().certificate, test::loopbackCertificate().key);
         settings = std::shared_ptr<SettingsStore>(harness.load());
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
@@ -40,6 +41,7 @@ protected:
         endpoints.sideShiftHost = sideShift.url();
         endpoints.simpleSwapHost = simpleSwap.url();
         endpoints.letsExchangeHost = letsExchange.url();
+        endpoints.stealthExHost = stealthEx.url();
         registerStoredTradeClients(*factory, endpoints);
         TradeMonitor::Options options;
         options.scheduler = &clock;
@@ -88,6 +90,7 @@ protected:
     test::FakeSideShift sideShift;
     test::FakeSimpleSwap simpleSwap;
     test::FakeLetsExchange letsExchange;
+    test::FakeStealthEx stealthEx;
     test::SettingsHarness harness; // also the application database
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<AppStore> appStore;
@@ -120,6 +123,15 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
         {"return", "bc1qrefund"}};
     letsExchange.ledger[QStringLiteral("le-1")] = {QStringLiteral("confirmation"), QStringLiteral("success")};
 
+    stored(QStringLiteral("sx-1"), ExchangeProviderDescription::stealthEx());
+    stealthEx.exchanges[QStringLiteral("sx-1")] = {
+        {"created_at", "2026-03-01T11:59:00.000Z"},
+        {"deposit",
+         QJsonObject{{"symbol", "btc"}, {"network", "mainnet"}, {"address", "bc1qshown"}, {"amount", 0.01}}},
+        {"withdrawal",
+         QJsonObject{{"symbol", "xmr"}, {"network", "mainnet"}, {"address", "4payout"}, {"amount", 1.5}}}};
+    stealthEx.ledger[QStringLiteral("sx-1")] = {QStringLiteral("exchanging"), QStringLiteral("finished")};
+
     monitor->monitorActiveTrades(kWallet);
     ASSERT_TRUE(
         test::waitUntil([&] { return stateOf(QStringLiteral("ss-1")) == QLatin1String("processing"); }));
@@ -135,6 +147,8 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
     ASSERT_TRUE(
         test::waitUntil([&] { return stateOf(QStringLiteral("sw-1")) == QLatin1String("finished"); }));
     ASSERT_TRUE(test::waitUntil([&] { return stateOf(QStringLiteral("le-1")) == QLatin1String("success"); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return stateOf(QStringLiteral("sx-1")) == QLatin1String("finished"); }));
     EXPECT_EQ(Trade::findById(QStringLiteral("le-1"))->receiveAmount, QStringLiteral("1.5"));
 
     // The service does not know it: the stored trade stays as it was.

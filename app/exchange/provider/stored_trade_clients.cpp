@@ -3,6 +3,7 @@
 #include "exchange/provider/letsexchange_exchange_provider.h"
 #include "exchange/provider/sideshift_exchange_provider.h"
 #include "exchange/provider/simpleswap_exchange_provider.h"
+#include "exchange/provider/stealthex_exchange_provider.h"
 
 namespace qv {
 
@@ -13,6 +14,8 @@ void registerStoredTradeClients(ExchangeProviderFactory& factory, const Exchange
                            [endpoints] { return std::make_shared<SimpleSwapExchangeProvider>(endpoints); });
     factory.registerClient(ExchangeProviderDescription::letsExchange(),
                            [endpoints] { return std::make_shared<LetsExchangeExchangeProvider>(endpoints); });
+    factory.registerClient(ExchangeProviderDescription::stealthEx(),
+                           [endpoints] { return std::make_shared<StealthExExchangeProvider>(endpoints); });
 }
 
 } // namespace qv

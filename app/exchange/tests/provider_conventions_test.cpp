@@ -101,6 +101,20 @@ TEST(ProviderConventions, CurrencyNetworkAndAmountTexts) {
     EXPECT_EQ(amountText(1e-7), QStringLiteral("1e-7"));
 }
 
+TEST(ProviderConventions, NumberTokensTellWholeNumbersFromReals) {
+    const QByteArray body = R"({"inner":{"n":7},"s":"\"n\":9","n" : 5,"r":5.0,"e":1e-3,"t":"5"})";
+    EXPECT_EQ(topLevelNumberToken(body, QStringLiteral("n")),
+              QByteArray("5")); // not the nested or quoted one
+    EXPECT_EQ(topLevelNumberToken(body, QStringLiteral("r")), QByteArray("5.0"));
+    EXPECT_EQ(topLevelNumberToken(body, QStringLiteral("e")), QByteArray("1e-3"));
+    EXPECT_EQ(topLevelNumberToken(body, QStringLiteral("t")), std::nullopt);
+    EXPECT_EQ(topLevelNumberToken(body, QStringLiteral("missing")), std::nullopt);
+    EXPECT_EQ(tolerantNumber(QJsonValue(QStringLiteral("2.5"))), 2.5);
+    EXPECT_EQ(tolerantNumber(QJsonValue(4)), 4.0);
+    EXPECT_EQ(tolerantNumber(QJsonValue(true)), std::nullopt);
+    EXPECT_EQ(tolerantNumber(QJsonValue(QStringLiteral("x"))), std::nullopt);
+}
+
 TEST(ProviderConventions, SecretsNeverLeaveInErrorTexts) {
     const ProviderHttp http({QStringLiteral("k+y/1"), QString()});
     EXPECT_EQ(http.redact(QStringLiteral("GET https://h/x?api_key=k%2By%2F1 failed: k+y/1")),
