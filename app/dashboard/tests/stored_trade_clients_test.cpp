@@ -8,6 +8,7 @@
 #include "exchange/trade_password.h"
 
 #include "settings_test_support.h"
+#include "swap_providers/fake_exolix.h"
 #include "swap_providers/fake_letsexchange.h"
 #include "swap_providers/fake_sideshift.h"
 #include "swap_providers/fake_simpleswap.h"
@@ -32,7 +33,7 @@ protected:
     void SetUp() override {
         setTradePasswordKey(qvcommon::secureRandom(32));
         for (test::FakeSwapService* fake : std::initializer_list<test::FakeSwapService*>{
-                 &sideShift, &simpleSwap, &letsExchange, &stealthEx})
+                 &sideShift, &simpleSwap, &letsExchange, &stealthEx, &exolix})
             fake->useTls(test::loopbackCertificate().certificate, test::loopbackCertificate().key);
         settings = std::shared_ptr<SettingsStore>(harness.load());
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
@@ -42,6 +43,7 @@ protected:
         endpoints.simpleSwapHost = simpleSwap.url();
         endpoints.letsExchangeHost = letsExchange.url();
         endpoints.stealthExHost = stealthEx.url();
+        endpoints.exolixHost = exolix.url();
         registerStoredTradeClients(*factory, endpoints);
         TradeMonitor::Options options;
         options.scheduler = &clock;
@@ -91,6 +93,7 @@ protected:
     test::FakeSimpleSwap simpleSwap;
     test::FakeLetsExchange letsExchange;
     test::FakeStealthEx stealthEx;
+    test::FakeExolix exolix;
     test::SettingsHarness harness; // also the application database
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<AppStore> appStore;
@@ -132,24 +135,36 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
          QJsonObject{{"symbol", "xmr"}, {"network", "mainnet"}, {"address", "4payout"}, {"amount", 1.5}}}};
     stealthEx.ledger[QStringLiteral("sx-1")] = {QStringLiteral("exchanging"), QStringLiteral("finished")};
 
+    stored(QStringLiteral("xo-1"), ExchangeProviderDescription::exolix());
+    exolix.transactions[QStringLiteral("xo-1")] = {
+        {"coinFrom", QJsonObject{{"coinCode", "BTC"}, {"network", "BTC"}}},
+        {"coinTo", QJsonObject{{"coinCode", "XMR"}, {"network", "XMR"}}},
+        {"depositAddress", "bc1qshown"},
+        {"withdrawalAddress", "4payout"},
+        {"amount", 0.01},
+        {"hashOut", QJsonObject{{"hash", "payout-tx"}}}};
+    exolix.ledger[QStringLiteral("xo-1")] = {QStringLiteral("exchanging"), QStringLiteral("success")};
+
+    // Each service's trade with the two states its fake answers in turn.
+    struct Expected {
+        QString id, first, second;
+    };
+    const std::vector<Expected> expected = {{"ss-1", "processing", "settled"},
+                                            {"sw-1", "exchanging", "finished"},
+                                            {"le-1", "confirmation", "success"},
+                                            {"sx-1", "exchanging", "finished"},
+                                            {"xo-1", "exchanging", "success"}};
     monitor->monitorActiveTrades(kWallet);
-    ASSERT_TRUE(
-        test::waitUntil([&] { return stateOf(QStringLiteral("ss-1")) == QLatin1String("processing"); }));
-    ASSERT_TRUE(
-        test::waitUntil([&] { return stateOf(QStringLiteral("sw-1")) == QLatin1String("exchanging"); }));
-    ASSERT_TRUE(
-        test::waitUntil([&] { return stateOf(QStringLiteral("le-1")) == QLatin1String("confirmation"); }));
+    for (const Expected& e : expected)
+        ASSERT_TRUE(test::waitUntil([&] { return stateOf(e.id) == e.first; })) << e.id.toStdString();
     EXPECT_TRUE(test::waitUntil(
         [&] { return historyStateOf(QStringLiteral("ss-1")) == QLatin1String("processing"); }));
     EXPECT_EQ(Trade::findById(QStringLiteral("ss-1"))->inputAddress, QStringLiteral("bc1qshown"));
     advance(TradeMonitor::refreshPeriod);
-    ASSERT_TRUE(test::waitUntil([&] { return stateOf(QStringLiteral("ss-1")) == QLatin1String("settled"); }));
-    ASSERT_TRUE(
-        test::waitUntil([&] { return stateOf(QStringLiteral("sw-1")) == QLatin1String("finished"); }));
-    ASSERT_TRUE(test::waitUntil([&] { return stateOf(QStringLiteral("le-1")) == QLatin1String("success"); }));
-    ASSERT_TRUE(
-        test::waitUntil([&] { return stateOf(QStringLiteral("sx-1")) == QLatin1String("finished"); }));
+    for (const Expected& e : expected)
+        ASSERT_TRUE(test::waitUntil([&] { return stateOf(e.id) == e.second; })) << e.id.toStdString();
     EXPECT_EQ(Trade::findById(QStringLiteral("le-1"))->receiveAmount, QStringLiteral("1.5"));
+    EXPECT_EQ(Trade::findById(QStringLiteral("xo-1"))->outputTransaction, QStringLiteral("payout-tx"));
 
     // The service does not know it: the stored trade stays as it was.
     ASSERT_TRUE(test::waitUntil([&] {

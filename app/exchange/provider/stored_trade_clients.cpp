@@ -1,5 +1,6 @@
 #include "exchange/provider/stored_trade_clients.h"
 
+#include "exchange/provider/exolix_exchange_provider.h"
 #include "exchange/provider/letsexchange_exchange_provider.h"
 #include "exchange/provider/sideshift_exchange_provider.h"
 #include "exchange/provider/simpleswap_exchange_provider.h"
@@ -16,6 +17,9 @@ void registerStoredTradeClients(ExchangeProviderFactory& factory, const Exchange
                            [endpoints] { return std::make_shared<LetsExchangeExchangeProvider>(endpoints); });
     factory.registerClient(ExchangeProviderDescription::stealthEx(),
                            [endpoints] { return std::make_shared<StealthExExchangeProvider>(endpoints); });
+    // Refreshing a trade needs no Lightning address resolved; this module has no resolver to give.
+    factory.registerClient(ExchangeProviderDescription::exolix(),
+                           [endpoints] { return std::make_shared<ExolixExchangeProvider>(endpoints); });
 }
 
 } // namespace qv

@@ -1,0 +1,361 @@
+#include "exchange/provider/exolix_exchange_provider.h"
+
+#include "core_services/print_v.h"
+#include "exchange/exchange_errors.h"
+#include "exchange/exchange_provider_logger.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+const ExchangeProviderDescription& self() {
+    return ExchangeProviderDescription::exolix();
+}
+
+const CryptoCurrency& required(const CryptoCurrency::Ptr& currency) {
+    if (!currency)
+        throw BadCurrencyException(QStringLiteral("No currency given"));
+    return *currency;
+}
+
+QString titleOf(const CryptoCurrency::Ptr& currency) {
+    return currency ? currency->title() : QString();
+}
+
+bool isTable(const CryptoCurrency& currency, int raw) {
+    return CryptoCurrency::safeDeserialize(raw).get() == &currency;
+}
+
+QString rateType(bool isFixedRateMode) {
+    return isFixedRateMode ? QStringLiteral("fixed") : QStringLiteral("float");
+}
+
+// Any JSON value as the text the service meant: texts as they are, whole numbers without a fraction.
+QString valueText(const QJsonValue& value) {
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        return number == std::floor(number) && std::fabs(number) < 1e15 ? QString::number(qint64(number))
+                                                                        : amountText(number);
+    }
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.isUndefined() || value.isNull())
+        return QStringLiteral("null");
+    return QString::fromUtf8(value.isArray()
+                                 ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                                 : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+}
+
+QString joinedTexts(const QJsonValue& object) {
+    QStringList texts;
+    for (const QJsonValue& v : object.toObject())
+        texts << valueText(v);
+    return texts.join(QStringLiteral(", "));
+}
+
+QString messageOr(const QJsonObject& answer, const QString& fallback) {
+    return optionalText(answer, QStringLiteral("message")).value_or(fallback);
+}
+
+QVariantMap queryMap(const QList<std::pair<QString, QString>>& query) {
+    QVariantMap map;
+    for (const auto& [key, value] : query)
+        map.insert(key, value);
+    return map;
+}
+
+} // namespace
+
+ExolixExchangeProvider::ExolixExchangeProvider(ExchangeEndpoints endpoints, LightningResolver resolver)
+    : m_endpoints(std::move(endpoints)), m_resolver(std::move(resolver)),
+      m_http({m_endpoints.exolixApiKey}, m_endpoints.requestTimeout) {}
+
+const ExchangeProviderDescription& ExolixExchangeProvider::description() const {
+    return self();
+}
+
+QString ExolixExchangeProvider::coinCode(const CryptoCurrency& currency) {
+    if (isTable(currency, currency_raw::bttc))
+        return QStringLiteral("BTT");
+    if (isTable(currency, currency_raw::zaddr))
+        return QStringLiteral("ZEC-SHIELDED");
+    return currency.title();
+}
+
+QString ExolixExchangeProvider::networkFor(const CryptoCurrency& currency) {
+    if (isTable(currency, currency_raw::arb))
+        return QStringLiteral("ARBITRUM");
+    const std::optional<QString>& tag = currency.tag();
+    if (tag == QStringLiteral("LN"))
+        return QStringLiteral("LIGHTNING");
+    if (!tag)
+        return currency.title();
+    if (tag == QStringLiteral("POLY"))
+        return QStringLiteral("Polygon");
+    if (tag == QStringLiteral("ARB"))
+        return QStringLiteral("Arbitrum");
+    return *tag;
+}
+
+CryptoCurrency::Ptr ExolixExchangeProvider::overrideFrom(const CryptoCurrency::Ptr& currency) {
+    if (currency && isTable(*currency, currency_raw::zec))
+        return CryptoCurrency::deserialize(currency_raw::zaddr);
+    return currency;
+}
+
+CryptoCurrency::Ptr ExolixExchangeProvider::overrideTo(const CryptoCurrency::Ptr& currency,
+                                                       const QString& address) {
+    static const QRegularExpression unified(QStringLiteral("u1[a-zA-Z0-9]{100,300}"));
+    if (currency && isTable(*currency, currency_raw::zec) && unified.match(address).hasMatch())
+        return CryptoCurrency::deserialize(currency_raw::zaddr);
+    return currency;
+}
+
+QCoro::Task<QString> ExolixExchangeProvider::normalizeAddress(QString address) {
+    const QString prefix = QStringLiteral("bitcoincash:");
+    if (address.startsWith(prefix))
+        co_return address.mid(prefix.size());
+    if (address.contains(QLatin1Char('@')) && m_resolver) {
+        const std::optional<QString> invoice = co_await m_resolver(address);
+        if (invoice)
+            co_return *invoice;
+    }
+    co_return address;
+}
+
+QString ExolixExchangeProvider::loggedUrl(const QString& path, const Query& query) const {
+    Query shown;
+    for (const auto& item : query)
+        if (item.first != QLatin1String("apiToken"))
+            shown.append(item);
+    return serviceUrl(m_endpoints.exolixHost, path, shown).toString();
+}
+
+QCoro::Task<std::optional<Limits>>
+ExolixExchangeProvider::fetchLimits(CryptoCurrency::Ptr from, CryptoCurrency::Ptr to, bool isFixedRateMode) {
+    const CryptoCurrency& f = required(from);
+    const CryptoCurrency& t = required(to);
+    const QString fromCode = coinCode(*overrideFrom(from));
+    Query query{{QStringLiteral("rateType"), rateType(isFixedRateMode)},
+                {QStringLiteral("amount"), QStringLiteral("1")},
+                {QStringLiteral("apiToken"), m_endpoints.exolixApiKey}};
+    // In fixed-rate mode the limits are of the receive side: the pair is asked reversed.
+    if (isFixedRateMode)
+        query << std::pair{QStringLiteral("coinFrom"), coinCode(t)}
+              << std::pair{QStringLiteral("coinTo"), fromCode}
+              << std::pair{QStringLiteral("networkFrom"), networkFor(t)}
+              << std::pair{QStringLiteral("networkTo"), networkFor(f)};
+    else
+        query << std::pair{QStringLiteral("coinFrom"), fromCode}
+              << std::pair{QStringLiteral("coinTo"), coinCode(t)}
+              << std::pair{QStringLiteral("networkFrom"), networkFor(f)}
+              << std::pair{QStringLiteral("networkTo"), networkFor(t)};
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const QUrl target = serviceUrl(m_endpoints.exolixHost, QStringLiteral("/api/v2/rate"), query);
+        const HttpResponse response = co_await m_http.get(target);
+        if (response.statusCode == 200) {
+            const QJsonObject answer = answerObject(response.body);
+            co_return Limits{tolerantNumber(answer.value(QStringLiteral("minAmount"))),
+                             tolerantNumber(answer.value(QStringLiteral("maxAmount")))};
+        }
+        if (response.statusCode != 422)
+            throw ExchangeProviderResponseCodeException(QStringLiteral("Unexpected HTTP status: ") +
+                                                        QString::number(response.statusCode));
+        const QJsonObject answer = answerObject(response.body);
+        if (!answer.contains(QStringLiteral("minAmount")))
+            throw ExchangeProviderResponseCodeException(QStringLiteral("Error 422: ") +
+                                                        messageOr(answer, QStringLiteral("Unknown error")));
+        // Asked below the minimum: once more at the minimum, in the amount's place.
+        query[1].second = valueText(answer.value(QStringLiteral("minAmount")));
+    }
+    throw ExchangeProviderResponseException(QStringLiteral("Failed to fetch limits after retrying."));
+}
+
+QCoro::Task<double> ExolixExchangeProvider::fetchRate(CryptoCurrency::Ptr from, CryptoCurrency::Ptr to,
+                                                      double amount, bool isFixedRateMode,
+                                                      bool isReceiveAmount) {
+    if (amount == 0)
+        co_return 0.0;
+    const QVariantMap request{{QStringLiteral("from"), titleOf(from)},
+                              {QStringLiteral("to"), titleOf(to)},
+                              {QStringLiteral("amount"), amount},
+                              {QStringLiteral("isFixedRateMode"), isFixedRateMode},
+                              {QStringLiteral("isReceiveAmount"), isReceiveAmount}};
+    try {
+        const Query query{{QStringLiteral("coinFrom"), coinCode(*overrideFrom(from))},
+                          {QStringLiteral("coinTo"), coinCode(required(to))},
+                          {QStringLiteral("networkFrom"), networkFor(required(from))},
+                          {QStringLiteral("networkTo"), networkFor(*to)},
+                          {QStringLiteral("rateType"), rateType(isFixedRateMode)},
+                          {QStringLiteral("apiToken"), m_endpoints.exolixApiKey},
+                          {isReceiveAmount ? QStringLiteral("withdrawalAmount") : QStringLiteral("amount"),
+                           amountText(amount)}};
+        QVariantMap logged = request;
+        QVariantMap params = queryMap(query);
+        params.remove(QStringLiteral("apiToken"));
+        logged.insert(QStringLiteral("params"), params);
+        logged.insert(QStringLiteral("url"), loggedUrl(QStringLiteral("/api/v2/rate"), query));
+        const QUrl target = serviceUrl(m_endpoints.exolixHost, QStringLiteral("/api/v2/rate"), query);
+        const HttpResponse response = co_await m_http.get(target);
+        const QJsonObject answer = answerObject(response.body);
+        if (response.statusCode == 200) {
+            const double rate = realFromText(valueText(answer.value(QStringLiteral("rate")))).value_or(0);
+            ExchangeProviderLogger::logSuccess(QStringLiteral("fetchRate"), self(), logged,
+                                               {{QStringLiteral("rate"), rate},
+                                                {QStringLiteral("statusCode"), response.statusCode},
+                                                {QStringLiteral("responseJSON"), answer.toVariantMap()}});
+            co_return rate;
+        }
+        ExchangeProviderLogger::logError(messageOr(answer, QStringLiteral("Unknown error")),
+                                         QStringLiteral("fetchRate"), &self(), logged);
+        throw ExchangeProviderResponseCodeException(messageOr(answer, QString()));
+    } catch (...) {
+        const QString failure = m_http.redact(describeError(std::current_exception()));
+        ExchangeProviderLogger::logError(failure, QStringLiteral("fetchRate"), &self(), request);
+        printV(QStringLiteral("Exolix rate failed: ") + failure);
+    }
+    co_return 0.0;
+}
+
+QCoro::Task<Trade> ExolixExchangeProvider::createTrade(TradeRequest request, bool isFixedRateMode,
+                                                       bool isSendAll) {
+    const CryptoCurrency& from = required(request.fromCurrency);
+    const CryptoCurrency& to = required(request.toCurrency);
+    const QString toAddress = co_await normalizeAddress(request.toAddress);
+    const QString refundAddress = co_await normalizeAddress(request.refundAddress);
+    OrderedJson body = {
+        {QStringLiteral("coinFrom"), coinCode(*overrideFrom(request.fromCurrency))},
+        {QStringLiteral("coinTo"), coinCode(*overrideTo(request.toCurrency, request.toAddress))},
+        {QStringLiteral("networkFrom"), networkFor(from)},
+        {QStringLiteral("networkTo"), networkFor(to)},
+        {QStringLiteral("withdrawalAddress"), toAddress}};
+    if (!request.toAddressExtraId.isEmpty())
+        body.emplace_back(QStringLiteral("withdrawalExtraId"), request.toAddressExtraId);
+    body.emplace_back(QStringLiteral("refundAddress"), refundAddress);
+    body.emplace_back(QStringLiteral("rateType"), rateType(isFixedRateMode));
+    body.emplace_back(QStringLiteral("apiToken"), m_endpoints.exolixApiKey);
+    if (isFixedRateMode)
+        body.emplace_back(QStringLiteral("withdrawalAmount"), request.toAmount);
+    else
+        body.emplace_back(QStringLiteral("amount"), request.fromAmount);
+
+    OrderedJson logged = body;
+    std::erase_if(logged, [](const auto& member) { return member.first == QLatin1String("apiToken"); });
+    const QUrl target = serviceUrl(m_endpoints.exolixHost, QStringLiteral("/api/v2/transactions"));
+    const QVariantMap requestData{{QStringLiteral("from"), from.title()},
+                                  {QStringLiteral("to"), to.title()},
+                                  {QStringLiteral("fromAmount"), request.fromAmount},
+                                  {QStringLiteral("toAmount"), request.toAmount},
+                                  {QStringLiteral("toAddress"), request.toAddress},
+                                  {QStringLiteral("refundAddress"), request.refundAddress},
+                                  {QStringLiteral("isFixedRateMode"), isFixedRateMode},
+                                  {QStringLiteral("isSendAll"), isSendAll},
+                                  {QStringLiteral("body"), orderedJsonMap(logged)},
+                                  {QStringLiteral("url"), target.toString()}};
+    const QByteArray text = orderedJsonText(body);
+    const HttpHeaders json{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
+    const HttpResponse response = co_await m_http.post(target, text, json);
+    if (response.statusCode != 200 && response.statusCode != 201) {
+        QString failure = unexpectedHttpStatus(response.statusCode);
+        if (response.statusCode == 400) {
+            try {
+                failure = joinedTexts(answerObject(response.body).value(QStringLiteral("error")));
+            } catch (const ExchangeProviderResponseException&) {
+            }
+        }
+        failure = m_http.redact(failure);
+        ExchangeProviderLogger::logError(failure, QStringLiteral("createTrade"), &self(), requestData);
+        throw ExchangeProviderResponseCodeException(failure);
+    }
+    const QJsonObject answer = answerObject(response.body);
+    Trade trade;
+    trade.id = requiredText(answer, QStringLiteral("id"));
+    trade.inputAddress = requiredText(answer, QStringLiteral("depositAddress"));
+    trade.payoutAddress = requiredText(answer, QStringLiteral("withdrawalAddress"));
+    trade.refundAddress = optionalText(answer, QStringLiteral("refundAddress"));
+    trade.extraId = optionalText(answer, QStringLiteral("depositExtraId"));
+    trade.amount = valueText(answer.value(QStringLiteral("amount")));
+    const QJsonValue amountTo = answer.value(QStringLiteral("amountTo"));
+    trade.receiveAmount =
+        amountTo.isUndefined() || amountTo.isNull() ? request.toAmount : valueText(amountTo);
+    const auto orNull = [](const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); };
+    ExchangeProviderLogger::logSuccess(QStringLiteral("createTrade"), self(), requestData,
+                                       {{QStringLiteral("id"), trade.id},
+                                        {QStringLiteral("inputAddress"), *trade.inputAddress},
+                                        {QStringLiteral("refundAddress"), orNull(trade.refundAddress)},
+                                        {QStringLiteral("extraId"), orNull(trade.extraId)},
+                                        {QStringLiteral("payoutAddress"), *trade.payoutAddress},
+                                        {QStringLiteral("amount"), trade.amount},
+                                        {QStringLiteral("receiveAmount"), *trade.receiveAmount},
+                                        {QStringLiteral("statusCode"), response.statusCode},
+                                        {QStringLiteral("responseJSON"), answer.toVariantMap()}});
+    trade.from = request.fromCurrency;
+    trade.to = request.toCurrency;
+    trade.setProvider(self());
+    trade.createdAt = QDateTime::currentDateTime();
+    trade.setState(TradeState::created());
+    trade.isSendAll = isSendAll;
+    trade.toAddressExtraId = request.toAddressExtraId;
+    co_return trade;
+}
+
+QCoro::Task<Trade> ExolixExchangeProvider::findTradeById(QString id) {
+    const QUrl target =
+        serviceUrl(m_endpoints.exolixHost, QStringLiteral("/api/v2/transactions/") + pathSegment(id));
+    const HttpResponse response = co_await m_http.get(target);
+    if (response.statusCode == 404)
+        throw TradeNotFoundException(id, self());
+    if (response.statusCode == 400) {
+        QString description;
+        try {
+            description = joinedTexts(answerObject(response.body).value(QStringLiteral("errors")));
+        } catch (const ExchangeProviderResponseException&) {
+        }
+        throw TradeNotFoundException(id, self(), description);
+    }
+    if (response.statusCode != 200)
+        throw ExchangeProviderResponseCodeException(unexpectedHttpStatus(response.statusCode));
+    const QJsonObject answer = answerObject(response.body);
+    const auto currency = [&answer](const QString& key) {
+        const QJsonValue side = answer.value(key);
+        if (!side.isObject())
+            throw ExchangeProviderResponseException(QStringLiteral("\"%1\" is not an object").arg(key));
+        const QString code = requiredText(side.toObject(), QStringLiteral("coinCode"));
+        const std::optional<QString> network = optionalText(side.toObject(), QStringLiteral("network"));
+        const QString compared = network && network->toUpper() == QLatin1String("ARBITRUM")
+                                     ? QStringLiteral("ARB")
+                                     : network.value_or(QString());
+        // A coin on its own network is that network's native coin: no tag.
+        if (code.toUpper() == compared.toUpper())
+            return CryptoCurrency::safeParseCurrencyFromString(code, std::nullopt);
+        return CryptoCurrency::safeParseCurrencyFromString(code, network);
+    };
+    Trade trade;
+    trade.id = id;
+    trade.from = currency(QStringLiteral("coinFrom"));
+    trade.to = currency(QStringLiteral("coinTo"));
+    trade.setProvider(self());
+    trade.amount = valueText(answer.value(QStringLiteral("amount")));
+    trade.inputAddress = requiredText(answer, QStringLiteral("depositAddress"));
+    trade.payoutAddress = requiredText(answer, QStringLiteral("withdrawalAddress"));
+    trade.extraId = optionalText(answer, QStringLiteral("depositExtraId"));
+    const QJsonValue hashOut = answer.value(QStringLiteral("hashOut"));
+    if (!hashOut.isObject())
+        throw ExchangeProviderResponseException(QStringLiteral("\"hashOut\" is not an object"));
+    trade.outputTransaction = optionalText(hashOut.toObject(), QStringLiteral("hash"));
+    QString status = requiredText(answer, QStringLiteral("status"));
+    if (status == QLatin1String("deleted") || status == QLatin1String("error"))
+        status = TradeState::overdue().raw();
+    trade.setState(TradeState::deserialize(status));
+    co_return trade;
+}
+
+} // namespace qv
