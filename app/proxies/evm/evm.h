@@ -17,6 +17,15 @@ class TrezorConnect;
 // The EVM family's proxy: one engine for ethereum, polygon, base, arbitrum, bsc and robinhood, a
 // wallet having one selected chain at a time. "Soft" operations accept any wallet and give the
 // neutral result for a foreign one; all others take EVM wallets only (ProxyTypeError otherwise).
+// The outside services that check a custom token before it is added: the token-metadata API and the
+// block explorer's API ("host" or "host:port", over HTTPS) with their keys, as the build sets them.
+struct EvmTokenCheckServices {
+    QString tokenApiHost;
+    QString tokenApiKey;
+    QString explorerHost;
+    QString explorerKey;
+};
+
 class EVM {
 public:
     virtual ~EVM() = default;
@@ -59,6 +68,15 @@ public:
                                                                    QString contractAddress) = 0;
     // The tokens of the wallet on its selected chain, enabled or not. Soft: empty for a foreign wallet.
     virtual QList<std::shared_ptr<Erc20Token>> walletTokens(WalletBase& wallet) = 0;
+    // Saves the token for the wallet's selected chain and reads its balance when it is enabled (a failed
+    // read passes on and nothing is stored), or drops its balance when it is not.
+    virtual QCoro::Task<void> addErc20Token(WalletBase& wallet, std::shared_ptr<const Erc20Token> token) = 0;
+    // The token's row, balance and history rows go.
+    virtual QCoro::Task<void> deleteErc20Token(WalletBase& wallet, std::shared_ptr<const Erc20Token> token) = 0;
+    // The history rows of the token's symbol go, and the history file is written again.
+    virtual QCoro::Task<void> removeTokenTransactionsInHistory(WalletBase& wallet,
+                                                               std::shared_ptr<const Erc20Token> token) = 0;
+    virtual EvmTokenCheckServices tokenCheckServices() = 0;
     // A token's USD price as the fiat price service gives it; none when it has none. May throw.
     using TokenUsdPrice = std::function<QCoro::Task<std::optional<double>>(CryptoCurrency::Ptr token)>;
     // Adds the tokens the token-index service reports for the wallet, each marked and switched on or off

@@ -68,6 +68,8 @@ public:
                                           QString mintAddress) = 0;
     virtual QCoro::Task<void> deleteSPLToken(WalletBase& wallet, CryptoCurrency::Ptr token) = 0;
     virtual bool isTokenAlreadyAdded(WalletBase& wallet, const QString& mintAddress) = 0;
+    // Whether the swap aggregator's token list marks the mint as verified; none when it cannot be asked.
+    virtual QCoro::Task<std::optional<bool>> isTokenVerifiedOnJupiter(WalletBase& wallet, QString mintAddress) = 0;
     virtual CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet,
                                                    const TransactionInfo& transaction) = 0;
     virtual QString getTokenAddress(const CryptoCurrency& currency) = 0;

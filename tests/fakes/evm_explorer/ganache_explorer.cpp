@@ -220,6 +220,22 @@ LogPlace placeOf(const QJsonObject& log) {
                     log.value(QStringLiteral("address")).toString().toLower()};
 }
 
+// A "getsourcecode" answer as the explorer writes it: one record, with the source and its ABI when the
+// source is verified, else empty texts and the ABI member saying so.
+QByteArray sourceCode(bool verified) {
+    const QJsonObject record{
+        {QStringLiteral("SourceCode"), verified ? QStringLiteral("contract FixtureToken {}") : QString()},
+        {QStringLiteral("ABI"), verified ? QStringLiteral("[{\"type\":\"function\",\"name\":\"balanceOf\"}]")
+                                         : QStringLiteral("Contract source code not verified")},
+        {QStringLiteral("ContractName"), verified ? QStringLiteral("FixtureToken") : QString()},
+        {QStringLiteral("CompilerVersion"), verified ? QStringLiteral("v0.8.24") : QString()},
+        {QStringLiteral("Proxy"), QStringLiteral("0")}};
+    return QJsonDocument(QJsonObject{{QStringLiteral("status"), QStringLiteral("1")},
+                                     {QStringLiteral("message"), QStringLiteral("OK")},
+                                     {QStringLiteral("result"), QJsonArray{record}}})
+        .toJson(QJsonDocument::Compact);
+}
+
 } // namespace
 
 GanacheExplorer::GanacheExplorer(int nodePort, QString key)
@@ -265,6 +281,23 @@ QCoro::Task<void> GanacheExplorer::answer(FakeHttpRequest request, Respond respo
         status = 404;
     } else if (query.queryItemValue(QStringLiteral("apikey")) != m_key) {
         out = refusal(QStringLiteral("Invalid API Key (#err2)|x"));
+    } else if (query.queryItemValue(QStringLiteral("module")) == QStringLiteral("contract") &&
+               action == QStringLiteral("getsourcecode") && sourceCodeAnswers.count(address)) {
+        status = sourceCodeAnswers.at(address).status;
+        out = sourceCodeAnswers.at(address).body;
+    } else if (query.queryItemValue(QStringLiteral("module")) == QStringLiteral("contract")) {
+        try {
+            const QString nodeChain = decimal(co_await rpc(kChainId, QJsonArray()));
+            if (chain != nodeChain)
+                out = refusal(QStringLiteral("Missing or unsupported chainid parameter"));
+            else if (action != QStringLiteral("getsourcecode"))
+                out = refusal(QStringLiteral("Error! Invalid action"));
+            else
+                out = sourceCode(verifiedContracts.count(address) > 0);
+        } catch (const std::exception&) {
+            status = 502;
+            out.clear();
+        }
     } else if (query.queryItemValue(QStringLiteral("module")) != QStringLiteral("account")) {
         out = refusal(QStringLiteral("Error! Missing Or invalid Module name"));
     } else {

@@ -1,9 +1,11 @@
 #pragma once
-// The block explorer's account API ("/v2/api") over TLS, answered from a local EVM node's own chain as
-// the explorer would index it: "txlist" from the node's blocks and receipts, "tokentx" from its Transfer
-// logs (eth_getLogs) with the token's name, symbol and decimals read from the contract. The node does not
-// trace internal transfers, so "txlistinternal" is scripted. A failure can stand in for every answer,
-// and answers can be held back until the test lets them go.
+// The block explorer's API ("/v2/api") over TLS, answered from a local EVM node's own chain as the
+// explorer would index it: "txlist" from the node's blocks and receipts, "tokentx" from its Transfer logs
+// (eth_getLogs) with the token's name, symbol and decimals read from the contract. The node does not
+// trace internal transfers, so "txlistinternal" is scripted; nor does it hold source code, so the
+// contract module's "getsourcecode" knows the contracts the test lists as verified, and scripts stand in
+// per address. A failure can stand in for every answer, and answers can be held back until the test lets
+// them go.
 
 #include "http/fake_http_server.h"
 
@@ -15,6 +17,8 @@
 #include <QString>
 
 #include <functional>
+#include <map>
+#include <set>
 #include <optional>
 #include <vector>
 
@@ -31,6 +35,15 @@ public:
 
     // The records "txlistinternal" gives for any address, as the explorer writes them.
     QJsonArray internalTransfers;
+
+    // Contracts (lower-case addresses) whose source "getsourcecode" gives; any other is "not verified".
+    std::set<QString> verifiedContracts;
+    // Scripted "getsourcecode" answers by lower-case address, sent as they are.
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+    };
+    std::map<QString, Answer> sourceCodeAnswers;
 
     // While set, every request is answered with this status and body instead of the chain's records.
     struct Failure {

@@ -108,6 +108,11 @@ void FakeTokenApi::handle(const FakeHttpRequest& request, Respond respond, QTcpS
         for (const auto& item : query.queryItems(QUrl::FullyDecoded)) {
             if (!item.first.startsWith(QLatin1String("addresses")))
                 continue;
+            const auto scripted = metadataAnswers.find(item.second.toLower());
+            if (scripted != metadataAnswers.end()) {
+                respond(scripted->second.status, "application/json", scripted->second.body);
+                return;
+            }
             const auto found = metadata.find({chain, item.second.toLower()});
             if (found != metadata.end())
                 answer.append(found->second);

@@ -37,6 +37,13 @@ public:
     std::map<std::pair<QString, QString>, QJsonArray> holdings;
     // Details by (chain name, lower-case contract).
     std::map<std::pair<QString, QString>, QJsonObject> metadata;
+    // Answers of the details request by lower-case contract, in place of the table's: a status and a body
+    // sent as they are (a refusal, a body that is no JSON, members of other types, an oversized body).
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+    };
+    std::map<QString, Answer> metadataAnswers;
     // Records per page of the holdings answer.
     int pageSize = 100;
 

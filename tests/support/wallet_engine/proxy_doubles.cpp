@@ -232,7 +232,25 @@ public:
     QCoro::Task<std::shared_ptr<Erc20Token>> getErc20Token(WalletBase&, QString) override {
         notInDouble("getErc20Token");
     }
-    QList<std::shared_ptr<Erc20Token>> walletTokens(WalletBase&) override { return {}; }
+    QList<std::shared_ptr<Erc20Token>> walletTokens(WalletBase& wallet) override {
+        ++walletTokenReads;
+        QList<std::shared_ptr<Erc20Token>> out;
+        if (TokenFamilyScript::walletTokens)
+            for (const CryptoCurrency::Ptr& token : TokenFamilyScript::walletTokens(wallet))
+                if (auto erc20 = std::const_pointer_cast<Erc20Token>(std::dynamic_pointer_cast<const Erc20Token>(token)))
+                    out << erc20;
+        return out;
+    }
+    QCoro::Task<void> addErc20Token(WalletBase&, std::shared_ptr<const Erc20Token>) override {
+        notInDouble("addErc20Token");
+    }
+    QCoro::Task<void> deleteErc20Token(WalletBase&, std::shared_ptr<const Erc20Token>) override {
+        notInDouble("deleteErc20Token");
+    }
+    QCoro::Task<void> removeTokenTransactionsInHistory(WalletBase&, std::shared_ptr<const Erc20Token>) override {
+        notInDouble("removeTokenTransactionsInHistory");
+    }
+    EvmTokenCheckServices tokenCheckServices() override { return {}; }
     QCoro::Task<void> discoverAndAddWalletTokens(WalletBase&, TokenUsdPrice) override { co_return; }
     CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet, const TransactionInfo& tx) override {
         if (!TokenFamilyScript::assetOfTransaction)
@@ -428,6 +446,9 @@ public:
         notInDouble("deleteSPLToken");
     }
     bool isTokenAlreadyAdded(WalletBase&, const QString&) override { return false; }
+    QCoro::Task<std::optional<bool>> isTokenVerifiedOnJupiter(WalletBase&, QString) override {
+        notInDouble("isTokenVerifiedOnJupiter");
+    }
     CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet, const TransactionInfo& tx) override {
         if (!TokenFamilyScript::assetOfTransaction)
             notInDouble("assetOfTransaction");
@@ -448,7 +469,11 @@ public:
         return lengths;
     }
     QCoro::Task<void> discoverAndAddWalletTokens(WalletBase&, TokenUsdPrice) override { co_return; }
-    QList<CryptoCurrency::Ptr> walletTokens(WalletBase&) override { return {}; }
+    QList<CryptoCurrency::Ptr> walletTokens(WalletBase& wallet) override {
+        ++walletTokenReads;
+        return TokenFamilyScript::walletTokens ? TokenFamilyScript::walletTokens(wallet)
+                                               : QList<CryptoCurrency::Ptr>{};
+    }
 };
 
 class TronProxyDouble : public Tron, public TokenFamilyScript {
@@ -498,7 +523,11 @@ public:
         notInDouble("deleteTronToken");
     }
     bool isTokenAlreadyAdded(WalletBase&, const QString&) override { return false; }
-    QList<CryptoCurrency::Ptr> walletTokens(WalletBase&) override { return {}; }
+    QList<CryptoCurrency::Ptr> walletTokens(WalletBase& wallet) override {
+        ++walletTokenReads;
+        return TokenFamilyScript::walletTokens ? TokenFamilyScript::walletTokens(wallet)
+                                               : QList<CryptoCurrency::Ptr>{};
+    }
     void updateTronGridUsageState(WalletBase&, bool) override { notInDouble("updateTronGridUsageState"); }
     // A wallet of the double has made no estimate, as one that never connected.
     std::optional<Money> nativeTxEstimatedFee(WalletBase&) override { return std::nullopt; }

@@ -361,6 +361,9 @@ struct TokenFamilyScript {
                                                                    QString name)>
         sendNft;
     QStringList polled;
+    // The wallets' own token lists (unset: none), and how often they were read.
+    std::function<QList<CryptoCurrency::Ptr>(WalletBase&)> walletTokens;
+    int walletTokenReads = 0;
 };
 
 // What the EVM double answers about chains: the registry's chains (none unless a test lists them) and

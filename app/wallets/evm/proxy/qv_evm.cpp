@@ -15,6 +15,7 @@
 #include "wallets/evm/evm_chain_transaction_info.h"
 #include "wallets/evm/evm_chain_wallet.h"
 #include "wallets/evm/evm_chain_wallet_service.h"
+#include "wallets/evm/evm_endpoints.h"
 #include "wallets/evm/hardware/evm_chain_bitbox_credentials.h"
 #include "wallets/evm/hardware/evm_chain_hardware_services.h"
 #include "wallets/evm/hardware/evm_chain_ledger_credentials.h"
@@ -221,6 +222,28 @@ QCoro::Task<std::shared_ptr<Erc20Token>> QVEVM::getErc20Token(WalletBase& wallet
 QList<std::shared_ptr<Erc20Token>> QVEVM::walletTokens(WalletBase& wallet) {
     auto* engine = softCast<EVMChainWallet>(&wallet);
     return engine ? engine->erc20Currencies() : QList<std::shared_ptr<Erc20Token>>();
+}
+
+QCoro::Task<void> QVEVM::addErc20Token(WalletBase& wallet, std::shared_ptr<const Erc20Token> token) {
+    EVMChainWallet& engine = hard(wallet);
+    co_await engine.addErc20Token(std::move(token));
+}
+
+QCoro::Task<void> QVEVM::deleteErc20Token(WalletBase& wallet, std::shared_ptr<const Erc20Token> token) {
+    EVMChainWallet& engine = hard(wallet);
+    co_await engine.deleteErc20Token(std::move(token));
+}
+
+QCoro::Task<void> QVEVM::removeTokenTransactionsInHistory(WalletBase& wallet,
+                                                          std::shared_ptr<const Erc20Token> token) {
+    EVMChainWallet& engine = hard(wallet);
+    co_await engine.removeTokenTransactionsInHistory(*token);
+}
+
+EvmTokenCheckServices QVEVM::tokenCheckServices() {
+    const evmchain::EvmEndpoints& endpoints = evmchain::EvmEndpoints::current();
+    return EvmTokenCheckServices{endpoints.tokenApiHost, endpoints.tokenApiKey, endpoints.explorerHost,
+                                 endpoints.explorerKey};
 }
 
 namespace {

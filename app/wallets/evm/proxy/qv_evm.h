@@ -39,6 +39,11 @@ public:
     QCoro::Task<std::shared_ptr<Erc20Token>> getErc20Token(WalletBase& wallet,
                                                            QString contractAddress) override;
     QList<std::shared_ptr<Erc20Token>> walletTokens(WalletBase& wallet) override;
+    QCoro::Task<void> addErc20Token(WalletBase& wallet, std::shared_ptr<const Erc20Token> token) override;
+    QCoro::Task<void> deleteErc20Token(WalletBase& wallet, std::shared_ptr<const Erc20Token> token) override;
+    QCoro::Task<void> removeTokenTransactionsInHistory(WalletBase& wallet,
+                                                       std::shared_ptr<const Erc20Token> token) override;
+    EvmTokenCheckServices tokenCheckServices() override;
     QCoro::Task<void> discoverAndAddWalletTokens(WalletBase& wallet, TokenUsdPrice usdPrice) override;
     CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet, const TransactionInfo& transaction) override;
     bool isUSDT0Token(WalletBase& wallet, const CryptoCurrency& currency) override;

@@ -197,6 +197,12 @@ QCoro::Task<void> QVSolana::deleteSPLToken(WalletBase& wallet, CryptoCurrency::P
     co_await remove;
 }
 
+QCoro::Task<std::optional<bool>> QVSolana::isTokenVerifiedOnJupiter(WalletBase& wallet, QString mintAddress) {
+    SolanaWallet& engine = hard(wallet);
+    auto verified = engine.tokens().isTokenVerifiedOnJupiter(std::move(mintAddress));
+    co_return co_await verified;
+}
+
 bool QVSolana::isTokenAlreadyAdded(WalletBase& wallet, const QString& mintAddress) {
     for (const auto& token : hard(wallet).splTokenCurrencies())
         if (token->mintAddress() == mintAddress)
