@@ -1,6 +1,8 @@
 #include "assets/assets_registrations.h"
 
 #include "assets/fiat_conversion_service.h"
+#include "assets/home_settings_view_model.h"
+#include "core/qova_exception.h"
 #include "core_services/service_registry.h"
 #include "proxies/evm/evm.h"
 #include "proxies/proxy_globals.h"
@@ -35,6 +37,14 @@ AppModule assetsModule() {
         registry.registerLazySingleton<FiatPriceSource>([&registry] {
             return std::make_shared<FiatConversionPriceSource>(registry.get<FiatConversionService>());
         });
+        // One per page, over the balance view model the page hands over.
+        registry.registerFactoryParam<HomeSettingsViewModel, std::shared_ptr<BalanceViewModel>>(
+            [&registry](std::optional<std::shared_ptr<BalanceViewModel>> balances) {
+                if (!balances || !*balances)
+                    throw QovaException(QStringLiteral("The token settings need a balance view model"));
+                return std::make_shared<HomeSettingsViewModel>(registry.get<SettingsStore>(), *balances,
+                                                               registry.get<FiatConversionService>());
+            });
     };
     return module;
 }
