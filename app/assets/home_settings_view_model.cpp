@@ -61,9 +61,7 @@ void start(QCoro::Task<void> task, QString what) {
 HomeSettingsViewModel::HomeSettingsViewModel(std::shared_ptr<SettingsStore> settings,
                                              std::shared_ptr<BalanceViewModel> balances,
                                              std::shared_ptr<FiatConversionService> prices)
-    : settingsStore(std::move(settings)),
-      balanceViewModel(std::move(balances)),
-      enabledTokens([this] {
+    : settingsStore(std::move(settings)), balanceViewModel(std::move(balances)), enabledTokens([this] {
           std::vector<CryptoCurrency::Ptr> out{nativeToken()};
           for (const CryptoCurrency::Ptr& token : tokens.values())
               if (token->enabled())
@@ -81,9 +79,10 @@ HomeSettingsViewModel::HomeSettingsViewModel(std::shared_ptr<SettingsStore> sett
 
     // Owned here and disposed with the view model: a page's view model must not keep rebuilding for
     // every wallet opened after the page closed.
-    m_reactions.push_back(reactive::reaction([this] { return balanceViewModel->wallet.get(); },
-                                             [this](const std::shared_ptr<WalletBase>&) { _updateTokensList(); },
-                                             reactive::ReactionOptions{"homeSettingsWallet"}));
+    m_reactions.push_back(
+        reactive::reaction([this] { return balanceViewModel->wallet.get(); },
+                           [this](const std::shared_ptr<WalletBase>&) { _updateTokensList(); },
+                           reactive::ReactionOptions{"homeSettingsWallet"}));
     reactive::ReactionOptions delayed{"homeSettingsTokenCount"};
     delayed.delay = std::chrono::milliseconds(200);
     m_reactions.push_back(reactive::reaction(
@@ -95,8 +94,9 @@ HomeSettingsViewModel::HomeSettingsViewModel(std::shared_ptr<SettingsStore> sett
             // The token list itself is not observable; the balances are, and change with it.
             (void)w->balance.size();
             const std::optional<int> chainId = proxy->getSelectedChainId(*w);
-            return w->currency()->title() + u'_' + (chainId ? QString::number(*chainId) : QStringLiteral("null")) +
-                   u'_' + QString::number(proxy->walletTokens(*w).size());
+            return w->currency()->title() + u'_' +
+                   (chainId ? QString::number(*chainId) : QStringLiteral("null")) + u'_' +
+                   QString::number(proxy->walletTokens(*w).size());
         },
         [this](const std::optional<QString>&) { _updateTokensList(); }, delayed));
 }
@@ -154,13 +154,14 @@ void HomeSettingsViewModel::_updateTokensList() {
         const auto found = position.find(token);
         return found == position.end() ? -1 : found->second;
     };
-    std::stable_sort(list.begin(), list.end(), [&](const CryptoCurrency::Ptr& a, const CryptoCurrency::Ptr& b) {
-        if (a->enabled() != b->enabled())
-            return a->enabled();
-        if (a->enabled())
-            return indexOf(a) < indexOf(b);
-        return a->name() < b->name();
-    });
+    std::stable_sort(list.begin(), list.end(),
+                     [&](const CryptoCurrency::Ptr& a, const CryptoCurrency::Ptr& b) {
+                         if (a->enabled() != b->enabled())
+                             return a->enabled();
+                         if (a->enabled())
+                             return indexOf(a) < indexOf(b);
+                         return a->name() < b->name();
+                     });
     // Cleared and filled again rather than replaced: replacing keeps the members' old places.
     reactive::runInAction([&] {
         tokens.clear();
@@ -235,14 +236,16 @@ QCoro::Task<void> HomeSettingsViewModel::_updateLocalFavoriteToken() {
     const std::shared_ptr<bool> alive = m_alive;
     const std::shared_ptr<WalletBase> w = wallet();
     const std::shared_ptr<WalletInfo> info = w->walletInfo();
-    CryptoCurrency::Ptr found =
-        co_await TokenUtilities::findTokenByAddress(info->favoriteTokenAddress.value_or(QString()), info->type);
+    // Named, as every argument of an awaited call here: g++ 12 destroys some temporaries in one twice.
+    const QString favorite = info->favoriteTokenAddress.value_or(QString());
+    CryptoCurrency::Ptr found = co_await TokenUtilities::findTokenByAddress(favorite, info->type);
     if (!*alive)
         co_return;
     reactive::runInAction([&] { favoriteToken.set(found ? found : w->currency()); });
 }
 
-std::optional<QString> HomeSettingsViewModel::getTokenAddressBasedOnWallet(const CryptoCurrency& token) const {
+std::optional<QString>
+HomeSettingsViewModel::getTokenAddressBasedOnWallet(const CryptoCurrency& token) const {
     const WalletType type = walletType();
     if (isTron(type)) {
         const auto* trc20 = dynamic_cast<const TronToken*>(&token);
@@ -274,30 +277,35 @@ QCoro::Task<void> HomeSettingsViewModel::changeTokenAvailability(CryptoCurrency:
         auto erc20 = std::dynamic_pointer_cast<const Erc20Token>(token);
         if (proxy && erc20) {
             // Each holds the wallet until it ends.
-            start([](EVM* p, std::shared_ptr<WalletBase> wallet,
-                     std::shared_ptr<const Erc20Token> t) -> QCoro::Task<void> { co_await p->addErc20Token(*wallet, t); }(
-                      proxy, w, erc20),
+            start([](EVM* p, std::shared_ptr<WalletBase> wallet, std::shared_ptr<const Erc20Token> t)
+                      -> QCoro::Task<void> { co_await p->addErc20Token(*wallet, t); }(proxy, w, erc20),
                   QStringLiteral("Error saving the token"));
             if (!value)
-                start([](EVM* p, std::shared_ptr<WalletBase> wallet,
-                         std::shared_ptr<const Erc20Token> t) -> QCoro::Task<void> {
-                    co_await p->removeTokenTransactionsInHistory(*wallet, t);
-                }(proxy, w, erc20),
-                      QStringLiteral("Error removing the token's history"));
+                start(
+                    [](EVM* p, std::shared_ptr<WalletBase> wallet,
+                       std::shared_ptr<const Erc20Token> t) -> QCoro::Task<void> {
+                        co_await p->removeTokenTransactionsInHistory(*wallet, t);
+                    }(proxy, w, erc20),
+                    QStringLiteral("Error removing the token's history"));
         }
     } else if (isSolana(type)) {
         if (Solana* proxy = solana())
-            start([](Solana* p, std::shared_ptr<WalletBase> wallet, CryptoCurrency::Ptr t) -> QCoro::Task<void> {
-                co_await p->addSPLToken(*wallet, t, p->getTokenAddress(*t));
-            }(proxy, w, token),
-                  QStringLiteral("Error saving the token"));
+            start(
+                [](Solana* p, std::shared_ptr<WalletBase> wallet,
+                   CryptoCurrency::Ptr t) -> QCoro::Task<void> {
+                    const QString mint = p->getTokenAddress(*t);
+                    co_await p->addSPLToken(*wallet, t, mint);
+                }(proxy, w, token),
+                QStringLiteral("Error saving the token"));
     } else if (isTron(type)) {
         auto trc20 = std::dynamic_pointer_cast<const TronToken>(token);
         if (Tron* proxy = tron(); proxy && trc20)
-            start([](Tron* p, std::shared_ptr<WalletBase> wallet, std::shared_ptr<const TronToken> t) -> QCoro::Task<void> {
-                co_await p->addTronToken(*wallet, t, t->contractAddress());
-            }(proxy, w, trc20),
-                  QStringLiteral("Error saving the token"));
+            start(
+                [](Tron* p, std::shared_ptr<WalletBase> wallet,
+                   std::shared_ptr<const TronToken> t) -> QCoro::Task<void> {
+                    co_await p->addTronToken(*wallet, t, t->contractAddress());
+                }(proxy, w, trc20),
+                QStringLiteral("Error saving the token"));
     }
     _refreshTokensList();
     co_return;
@@ -376,7 +384,8 @@ bool HomeSettingsViewModel::checkIfTokenSymbolMatchesDefaultToken(const QString&
                        [&](const QString& known) { return known.toUpper() == wanted; });
 }
 
-QCoro::Task<bool> HomeSettingsViewModel::checkIfERC20TokenContractAddressIsAPotentialScamAddress(QString address) {
+QCoro::Task<bool>
+HomeSettingsViewModel::checkIfERC20TokenContractAddressIsAPotentialScamAddress(QString address) {
     const std::shared_ptr<bool> alive = m_alive;
     reactive::runInAction([&] { isValidatingContractAddress.set(true); });
     auto done = [&] {
@@ -393,8 +402,9 @@ QCoro::Task<bool> HomeSettingsViewModel::checkIfERC20TokenContractAddressIsAPote
             if (chainName)
                 flagged = co_await _isPotentialScamTokenViaMoralis(address, *chainName);
             const std::optional<int> chainId = proxy->getSelectedChainId(*w);
-            const bool unverified =
-                co_await _isContractUnverified(address, chainId ? QString::number(*chainId) : QString());
+            // Named: g++ 12 destroys the temporary of a conditional inside an awaited call twice.
+            const QString chainIdText = chainId ? QString::number(*chainId) : QString();
+            const bool unverified = co_await _isContractUnverified(address, chainIdText);
             answer = flagged || unverified;
         }
         done();
@@ -412,15 +422,16 @@ QCoro::Task<bool> HomeSettingsViewModel::_isPotentialScamTokenViaMoralis(QString
         // Without a key the service would refuse: nothing is sent, as for a service that cannot be reached.
         if (services.tokenApiKey.trimmed().isEmpty())
             throw std::runtime_error("the token-metadata API has no key");
-        QUrl url(QStringLiteral("https://") + services.tokenApiHost + QStringLiteral("/api/v2.2/erc20/metadata"));
+        QUrl url(QStringLiteral("https://") + services.tokenApiHost +
+                 QStringLiteral("/api/v2.2/erc20/metadata"));
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("chain"), chainName);
         query.addQueryItem(QStringLiteral("addresses"), address);
         url.setQuery(query);
         const HttpHeaders headers{{QStringLiteral("Accept"), QStringLiteral("application/json")},
                                   {QStringLiteral("X-API-Key"), services.tokenApiKey}};
-        const HttpResponse response =
-            co_await ProxyWrapper::instance().get(url, kMaxMetadataAnswerBytes, headers, std::nullopt, kCheckTimeout);
+        const HttpResponse response = co_await ProxyWrapper::instance().get(
+            url, kMaxMetadataAnswerBytes, headers, std::nullopt, kCheckTimeout);
         // The body decides whatever the status: a refusal is no list and fails the reading.
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(response.body, &error);
@@ -428,7 +439,8 @@ QCoro::Task<bool> HomeSettingsViewModel::_isPotentialScamTokenViaMoralis(QString
             throw std::runtime_error("the answer is no JSON");
         if (!document.isArray() || document.array().isEmpty() || !document.array().first().isObject())
             throw std::runtime_error("the answer is no list that begins with an object");
-        const Erc20TokenInfoMoralis info = Erc20TokenInfoMoralis::fromJson(document.array().first().toObject());
+        const Erc20TokenInfoMoralis info =
+            Erc20TokenInfoMoralis::fromJson(document.array().first().toObject());
         co_return info.possibleSpam.value_or(false) || (info.securityScore && *info.securityScore < 40);
     } catch (const std::exception& e) {
         printV(QStringLiteral("Error while checking scam via moralis: ") + what(e));
@@ -450,8 +462,9 @@ QCoro::Task<bool> HomeSettingsViewModel::_isContractUnverified(QString address, 
         query.addQueryItem(QStringLiteral("address"), address);
         query.addQueryItem(QStringLiteral("apikey"), services.explorerKey);
         url.setQuery(query);
-        const HttpResponse response =
-            co_await ProxyWrapper::instance().get(url, kMaxExplorerAnswerBytes, {}, std::nullopt, kCheckTimeout);
+        const HttpHeaders noHeaders;
+        const HttpResponse response = co_await ProxyWrapper::instance().get(
+            url, kMaxExplorerAnswerBytes, noHeaders, std::nullopt, kCheckTimeout);
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(response.body, &error);
         if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -508,9 +521,11 @@ QCoro::Task<void> HomeSettingsViewModel::addToken(QString address, CryptoCurrenc
             // The wallet keeps the address in lower case: the price goes under the token as kept.
             priced = token;
         } else if (isSolana(type) && solana()) {
-            co_await solana()->addSPLToken(*w, currency->copyWith(), address);
+            const CryptoCurrency::Ptr enabled = currency->copyWith();
+            co_await solana()->addSPLToken(*w, enabled, address);
         } else if (isTron(type) && tron()) {
-            co_await tron()->addTronToken(*w, currency->copyWith(), address);
+            const CryptoCurrency::Ptr enabled = currency->copyWith();
+            co_await tron()->addTronToken(*w, enabled, address);
         }
         if (*alive) {
             _updateTokensList();

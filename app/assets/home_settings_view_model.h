@@ -77,7 +77,6 @@ public:
     static constexpr qint64 kMaxExplorerAnswerBytes = 8 * 1024 * 1024;
 
 private:
-
     std::shared_ptr<WalletBase> wallet() const;
     void _updateTokensList();
     void _refreshTokensList();

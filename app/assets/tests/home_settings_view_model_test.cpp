@@ -88,7 +88,8 @@ protected:
         return stored;
     }
     std::shared_ptr<HomeSettingsViewModel> model() {
-        balances = std::make_shared<BalanceViewModel>(appStore, std::make_shared<FiatConversionStore>(), settings);
+        balances =
+            std::make_shared<BalanceViewModel>(appStore, std::make_shared<FiatConversionStore>(), settings);
         auto made = std::make_shared<HomeSettingsViewModel>(settings, balances, nullptr);
         QCoreApplication::processEvents();
         return made;
@@ -184,20 +185,24 @@ TEST_F(HomeSettingsTest, SearchesTitlesAndNamesAndTakesAnAddressOnlyAsWritten) {
 // shows it; an address that resolves to nothing shows the native currency.
 TEST_F(HomeSettingsTest, KeepsTheFavouriteInTheWalletRecord) {
     auto w = open(QStringLiteral("fav"), WalletType::ethereum);
-    auto token = hold(*w, erc20(QStringLiteral("FAV"), QStringLiteral("Favourite"), contractNo(7), true), "1");
+    auto token =
+        hold(*w, erc20(QStringLiteral("FAV"), QStringLiteral("Favourite"), contractNo(7), true), "1");
     auto vm = model();
     EXPECT_EQ(vm->favoriteToken.get(), w->currency());
 
     test::runTask(vm->setFavoriteToken(token));
-    EXPECT_EQ(WalletInfo::get(QStringLiteral("fav"), WalletType::ethereum)->favoriteTokenAddress, contractNo(7));
+    EXPECT_EQ(WalletInfo::get(QStringLiteral("fav"), WalletType::ethereum)->favoriteTokenAddress,
+              contractNo(7));
     EXPECT_TRUE(test::waitUntil([&] { return vm->favoriteToken.get() != w->currency(); }));
     EXPECT_EQ(vm->favoriteToken.get()->title(), QStringLiteral("FAV"));
     vm.reset();
     auto reopened = model();
-    EXPECT_TRUE(test::waitUntil([&] { return reopened->favoriteToken.get()->title() == QStringLiteral("FAV"); }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return reopened->favoriteToken.get()->title() == QStringLiteral("FAV"); }));
 
     test::runTask(reopened->setFavoriteToken(w->currency()));
-    EXPECT_EQ(WalletInfo::get(QStringLiteral("fav"), WalletType::ethereum)->favoriteTokenAddress, std::nullopt);
+    EXPECT_EQ(WalletInfo::get(QStringLiteral("fav"), WalletType::ethereum)->favoriteTokenAddress,
+              std::nullopt);
     reopened.reset();
     auto native = model();
     QCoreApplication::processEvents();
