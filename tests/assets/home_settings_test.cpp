@@ -2,6 +2,7 @@
 // token-metadata and explorer fakes (scripted per address, recording what they were asked), the symbol
 // checks against the engine's built-in tokens, and adding and deleting a token on ganache.
 
+#include "assets/fiat_conversion_service.h"
 #include "assets/home_settings_view_model.h"
 #include "core/app_database.h"
 #include "core/erc20_token.h"
@@ -19,6 +20,7 @@
 #include "evm_token_api/fake_token_api.h"
 #include "ganache_node.h"
 #include "installation_test.h"
+#include "price_service/fake_price_service.h"
 #include "qstring_printer.h"
 #include "run_task.h"
 #include "test_certificate.h"
@@ -41,6 +43,8 @@ using test::runTask;
 
 // The fixture token's code stands at this address on the node.
 const QString kToken = QStringLiteral("0x00000000000000000000000000000000000C0FFE");
+// Another, which the page hands over marked as a potential scam.
+const QString kScamToken = QStringLiteral("0x0000000000000000000000000000000000005CA3");
 
 quint16 closedPort() {
     QTcpServer server;
@@ -78,8 +82,10 @@ protected:
         m_endpoints = evmchain::EvmEndpoints::current();
         const auto& certificate = test::loopbackCertificate();
         explorer.useTls(certificate.certificate, certificate.key);
+        rates.useTls(certificate.certificate, certificate.key);
         useKeys(true);
-        ganache.rpc(QStringLiteral("evm_setAccountCode"), {kToken, test::fixtureTokenCode()});
+        for (const QString& contract : {kToken, kScamToken})
+            ganache.rpc(QStringLiteral("evm_setAccountCode"), {contract, test::fixtureTokenCode()});
         Node::Params node;
         node.uri = ganache.hostPort();
         node.type = WalletType::ethereum;
@@ -125,13 +131,21 @@ protected:
         m_balances =
             std::make_shared<BalanceViewModel>(appStore, std::make_shared<FiatConversionStore>(), settings);
         m_vm.reset();
-        m_vm = std::make_shared<HomeSettingsViewModel>(settings, m_balances, nullptr);
+        auto priceApi = std::make_shared<PriceApiClient>([this] {
+            return PriceServiceConfig{QStringLiteral("127.0.0.1:") + QString::number(rates.port()),
+                                      QStringLiteral("rates.onion"), QStringLiteral("test-key")};
+        });
+        m_vm = std::make_shared<HomeSettingsViewModel>(
+            settings, m_balances,
+            std::make_shared<FiatConversionService>(
+                FiatConversionService::Sources{priceApi, nullptr, [] { return QString(); }}));
         return *m_vm;
     }
 
     test::GanacheNode ganache{test::GanacheNode::Options{}};
     test::GanacheExplorer explorer{ganache.port(), QStringLiteral("EXPLORERKEY")};
     test::FakeTokenApi tokenApi{QStringLiteral("TOKENKEY")};
+    test::FakePriceService rates;
     std::vector<std::shared_ptr<WalletBase>> m_wallets;
     std::shared_ptr<BalanceViewModel> m_balances;
     std::shared_ptr<HomeSettingsViewModel> m_vm;
@@ -289,6 +303,28 @@ TEST_F(HomeSettingsTest, AddsATokenOnTheNodeAndDeletesIt) {
     ASSERT_TRUE(wallet->balance.contains(added));
     EXPECT_EQ((*wallet->balance.get(added))->available().amount(), BigInt(2500000))
         << "the token's balanceOf";
+
+    // The new token's price, once asked; a potential scam is asked nothing and gets none.
+    EXPECT_TRUE(test::waitUntil([&] { return m_balances->fiatConvertationStore->prices.contains(added); }));
+    Erc20Token::Args flagged;
+    flagged.contractAddress = kScamToken;
+    flagged.decimal = 18;
+    flagged.name = QStringLiteral("Look-alike");
+    flagged.symbol = QStringLiteral("USDT");
+    flagged.isPotentialScam = true;
+    const qsizetype asked = rates.requests.size();
+    runTask(vm.addToken(kScamToken, std::make_shared<Erc20Token>(flagged)));
+    EXPECT_TRUE(vm.checkIfTokenIsAlreadyAdded(kScamToken));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rates.requests.size(), asked);
+    int listed = 0;
+    for (const CryptoCurrency::Ptr& token : vm.tokens.values())
+        if (vm.getTokenAddressBasedOnWallet(*token) == kScamToken.toLower()) {
+            ++listed;
+            EXPECT_TRUE(token->isPotentialScam());
+            EXPECT_FALSE(m_balances->fiatConvertationStore->prices.contains(token));
+        }
+    EXPECT_EQ(listed, 1);
 
     runTask(vm.deleteToken(added));
     EXPECT_FALSE(vm.isDeletingToken.get());
