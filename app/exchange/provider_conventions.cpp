@@ -165,11 +165,12 @@ QUrl serviceUrl(const QString& host, const QString& path, const QList<std::pair<
         base.chop(1);
     url.setPath(base + path, QUrl::TolerantMode);
     if (!query.isEmpty()) {
-        QUrlQuery q;
+        // Written by hand: an empty value still reads "key=", as the services expect.
+        QStringList pairs;
         for (const auto& [key, value] : query)
-            q.addQueryItem(QString::fromUtf8(QUrl::toPercentEncoding(key)),
-                           QString::fromUtf8(QUrl::toPercentEncoding(value)));
-        url.setQuery(q.query(QUrl::FullyEncoded), QUrl::StrictMode);
+            pairs << QString::fromUtf8(QUrl::toPercentEncoding(key)) + QLatin1Char('=') +
+                         QString::fromUtf8(QUrl::toPercentEncoding(value));
+        url.setQuery(pairs.join(QLatin1Char('&')), QUrl::StrictMode);
     }
     return url;
 }

@@ -13,6 +13,7 @@
 #include "swap_providers/fake_sideshift.h"
 #include "swap_providers/fake_simpleswap.h"
 #include "swap_providers/fake_stealthex.h"
+#include "swap_providers/fake_thorchain.h"
 #include "test_certificate.h"
 #include "wait_until.h"
 
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 
 namespace qv {
@@ -33,7 +35,7 @@ protected:
     void SetUp() override {
         setTradePasswordKey(qvcommon::secureRandom(32));
         for (test::FakeSwapService* fake : std::initializer_list<test::FakeSwapService*>{
-                 &sideShift, &simpleSwap, &letsExchange, &stealthEx, &exolix})
+                 &sideShift, &simpleSwap, &letsExchange, &stealthEx, &exolix, &thorChain})
             fake->useTls(test::loopbackCertificate().certificate, test::loopbackCertificate().key);
         settings = std::shared_ptr<SettingsStore>(harness.load());
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
@@ -44,6 +46,7 @@ protected:
         endpoints.letsExchangeHost = letsExchange.url();
         endpoints.stealthExHost = stealthEx.url();
         endpoints.exolixHost = exolix.url();
+        endpoints.thorChainNodeHost = thorChain.url();
         registerStoredTradeClients(*factory, endpoints);
         TradeMonitor::Options options;
         options.scheduler = &clock;
@@ -94,6 +97,7 @@ protected:
     test::FakeLetsExchange letsExchange;
     test::FakeStealthEx stealthEx;
     test::FakeExolix exolix;
+    test::FakeThorChain thorChain;
     test::SettingsHarness harness; // also the application database
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<AppStore> appStore;
@@ -145,15 +149,23 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
         {"hashOut", QJsonObject{{"hash", "payout-tx"}}}};
     exolix.ledger[QStringLiteral("xo-1")] = {QStringLiteral("exchanging"), QStringLiteral("success")};
 
+    // A THORChain trade is followed by its deposit's hash.
+    stored(QStringLiteral("0xdeposit"), ExchangeProviderDescription::thorChain());
+    thorChain.deposits[QStringLiteral("deposit")] = {
+        {"coins", QJsonArray{QJsonObject{{"amount", "1000000"}}}},
+        {"memo", "=:XMR.XMR:4payout"},
+        {"chain", "BTC"}};
+    thorChain.ledger[QStringLiteral("deposit")] = {QStringLiteral("inbound_finalised"),
+                                                   QStringLiteral("outbound_signed")};
+
     // Each service's trade with the two states its fake answers in turn.
     struct Expected {
         QString id, first, second;
     };
-    const std::vector<Expected> expected = {{"ss-1", "processing", "settled"},
-                                            {"sw-1", "exchanging", "finished"},
-                                            {"le-1", "confirmation", "success"},
-                                            {"sx-1", "exchanging", "finished"},
-                                            {"xo-1", "exchanging", "success"}};
+    const std::vector<Expected> expected = {
+        {"ss-1", "processing", "settled"},   {"sw-1", "exchanging", "finished"},
+        {"le-1", "confirmation", "success"}, {"sx-1", "exchanging", "finished"},
+        {"xo-1", "exchanging", "success"},   {"0xdeposit", "processing", "success"}};
     monitor->monitorActiveTrades(kWallet);
     for (const Expected& e : expected)
         ASSERT_TRUE(test::waitUntil([&] { return stateOf(e.id) == e.first; })) << e.id.toStdString();

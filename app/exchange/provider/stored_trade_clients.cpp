@@ -5,6 +5,7 @@
 #include "exchange/provider/sideshift_exchange_provider.h"
 #include "exchange/provider/simpleswap_exchange_provider.h"
 #include "exchange/provider/stealthex_exchange_provider.h"
+#include "exchange/provider/thorchain_exchange_provider.h"
 
 namespace qv {
 
@@ -20,6 +21,8 @@ void registerStoredTradeClients(ExchangeProviderFactory& factory, const Exchange
     // Refreshing a trade needs no Lightning address resolved; this module has no resolver to give.
     factory.registerClient(ExchangeProviderDescription::exolix(),
                            [endpoints] { return std::make_shared<ExolixExchangeProvider>(endpoints); });
+    factory.registerClient(ExchangeProviderDescription::thorChain(),
+                           [endpoints] { return std::make_shared<ThorChainExchangeProvider>(endpoints); });
 }
 
 } // namespace qv

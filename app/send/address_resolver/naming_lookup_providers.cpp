@@ -422,21 +422,6 @@ QCoro::Task<std::vector<ParsedAddress>> ZcashMeAddressProvider::resolve(std::vec
 
 // ---- THORNames ----
 
-QCoro::Task<std::optional<QHash<QString, QString>>> ThorNameLookup::lookupAddressByName(QString name) const {
-    const HttpResponse response = co_await ProxyWrapper::instance().get(
-        lookup::join(m_origin, QStringLiteral("/v2/thorname/lookup/") +
-                                   QString::fromLatin1(QUrl::toPercentEncoding(name))),
-        lookup::kMaxAnswerBytes);
-    if (response.statusCode != 200)
-        co_return std::nullopt;
-    QHash<QString, QString> addresses;
-    for (const QJsonValue& entry :
-         lookup::jsonObject(response.body).value(QStringLiteral("entries")).toArray())
-        addresses.insert(entry.toObject().value(QStringLiteral("chain")).toString(),
-                         entry.toObject().value(QStringLiteral("address")).toString());
-    co_return addresses;
-}
-
 ThorchainAddressProvider::ThorchainAddressProvider(LookupEndpoints endpoints)
     : SwitchedLookupProvider(AddressSource::thorChain, &SettingsStore::lookupsThorChain,
                              commonLookupCurrencies()),

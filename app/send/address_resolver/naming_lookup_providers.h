@@ -2,6 +2,7 @@
 // Look-ups that ask one chain's or one company's naming service: FIO handles, Unstoppable domains,
 // Yat emoji identifiers, Zano aliases, Zcash names and profile pages, THORNames.
 
+#include "exchange/thor_name_lookup.h"
 #include "send/address_resolver/lookup_support.h"
 
 #include <QCoroTask>
@@ -89,16 +90,6 @@ public:
 
 private:
     LookupEndpoints m_endpoints;
-};
-
-// THORNames through the Midgard API: a name's address per chain ticker, or none.
-class ThorNameLookup {
-public:
-    explicit ThorNameLookup(QString midgardOrigin) : m_origin(std::move(midgardOrigin)) {}
-    QCoro::Task<std::optional<QHash<QString, QString>>> lookupAddressByName(QString name) const;
-
-private:
-    QString m_origin;
 };
 
 class ThorchainAddressProvider : public SwitchedLookupProvider {
