@@ -12,12 +12,17 @@
 //   pay ADDRESS   one payment of 0.01234567 BTC to a Bitcoin address, answered "paid ADDRESS TXID", or
 //                 "cannot pay ADDRESS": confirmed (confirmed_payment.h); with litecoind, sent by the
 //                 node's wallet and left in its pool.
+//   estimates off|on  from then on no fee estimate (-1 to every target) or the estimates above, answered
+//                 "estimates off" or "estimates on".
 // and with litecoind only, the node's view as the referee of what the application sent:
 //   mine N        N blocks mined; "mined N HEIGHT".
 //   address       "address ADDRESS": a new address of the node's wallet, as a Bitcoin main-network text.
 //   mempool       "mempool TXID...": what the node's pool holds.
 //   tx TXID       "tx TXID confirmations N received AMOUNT": the node's confirmations of the transaction
 //                 and what its wallet received from it, in satoshis ("unknown tx TXID" if it has none).
+//   fee TXID      "fee TXID SATOSHIS VSIZE": the fee of a transaction in the node's pool as the node counts
+//                 it (what its inputs hold less what its outputs pay) and its virtual size in bytes,
+//                 "unknown fee TXID" when not there.
 //
 //   qv_fake_electrum_runner PORT [MODE]
 
@@ -115,10 +120,28 @@ bool runNodeCommand(NodeChain& node, const QStringList& words) {
         } catch (const qv::test::LitecoindRpcError&) {
             std::printf("unknown tx %s\n", qPrintable(words.at(1)));
         }
+    } else if (command == QLatin1String("fee") && words.size() == 2) {
+        try {
+            const QJsonObject entry =
+                node.node.rpc(QStringLiteral("getmempoolentry"), QJsonArray{words.at(1)}).toObject();
+            std::printf("fee %s %lld %d\n", qPrintable(words.at(1)),
+                        satoshis(entry.value(QStringLiteral("fees"))[QStringLiteral("base")]),
+                        entry.value(QStringLiteral("vsize")).toInt());
+        } catch (const qv::test::LitecoindRpcError&) {
+            std::printf("unknown fee %s\n", qPrintable(words.at(1)));
+        }
     } else {
         return false;
     }
     return true;
+}
+
+// The server's answers to "blockchain.estimatefee", in coins per kilobyte as it answers them: those of a
+// node that has estimates, or -1 for every target, as a node that has none yet.
+void setFeeEstimates(qv::test::FakeElectrumServer& server, bool known) {
+    const std::pair<int, double> estimates[] = {{1, 0.0002}, {5, 0.00012}, {10, 0.00005}};
+    for (const auto& [blocks, coinsPerKb] : estimates)
+        server.setFeeEstimate(blocks, known ? coinsPerKb : -1);
 }
 
 // Runs one command line; the answer goes to standard output.
@@ -127,7 +150,11 @@ void runCommand(qv::test::FakeElectrumServer& server, NodeChain* node, const QSt
     const QStringList words = line.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty())
         return;
-    if (node) {
+    if (words.size() == 2 && words.first() == QLatin1String("estimates") &&
+        (words.at(1) == QLatin1String("on") || words.at(1) == QLatin1String("off"))) {
+        setFeeEstimates(server, words.at(1) == QLatin1String("on"));
+        std::printf("estimates %s\n", qPrintable(words.at(1)));
+    } else if (node) {
         try {
             if (!runNodeCommand(*node, words))
                 std::printf("unknown command %s\n", qPrintable(words.first()));
@@ -177,14 +204,10 @@ int main(int argc, char** argv) {
     }
     // A chain of some height, so that a payment can lie some blocks deep.
     server.setTip(100, QStringLiteral("00"));
-    // In coins per kilobyte, as "blockchain.estimatefee" answers.
     const bool withoutFeeEstimates =
         argc == 3 && QString::fromLocal8Bit(argv[2]) == QLatin1String("no-fee-estimates");
-    if (!withoutFeeEstimates) {
-        const std::pair<int, double> estimates[] = {{1, 0.0002}, {5, 0.00012}, {10, 0.00005}};
-        for (const auto& [blocks, coinsPerKb] : estimates)
-            server.setFeeEstimate(blocks, coinsPerKb);
-    }
+    if (!withoutFeeEstimates)
+        setFeeEstimates(server, true);
     std::unique_ptr<NodeChain> node;
     if (argc == 3 && QLatin1String(argv[2]) == QLatin1String("litecoind")) {
         node = std::make_unique<NodeChain>(server);

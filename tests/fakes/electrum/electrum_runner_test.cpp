@@ -1,5 +1,5 @@
 // The Electrum fake's program as a wallet's client meets it: fee estimates answered as a server whose node
-// has them, and none (the -1 of every target) in the mode that has none.
+// has them, and none (the -1 of every target) in the mode that has none or once told to have none.
 #include "wallets/bitcoin/electrum/electrum_client.h"
 #include "wallets/bitcoin/engine/fee_rates.h"
 
@@ -32,6 +32,13 @@ public:
         m_process.waitForFinished(10000);
     }
     quint16 port() const { return m_port; }
+    // A command on its standard input; the line it answers.
+    QString say(const QString& command) {
+        m_process.write((command + QLatin1Char('\n')).toUtf8());
+        while (!m_process.canReadLine() && m_process.waitForReadyRead(30000)) {
+        }
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
 
 private:
     QProcess m_process;
@@ -58,6 +65,11 @@ TEST(ElectrumRunnerTest, AnswersFeeEstimatesAsAServerWhoseNodeHasThem) {
         const QList<int> rates = runTask(client.feeRates());
         EXPECT_EQ(rates, c.rates) << what;
         EXPECT_EQ(isValidFeeRates(rates), c.usable) << what;
+        // Told so, the same server stops having estimates, and has them again.
+        EXPECT_EQ(runner.say(QStringLiteral("estimates off")), QStringLiteral("estimates off"));
+        EXPECT_EQ(runTask(client.feeRates()), (QList<int>{0, 0, 0})) << what;
+        EXPECT_EQ(runner.say(QStringLiteral("estimates on")), QStringLiteral("estimates on"));
+        EXPECT_EQ(runTask(client.feeRates()), (QList<int>{5, 12, 20})) << what;
         client.close();
     }
 }
