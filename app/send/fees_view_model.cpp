@@ -125,7 +125,9 @@ std::optional<int> FeesViewModel::maxCustomFeeRate() const {
     Bitcoin* proxy = bitcoin();
     if (walletType.get() != WalletType::bitcoin || !proxy)
         return std::nullopt;
-    return proxy->getMaxCustomFeeRate(*feesWallet.get());
+    // Ten times a Fast rate the server never gave is no bound at all: there is none.
+    const int largest = proxy->getMaxCustomFeeRate(*feesWallet.get());
+    return largest >= 1 ? std::optional<int>(largest) : std::nullopt;
 }
 
 bool FeesViewModel::isLowFee() const {

@@ -47,7 +47,8 @@ public:
     // The stored priority; none for a wallet without priorities. Throws BadWalletTypeException
     // "Unexpected type ..." when a wallet with priorities has none stored.
     const TransactionPriority* transactionPriority() const;
-    // Ten times the Bitcoin wallet's Fast rate; none for every other wallet.
+    // Ten times the Bitcoin wallet's Fast rate; none while the server gave no Fast rate, and for every
+    // other wallet.
     std::optional<int> maxCustomFeeRate() const;
     // The chosen priority is its family's slowest (never on Arbitrum, never for Zcash).
     bool isLowFee() const;

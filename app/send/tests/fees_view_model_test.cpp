@@ -234,6 +234,8 @@ TEST_F(FeesViewModelTest, WithoutTheServersEstimateNoRateIsShown) {
     EXPECT_FALSE(vm->lacksFeeEstimate(BitcoinTransactionPriority::custom()));
     EXPECT_EQ(vm->displayFeeRate(BitcoinTransactionPriority::custom(), 30),
               QStringLiteral("Custom (30 sat/byte)"));
+    // Ten times no Fast rate bounds no custom rate.
+    EXPECT_EQ(vm->maxCustomFeeRate(), std::nullopt);
 
     test::bitcoinDouble()->feeRates = {{&LitecoinTransactionPriority::fast(), 9}};
     vm = open(WalletType::litecoin, &LitecoinTransactionPriority::fast());

@@ -25,6 +25,9 @@ namespace qv::newui {
 
 namespace {
 
+// The largest custom rate while no bound is known.
+constexpr double kDefaultMaxCustomFeeRate = 100;
+
 // A fee estimate that fails only goes to the log: the send page shows the fee it has.
 void estimateFee(std::shared_ptr<Output> output) {
     if (!output)
@@ -95,8 +98,12 @@ QCoro::Task<> pickTransactionPriority(QWidget* context, std::shared_ptr<FeesView
     const int selected = current ? static_cast<int>(priorities.indexOf(current)) : -1;
     const std::optional<int> customIndex = fees->getCustomPriorityIndex(priorities);
     const bool isBitcoin = type == WalletType::bitcoin;
-    const std::optional<double> maxCustom =
-        fees->maxCustomFeeRate() ? std::optional<double>(*fees->maxCustomFeeRate()) : std::nullopt;
+    // A custom rate runs from 1 to ten times the server's Fast rate; without an estimate from the server
+    // there is no such bound, and the slider runs to 100 as the kit's custom-rate sliders do, so that a
+    // rate of one's own is still there to pay with.
+    std::optional<double> maxCustom;
+    if (isBitcoin)
+        maxCustom = fees->maxCustomFeeRate() ? double(*fees->maxCustomFeeRate()) : kDefaultMaxCustomFeeRate;
 
     if (QWidget* focused = QApplication::focusWidget())
         focused->clearFocus();

@@ -120,7 +120,8 @@ TEST_F(SendPickersTest, APriorityChosenIsStoredAndTheCustomRateRounded) {
 }
 
 // The sheet lists the rates the fee row and the payment use, the wallet's own; with none from the server
-// it says so and shows no number.
+// it says so and shows no number. The custom rate runs up to ten times the Fast rate, and without a Fast
+// rate up to 100 rather than to nothing: it is then the one rate a payment can be made with.
 TEST_F(SendPickersTest, TheFeeSheetShowsTheWalletsRatesOrThatThereIsNone) {
     auto vm = make();
     const std::shared_ptr<Output> shown = (*vm).outputs[0];
@@ -136,6 +137,7 @@ TEST_F(SendPickersTest, TheFeeSheetShowsTheWalletsRatesOrThatThereIsNone) {
         std::map<const TransactionPriority*, int> rates;
         QStringList subtitles; // Fast, Medium, Slow, Custom
         bool saysNoEstimate;
+        double customMaximum;
         const char* shot;
     };
     const Case cases[] = {
@@ -144,8 +146,9 @@ TEST_F(SendPickersTest, TheFeeSheetShowsTheWalletsRatesOrThatThereIsNone) {
           {&BitcoinTransactionPriority::fast(), 12}},
          {"12 sat/byte", "8 sat/byte", "2 sat/byte", "-"},
          false,
+         120.0,
          "send_fee_picker_rates"},
-        {{}, {"-", "-", "-", "-"}, true, "send_fee_picker_no_estimate"},
+        {{}, {"-", "-", "-", "-"}, true, 100.0, "send_fee_picker_no_estimate"},
     };
     for (const Case& c : cases) {
         bitcoinDouble()->feeRates = c.rates;
@@ -158,6 +161,14 @@ TEST_F(SendPickersTest, TheFeeSheetShowsTheWalletsRatesOrThatThereIsNone) {
         auto* picker = window.findChild<NewPickerView*>(QStringLiteral("send_fee_priority_picker"));
         ASSERT_TRUE(picker);
         EXPECT_EQ(subtitles(picker), c.subtitles);
+        EXPECT_EQ(picker->findChildren<PickerSliderButton*>().size(), 1) << "the custom rate is offered";
+        PickerSliderPage* page = picker->openCustomPage(3);
+        ASSERT_TRUE(page);
+        page->moveSliderTo(1e6);
+        EXPECT_EQ(page->sliderValue(), c.customMaximum);
+        page->moveSliderTo(-5);
+        EXPECT_EQ(page->sliderValue(), 1.0);
+        page->back();
         auto* description = picker->findChild<QLabel*>(QStringLiteral("new_picker_description"));
         ASSERT_TRUE(description);
         EXPECT_EQ(description->text() == QStringLiteral("No fee estimate is available from the server yet"),
