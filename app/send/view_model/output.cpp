@@ -144,6 +144,11 @@ CryptoCurrency::Ptr Output::feeCurrency(const std::shared_ptr<WalletBase>& walle
     return currency ? currency : (wallet ? wallet->currency() : bitcoinCurrency());
 }
 
+bool Output::hasFiatPrice() const {
+    const std::optional<double> price = priceOf(priceCurrencyFor(outputCurrency()));
+    return price && std::isfinite(*price) && *price > 0;
+}
+
 std::optional<double> Output::priceOf(const CryptoCurrency::Ptr& currency) const {
     if (!currency)
         return std::nullopt;

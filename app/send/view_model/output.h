@@ -61,6 +61,9 @@ public:
 
     // The send currency now.
     CryptoCurrency::Ptr outputCurrency() const { return m_currencyHandler(); }
+    // Whether the price of the amount's currency is known (observed): without it the fiat amount is
+    // unknown, not zero.
+    bool hasFiatPrice() const;
 
     // Typing the send-all word ("ALL") keeps sendAll; any other text clears it.
     void setCryptoAmount(const QString& text);

@@ -653,7 +653,8 @@ void NewSendPage::rebuildForm() {
                                v.selectedCryptoCurrencySymbol.get(),
                                fiat ? fiat->symbol() : QString(),
                                v.balance.get(),
-                               o->isFiatEntry.get() ? QStringLiteral("fiat") : QStringLiteral("crypto")};
+                               o->isFiatEntry.get() ? QStringLiteral("fiat") : QStringLiteral("crypto"),
+                               o->hasFiatPrice() ? QStringLiteral("priced") : QStringLiteral("unpriced")};
         },
         [this, o](const QStringList&) {
             auto* layout = m_fiatBarHolder->layout();
@@ -704,6 +705,7 @@ QWidget* NewSendPage::buildFiatBar(const std::shared_ptr<Output>& o) {
         args.cryptoSymbol = vm.selectedCryptoCurrencySymbol.get();
         const FiatCurrency* fiat = vm.fiatCurrency.get();
         args.fiatSymbol = fiat ? fiat->symbol() : QString();
+        args.priceKnown = o->hasFiatPrice();
         args.maxAmount = vm.balance.get();
         auto* bar = new FiatAmountBar(std::move(args), m_fiatBarHolder);
         bar->setObjectName(QStringLiteral("fiat_amount_bar"));

@@ -300,13 +300,15 @@ QString formatMaxAmount(const QString& text) {
 }
 
 QString fiatBarOtherAmount(const FiatAmountBarArgs& args) {
-    if (args.isFiatEntry) {
-        const QString amount =
-            args.cryptoAmount.isEmpty() ? QStringLiteral("0") : withMaxDecimals(args.cryptoAmount, 8);
-        return amount + QLatin1Char(' ') + args.cryptoSymbol;
-    }
-    const QString amount = args.fiatAmount.isEmpty() ? QStringLiteral("0") : args.fiatAmount;
-    return amount + QLatin1Char(' ') + args.fiatSymbol;
+    const QString& typed = args.isFiatEntry ? args.cryptoAmount : args.fiatAmount;
+    QString amount;
+    if (!args.priceKnown)
+        amount = unknownValueText();
+    else if (typed.isEmpty())
+        amount = QStringLiteral("0");
+    else
+        amount = args.isFiatEntry ? withMaxDecimals(typed, 8) : typed;
+    return amount + QLatin1Char(' ') + (args.isFiatEntry ? args.cryptoSymbol : args.fiatSymbol);
 }
 
 FiatAmountBar::FiatAmountBar(FiatAmountBarArgs args, QWidget* parent)

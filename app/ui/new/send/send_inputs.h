@@ -119,13 +119,16 @@ struct FiatAmountBarArgs {
     QString fiatAmount;
     QString cryptoSymbol;
     QString fiatSymbol;
+    // Without a price the amount in the other unit is unknown, and the bar says so rather than 0.
+    bool priceKnown = true;
     std::optional<QString> maxAmount;
     std::optional<QColor> switchColor, textColor, maxBackgroundColor, maxTextColor;
 };
 
 // The Max amount with 8 significant digits and no trailing fraction zeros; non-numbers unchanged.
 QString formatMaxAmount(const QString& text);
-// The amount in the other unit as the bar shows it ("0" when empty).
+// The amount in the other unit as the bar shows it ("0" when empty, the unknown value's dash without
+// a price).
 QString fiatBarOtherAmount(const FiatAmountBarArgs& args);
 
 // The crypto/fiat switch with the amount in the other unit, and the Max pill.

@@ -4,6 +4,7 @@
 // a sheet, everything it opens above that sheet.
 #include "ui/new/send/new_send_page.h"
 
+#include "core/amount_text.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/new/kit/confirm_swiper.h"
@@ -274,6 +275,26 @@ TEST_F(NewSendPageTest, TheFeeRowShowsTheEstimateOrThatThereIsNone) {
         EXPECT_TRUE(value->text().startsWith(expected)) << value->text().toStdString();
     }
     bitcoinDouble()->feeRates.clear();
+}
+
+// The amount's value in fiat is unknown while its coin has no price, and reads so, never as 0; with a price
+// it has a figure.
+TEST_F(NewSendPageTest, TheAmountsFiatValueIsUnknownWithoutAPrice) {
+    reactive::runInAction([&] { f.fiat->prices.remove(coin(currency_raw::btc)); });
+    open();
+    amountField()->setText(QStringLiteral("0.5"));
+    const auto other = [&] {
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto* label = find<QLabel>("fiat_amount_bar_other_text");
+        return label ? label->text() : QStringLiteral("<no fiat bar>");
+    };
+    EXPECT_TRUE(other().startsWith(unknownValueText() + QLatin1Char(' '))) << other().toStdString();
+    reactive::runInAction([&] { f.fiat->prices.set(coin(currency_raw::btc), 100.0); });
+    amountField()->setText(QStringLiteral("0.25"));
+    EXPECT_TRUE(other().startsWith(QStringLiteral("25.00 "))) << other().toStdString();
+    reactive::runInAction([&] { f.fiat->prices.remove(coin(currency_raw::btc)); });
+    EXPECT_TRUE(other().startsWith(unknownValueText() + QLatin1Char(' '))) << other().toStdString();
 }
 
 TEST_F(NewSendPageTest, TheSwitchPutsTheOtherAmountInTheField) {

@@ -4,6 +4,7 @@
 #include "ui/new/send/send_inputs.h"
 #include "ui/new/send/symbol_icons.h"
 
+#include "core/amount_text.h"
 #include "core/crypto_currency.h"
 #include "forms/amount_validator.h"
 #include "settings/material_theme.h"
@@ -68,26 +69,33 @@ TEST_F(SendInputsTest, MaxAmountShowsEightSignificantDigitsWithoutTrailingZeros)
 }
 
 TEST_F(SendInputsTest, FiatBarShowsTheOtherUnitAndMaxOnlyWithAnAmount) {
+    const QString unknown = unknownValueText();
     const struct {
         bool fiatEntry;
+        bool priceKnown;
         const char* crypto;
         const char* fiat;
-        const char* shown;
+        QString shown;
     } cases[] = {
-        {true, "", "12.50", "0 BTC"},
-        {true, "0.123456789123", "12.50", "0.12345678 BTC"}, // cut, not rounded
-        {false, "0.5", "", "0 USD"},
-        {false, "0.5", "31,250.00", "31,250.00 USD"},
+        {true, true, "", "12.50", QStringLiteral("0 BTC")},
+        {true, true, "0.123456789123", "12.50", QStringLiteral("0.12345678 BTC")}, // cut, not rounded
+        {false, true, "0.5", "", QStringLiteral("0 USD")},
+        {false, true, "0.5", "31,250.00", QStringLiteral("31,250.00 USD")},
+        // Without a price the other unit's amount is unknown, whatever is typed: never 0.
+        {false, false, "0.5", "", unknown + QStringLiteral(" USD")},
+        {false, false, "", "", unknown + QStringLiteral(" USD")},
+        {true, false, "", "12.50", unknown + QStringLiteral(" BTC")},
     };
     for (const auto& c : cases) {
         FiatAmountBarArgs args;
         args.isFiatEntry = c.fiatEntry;
+        args.priceKnown = c.priceKnown;
         args.cryptoAmount = QString::fromLatin1(c.crypto);
         args.fiatAmount = QString::fromLatin1(c.fiat);
         args.cryptoSymbol = QStringLiteral("BTC");
         args.fiatSymbol = QStringLiteral("USD");
         FiatAmountBar bar(args);
-        EXPECT_EQ(text(bar, QStringLiteral("fiat_amount_bar_other_text")), QString::fromLatin1(c.shown));
+        EXPECT_EQ(text(bar, QStringLiteral("fiat_amount_bar_other_text")), c.shown);
         EXPECT_EQ(child<QWidget>(bar, QStringLiteral("fiat_amount_bar_max")), nullptr) << "no Max amount";
     }
 
