@@ -27,6 +27,13 @@ QStringList monospaceFontFamilies() {
     return {QStringLiteral("IBM Plex Mono"), QStringLiteral("DejaVu Sans Mono")};
 }
 
+QFont addressFont(QFont font) {
+    // Without shaping, a script that needs none (the Latin letters and digits of addresses) is drawn
+    // glyph for character, with no contextual alternate or ligature.
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
 TextStyle textLarge(const QColor& color) {
     return qovaRegular(color, 18);
 }

@@ -3,6 +3,7 @@
 
 #include "ui/classic/kit/theme_definitions.h"
 
+#include <QFont>
 #include <QStringList>
 
 namespace qv::kit {
@@ -12,6 +13,9 @@ namespace qv::kit {
 QStringList fontFamilies();
 // The family list of monospaced texts (segmented addresses).
 QStringList monospaceFontFamilies();
+// The font with the typeface's own substitutions off (Inter's contextual alternates draw an "x"
+// between digits as a multiplication sign): an address shows exactly its characters.
+QFont addressFont(QFont font);
 
 TextStyle textLarge(const QColor& color);
 TextStyle textMediumSemiBold(const QColor& color);

@@ -5,6 +5,7 @@
 #include "settings/preferences_key.h"
 #include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/kit/theme_provider.h"
+#include "ui/classic/kit/typography.h"
 #include "ui/classic/routing/presentation_stack.h"
 
 #include <QAbstractButton>
@@ -250,9 +251,27 @@ QList<AddressRun> segmentedAddressRuns(const QString& address, WalletType wallet
             {display.right(size), false}};
 }
 
+namespace {
+
+// An address label keeps its characters as they are whatever font its page gives it afterwards.
+class AddressLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange && !(font().styleStrategy() & QFont::PreferNoShaping))
+            setFont(addressFont(font()));
+    }
+};
+
+} // namespace
+
 QLabel* buildSegmentedAddress(const QString& address, WalletType walletType, QWidget* parent,
                               bool shouldTruncate) {
-    auto* label = new QLabel(parent);
+    auto* label = new AddressLabel(parent);
+    label->setFont(addressFont(label->font()));
     label->setObjectName(QStringLiteral("segmented_address"));
     label->setWordWrap(!shouldTruncate);
     QString display = address;

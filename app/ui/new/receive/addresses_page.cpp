@@ -131,7 +131,7 @@ public:
         QFont mono(kit::monospaceFontFamilies().front());
         mono.setFamilies(kit::monospaceFontFamilies());
         mono.setPixelSize(13);
-        painter->setFont(mono);
+        painter->setFont(kit::addressFont(mono));
         painter->setPen(themeColor(kit::ColorRole::onSurface));
         const QRectF addressBox(x, line1.top(), line1.right() - x, line1.height());
         painter->drawText(

@@ -18,7 +18,7 @@ namespace {
 QFont monoFont(qreal size) {
     QFont font = kitFont(size, QFont::Normal);
     font.setFamilies(kit::monospaceFontFamilies());
-    return font;
+    return kit::addressFont(font);
 }
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "ui/classic/kit/permission_handler.h"
 
 #include "core_services/print_v.h"
+#include "ui/classic/kit/typography.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/present_qr_scanner.h"
 #include "ui/new/kit/kit_style.h"
@@ -52,7 +53,7 @@ NewSendAddressInput::NewSendAddressInput(QLineEdit* controller, NewSendAddressIn
     m_field->setPlaceholderText(m_args.hintText.value_or(tr("Search or enter")));
     m_field->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     m_field->setFrame(false);
-    m_field->setFont(kitFont(16, QFont::Medium));
+    m_field->setFont(kit::addressFont(kitFont(16, QFont::Medium)));
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                                .arg(kit::cssColor(themeColor(ColorRole::onSurface))));
     row->addWidget(m_field, 1);

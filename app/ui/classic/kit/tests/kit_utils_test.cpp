@@ -1,13 +1,17 @@
 #include "ui/classic/kit/responsive_layout.h"
+#include "ui/classic/kit/typography.h"
 #include "ui/classic/kit/ui_utils.h"
 
 #include "kit_test_support.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QMimeData>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +141,52 @@ TEST(KitUtilsTest, DateFormatterPatterns) {
     EXPECT_EQ(DateFormatter::withCurrentLocal("en", true).format(when),
               QStringLiteral("09:05  December 17, 2026"));
     EXPECT_EQ(DateFormatter::withCurrentLocal("de").format(when), QStringLiteral("Dezember 17, 2026, 09:05"));
+}
+
+// The glyphs a font draws for a text as it is laid out on screen, and the ones of its characters.
+QList<quint32> drawnGlyphs(const QFont& font, const QString& text) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QList<quint32> glyphs;
+    for (const QGlyphRun& run : layout.glyphRuns())
+        glyphs << run.glyphIndexes();
+    return glyphs;
+}
+
+QList<quint32> characterGlyphs(const QFont& font, const QString& text) {
+    return QRawFont::fromFont(font).glyphIndexesForString(text);
+}
+
+// An address is drawn glyph for character in the interface's and the monospaced families alike: the
+// typeface's own substitutions (Inter draws an "x" between digits as a multiplication sign) are off,
+// also once a page gives the address label a font of its own.
+TEST(KitUtilsTest, AnAddressIsDrawnAsItsCharacters) {
+    const QString addresses[] = {QStringLiteral("0x52908400098527886E0F7030069857D2E4169EE7"),
+                                 QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq"),
+                                 QStringLiteral("9x4 0x0 1x1x1")};
+    QFont interface;
+    interface.setFamilies(fontFamilies());
+    interface.setPixelSize(16);
+    QFont mono;
+    mono.setFamilies(monospaceFontFamilies());
+    mono.setPixelSize(13);
+    // The fault is real with the interface's typeface: shaped, it draws another glyph than the "x".
+    ASSERT_NE(drawnGlyphs(interface, addresses[0]), characterGlyphs(interface, addresses[0]));
+    for (const QFont& font : {interface, mono}) {
+        SCOPED_TRACE(font.family().toStdString());
+        for (const QString& address : addresses)
+            EXPECT_EQ(drawnGlyphs(addressFont(font), address), characterGlyphs(font, address))
+                << address.toStdString();
+    }
+
+    QWidget page;
+    QLabel* label = buildSegmentedAddress(addresses[0], WalletType::ethereum, &page);
+    EXPECT_EQ(drawnGlyphs(label->font(), addresses[0]), characterGlyphs(label->font(), addresses[0]));
+    label->setFont(interface);
+    EXPECT_EQ(drawnGlyphs(label->font(), addresses[0]), characterGlyphs(label->font(), addresses[0]))
+        << "a font the page sets afterwards";
 }
 
 } // namespace
