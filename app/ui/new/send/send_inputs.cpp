@@ -2,6 +2,7 @@
 
 #include "core/amount_text.h"
 #include "core/money.h"
+#include "ui/classic/kit/typography.h"
 #include "ui/new/kit/kit_style.h"
 
 #include <QApplication>
@@ -162,7 +163,7 @@ void SendAddressOverlay::setValues(const QString& address, const std::optional<Q
     m_nameLine->setVisible(two);
     // Under a name the address is the lesser line.
     const QColor addressColor = themeColor(two ? ColorRole::onSurfaceVariant : ColorRole::onSurface);
-    m_addressLine->setFont(kitFont(two ? 12 : 16, two ? QFont::Normal : QFont::Medium));
+    m_addressLine->setFont(kit::addressFont(kitFont(two ? 12 : 16, two ? QFont::Normal : QFont::Medium)));
     m_addressLine->setStyleSheet(
         QStringLiteral("color: %1; background: transparent;").arg(kit::cssColor(addressColor)));
     elide();

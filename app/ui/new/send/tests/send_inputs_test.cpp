@@ -246,6 +246,10 @@ TEST_F(SendInputsTest, OverlayShowsTheNameOnlyWhenItDiffersFromTheAddress) {
                   c.twoLines);
         const QString shown = text(overlay, QStringLiteral("send_address_overlay_address"));
         EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << "a long address is cut with an ellipsis";
+        // Drawn as its characters, without the typeface's substitutions ("0x" stays "0x").
+        EXPECT_TRUE(
+            child<QLabel>(overlay, QStringLiteral("send_address_overlay_address"))->font().styleStrategy() &
+            QFont::PreferNoShaping);
         EXPECT_TRUE(overlay.testAttribute(Qt::WA_TransparentForMouseEvents));
     }
 }
