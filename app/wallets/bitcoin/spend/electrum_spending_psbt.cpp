@@ -15,6 +15,8 @@
 #include "qvcommon/encoding.h"
 #include "qvcommon/secp256k1.h"
 
+#include <limits>
+
 namespace qv {
 
 using qvcommon::Bytes;
@@ -173,7 +175,30 @@ ElectrumSpendingWallet::getUtxoWithPrivateKeys(bool confirmedOnly) {
 QCoro::Task<QString> ElectrumSpendingWallet::commitPsbt(QString base64) {
     qvcommon::PsbtV2 psbt;
     btc::PsbtSigner::deserializeV0(psbt, fromBase64(base64));
-    auto pending = pendingOf(btc::Transaction::parse(qvcommon::extract(psbt)));
+    btc::Transaction tx = btc::Transaction::parse(qvcommon::extract(psbt));
+    // What each input spends, as the PSBT tells it: a payjoin's receiver input is no coin of ours.
+    std::vector<std::optional<qint64>> values(tx.inputs.size());
+    for (std::size_t i = 0; i < tx.inputs.size() && i < psbt.inputMaps.size(); ++i) {
+        if (const auto utxo = psbt.getInputWitnessUtxo(i); utxo && utxo->amount.size() == 8) {
+            std::uint64_t v = 0;
+            for (int b = 7; b >= 0; --b)
+                v = (v << 8) | utxo->amount[std::size_t(b)];
+            if (v <= std::uint64_t(std::numeric_limits<qint64>::max()))
+                values[i] = qint64(v);
+        } else if (const auto prev = psbt.getInputNonWitnessUtxo(i)) {
+            try {
+                const btc::Transaction previous = btc::Transaction::parse(*prev);
+                const auto index = tx.inputs[i].prevIndex;
+                if (btc::txidToHex(tx.inputs[i].prevTxid) == previous.txidHex() &&
+                    index < previous.outputs.size() &&
+                    previous.outputs[index].value <= std::uint64_t(std::numeric_limits<qint64>::max()))
+                    values[i] = qint64(previous.outputs[index].value);
+            } catch (const std::exception&) {
+                // An unreadable previous transaction leaves that input's value unknown.
+            }
+        }
+    }
+    auto pending = pendingOf(std::move(tx), std::move(values));
     co_await pending->commit();
     co_return pending->id();
 }

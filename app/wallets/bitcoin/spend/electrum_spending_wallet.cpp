@@ -922,23 +922,30 @@ QCoro::Task<void> ElectrumSpendingWallet::repricePlan(EstimatedTxResult&, qint64
     co_return;
 }
 
-std::shared_ptr<PendingBitcoinTransaction> ElectrumSpendingWallet::pendingOf(btc::Transaction tx) {
+std::shared_ptr<PendingBitcoinTransaction>
+ElectrumSpendingWallet::pendingOf(btc::Transaction tx, std::vector<std::optional<qint64>> inputValues) {
     // A transaction signed elsewhere (a PSBT, a signer's answer, a payjoin): what leaves the wallet is
-    // read from its own coins and addresses, the fee only when every input is one of its coins.
-    BigInt ownIn = 0, ownOut = 0, allOut = 0;
-    bool allInputsOwn = !tx.inputs.empty();
+    // read from its own coins and addresses; the fee only when every input's value is known, from the
+    // wallet's coins or from the signer's UTXO fields.
+    BigInt ownIn = 0, ownOut = 0, allIn = 0, allOut = 0;
+    bool allInputsKnown = !tx.inputs.empty();
     QSet<QString> spentTxids;
-    for (const auto& in : tx.inputs) {
+    for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
+        const auto& in = tx.inputs[i];
         const QString hash = QString::fromStdString(btc::txidToHex(in.prevTxid));
         spentTxids.insert(hash);
         const auto& coins = unspentCoins();
         const auto coin = std::find_if(coins.begin(), coins.end(), [&](const auto& c) {
             return c->hash() == hash && c->vout() == int(in.prevIndex);
         });
-        if (coin == coins.end())
-            allInputsOwn = false;
-        else
+        if (coin != coins.end()) {
             ownIn += BigInt((*coin)->value());
+            allIn += BigInt((*coin)->value());
+        } else if (i < inputValues.size() && inputValues[i] && *inputValues[i] >= 0) {
+            allIn += BigInt(*inputValues[i]);
+        } else {
+            allInputsKnown = false;
+        }
     }
     for (const auto& out : tx.outputs) {
         allOut += BigInt(out.value);
@@ -946,10 +953,12 @@ std::shared_ptr<PendingBitcoinTransaction> ElectrumSpendingWallet::pendingOf(btc
                 QByteArray(reinterpret_cast<const char*>(out.script.data()), qsizetype(out.script.size()))))
             ownOut += BigInt(out.value);
     }
-    BigInt fee = 0, amount = ownIn > ownOut ? BigInt(ownIn - ownOut) : BigInt(0);
-    if (allInputsOwn && ownIn >= allOut) {
-        fee = ownIn - allOut;
-        amount = allOut - ownOut;
+    // What the wallet lost is its inputs less its outputs; of that, the fee is the network's.
+    const BigInt lost = ownIn > ownOut ? BigInt(ownIn - ownOut) : BigInt(0);
+    BigInt fee = 0, amount = lost;
+    if (allInputsKnown && allIn >= allOut && allIn - allOut <= lost) {
+        fee = allIn - allOut;
+        amount = lost - fee;
     }
     auto pending = std::make_shared<PendingBitcoinTransaction>(
         std::move(tx), std::vector<bool>{}, type(), walletInfo()->currentAccountIndex,

@@ -200,7 +200,10 @@ protected:
     std::optional<qvcommon::SecureBytes> privateKeyOf(const BaseBitcoinAddressRecord& record) const;
     qvcommon::Bytes publicKeyOf(const BaseBitcoinAddressRecord& record) const;
     QString derivationPathOf(const BitcoinAddressRecord& record) const;
-    std::shared_ptr<PendingBitcoinTransaction> pendingOf(btc::Transaction tx);
+    // `inputValues`, where given, are what each input spends as its signer saw it (a PSBT's UTXO
+    // fields): with them the fee is known even where an input is another party's (a payjoin).
+    std::shared_ptr<PendingBitcoinTransaction>
+    pendingOf(btc::Transaction tx, std::vector<std::optional<qint64>> inputValues = {});
 
 private:
     // estimateTxForAmount with the round before this one, when it adds one input to that round's.
