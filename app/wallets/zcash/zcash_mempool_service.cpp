@@ -60,7 +60,13 @@ QCoro::Task<void> ZcashMempoolService::ensureRunning(zenvik::Coin c) {
         co_return;
     if (m_running && url == m_url)
         co_return;
+    const std::uint64_t asked = ++m_asked;
     co_await stop();
+    // Another start came while the old watcher was being cancelled (two wallets connecting at once): the
+    // latest one runs the loop. Both going on would leave the earlier loop waiting for ever on a stream
+    // whose subscription the later one replaced.
+    if (asked != m_asked)
+        co_return;
     m_url = url;
     m_running = true;
     const std::uint64_t generation = ++m_generation;

@@ -87,6 +87,8 @@ private:
     // Each start is its own generation: a loop of an earlier one, or a message of its stream, is ignored
     // even when the same server is started again.
     std::uint64_t m_generation = 0;
+    // Each call of ensureRunning that goes on to start a watcher.
+    std::uint64_t m_asked = 0;
     // False once the service is being destroyed: the loop and its stream's callbacks, which share it,
     // then touch nothing of the service.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

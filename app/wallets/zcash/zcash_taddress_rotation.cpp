@@ -310,14 +310,8 @@ void ZcashTaddressRotation::_refreshWalletAfterRotationChange(std::uint32_t main
     if (!wallet)
         return;
     ZcashWallet::refreshHolding(wallet);
-    // Held by the task until the balance is read: a wallet closed meanwhile stays whole.
-    [](std::shared_ptr<ZcashWallet> held) -> QCoro::Task<void> {
-        try {
-            co_await held->updateBalance();
-        } catch (const std::exception& e) {
-            printV(QStringLiteral("Refreshing the Zcash balance failed: ") + text(e));
-        }
-    }(std::move(wallet));
+    // The wallet's background work, which holds it until the balance is read and which its close waits for.
+    wallet->runInBackground(wallet->updateBalance(), QStringLiteral("Refreshing the Zcash balance failed"));
 }
 
 QCoro::Task<void> ZcashTaddressRotation::updateCache(std::uint32_t main) {
@@ -345,17 +339,21 @@ QCoro::Task<void> ZcashTaddressRotation::updateCache(std::uint32_t main) {
 }
 
 void ZcashTaddressRotation::startUpdateCache(std::uint32_t main) {
+    // What the refresh ends with, the wallet's addresses, history and balance, needs the open wallet: it
+    // runs as that wallet's background work, which its close waits for. Without one there is nothing to
+    // refresh, and the wallet's start asks for the refresh again.
+    const std::shared_ptr<ZcashWallet> wallet = ZcashWallet::walletForAccount(main);
+    if (!wallet)
+        return;
     ++state().backgroundRefreshes;
-    [](std::uint32_t account) -> QCoro::Task<void> {
-        struct Count {
-            ~Count() { --state().backgroundRefreshes; }
-        } count;
-        try {
+    wallet->runInBackground(
+        [](std::uint32_t account) -> QCoro::Task<void> {
+            struct Count {
+                ~Count() { --state().backgroundRefreshes; }
+            } count;
             co_await updateCache(account);
-        } catch (const std::exception& e) {
-            printV(QStringLiteral("rotation cache refresh: ") + text(e));
-        }
-    }(main);
+        }(main),
+        QStringLiteral("rotation cache refresh"));
 }
 
 int ZcashTaddressRotation::backgroundRefreshes() {

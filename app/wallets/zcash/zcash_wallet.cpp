@@ -154,14 +154,21 @@ QString ZcashWallet::getDbDataPath(ZcashNetwork network) {
     return QDir(typeDirPath()).filePath(file);
 }
 
-QCoro::Task<void> ZcashWallet::refreshHolding(std::shared_ptr<ZcashWallet> wallet) {
-    try {
-        co_await wallet->updateTransactions();
-    } catch (const std::exception& e) {
-        printV(QStringLiteral("Refreshing the Zcash history failed: ") + text(e));
-    } catch (...) {
-        printV(QStringLiteral("Refreshing the Zcash history failed"));
-    }
+void ZcashWallet::refreshHolding(std::shared_ptr<ZcashWallet> wallet) {
+    ZcashWallet& held = *wallet;
+    held.m_work.start(
+        [](std::shared_ptr<ZcashWallet> w) -> QCoro::Task<void> {
+            co_await w->updateTransactions();
+        }(std::move(wallet)),
+        QStringLiteral("Refreshing the Zcash history failed"));
+}
+
+void ZcashWallet::runInBackground(QCoro::Task<void> task, QString what) {
+    m_work.start(
+        [](QCoro::Task<void> running, std::shared_ptr<ZcashWallet>) -> QCoro::Task<void> {
+            co_await running;
+        }(std::move(task), weak_from_this().lock()),
+        std::move(what));
 }
 
 QCoro::Task<void> ZcashWallet::initEngine(ZcashNetwork network) {
@@ -177,7 +184,7 @@ QCoro::Task<void> ZcashWallet::initEngine(ZcashNetwork network) {
     if (s.engineOpen && s.openNetwork == network && s.openPath == path && s.password == s.openPassword)
         co_return;
     // Unconfirmed transactions refresh the history of the open wallet of each account they touch. The
-    // refresh is not awaited, so it holds its wallet: one closed meanwhile stays whole until it ends.
+    // refresh is not awaited: it is the wallet's background work, which holds it and which a close waits for.
     ZcashMempoolService::instance().onAccountsChanged = [](const std::set<std::uint32_t>& accounts) {
         for (std::uint32_t id : accounts)
             if (auto wallet = walletForAccount(id))
@@ -497,12 +504,28 @@ QCoro::Task<std::optional<std::uint32_t>> ZcashWallet::getBirthHeight() {
 }
 
 QCoro::Task<void> ZcashWallet::close(bool) {
+    // Held to the end: the work waited for below may hold the last other reference.
+    const std::shared_ptr<ZcashWallet> self = weak_from_this().lock();
+    m_closed = true;
     stopSyncLoop();
+    if (m_addresses)
+        m_addresses->stopRetrying();
     auto& wallets = state().wallets;
     const auto it = wallets.find(m_accountId);
     if (it != wallets.end() && it->second.lock().get() == this)
         wallets.erase(it);
-    co_return;
+    // A run of this wallet ends at the engine's next step instead of going on to the tip; what it
+    // synchronised so far is stored, and the next run goes on from there. A run whose start has not
+    // reached the engine yet is cancelled by its first progress (see onSyncProgress).
+    if (m_runStreaming) {
+        try {
+            co_await api::sync::cancelSync();
+        } catch (const std::exception& e) {
+            printV(QStringLiteral("Cancelling the Zcash run at close failed: ") + text(e));
+        }
+    }
+    // Waited for rather than cancelled: a refresh, a shield or a sweep under way is not cut short.
+    co_await m_work.untilIdle();
 }
 
 // What this build of the wallet does not do yet fails with its own name, never as a silent success.

@@ -8,6 +8,7 @@
 #include "core/sync_status.h"
 #include "core/wallet_base.h"
 #include "core_services/print_v.h"
+#include "wallets/zcash/zcash_background_work.h"
 #include "wallets/zcash/zcash_credentials.h"
 #include "wallets/zcash/zenvik_api/zenvik_lib.h"
 
@@ -234,8 +235,16 @@ public:
     ZcashWalletHistory& history();
     // Rebuilds the history; overlapping calls make one more pass. Never fails.
     QCoro::Task<void> updateTransactions();
-    // Starts updateTransactions without awaiting it; the task owns `wallet` until it ends.
-    static QCoro::Task<void> refreshHolding(std::shared_ptr<ZcashWallet> wallet);
+    // Starts updateTransactions without awaiting it, as background work of `wallet`, which it holds until
+    // it ends.
+    static void refreshHolding(std::shared_ptr<ZcashWallet> wallet);
+    // Runs `task` on by itself as this wallet's background work, holding the wallet until it ends: a
+    // close waits for it. A failure is logged with `what`.
+    void runInBackground(QCoro::Task<void> task, QString what);
+    // Background pieces still running.
+    int backgroundWork() const { return m_work.running(); }
+    // Closed: no new run starts, and the loop does not start again.
+    bool isClosed() const { return m_closed; }
     bool isTestnet() const override { return m_network != ZcashNetwork::mainnet; }
     bool hasRescan() const override { return true; }
 
@@ -253,6 +262,9 @@ public:
     QCoro::Task<QString> signMessage(QString message, std::optional<QString> address) override;
     QCoro::Task<bool> verifyMessage(QString message, QString signature,
                                     std::optional<QString> address) override;
+    // Stops the loop, cancels this wallet's run in the engine (what it synchronised stays stored) and
+    // returns once every piece of its background work has ended, so that nothing is left waiting on an
+    // engine reply.
     QCoro::Task<void> close(bool shouldCleanup) override;
 
     // --- sending (zcash_wallet_send.cpp) ---
@@ -311,6 +323,10 @@ private:
     QString m_passphrase;
     std::unique_ptr<ZcashWalletAddresses> m_addresses;
     std::unique_ptr<ZcashWalletHistory> m_history;
+    ZcashBackgroundWork m_work;
+    bool m_closed = false;
+    // This wallet's run has handed its stream to the engine and not ended yet.
+    bool m_runStreaming = false;
 };
 
 } // namespace qv::zcashwallet

@@ -38,20 +38,22 @@ ZcashWalletAddresses::ZcashWalletAddresses(ZcashWallet& wallet, std::shared_ptr<
         ZcashReceivePageOption::typeFromString(this->walletInfo()->addressPageType.value_or(QString())));
 }
 
-ZcashWalletAddresses::~ZcashWalletAddresses() = default;
+ZcashWalletAddresses::~ZcashWalletAddresses() {
+    // A retry waiting for its time ends now rather than at a time that may never come (its clock can go
+    // before it): left waiting, it would hold back the close of the wallet whose work it is.
+    m_alive.reset();
+    if (const auto waiting = std::exchange(m_retryWait, {}))
+        waiting->signal();
+}
 
 bool ZcashWalletAddresses::isPlaceholderAddress(const std::optional<QString>& text) {
     return !text || text->isEmpty() || text->startsWith(QLatin1String("unknown "));
 }
 
-void ZcashWalletAddresses::startDetached(QCoro::Task<void> task) {
-    [](QCoro::Task<void> running) -> QCoro::Task<void> {
-        try {
-            co_await running;
-        } catch (const std::exception& e) {
-            printV(QStringLiteral("Zcash addresses: ") + QString::fromUtf8(e.what()));
-        }
-    }(std::move(task));
+void ZcashWalletAddresses::stopRetrying() {
+    m_stopped = true;
+    if (const auto waiting = std::exchange(m_retryWait, {}))
+        waiting->signal();
 }
 
 ZcashAddressType ZcashWalletAddresses::addressPageType() const {
@@ -60,7 +62,8 @@ ZcashAddressType ZcashWalletAddresses::addressPageType() const {
 
 void ZcashWalletAddresses::setAddressPageType(ZcashAddressType type) {
     _addressPageType.set(type);
-    startDetached(init());
+    // The wallet's background work: a close ends its retries and waits for the read under way.
+    m_wallet.runInBackground(init(), QStringLiteral("Zcash addresses"));
     _address.set(latestAddress());
 }
 
@@ -145,7 +148,7 @@ QCoro::Task<void> ZcashWalletAddresses::init() {
     const std::uint64_t asked = ++m_initAsked;
     // A second caller (a change of type, the wallet's start) must not add a retry loop of its own.
     const AsyncMutex::Lock held = co_await turn->lock();
-    if (alive.expired() || m_initAnswered >= asked)
+    if (alive.expired() || m_stopped || m_initAnswered >= asked)
         co_return;
     for (;;) {
         try {
@@ -161,10 +164,12 @@ QCoro::Task<void> ZcashWalletAddresses::init() {
             printV(QStringLiteral("init failed, retrying in 2 seconds") + QStringLiteral(": ") +
                    QString::fromUtf8(e.what()));
         }
-        if (!m_scheduler)
+        if (m_stopped || !m_scheduler)
             co_return; // no clock to wait on: the next change of type or wallet start tries again
-        co_await SchedulerDelay{m_scheduler, kInitRetry};
-        if (alive.expired())
+        m_retryWait = scheduleWakeableWait(*m_scheduler, kInitRetry);
+        const WakeableWaitAwaiter due{m_retryWait};
+        co_await due;
+        if (alive.expired() || m_stopped)
             co_return;
     }
 }

@@ -7,6 +7,7 @@
 #include "core/async_mutex.h"
 #include "core/wallet_addresses.h"
 #include "core_services/payment_uri.h"
+#include "wallets/zcash/scheduler_delay.h"
 #include "wallets/zcash/zcash_receive_page_option.h"
 
 #include <qvreactive/observable.h>
@@ -75,6 +76,8 @@ public:
     QCoro::Task<void> refreshRotationAddresses();
     // How many `init` runs failed and were retried (diagnostics and tests).
     int initFailures() const { return m_initFailures; }
+    // The wallet closes: a retry waiting for its time ends now, and no read starts any more.
+    void stopRetrying();
 
 private:
     QCoro::Task<void> initOnce();
@@ -84,13 +87,15 @@ private:
     QCoro::Task<void> loadRotationAddresses();
     void syncRotationHiddenAddresses();
     void persistAddressForExchange();
-    static void startDetached(QCoro::Task<void> task);
 
     ZcashWallet& m_wallet;
     reactive::Scheduler* m_scheduler;
     // Gone with the book: a retry that wakes after it stops.
     std::shared_ptr<int> m_alive = std::make_shared<int>(0);
     int m_initFailures = 0;
+    bool m_stopped = false;
+    // The retry's pause while it waits, signalled early by stopRetrying.
+    std::shared_ptr<WakeableWait> m_retryWait;
     // Shared with the running reads, which may outlive the book.
     std::shared_ptr<AsyncMutex> m_initTurn = std::make_shared<AsyncMutex>();
     std::uint64_t m_initAsked = 0;

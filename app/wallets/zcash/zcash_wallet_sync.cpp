@@ -131,13 +131,17 @@ reactive::Scheduler& ZcashWallet::syncScheduler() {
 }
 
 void ZcashWallet::startDetached(QCoro::Task<void> task, QString what, std::shared_ptr<ZcashWallet> keep) {
-    [](QCoro::Task<void> running, QString label, std::shared_ptr<ZcashWallet>) -> QCoro::Task<void> {
+    if (keep) {
+        keep->runInBackground(std::move(task), std::move(what));
+        return;
+    }
+    [](QCoro::Task<void> running, QString label) -> QCoro::Task<void> {
         try {
             co_await running;
         } catch (const std::exception& e) {
             printV(label + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
-    }(std::move(task), std::move(what), std::move(keep));
+    }(std::move(task), std::move(what));
 }
 
 QCoro::Task<void> ZcashWallet::oneshotSyncDetached() {
@@ -231,10 +235,12 @@ void ZcashWallet::stopSyncLoop() {
 
 void ZcashWallet::_ensureSyncLoopRunning() {
     // A wallet whose database is no longer the open one, or that was closed, does not loop.
-    if (syncLoopActive || !attachedToEngine())
+    if (syncLoopActive || m_closed || !attachedToEngine())
         return;
     syncLoopActive = true;
-    _runSyncLoop(weak_from_this());
+    // Counted as the wallet's work, which a close waits for; the loop itself holds the wallet only while
+    // a turn runs.
+    m_work.start(_runSyncLoop(weak_from_this()), QStringLiteral("zcash sync loop"));
 }
 
 QCoro::Task<void> ZcashWallet::_runSyncLoop(std::weak_ptr<ZcashWallet> weak) {
@@ -358,7 +364,7 @@ QCoro::Task<void> ZcashWallet::_refreshSyncStatus() {
 }
 
 QCoro::Task<bool> ZcashWallet::_oneshotSync() {
-    if (syncRunning)
+    if (syncRunning || m_closed)
         co_return isSynced(syncStatus.get());
     // The run's handlers use this wallet until the run has ended.
     const std::shared_ptr<ZcashWallet> self = weak_from_this().lock();
@@ -408,8 +414,18 @@ QCoro::Task<bool> ZcashWallet::_oneshotSync() {
         });
         _broadcastSyncProgress(start.tip, lag.lowest);
 
+        // Closed while the sections above waited: no run starts for a wallet that is going.
+        if (m_closed) {
+            syncRunning = false;
+            co_return false;
+        }
         std::vector<std::uint32_t> runAccounts{id};
         runAccounts.insert(runAccounts.end(), lag.others.begin(), lag.others.end());
+        m_runStreaming = true;
+        struct Streaming {
+            bool* flag;
+            ~Streaming() { *flag = false; }
+        } streaming{&m_runStreaming};
         zenvik::BridgeStream<SyncProgress> stream = api::sync::synchronize(
             runAccounts, start.tip, kSyncFirst, kSyncCheckpointAge, kSyncLast, false, sharedCoin());
         co_await withSharedCoinLock<void>(
@@ -441,8 +457,9 @@ QCoro::Task<bool> ZcashWallet::_oneshotSync() {
                               printV(run->prefix + QStringLiteral("synchronized"));
                               --syncState().runCount;
                               syncRunning = false;
-                              startDetached(onSyncEnd(weak_from_this().lock(), run->tip, run->completion),
-                                            QStringLiteral("sync done height refresh"));
+                              const std::shared_ptr<ZcashWallet> held = weak_from_this().lock();
+                              startDetached(onSyncEnd(held, run->tip, run->completion),
+                                            QStringLiteral("sync done height refresh"), held);
                           });
         // A named awaiter: g++ 12 destroys a temporary in a co_await's operand twice, which would drop
         // the completion's count once too often.
@@ -460,6 +477,12 @@ QCoro::Task<bool> ZcashWallet::_oneshotSync() {
 
 void ZcashWallet::onSyncProgress(const std::shared_ptr<void>& state, std::uint32_t height) {
     auto run = std::static_pointer_cast<Run>(state);
+    // A cancel sent by the close before the engine had started the run reached nothing: sent again.
+    if (m_closed) {
+        startDetached(api::sync::cancelSync(), run->prefix + QStringLiteral("cancel at close"),
+                      weak_from_this().lock());
+        return;
+    }
     if (height > run->maxTip)
         run->maxTip = height;
     if (height >= run->lastLogged + kLogEvery) {
@@ -476,7 +499,7 @@ void ZcashWallet::onSyncProgress(const std::shared_ptr<void>& state, std::uint32
                     wallet->_onSyncCheckpoint(tip, h);
                 }
             }(weak_from_this(), run, height),
-            run->prefix + QStringLiteral("tip query"));
+            run->prefix + QStringLiteral("tip query"), weak_from_this().lock());
     }
     _onSyncCheckpoint(run->maxTip, height);
 }

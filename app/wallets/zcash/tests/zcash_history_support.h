@@ -7,6 +7,7 @@
 #include "wallets/zcash/zcash_mempool_service.h"
 #include "wallets/zcash/zenvik_api_tx.h"
 
+#include <coroutine>
 #include <memory>
 #include <string>
 #include <vector>
@@ -131,6 +132,9 @@ public:
         std::vector<std::shared_ptr<void>> cancelled;
         std::vector<std::shared_ptr<State>> streams;
         bool failCancel = false;
+        // Cancels wait here until the test resumes them.
+        bool holdCancel = false;
+        std::coroutine_handle<> heldCancel;
     };
     explicit ScriptedWatchers(std::shared_ptr<Log> log) : m_log(std::move(log)) {}
     std::shared_ptr<void> create() override {
@@ -146,6 +150,16 @@ public:
     }
     QCoro::Task<void> cancel(std::shared_ptr<void> watcher) override {
         m_log->cancelled.push_back(watcher);
+        if (m_log->holdCancel) {
+            struct Held {
+                Log* log;
+                bool await_ready() const noexcept { return false; }
+                void await_suspend(std::coroutine_handle<> h) const { log->heldCancel = h; }
+                void await_resume() const noexcept {}
+            };
+            const Held held{m_log.get()};
+            co_await held;
+        }
         if (m_log->failCancel)
             throw std::runtime_error("watcher already gone");
         co_return;

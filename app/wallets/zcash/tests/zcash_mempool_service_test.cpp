@@ -72,6 +72,27 @@ TEST_F(MempoolWatcher, OneWatcherPerServerAndNoneForAnEmptyUrl) {
     EXPECT_EQ(log->runs.size(), 2u);
 }
 
+TEST_F(MempoolWatcher, StartsAskedWhileTheOldWatcherIsCancelledLeaveOneLoopForTheLatestServer) {
+    start();
+    log->holdCancel = true;
+    // Two wallets connect to another server while the first server's watcher is still being cancelled.
+    QCoro::Task<void> first = service.ensureRunning(coinAt("http://127.0.0.1:9068"));
+    QCoro::Task<void> second = service.ensureRunning(coinAt("http://127.0.0.1:9068"));
+    ASSERT_TRUE(log->heldCancel);
+    std::exchange(log->heldCancel, {}).resume();
+    runTask(std::move(first));
+    runTask(std::move(second));
+    EXPECT_TRUE(service.running());
+    EXPECT_EQ(service.url(), "http://127.0.0.1:9068");
+    ASSERT_EQ(log->runs.size(), 2u) << "the first server's watcher and one for the second";
+    // The one loop follows its stream: its end restarts it once, 5 s later, and it still takes messages.
+    stream()->end();
+    scheduler.advance(milliseconds(5000));
+    ASSERT_EQ(log->runs.size(), 3u);
+    stream()->push(txMessage(mempoolTx("0a", {{2, 1}})));
+    EXPECT_EQ(service.txs().size(), 1u);
+}
+
 TEST_F(MempoolWatcher, TransactionsAreKeptByNormalisedIdAndTellTheirAccounts) {
     start();
     stream()->push(txMessage(mempoolTx("ABCD01", {{3, -100}, {5, 100}}, {7})));

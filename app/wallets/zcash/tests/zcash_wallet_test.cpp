@@ -82,6 +82,11 @@ protected:
         ZcashWallet::setPassword(kPassword);
     }
     void TearDown() override {
+        // As the application closes its wallets before it ends: each close waits for its wallet's background
+        // work, so nothing is left waiting on the engine when the event loop stops.
+        for (const auto& wallet : m_opened)
+            runTask(wallet->close(false));
+        m_opened.clear();
         closeAppDatabase();
         qv::test::leaveAppDirectory();
     }
@@ -104,8 +109,12 @@ protected:
         c->zcashNetwork = network;
         return c;
     }
-    static std::shared_ptr<ZcashWallet> zcash(const std::shared_ptr<WalletBase>& wallet) {
-        return std::dynamic_pointer_cast<ZcashWallet>(wallet);
+    // Closed at the end of the test.
+    std::shared_ptr<ZcashWallet> zcash(const std::shared_ptr<WalletBase>& wallet) {
+        auto opened = std::dynamic_pointer_cast<ZcashWallet>(wallet);
+        if (opened)
+            m_opened.push_back(opened);
+        return opened;
     }
     static QString typeDir() { return pathForWalletTypeDir(WalletType::zcash); }
     static QStringList databases() {
@@ -114,6 +123,7 @@ protected:
 
     QTemporaryDir m_dir;
     ZcashWalletService service;
+    std::vector<std::shared_ptr<ZcashWallet>> m_opened;
 };
 
 TEST_F(ZcashWalletTest, WithoutThePasswordEveryCreateRestoreAndOpenIsLockedAndNoDatabaseIsWritten) {
@@ -280,7 +290,7 @@ TEST_F(ZcashWalletTest, TheBindingFileWinsOverTheAccountNamesAndMustHoldANumber)
     info->network = QStringLiteral("regtest");
     // No file: the engine account of that name.
     EXPECT_EQ(runTask(ZcashWallet::getZcashAccountIdForName(QStringLiteral("bob"))), first);
-    auto byName = runTask(ZcashWallet::open(QStringLiteral("bob"), info));
+    auto byName = zcash(runTask(ZcashWallet::open(QStringLiteral("bob"), info)));
     EXPECT_EQ(byName->accountId(), first);
     // The file wins even though an account bears the name.
     ZcashWallet::saveAccountId(QStringLiteral("bob"), second);
@@ -309,7 +319,7 @@ TEST_F(ZcashWalletTest, AnAccountWhoseKeysCannotBeReadHasNoSeedKeyOrPassphrase) 
     info->network = QStringLiteral("regtest");
     // Bound to an account the engine does not hold: both reads fail.
     ZcashWallet::saveAccountId(QStringLiteral("bob"), 4242);
-    auto wallet = runTask(ZcashWallet::open(QStringLiteral("bob"), info));
+    auto wallet = zcash(runTask(ZcashWallet::open(QStringLiteral("bob"), info)));
     ASSERT_TRUE(wallet);
     EXPECT_EQ(wallet->accountId(), 4242u);
     EXPECT_EQ(wallet->seed(), QString());
@@ -327,28 +337,38 @@ TEST_F(ZcashWalletTest, TheKeysAreReadOnceAtOpenAndAgainAtTheStartOnlyWhenThatRe
     auto info = record(QStringLiteral("lost"));
     info->network = QStringLiteral("regtest");
     ZcashWallet::saveAccountId(QStringLiteral("lost"), 4242);
-    auto lost = runTask(ZcashWallet::open(QStringLiteral("lost"), info));
+    auto lost = zcash(runTask(ZcashWallet::open(QStringLiteral("lost"), info)));
     ASSERT_EQ(lost->keyReads(), 1);
     runTask(lost->init());
     EXPECT_EQ(lost->keyReads(), 2) << "a failed read is tried again at the start";
     EXPECT_EQ(lost->seed(), QString());
 }
 
-TEST_F(ZcashWalletTest, AnUnconfirmedTransactionsRefreshKeepsItsWalletUntilItEndsAfterAClose) {
+TEST_F(ZcashWalletTest, AWalletsCloseReturnsOnlyOnceTheBackgroundWorkItStartedHasEnded) {
     auto wallet = zcash(runTask(service.create(created(QStringLiteral("a"), kPhrase), std::nullopt)));
     ASSERT_TRUE(wallet);
     const std::uint32_t account = wallet->accountId();
     const std::weak_ptr<ZcashWallet> watched = wallet;
+    // An unconfirmed transaction's history refresh and a disposable address refresh, both waiting on the
+    // engine, the second on the first through the engine lock.
     ASSERT_TRUE(ZcashMempoolService::instance().onAccountsChanged);
     ZcashMempoolService::instance().onAccountsChanged({account});
-    // Closed and let go while the refresh waits on the engine: the refresh still holds it.
+    ZcashTaddressRotation::startUpdateCache(account);
+    ASSERT_GE(wallet->backgroundWork(), 2);
+    ASSERT_GE(ZcashTaddressRotation::backgroundRefreshes(), 1);
     runTask(wallet->close(false));
-    wallet.reset();
-    EXPECT_FALSE(watched.expired());
+    // Ended, not abandoned: nothing is left to hold the wallet once the test lets it go.
+    EXPECT_EQ(wallet->backgroundWork(), 0);
+    EXPECT_EQ(ZcashTaddressRotation::backgroundRefreshes(), 0);
+    EXPECT_FALSE(ZcashWallet::engineLock().isLocked());
     EXPECT_EQ(ZcashWallet::walletForAccount(account), nullptr);
-    EXPECT_TRUE(qv::test::waitUntil([&] { return watched.expired(); }));
+    m_opened.clear();
+    wallet.reset();
+    EXPECT_TRUE(watched.expired());
     // Once closed, a change names no wallet and starts nothing.
     ZcashMempoolService::instance().onAccountsChanged({account});
+    ZcashTaddressRotation::startUpdateCache(account);
+    EXPECT_EQ(ZcashTaddressRotation::backgroundRefreshes(), 0);
     EXPECT_TRUE(qv::test::drainPostedEvents());
 }
 
@@ -389,7 +409,7 @@ TEST_F(ZcashWalletTest, A25WordSeedKeepsAllWordsAsSeedAndItsLastAsPassphrase) {
     ZcashWallet::saveAccountId(QStringLiteral("dan"), id);
     auto info = record(QStringLiteral("dan"));
     info->network = QStringLiteral("regtest");
-    auto wallet = runTask(ZcashWallet::open(QStringLiteral("dan"), info));
+    auto wallet = zcash(runTask(ZcashWallet::open(QStringLiteral("dan"), info)));
     EXPECT_EQ(wallet->seed(), kPhrase);
     EXPECT_EQ(wallet->passphrase(), QStringLiteral("extra")) << "24 words: the engine's stored passphrase";
     EXPECT_TRUE(ZcashWallet::phraseCarriesPassphrase(phrase));
