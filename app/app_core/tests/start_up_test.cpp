@@ -10,6 +10,8 @@
 #include "core/legacy_wallet_records.h"
 #include "core/wallet_info.h"
 #include "core_services/service_registry.h"
+#include "exchange/trade.h"
+#include "exchange/trade_legacy.h"
 #include "settings/settings_store.h"
 
 #include "app_directory_scope.h"
@@ -284,6 +286,47 @@ TEST_F(StartUpTest, LegacyWalletRecordsMoveIntoTheDatabase) {
     StartedApp app = start(&steps);
     EXPECT_TRUE(app.boxStore->isAdapterRegistered(5u));
     EXPECT_TRUE(WalletInfo::get(QStringLiteral("alpha"), WalletType::bitcoin));
+}
+
+// Trades an older version kept in its encrypted box are in the trade table after the first start, their
+// access secret sealed; an entry that does not read stays in the box for the next start.
+TEST_F(StartUpTest, LegacyTradesMoveIntoTheTradeTable) {
+    QStringList numbers;
+    qvcommon::SecureBytes key;
+    for (int i = 0; i < 32; ++i) {
+        key.push_back(std::uint8_t(200 - i));
+        numbers << QString::number(200 - i);
+    }
+    test::runTask(
+        secure->write(SecureStorageKey::transactionDescriptionsBoxKey, numbers.join(QLatin1Char(','))));
+    {
+        qvbox::BoxStore writer(dir.filePath(QStringLiteral("wallet")).toStdString());
+        writer.registerAdapter(std::make_shared<TradeLegacyAdapter>());
+        TradeLegacy record;
+        record.id = QStringLiteral("legacy-1");
+        record.providerRaw = ExchangeProviderDescription::trocador().raw();
+        record.fromRaw = -1;
+        record.fromCurrencyTitleTag = QStringLiteral("USDT_TRX");
+        record.toRaw = 0;
+        record.stateRaw = QStringLiteral("finished");
+        record.password = QStringLiteral("legacy-secret-2468");
+        const auto box = writer.openBox("Trades", key);
+        box->add(qvbox::Value::object(record));
+        box->add(qvbox::Value("not a trade"));
+        writer.closeAll();
+    }
+
+    std::vector<StartUpStep> steps;
+    StartedApp app = start(&steps);
+    const std::optional<Trade> moved = Trade::findById(QStringLiteral("legacy-1"));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->stateRaw, QStringLiteral("finished"));
+    EXPECT_EQ(moved->from, CryptoCurrency::deserialize(currency_raw::usdttrc20));
+    EXPECT_EQ(moved->password, QStringLiteral("legacy-secret-2468"));
+    EXPECT_EQ(app.boxStore->openBox("Trades", key)->size(), 1u);
+    QFile database(walletFile(QStringLiteral("qova.db")));
+    ASSERT_TRUE(database.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(database.readAll().contains("legacy-secret-2468"));
 }
 
 // A module's record types are registered before the boxes open, so that the records an earlier run
