@@ -23,6 +23,7 @@
 #include <functional>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 namespace zenvik::net::lwd {
 
@@ -257,8 +258,9 @@ public:
     // `limited`: the call's response headers must come within the call limit, and the stream waits for
     // the server's next message at most the idle limit. A stream that is quiet by nature (the mempool's,
     // whose server may say nothing until a transaction comes) has neither.
+    // `take`: as the stream's own (Stream::make).
     static std::shared_ptr<ForwardingCall> create(const asio::any_io_executor& ex, Convert convert,
-                                                  bool limited) {
+                                                  bool limited, std::function<Item(Item&)> take = {}) {
         auto call = std::shared_ptr<ForwardingCall>(new ForwardingCall(ex, std::move(convert)));
         if (limited) {
             const NetDeadlines deadlines = net_deadlines();
@@ -267,7 +269,7 @@ public:
         }
         call->m_self = call;
         call->m_self_weak = call;
-        auto [stream, sender] = Stream<Item>::make(ex);
+        auto [stream, sender] = Stream<Item>::make(ex, std::move(take));
         call->m_stream = std::move(stream);
         call->m_sender.emplace(std::move(sender));
         ContextWatch::add(ex, call);
@@ -631,6 +633,64 @@ void check_block(const rpc::CompactBlock& block) {
         check(block);
 }
 
+// A range's blocks are parsed on gRPC's thread and read and dropped on the consumer's. Queuing the parsed
+// message itself would make each block's few dozen allocations on the one thread and free them on the
+// other, which the allocator serves through its shared arena under a lock on both sides, for every
+// block: most of a range's cost. Instead the storage circulates: gRPC's thread parses into storage that
+// the consumer gave back, and the consumer hands out a copy made on its own thread, so that each thread
+// frees what it allocated. The storage of a block with more entries than a busy chain has is not kept.
+class BlockRecycler {
+public:
+    BlockRecycler() { m_free.reserve(kKept); }
+
+    // On gRPC's thread: the block to queue, with what `parsed` held; `parsed` gets empty storage back.
+    rpc::CompactBlock queued(rpc::CompactBlock& parsed) {
+        rpc::CompactBlock out;
+        {
+            std::lock_guard lock(m_mutex);
+            if (!m_free.empty()) {
+                out.Swap(&m_free.back());
+                m_free.pop_back();
+            }
+        }
+        out.Swap(&parsed);
+        return out;
+    }
+
+    // On the consumer's thread: the block handed out; the queued one's storage goes back for reuse.
+    rpc::CompactBlock handed_out(rpc::CompactBlock& queued) {
+        rpc::CompactBlock out(queued);
+        if (outsized(queued))
+            return out;
+        queued.Clear();
+        std::lock_guard lock(m_mutex);
+        if (m_free.size() < kKept) {
+            m_free.emplace_back();
+            m_free.back().Swap(&queued);
+        }
+        return out;
+    }
+
+private:
+    // Counted rather than sized: the size would walk every field of every block once more.
+    static bool outsized(const rpc::CompactBlock& block) {
+        if (block.vtx_size() > kKeptEntries)
+            return true;
+        std::size_t entries = 0;
+        for (const auto& tx : block.vtx())
+            entries += std::size_t(tx.spends_size()) + std::size_t(tx.outputs_size()) +
+                       std::size_t(tx.actions_size()) + std::size_t(tx.ironwood_actions_size()) +
+                       std::size_t(tx.issuances_size());
+        return entries > std::size_t(kKeptEntries);
+    }
+
+    // The queue's blocks, the one being parsed and the one being copied.
+    static constexpr std::size_t kKept = kStreamCapacity + 2;
+    static constexpr int kKeptEntries = 512;
+    std::mutex m_mutex;
+    std::vector<rpc::CompactBlock> m_free;
+};
+
 rpc::BlockId block_id(std::uint32_t height) {
     rpc::BlockId id;
     id.set_height(height);
@@ -772,13 +832,14 @@ asio::awaitable<CompactBlockStream> CompactTxStreamerClient::block_range(Network
     log::emit(log::Level::debug, kLogTarget,
               "Fetching block range from " + std::to_string(start) + " to " + std::to_string(end));
     auto ex = co_await asio::this_coro::executor;
+    auto recycler = std::make_shared<BlockRecycler>();
     auto call = ForwardingCall<rpc::CompactBlock, CompactBlock>::create(
         ex,
-        [](rpc::CompactBlock& block) {
+        [recycler](rpc::CompactBlock& block) {
             check_block(block);
-            return std::move(block);
+            return recycler->queued(block);
         },
-        true);
+        true, [recycler](CompactBlock& block) { return recycler->handed_out(block); });
     auto request = std::make_shared<rpc::BlockRange>(block_range_of(start, end));
     call->request = request;
     m_impl->stub->async()->GetBlockRange(&call->context, request.get(), call.get());

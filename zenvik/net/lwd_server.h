@@ -27,6 +27,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,8 @@ template <typename T> struct StreamState {
         boost::asio::experimental::concurrent_channel<void(boost::system::error_code, std::optional<T>)>;
     explicit StreamState(const boost::asio::any_io_executor& executor) : channel(executor, kStreamCapacity) {}
     Channel channel;
+    // When set, makes the item handed out from the one queued, on the receiver's thread.
+    std::function<T(T&)> take;
     std::atomic<bool> receiver_gone{false};
     // Written by the sender before its end marker, read by the receiver after it.
     std::exception_ptr failure;
@@ -88,6 +91,10 @@ public:
     ~Stream() { close(); }
 
     // The next item, or nothing once the stream has ended (also for an empty, default-made stream).
+    // g++ 12 reports this coroutine's frame as freed by a mismatched delete: the frame's operator new and
+    // delete are Asio's own pair.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
     boost::asio::awaitable<std::optional<T>> next() {
         if (!m_state)
             co_return std::nullopt;
@@ -100,15 +107,23 @@ public:
             close();
             co_return std::nullopt;
         }
+        if (m_state->take)
+            *item = m_state->take(*item);
         co_return std::move(item);
     }
+#pragma GCC diagnostic pop
 
     // Once `next` has given nothing: why the stream ended early, or nothing when it ended whole.
-    std::exception_ptr failure() const { return m_failure; }
+    std::exception_ptr failure() const {
+        return m_failure;
+    }
 
-    // A stream and the sender that fills it.
-    static std::pair<Stream, StreamSender<T>> make(const boost::asio::any_io_executor& executor) {
+    // A stream and the sender that fills it. `take`, when given, makes each item handed out from the one
+    // queued (left in a state it can be destroyed in), on the receiver's thread.
+    static std::pair<Stream, StreamSender<T>> make(const boost::asio::any_io_executor& executor,
+                                                   std::function<T(T&)> take = {}) {
         auto state = std::make_shared<detail::StreamState<T>>(executor);
+        state->take = std::move(take);
         return {Stream(state), StreamSender<T>(state)};
     }
 
