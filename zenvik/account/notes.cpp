@@ -42,10 +42,12 @@ std::vector<wire::Memo> list_memos(db::Connection& c, std::uint32_t account) {
     return out;
 }
 
-wire::TxAccount get_tx_details(db::Connection& c, std::uint32_t account, std::uint32_t id) {
+namespace {
+
+wire::TxAccount read_tx_details(db::Connection& c, std::uint32_t account, std::uint32_t id) {
     wire::TxAccount tx;
     {
-        auto s = c.prepare(
+        auto s = c.prepare_kept(
             "SELECT txid, height, time, price, category FROM transactions WHERE account = ?1 AND id_tx = ?2");
         s.bind_all(account, id);
         if (!s.step())
@@ -60,11 +62,11 @@ wire::TxAccount get_tx_details(db::Connection& c, std::uint32_t account, std::ui
     }
     {
         // The note reader's layout, with no diversifier index: details never show one.
-        auto s =
-            c.prepare("SELECT n.id_note, n.height, n.pool, n.tx, n.scope, n.diversifier, NULL, n.value, "
-                      "n.locked, m.memo_text, n.id_asset, a.asset_name, a.asset_desc_hash "
-                      "FROM notes n LEFT JOIN memos m ON m.note = n.id_note "
-                      "LEFT JOIN assets a ON a.id_asset = n.id_asset WHERE n.account = ?1 AND n.tx = ?2");
+        auto s = c.prepare_kept(
+            "SELECT n.id_note, n.height, n.pool, n.tx, n.scope, n.diversifier, NULL, n.value, "
+            "n.locked, m.memo_text, n.id_asset, a.asset_name, a.asset_desc_hash "
+            "FROM notes n LEFT JOIN memos m ON m.note = n.id_note "
+            "LEFT JOIN assets a ON a.id_asset = n.id_asset WHERE n.account = ?1 AND n.tx = ?2");
         s.bind_all(account, id);
         while (s.step())
             tx.notes.push_back(db::row_to_note(s));
@@ -72,7 +74,7 @@ wire::TxAccount get_tx_details(db::Connection& c, std::uint32_t account, std::ui
     {
         // Each output once: the history row and this list name the same contact, the one that sorts first,
         // and the application sums the outputs, so a second row per contact would count the amount twice.
-        auto s = c.prepare(
+        auto s = c.prepare_kept(
             "SELECT o.id_output, o.pool, o.height, o.value, o.address, "
             "(SELECT MIN(k.name) FROM contact_addresses ca JOIN contacts k ON k.id_contact = ca.contact_id "
             "  WHERE ca.receiver = o.address AND ca.pool = o.pool) "
@@ -91,10 +93,10 @@ wire::TxAccount get_tx_details(db::Connection& c, std::uint32_t account, std::ui
         }
     }
     {
-        auto s =
-            c.prepare("SELECT s.id_note, s.pool, s.height, s.value, n.id_asset, a.asset_name, "
-                      "a.asset_desc_hash FROM spends s JOIN notes n ON n.id_note = s.id_note "
-                      "LEFT JOIN assets a ON a.id_asset = n.id_asset WHERE s.account = ?1 AND s.tx = ?2");
+        auto s = c.prepare_kept(
+            "SELECT s.id_note, s.pool, s.height, s.value, n.id_asset, a.asset_name, "
+            "a.asset_desc_hash FROM spends s JOIN notes n ON n.id_note = s.id_note "
+            "LEFT JOIN assets a ON a.id_asset = n.id_asset WHERE s.account = ?1 AND s.tx = ?2");
         s.bind_all(account, id);
         while (s.step()) {
             wire::TxSpend sp;
@@ -116,20 +118,28 @@ wire::TxAccount get_tx_details(db::Connection& c, std::uint32_t account, std::ui
         }
     }
     {
-        auto s = c.prepare(
+        auto s = c.prepare_kept(
             "SELECT note, output, pool, memo_text, memo_bytes FROM memos WHERE account = ?1 AND tx = ?2");
         s.bind_all(account, id);
         while (s.step())
             tx.memos.push_back(wire::TxMemo{s.opt_u32(0), s.opt_u32(1), s.u8(2), s.opt_text(3), s.blob(4)});
     }
     {
-        auto s = c.prepare("SELECT u.user_memo FROM user_memos u JOIN transactions t ON t.txid = u.txid AND "
+        auto s =
+            c.prepare_kept("SELECT u.user_memo FROM user_memos u JOIN transactions t ON t.txid = u.txid AND "
                            "t.account = u.account WHERE u.account = ?1 AND t.id_tx = ?2");
         s.bind_all(account, id);
         if (s.step())
             tx.userMemo = s.text(0);
     }
     return tx;
+}
+
+} // namespace
+
+// Kept statements in one read transaction: a history refresh asks the details of every transaction in turn.
+wire::TxAccount get_tx_details(db::Connection& c, std::uint32_t account, std::uint32_t id) {
+    return db::in_read_transaction(c, [&] { return read_tx_details(c, account, id); });
 }
 
 std::vector<wire::Tx> list_tx_history(db::Connection& c, std::uint32_t account) {

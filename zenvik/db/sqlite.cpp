@@ -28,6 +28,8 @@ Connection::Connection(const OpenOptions& o) {
 }
 
 Connection::~Connection() {
+    for (auto& [sql, stmt] : m_kept)
+        sqlite3_finalize(stmt);
     if (m_db != nullptr)
         sqlite3_close_v2(m_db);
 }
@@ -54,9 +56,34 @@ Statement Connection::prepare(std::string_view sql) {
     return Statement(*this, stmt);
 }
 
+Statement Connection::prepare_kept(std::string_view sql) {
+    if (const auto idle = m_kept.find(sql); idle != m_kept.end()) {
+        sqlite3_stmt* stmt = idle->second;
+        m_kept.erase(idle);
+        return Statement(*this, stmt, true);
+    }
+    Statement fresh = prepare(sql);
+    sqlite3_stmt* stmt = fresh.m_stmt;
+    fresh.m_stmt = nullptr;
+    return Statement(*this, stmt, true);
+}
+
+void Connection::give_back(sqlite3_stmt* stmt) noexcept {
+    // A reset statement holds no read transaction open and no bound value.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    try {
+        if (m_kept.try_emplace(sqlite3_sql(stmt), stmt).second)
+            return;
+    } catch (...) {
+        // Out of memory: the statement is only not kept.
+    }
+    sqlite3_finalize(stmt);
+}
+
 bool Connection::is_healthy() {
     try {
-        auto s = prepare("SELECT count(*) FROM sqlite_master");
+        auto s = prepare_kept("SELECT count(*) FROM sqlite_master");
         s.step();
         return true;
     } catch (const SqlError&) {

@@ -7,6 +7,8 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,13 +55,19 @@ class Connection {
 public:
     // Opens and applies the key first, then the foreign-key setting and the busy time-out.
     explicit Connection(const OpenOptions& options);
-    Connection(Connection&& o) noexcept : m_db(std::exchange(o.m_db, nullptr)) {}
+    Connection(Connection&& o) noexcept
+        : m_db(std::exchange(o.m_db, nullptr)), m_kept(std::exchange(o.m_kept, {})) {}
     Connection& operator=(Connection&&) = delete;
     Connection(const Connection&) = delete;
     ~Connection();
 
     void exec(const std::string& sql);
     Statement prepare(std::string_view sql);
+    // The same, kept prepared on this connection when the statement ends and handed out again for the same
+    // text: for the few fixed statements run once per item of a listing, where preparing costs more than
+    // running. Only for fixed texts, since each distinct one stays until the connection closes. While one
+    // is in use, another use of the same text gets a statement of its own.
+    Statement prepare_kept(std::string_view sql);
     sqlite3* raw() const { return m_db; }
     std::int64_t last_insert_rowid() const { return sqlite3_last_insert_rowid(m_db); }
     int changes() const { return sqlite3_changes(m_db); }
@@ -69,7 +77,13 @@ public:
     [[noreturn]] void fail(int code) const;
 
 private:
+    friend class Statement;
+    // A kept statement's end: reset, and back among the idle ones unless one of its text is there already.
+    void give_back(sqlite3_stmt* stmt) noexcept;
+
     sqlite3* m_db = nullptr;
+    // Idle kept statements by their text.
+    std::map<std::string, sqlite3_stmt*, std::less<>> m_kept;
 };
 
 // One value bound to a parameter.
@@ -77,10 +91,16 @@ struct Null {};
 
 class Statement {
 public:
-    Statement(Connection& c, sqlite3_stmt* s) : m_conn(&c), m_stmt(s) {}
-    Statement(Statement&& o) noexcept : m_conn(o.m_conn), m_stmt(std::exchange(o.m_stmt, nullptr)) {}
+    Statement(Connection& c, sqlite3_stmt* s, bool kept = false) : m_conn(&c), m_stmt(s), m_kept(kept) {}
+    Statement(Statement&& o) noexcept
+        : m_conn(o.m_conn), m_stmt(std::exchange(o.m_stmt, nullptr)), m_kept(o.m_kept) {}
     Statement(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    ~Statement() {
+        if (m_kept && m_stmt != nullptr)
+            m_conn->give_back(m_stmt);
+        else
+            sqlite3_finalize(m_stmt);
+    }
 
     Statement& bind(int index, std::int64_t v);
     Statement& bind(int index, std::uint32_t v) { return bind(index, static_cast<std::int64_t>(v)); }
@@ -141,8 +161,10 @@ public:
     sqlite3_stmt* raw() const { return m_stmt; }
 
 private:
+    friend class Connection;
     Connection* m_conn;
     sqlite3_stmt* m_stmt;
+    bool m_kept = false;
 };
 
 // The SQL string literal of a text: single quotes around it, each quote inside doubled.
@@ -171,6 +193,29 @@ template <class F> auto in_transaction(Connection& c, F&& fn) {
         } else {
             sqlite3_exec(c.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
         }
+        throw;
+    }
+}
+
+// Runs fn, which only reads, inside one deferred transaction: its statements then share one shared lock
+// of the file instead of each taking it (with the checks of the file that go with it) and dropping it.
+// Inside a transaction already open on the connection, fn simply runs in it.
+template <class F> auto in_read_transaction(Connection& c, F&& fn) {
+    if (sqlite3_get_autocommit(c.raw()) == 0)
+        return fn();
+    c.prepare_kept("BEGIN").run();
+    try {
+        if constexpr (std::is_void_v<decltype(fn())>) {
+            fn();
+            c.prepare_kept("COMMIT").run();
+        } else {
+            auto result = fn();
+            c.prepare_kept("COMMIT").run();
+            return result;
+        }
+    } catch (...) {
+        if (sqlite3_get_autocommit(c.raw()) == 0)
+            sqlite3_exec(c.raw(), "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }
