@@ -111,7 +111,7 @@ struct SqlCipher {
     static const SqlCipher* bound() {
         static const SqlCipher library = [] {
             SqlCipher l;
-            if (void* handle = dlopen("libsqlcipher.so.0", RTLD_NOW | RTLD_LOCAL)) {
+            if (void* handle = dlopen("libsqlcipher.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND)) {
                 l.open = reinterpret_cast<Open>(dlsym(handle, "sqlite3_open_v2"));
                 l.exec = reinterpret_cast<Exec>(dlsym(handle, "sqlite3_exec"));
                 l.close = reinterpret_cast<Close>(dlsym(handle, "sqlite3_close"));

@@ -74,7 +74,8 @@ struct Database {
                     .bind_all(t, o, "zs1receiver" + std::to_string((t + o) % 400))
                     .run();
             if (t % 3 == 0)
-                c.prepare("INSERT INTO user_memos(account, id_tx, user_memo) VALUES (1, ?1, 'rent')")
+                c.prepare("INSERT INTO user_memos(account, txid, user_memo) SELECT 1, txid, 'rent' FROM transactions "
+                          "WHERE id_tx = ?1")
                     .bind_all(t)
                     .run();
         }
@@ -113,7 +114,8 @@ void BM_SixBareStatementsOf2000Transactions(benchmark::State& state) {
         "JOIN notes n ON n.id_note = s.id_note LEFT JOIN assets a ON a.id_asset = n.id_asset "
         "WHERE s.account = ?1 AND s.tx = ?2",
         "SELECT note, output, pool, memo_text, memo_bytes FROM memos WHERE account = ?1 AND tx = ?2",
-        "SELECT user_memo FROM user_memos WHERE account = ?1 AND id_tx = ?2",
+        "SELECT u.user_memo FROM user_memos u JOIN transactions t ON t.txid = u.txid AND t.account = u.account "
+        "WHERE u.account = ?1 AND t.id_tx = ?2",
     };
     std::size_t rows = 0;
     for (auto _ : state) {
