@@ -3,7 +3,8 @@
 // loopback CompactTxStreamer in the same process. Target: ratio (client / stub) of at most 1.5.
 //
 // Each iteration reads the range both ways; counters "seconds" (our client), "baseline" (the bare stub)
-// and "ratio" (their quotient); the repetitions' median is the figure that counts.
+// and "ratio" (their quotient); the repetitions' median is the figure that counts. The console shows the
+// aggregates; --benchmark_out also has every repetition, for its minimum and maximum.
 
 #include "net/lwd.h"
 
@@ -200,7 +201,7 @@ BENCHMARK(BM_CompactBlockRange)
     ->UseManualTime()
     ->Iterations(4)
     ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->DisplayAggregatesOnly(true);
 
 } // namespace
 
