@@ -210,7 +210,20 @@ QWidget* WalletListPage::body() {
     return body;
 }
 
+void WalletListPage::showEvent(QShowEvent* event) {
+    kit::BasePage::showEvent(event);
+    if (m_listsStale)
+        rebuildLists();
+}
+
 void WalletListPage::rebuildLists() {
+    // A hidden page (the dashboard's Wallets tab until it is opened) makes its tiles when it is shown:
+    // one tile per wallet at every login made the way to the dashboard grow with the number of wallets.
+    if (!isVisible()) {
+        m_listsStale = true;
+        return;
+    }
+    m_listsStale = false;
     const auto [groups, singles] = reactive::untracked([&] {
         return std::make_pair(m_viewModel->multiWalletGroups.values(),
                               m_viewModel->singleWalletsList.values());

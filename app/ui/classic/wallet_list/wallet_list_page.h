@@ -63,6 +63,7 @@ protected:
     QString title() const override { return QStringLiteral("Wallets"); }
     QWidget* trailing() override;
     QWidget* body() override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void rebuildLists();
@@ -94,6 +95,8 @@ private:
     QVBoxLayout* m_listsLayout = nullptr;
     ProgressBarHolder m_progressBar;
     bool m_loadingWallet = false;
+    // The tiles wait for the page to be shown: the lists changed while it was hidden.
+    bool m_listsStale = false;
     reactive::Disposer m_listsAutorun;
 };
 
