@@ -1,6 +1,7 @@
 // The token list settings over real EVM wallets made by the lifecycle: the scam checks against the
 // token-metadata and explorer fakes (scripted per address, recording what they were asked), the symbol
-// checks against the engine's built-in tokens, and adding and deleting a token on ganache.
+// checks against the engine's built-in tokens, and adding a token on ganache and deleting it with its
+// history rows.
 
 #include "assets/fiat_conversion_service.h"
 #include "assets/home_settings_view_model.h"
@@ -12,6 +13,7 @@
 #include "lifecycle/wallet_new_vm.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/wallet_service_table.h"
+#include "wallets/evm/evm_chain_transaction_info.h"
 #include "wallets/evm/evm_endpoints.h"
 #include "wallets/evm/proxy/evm_proxy_registration.h"
 
@@ -279,11 +281,24 @@ TEST_F(HomeSettingsTest, AddsATokenOnTheNodeAndDeletesIt) {
     const qvcommon::Bytes mint = qvcommon::abi::encodeCall(
         "mint(address,uint256)",
         {qvcommon::abi::Value::address(owner.toStdString()), qvcommon::abi::Value::integer(2500000)});
-    ganache.rpc(QStringLiteral("eth_sendTransaction"),
-                {QJsonObject{{QStringLiteral("from"), payer},
-                             {QStringLiteral("to"), kToken},
-                             {QStringLiteral("data"),
-                              QStringLiteral("0x") + QString::fromStdString(qvcommon::toHex(mint))}}});
+    const QString minted =
+        ganache
+            .rpc(QStringLiteral("eth_sendTransaction"),
+                 {QJsonObject{{QStringLiteral("from"), payer},
+                              {QStringLiteral("to"), kToken},
+                              {QStringLiteral("data"),
+                               QStringLiteral("0x") + QString::fromStdString(qvcommon::toHex(mint))}}})
+            .toString();
+    // And a payment in the native coin, whose row must outlive the token.
+    const QString paid =
+        ganache
+            .rpc(QStringLiteral("eth_sendTransaction"),
+                 {QJsonObject{{QStringLiteral("from"), payer},
+                              {QStringLiteral("to"), owner},
+                              {QStringLiteral("value"), QStringLiteral("0xde0b6b3a7640000")}}})
+            .toString();
+    ASSERT_FALSE(minted.isEmpty());
+    ASSERT_FALSE(paid.isEmpty());
 
     const CryptoCurrency::Ptr details = runTask(vm.getToken(kToken));
     ASSERT_NE(details, nullptr);
@@ -326,6 +341,17 @@ TEST_F(HomeSettingsTest, AddsATokenOnTheNodeAndDeletesIt) {
         }
     EXPECT_EQ(listed, 1);
 
+    // The history read from the explorer holds the token's mint and the native payment.
+    runTask(wallet->updateTransactionsHistory());
+    const auto& history = wallet->transactionHistory().transactions;
+    const auto mintRow = history.get(minted);
+    ASSERT_TRUE(mintRow.has_value()) << "the token's transfer is in the history";
+    const auto tokenRow = std::dynamic_pointer_cast<evmchain::EVMChainTransactionInfo>(*mintRow);
+    ASSERT_NE(tokenRow, nullptr);
+    EXPECT_EQ(tokenRow->contractAddress.value_or(QString()).toLower(), kToken.toLower());
+    EXPECT_EQ(tokenRow->tokenSymbol, added->title());
+    ASSERT_TRUE(history.contains(paid)) << "the native payment is in the history";
+
     runTask(vm.deleteToken(added));
     EXPECT_FALSE(vm.isDeletingToken.get());
     EXPECT_TRUE(Erc20Token::selectList(QStringLiteral("walletName = ? AND contractAddress = ?"),
@@ -334,6 +360,8 @@ TEST_F(HomeSettingsTest, AddsATokenOnTheNodeAndDeletesIt) {
     EXPECT_FALSE(vm.checkIfTokenIsAlreadyAdded(kToken));
     for (const CryptoCurrency::Ptr& token : vm.tokens.values())
         EXPECT_NE(vm.getTokenAddressBasedOnWallet(*token), kToken.toLower());
+    EXPECT_FALSE(history.contains(minted)) << "the token's rows go with it";
+    EXPECT_TRUE(history.contains(paid)) << "the native coin's rows stay";
 }
 
 } // namespace
