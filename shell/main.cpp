@@ -1,3 +1,4 @@
+#include "accessible_scroll_area.h"
 #include "app_loader.h"
 #include "camera_frame_source.h"
 #include "guarded_application.h"
@@ -47,6 +48,7 @@ int runBackgroundSync(int argc, char** argv) {
 int runWindow(int argc, char** argv) {
     qv::shell::GuardedApplication<QApplication> application(argc, argv);
     nameTheProgram();
+    qv::shell::installScrollAreaAccessibility();
     // The program ends when its last window closes (QApplication's default, kept on purpose).
     QApplication::setQuitOnLastWindowClosed(true);
 
