@@ -4,6 +4,7 @@
 #include "core/wallet_type.h"
 #include "core_services/print_v.h"
 #include "dashboard/date_section_items.h"
+#include "dashboard/local_instant.h"
 #include "proxies/proxy_globals.h"
 
 #include <coroutine>
@@ -122,32 +123,47 @@ DashboardViewModel::currentAccountSource(const WalletBase& w) const {
 
 // ---- binding ----
 
-void DashboardViewModel::reloadTransactions() {
-    const auto w = wallet.get();
-    if (!w || w->type() == WalletType::monero)
-        return;
+std::vector<std::shared_ptr<TransactionListItem>> DashboardViewModel::buildRows() const {
     // Oldest first, each date turned into its instant once rather than at every comparison.
-    std::vector<std::shared_ptr<TransactionInfo>> entries = currentAccountSource(*w);
-    std::vector<std::pair<qint64, std::shared_ptr<TransactionInfo>>> source;
-    source.reserve(entries.size());
-    for (auto& entry : entries) {
-        const qint64 at = itemInstant(entry->date());
-        source.emplace_back(at, std::move(entry));
-    }
+    std::vector<std::pair<qint64, std::shared_ptr<TransactionInfo>>> source = std::exchange(m_loaded, {});
     std::stable_sort(source.begin(), source.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::shared_ptr<TransactionListItem>> rows;
     rows.reserve(source.size());
     for (auto& [at, entry] : source) {
-        const QString key = TransactionListItem::keyFor(w->type(), entry->id());
+        const QString key = TransactionListItem::keyFor(m_loadedType, entry->id());
         rows.push_back(makeItem(std::move(entry), key));
     }
-    reactive::runInAction([&] { transactions.replace(std::move(rows)); });
+    return rows;
+}
+
+void DashboardViewModel::reloadTransactions() {
+    const auto w = wallet.get();
+    if (!w || w->type() == WalletType::monero)
+        return;
+    m_loaded.clear();
+    const LocalInstantBatch batch;
+    const auto load = [&](const std::shared_ptr<TransactionInfo>& entry) {
+        m_loaded.emplace_back(itemInstant(entry->date()), entry);
+    };
+    if (w->type() == WalletType::bitcoin && bitcoin()) {
+        const auto entries = currentAccountSource(*w);
+        m_loaded.reserve(entries.size());
+        for (const auto& entry : entries)
+            load(entry);
+    } else {
+        const auto& history = w->transactionHistory().transactions;
+        m_loaded.reserve(history.size());
+        history.forEach([&](const QString&, const std::shared_ptr<TransactionInfo>& entry) { load(entry); });
+    }
+    m_loadedType = w->type();
+    reactive::runInAction([&] { transactions.discard(); });
     m_historyIndex.invalidate();
     ++m_rebuilds;
 }
 
 void DashboardViewModel::onMoneroTransactionsUpdate(const std::shared_ptr<WalletBase>& w) {
+    m_loaded.clear();
     std::vector<std::shared_ptr<TransactionListItem>> rows;
     if (w->type() == WalletType::monero && monero()) {
         const auto current = moneroCurrentAccountId(*w);
@@ -270,6 +286,8 @@ void DashboardViewModel::walletChangeHandler(const std::shared_ptr<WalletBase>& 
 // ---- the incremental update ----
 
 void DashboardViewModel::updateTransactions(WalletBase& w, WalletBase& current) {
+    // The update is a change of the rows as they were last made: it makes them if nothing read them yet.
+    transactions.values();
     const bool isMonero = w.type() == WalletType::monero;
     const bool isBitcoin = w.type() == WalletType::bitcoin;
     // Bitcoin's selection is the engine's list of the current account, read from the shown wallet.
@@ -301,14 +319,19 @@ void DashboardViewModel::updateTransactions(WalletBase& w, WalletBase& current) 
             for (const auto& entry : changes.added)
                 added.push_back(makeItem(entry, TransactionListItem::keyFor(w.type(), entry->id())));
             m_historyIndex.applied(changes, added, revision);
+            const bool altered = !changes.dropped.empty() || !added.empty();
             if (!changes.dropped.empty()) {
                 const ItemSet dropped(changes.dropped);
-                reactive::runInAction([&] {
-                    transactions.removeIf([&](const auto& item) { return dropped.contains(item.get()); });
-                });
+                std::erase_if(transactions.edit(),
+                              [&](const auto& item) { return dropped.contains(item.get()); });
             }
-            if (!added.empty())
-                reactive::runInAction([&] { transactions.append(std::move(added)); });
+            if (!added.empty()) {
+                auto& rows = transactions.edit();
+                rows.insert(rows.end(), std::make_move_iterator(added.begin()),
+                            std::make_move_iterator(added.end()));
+            }
+            if (altered)
+                reactive::runInAction([&] { transactions.changed(); });
         } catch (...) {
             m_historyIndex.invalidate();
             throw;
@@ -359,10 +382,15 @@ void DashboardViewModel::updateTransactions(WalletBase& w, WalletBase& current) 
             kept.push_back(item);
     }
     m_historyIndex.invalidate();
+    const bool altered = removed || !added.empty();
     if (removed)
-        reactive::runInAction([&] { transactions.replace(std::move(kept)); });
-    if (!added.empty())
-        reactive::runInAction([&] { transactions.append(std::move(added)); });
+        transactions.edit() = std::move(kept);
+    if (!added.empty()) {
+        auto& rows = transactions.edit();
+        rows.insert(rows.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    }
+    if (altered)
+        reactive::runInAction([&] { transactions.changed(); });
     if (entryWise)
         m_historyIndex.rebuild(transactions.values(), source, history, revision, account);
 }

@@ -29,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,6 +71,55 @@ struct DashboardServices {
     reactive::Scheduler* scheduler = nullptr;
 };
 
+// The current account's history rows, oldest first. Made only when something reads them: the home's
+// three newest rows come from the wallet's history without them. Every change of the rows, made or
+// not yet made, is one change of their version, which every read depends on.
+class HistoryRows {
+public:
+    using Row = std::shared_ptr<TransactionListItem>;
+
+    explicit HistoryRows(std::function<std::vector<Row>()> build) : m_build(std::move(build)) {}
+    HistoryRows(const HistoryRows&) = delete;
+    HistoryRows& operator=(const HistoryRows&) = delete;
+
+    // The reference shows later changes; copy it to keep a snapshot.
+    const std::vector<Row>& values() const {
+        version();
+        if (m_stale) {
+            // Whoever reads the rows depends on their version only, not on what made them.
+            m_rows = reactive::untracked([&] { return m_build(); });
+            m_stale = false;
+        }
+        return m_rows;
+    }
+    std::size_t size() const { return values().size(); }
+    // Depends on every change without making the rows.
+    std::uint64_t version() const { return m_version.get(); }
+    bool made() const { return !m_stale; }
+
+    // The rest changes the rows and is run inside an action.
+    void replace(std::vector<Row> rows) {
+        m_rows = std::move(rows);
+        m_stale = false;
+        changed();
+    }
+    // The rows are made again at the next read.
+    void discard() {
+        m_rows.clear();
+        m_stale = true;
+        changed();
+    }
+    // The made rows, to change in place; call changed() after.
+    std::vector<Row>& edit() { return m_rows; }
+    void changed() { m_version.set(m_version.get() + 1); }
+
+private:
+    std::function<std::vector<Row>()> m_build;
+    mutable std::vector<Row> m_rows;
+    mutable bool m_stale = true;
+    reactive::Observable<std::uint64_t> m_version{0};
+};
+
 class DashboardViewModel {
     // First: the computed values below read them.
     DashboardServices m_services;
@@ -77,7 +127,7 @@ class DashboardViewModel {
 
 public:
     using ItemList = std::vector<ActionListItemPtr>;
-    using TransactionItems = reactive::ObservableList<std::shared_ptr<TransactionListItem>>;
+    using TransactionItems = HistoryRows;
 
     // A wallet must be current.
     explicit DashboardViewModel(DashboardServices services);
@@ -218,7 +268,8 @@ public:
     int updateCount() const { return m_updates; }
     // The incremental update, as the history reaction runs it.
     QCoro::Task<void> transactionDisposerCallback();
-    // The full rebuild of the current account's items (not for Monero wallets).
+    // The full rebuild of the current account's items (not for Monero wallets); they are made again
+    // when next read.
     void reloadTransactions();
 
 private:
@@ -238,8 +289,14 @@ private:
     std::shared_ptr<TransactionListItem> makeItem(std::shared_ptr<TransactionInfo> entry,
                                                   const QString& key) const;
     std::vector<std::shared_ptr<TransactionInfo>> currentAccountSource(const WalletBase& w) const;
-    // The history's items, filtered, in no order and without headers.
-    ItemList listedItems() const;
+    // The rows of the last rebuild's entries, oldest first and, between equal dates, in their order.
+    std::vector<std::shared_ptr<TransactionListItem>> buildRows() const;
+    // Of the rows the last rebuild's entries make and the filters keep, the `count` newest that no
+    // payjoin session stands for, and every one a session stands for, in the rows' order; the rows
+    // themselves are not made.
+    ItemList newestRows(std::size_t count) const;
+    // The history's items, filtered, in no order and without headers; `own` are the wallet's rows.
+    ItemList listedItems(const ItemList& own) const;
     ItemList computeItems() const;
     // The three newest of the listed items, in the order `items` has them.
     ItemList computeItemsShort() const;
@@ -253,6 +310,11 @@ private:
     reactive::Disposer m_mwebReaction;
     reactive::Disposer m_tradesReaction;
     HistoryItemIndex m_historyIndex;
+    // The current account's entries as of the last rebuild, until the rows are made of them: the next
+    // incremental update compares the history with them.
+    // Each with its date's instant, in the history's order.
+    mutable std::vector<std::pair<qint64, std::shared_ptr<TransactionInfo>>> m_loaded;
+    WalletType m_loadedType = WalletType::none;
     bool m_updating = false;
     bool m_updateAgain = false;
     int m_rebuilds = 0;

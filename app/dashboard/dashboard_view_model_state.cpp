@@ -34,7 +34,7 @@ DashboardViewModel::DashboardViewModel(DashboardServices services)
     : m_services(std::move(services)),
       m_filterItems(m_services.appStore, m_services.transactionFilterStore, m_services.tradeFilterStore,
                     m_services.orderFilterStore),
-      isMigratingToIronwood([this] {
+      transactions([this] { return buildRows(); }), isMigratingToIronwood([this] {
           const auto w = wallet.get();
           return w->type() == WalletType::zcash && zcash() && zcash()->orchardMigratable(*w);
       }),
@@ -308,13 +308,63 @@ void DashboardViewModel::changeAllFilterItems(bool value) {
 
 // ---- the history ----
 
-DashboardViewModel::ItemList DashboardViewModel::listedItems() const {
+DashboardViewModel::ItemList DashboardViewModel::newestRows(std::size_t count) const {
+    // Follows the rows' changes as the made rows would, without making them.
+    transactions.version();
+    ItemList out;
+    std::unordered_set<QString> sessionTransactions;
+    for (const auto& p : payjoinTransactions.get()) {
+        if (p->session.txId)
+            sessionTransactions.insert(*p->session.txId);
+    }
+    const auto& entries = m_loaded;
+    const TransactionFilterStore& filters = *m_services.transactionFilterStore;
+    const bool everyEntry = filters.displayAll.get();
+    // The rows are oldest first and, between equal dates, in the history's order: the newest are the
+    // latest dates and, between equal dates, the first in the history.
+    struct Pick {
+        qint64 at;
+        std::size_t index;
+    };
+    std::vector<Pick> newest;
+    newest.reserve(count + 1);
+    const auto before = [](const Pick& a, const Pick& b) {
+        return a.at != b.at ? a.at > b.at : a.index < b.index;
+    };
+    std::vector<std::size_t> sessions;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const TransactionInfo& entry = *entries[i].second;
+        if (!everyEntry && !filters.keeps(entry))
+            continue;
+        if (!sessionTransactions.empty() && sessionTransactions.count(entry.id())) {
+            sessions.push_back(i);
+            continue;
+        }
+        const Pick pick{entries[i].first, i};
+        if (newest.size() == count && (count == 0 || !before(pick, newest.back())))
+            continue;
+        newest.insert(std::upper_bound(newest.begin(), newest.end(), pick, before), pick);
+        if (newest.size() > count)
+            newest.pop_back();
+    }
+    std::vector<Pick> picked = newest;
+    for (const std::size_t i : sessions)
+        picked.push_back({entries[i].first, i});
+    // In the rows' order.
+    std::sort(picked.begin(), picked.end(),
+              [](const Pick& a, const Pick& b) { return a.at != b.at ? a.at < b.at : a.index < b.index; });
+    for (const Pick& p : picked) {
+        const std::shared_ptr<TransactionInfo>& entry = entries[p.index].second;
+        out.push_back(makeItem(entry, TransactionListItem::keyFor(m_loadedType, entry->id())));
+    }
+    return out;
+}
+
+DashboardViewModel::ItemList DashboardViewModel::listedItems(const ItemList& ownRows) const {
     const auto w = wallet.get();
     ItemList list;
     {
-        ItemList own;
-        for (const auto& item : transactions.values())
-            own.push_back(item);
+        ItemList own = ownRows;
         for (const auto& item : anonpayTransactions.get())
             own.push_back(item);
         list = m_services.transactionFilterStore->filtered(own);
@@ -354,19 +404,23 @@ DashboardViewModel::ItemList DashboardViewModel::listedItems() const {
 }
 
 DashboardViewModel::ItemList DashboardViewModel::computeItems() const {
-    ItemList list = listedItems();
+    ItemList list = listedItems(ItemList(transactions.values().begin(), transactions.values().end()));
     return formattedItemsList(list, QDateTime::currentDateTime());
 }
 
 // The home shows three rows: they are picked from the listed items without ordering and heading the whole
 // history, newest first and, between equal dates, in listed order, as the sorted list has them.
 DashboardViewModel::ItemList DashboardViewModel::computeItemsShort() const {
-    const ItemList list = listedItems();
+    constexpr std::size_t shownRows = 3;
+    // Made rows are read as they are; otherwise only the history's newest are made.
+    const ItemList list =
+        listedItems(transactions.made() ? ItemList(transactions.values().begin(), transactions.values().end())
+                                        : newestRows(shownRows));
     std::vector<std::pair<qint64, std::size_t>> keyed;
     keyed.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i)
         keyed.emplace_back(list[i]->instant(), i);
-    const auto shown = std::min<std::size_t>(3, keyed.size());
+    const auto shown = std::min<std::size_t>(shownRows, keyed.size());
     std::partial_sort(keyed.begin(), keyed.begin() + std::ptrdiff_t(shown), keyed.end(),
                       [](const auto& a, const auto& b) {
                           return a.first != b.first ? a.first > b.first : a.second < b.second;

@@ -32,18 +32,10 @@ std::vector<ActionListItemPtr>
 TransactionFilterStore::filtered(const std::vector<ActionListItemPtr>& items) const {
     if (displayAll.get())
         return items;
-    const std::shared_ptr<WalletBase>& wallet = m_appStore->wallet.get();
-    const bool bitcoinWallet = wallet && wallet->type() == WalletType::bitcoin;
     std::vector<ActionListItemPtr> kept;
     for (const ActionListItemPtr& item : items) {
         if (const TransactionInfo* tx = item->walletTransaction()) {
-            Bitcoin* proxy = bitcoin();
-            const bool sp = bitcoinWallet && proxy && proxy->isReceivedSilentPayment(*tx);
-            const bool outgoing = tx->direction() == TransactionDirection::outgoing;
-            const bool keep = (displayOutgoing.get() && outgoing) ||
-                              (displayIncoming.get() && !outgoing && !sp) ||
-                              (displaySilentPayments.get() && sp);
-            if (keep)
+            if (keeps(*tx))
                 kept.push_back(item);
         } else if (dynamic_cast<const AnonpayTransactionListItem*>(item.get())) {
             if (displayIncoming.get())
@@ -53,6 +45,18 @@ TransactionFilterStore::filtered(const std::vector<ActionListItemPtr>& items) co
         }
     }
     return kept;
+}
+
+bool TransactionFilterStore::keeps(const TransactionInfo& tx) const {
+    if (displayAll.get())
+        return true;
+    const std::shared_ptr<WalletBase>& wallet = m_appStore->wallet.get();
+    const bool bitcoinWallet = wallet && wallet->type() == WalletType::bitcoin;
+    Bitcoin* proxy = bitcoin();
+    const bool sp = bitcoinWallet && proxy && proxy->isReceivedSilentPayment(tx);
+    const bool outgoing = tx.direction() == TransactionDirection::outgoing;
+    return (displayOutgoing.get() && outgoing) || (displayIncoming.get() && !outgoing && !sp) ||
+           (displaySilentPayments.get() && sp);
 }
 
 QString TransactionFilterStore::toString() const {

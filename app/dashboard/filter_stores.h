@@ -32,6 +32,8 @@ public:
 
     // Transaction rows and invoice rows by their switches; every other row is kept.
     std::vector<ActionListItemPtr> filtered(const std::vector<ActionListItemPtr>& items) const;
+    // Whether the switches keep the wallet's entry.
+    bool keeps(const TransactionInfo& tx) const;
     QString toString() const;
 
 private:

@@ -67,9 +67,13 @@ void build(SystemOffsets& table) {
     }
 }
 
+thread_local int batches = 0;
+
 // Looked at again at most once a second, and rebuilt when the system zone's name changed.
 const SystemOffsets& systemOffsets() {
     thread_local SystemOffsets table;
+    if (batches > 0 && !table.zoneId.isNull())
+        return table;
     const auto now = std::chrono::steady_clock::now();
     if (!table.zoneId.isNull() && now - table.checked < std::chrono::seconds(1))
         return table;
@@ -85,6 +89,15 @@ const SystemOffsets& systemOffsets() {
 }
 
 } // namespace
+
+LocalInstantBatch::LocalInstantBatch() {
+    systemOffsets();
+    ++batches;
+}
+
+LocalInstantBatch::~LocalInstantBatch() {
+    --batches;
+}
 
 qint64 localInstant(const QDateTime& date) {
     if (!date.isValid() || date.timeSpec() != Qt::LocalTime)

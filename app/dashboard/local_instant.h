@@ -14,4 +14,15 @@ namespace qv {
 // system call for them.
 qint64 localInstant(const QDateTime& date);
 
+// While one lives, localInstant on its thread keeps the system zone's offsets it found when the first one
+// began, instead of reading the clock at every call to see whether to look at the zone again: for
+// converting a whole history at once.
+class LocalInstantBatch {
+public:
+    LocalInstantBatch();
+    ~LocalInstantBatch();
+    LocalInstantBatch(const LocalInstantBatch&) = delete;
+    LocalInstantBatch& operator=(const LocalInstantBatch&) = delete;
+};
+
 } // namespace qv

@@ -139,6 +139,62 @@ TEST_F(DashboardViewModelTest, EveryHistoryChangeReachesTheListThroughOneDelayed
     EXPECT_EQ(vm->transactions.size(), 202u);
 }
 
+// The home's three rows come from the history without the full list being made; the list made later,
+// after history changes and a filter change, gives the same three rows.
+TEST_F(DashboardViewModelTest, TheHomesRowsNeedNoFullListAndAgreeWithItAcrossChanges) {
+    auto w = open(QStringLiteral("ltc"), WalletType::litecoin);
+    for (int i = 0; i < 6; ++i)
+        put(*w, entry(QStringLiteral("e%1").arg(i), 1, 1000 - i * 100,
+                      i % 2 ? TransactionDirection::outgoing : TransactionDirection::incoming));
+    // Two of one date: the one first in the history shows first.
+    auto tieA = entry(QStringLiteral("tieA"), 1, 50);
+    auto tieB = entry(QStringLiteral("tieB"), 1, 50);
+    tieB->setDate(tieA->date());
+    put(*w, tieA);
+    put(*w, tieB);
+    auto vm = model();
+    const auto shortIds = [&] {
+        QStringList out;
+        for (const auto& item : vm->itemsShort.get())
+            out << dynamic_cast<const TransactionListItem&>(*item).transaction->id();
+        return out;
+    };
+    int shortRuns = 0;
+    auto watch = reactive::autorun([&] {
+        vm->itemsShort.get();
+        ++shortRuns;
+    });
+    EXPECT_EQ(shortIds(), (QStringList{"tieA", "tieB", "e5"}));
+    EXPECT_FALSE(vm->transactions.made());
+
+    // A newer entry and a removal reach the rows through the delayed update, not before.
+    put(*w, entry(QStringLiteral("new"), 0, 10));
+    reactive::runInAction([&] { w->transactionHistory().transactions.remove(QStringLiteral("tieA")); });
+    EXPECT_EQ(shortIds(), (QStringList{"tieA", "tieB", "e5"}));
+    const int before = shortRuns;
+    settle();
+    EXPECT_GT(shortRuns, before);
+    EXPECT_EQ(shortIds(), (QStringList{"new", "tieB", "e5"}));
+
+    // Without outgoing rows, then back to a rebuild of the list that is not read.
+    reactive::runInAction([&] { services.transactionFilterStore->displayOutgoing.set(false); });
+    EXPECT_EQ(shortIds(), (QStringList{"new", "tieB", "e4"}));
+    vm->reloadTransactions();
+    EXPECT_FALSE(vm->transactions.made());
+    EXPECT_EQ(shortIds(), (QStringList{"new", "tieB", "e4"}));
+    reactive::runInAction([&] { services.transactionFilterStore->displayOutgoing.set(true); });
+    EXPECT_EQ(shortIds(), (QStringList{"new", "tieB", "e5"}));
+
+    // The full list, made now, holds every entry once and its newest three are the home's.
+    EXPECT_EQ(vm->transactions.size(), 8u);
+    EXPECT_TRUE(vm->transactions.made());
+    EXPECT_EQ(shortIds(), (QStringList{"new", "tieB", "e5"}));
+    put(*w, entry(QStringLiteral("newer"), 0, 5));
+    settle();
+    EXPECT_EQ(shortIds(), (QStringList{"newer", "new", "tieB"}));
+    EXPECT_EQ(vm->transactions.size(), 9u);
+}
+
 TEST_F(DashboardViewModelTest, ASignalDuringAnUpdateRunsOneMore) {
     auto w = open(QStringLiteral("ltc"), WalletType::litecoin);
     auto vm = model();
