@@ -229,6 +229,16 @@ std::optional<double> realFromText(const std::optional<QString>& text) {
     return ok ? std::optional<double>(value) : std::nullopt;
 }
 
+const CryptoCurrency& requiredCurrency(const CryptoCurrency::Ptr& currency) {
+    if (!currency)
+        throw BadCurrencyException(QStringLiteral("No currency given"));
+    return *currency;
+}
+
+QString currencyTitle(const CryptoCurrency::Ptr& currency) {
+    return currency ? currency->title() : QString();
+}
+
 QString providerCoinCode(const CryptoCurrency& currency) {
     return currency.title().toLower();
 }

@@ -80,6 +80,10 @@ std::optional<double> optionalNumber(const QJsonObject& object, const QString& k
 // A text read as a real; none when it is no number.
 std::optional<double> realFromText(const std::optional<QString>& text);
 
+// A request's currency, which every call needs: a missing one fails with "No currency given".
+const CryptoCurrency& requiredCurrency(const CryptoCurrency::Ptr& currency);
+// The currency's title for a log entry or a message; empty for none.
+QString currencyTitle(const CryptoCurrency::Ptr& currency);
 // The currency's code at most services: its title in lower case.
 QString providerCoinCode(const CryptoCurrency& currency);
 // The currency's network at a service: `withoutTag` for a currency without a tag, else its tag through

@@ -18,16 +18,6 @@ const ExchangeProviderDescription& self() {
     return ExchangeProviderDescription::exolix();
 }
 
-const CryptoCurrency& required(const CryptoCurrency::Ptr& currency) {
-    if (!currency)
-        throw BadCurrencyException(QStringLiteral("No currency given"));
-    return *currency;
-}
-
-QString titleOf(const CryptoCurrency::Ptr& currency) {
-    return currency ? currency->title() : QString();
-}
-
 bool isTable(const CryptoCurrency& currency, int raw) {
     return CryptoCurrency::safeDeserialize(raw).get() == &currency;
 }
@@ -141,8 +131,8 @@ QString ExolixExchangeProvider::loggedUrl(const QString& path, const Query& quer
 
 QCoro::Task<std::optional<Limits>>
 ExolixExchangeProvider::fetchLimits(CryptoCurrency::Ptr from, CryptoCurrency::Ptr to, bool isFixedRateMode) {
-    const CryptoCurrency& f = required(from);
-    const CryptoCurrency& t = required(to);
+    const CryptoCurrency& f = requiredCurrency(from);
+    const CryptoCurrency& t = requiredCurrency(to);
     const QString fromCode = coinCode(*overrideFrom(from));
     Query query{{QStringLiteral("rateType"), rateType(isFixedRateMode)},
                 {QStringLiteral("amount"), QStringLiteral("1")},
@@ -184,15 +174,15 @@ QCoro::Task<double> ExolixExchangeProvider::fetchRate(CryptoCurrency::Ptr from, 
                                                       bool isReceiveAmount) {
     if (amount == 0)
         co_return 0.0;
-    const QVariantMap request{{QStringLiteral("from"), titleOf(from)},
-                              {QStringLiteral("to"), titleOf(to)},
+    const QVariantMap request{{QStringLiteral("from"), currencyTitle(from)},
+                              {QStringLiteral("to"), currencyTitle(to)},
                               {QStringLiteral("amount"), amount},
                               {QStringLiteral("isFixedRateMode"), isFixedRateMode},
                               {QStringLiteral("isReceiveAmount"), isReceiveAmount}};
     try {
         const Query query{{QStringLiteral("coinFrom"), coinCode(*overrideFrom(from))},
-                          {QStringLiteral("coinTo"), coinCode(required(to))},
-                          {QStringLiteral("networkFrom"), networkFor(required(from))},
+                          {QStringLiteral("coinTo"), coinCode(requiredCurrency(to))},
+                          {QStringLiteral("networkFrom"), networkFor(requiredCurrency(from))},
                           {QStringLiteral("networkTo"), networkFor(*to)},
                           {QStringLiteral("rateType"), rateType(isFixedRateMode)},
                           {QStringLiteral("apiToken"), m_endpoints.exolixApiKey},
@@ -227,8 +217,8 @@ QCoro::Task<double> ExolixExchangeProvider::fetchRate(CryptoCurrency::Ptr from, 
 
 QCoro::Task<Trade> ExolixExchangeProvider::createTrade(TradeRequest request, bool isFixedRateMode,
                                                        bool isSendAll) {
-    const CryptoCurrency& from = required(request.fromCurrency);
-    const CryptoCurrency& to = required(request.toCurrency);
+    const CryptoCurrency& from = requiredCurrency(request.fromCurrency);
+    const CryptoCurrency& to = requiredCurrency(request.toCurrency);
     const QString toAddress = co_await normalizeAddress(request.toAddress);
     const QString refundAddress = co_await normalizeAddress(request.refundAddress);
     OrderedJson body = {

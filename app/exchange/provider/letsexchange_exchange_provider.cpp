@@ -11,16 +11,6 @@ const ExchangeProviderDescription& self() {
     return ExchangeProviderDescription::letsExchange();
 }
 
-const CryptoCurrency& required(const CryptoCurrency::Ptr& currency) {
-    if (!currency)
-        throw BadCurrencyException(QStringLiteral("No currency given"));
-    return *currency;
-}
-
-QString titleOf(const CryptoCurrency::Ptr& currency) {
-    return currency ? currency->title() : QString();
-}
-
 QString floatFlag(bool isFixedRateMode) {
     return isFixedRateMode ? QStringLiteral("false") : QStringLiteral("true");
 }
@@ -128,7 +118,8 @@ QCoro::Task<std::optional<Limits>> LetsExchangeExchangeProvider::fetchLimits(Cry
                                                                              CryptoCurrency::Ptr to,
                                                                              bool isFixedRateMode) {
     try {
-        OrderedJson body = infoBody(required(from), required(to), QStringLiteral("1"), isFixedRateMode);
+        OrderedJson body =
+            infoBody(requiredCurrency(from), requiredCurrency(to), QStringLiteral("1"), isFixedRateMode);
         const QJsonObject info = co_await getInfo(std::move(body), isFixedRateMode);
         co_return Limits{realFromText(optionalText(info, QStringLiteral("min_amount"))),
                          realFromText(optionalText(info, QStringLiteral("max_amount")))};
@@ -140,14 +131,14 @@ QCoro::Task<std::optional<Limits>> LetsExchangeExchangeProvider::fetchLimits(Cry
 QCoro::Task<double> LetsExchangeExchangeProvider::fetchRate(CryptoCurrency::Ptr from, CryptoCurrency::Ptr to,
                                                             double amount, bool isFixedRateMode,
                                                             bool isReceiveAmount) {
-    QVariantMap request{{QStringLiteral("from"), titleOf(from)},
-                        {QStringLiteral("to"), titleOf(to)},
+    QVariantMap request{{QStringLiteral("from"), currencyTitle(from)},
+                        {QStringLiteral("to"), currencyTitle(to)},
                         {QStringLiteral("amount"), amount},
                         {QStringLiteral("isFixedRateMode"), isFixedRateMode},
                         {QStringLiteral("isReceiveAmount"), isReceiveAmount}};
     try {
-        request.insert(QStringLiteral("networkFrom"), networkType(required(from)));
-        request.insert(QStringLiteral("networkTo"), networkType(required(to)));
+        request.insert(QStringLiteral("networkFrom"), networkType(requiredCurrency(from)));
+        request.insert(QStringLiteral("networkTo"), networkType(requiredCurrency(to)));
         OrderedJson body = infoBody(*from, *to, amountText(amount), isFixedRateMode);
         const QJsonObject info = co_await getInfo(body, isFixedRateMode);
         const double value = realFromText(optionalText(info, QStringLiteral("amount"))).value_or(0);
@@ -172,8 +163,8 @@ QCoro::Task<double> LetsExchangeExchangeProvider::fetchRate(CryptoCurrency::Ptr 
 
 QCoro::Task<Trade> LetsExchangeExchangeProvider::createTrade(TradeRequest request, bool isFixedRateMode,
                                                              bool isSendAll) {
-    QVariantMap requestData{{QStringLiteral("from"), titleOf(request.fromCurrency)},
-                            {QStringLiteral("to"), titleOf(request.toCurrency)},
+    QVariantMap requestData{{QStringLiteral("from"), currencyTitle(request.fromCurrency)},
+                            {QStringLiteral("to"), currencyTitle(request.toCurrency)},
                             {QStringLiteral("fromAmount"), request.fromAmount},
                             {QStringLiteral("toAmount"), request.toAmount},
                             {QStringLiteral("toAddress"), request.toAddress},
@@ -181,8 +172,8 @@ QCoro::Task<Trade> LetsExchangeExchangeProvider::createTrade(TradeRequest reques
                             {QStringLiteral("isFixedRateMode"), isFixedRateMode},
                             {QStringLiteral("isSendAll"), isSendAll}};
     try {
-        const CryptoCurrency& from = required(request.fromCurrency);
-        const CryptoCurrency& to = required(request.toCurrency);
+        const CryptoCurrency& from = requiredCurrency(request.fromCurrency);
+        const CryptoCurrency& to = requiredCurrency(request.toCurrency);
         requestData.insert(QStringLiteral("networkFrom"), networkType(from));
         requestData.insert(QStringLiteral("networkTo"), networkType(to));
         OrderedJson asked =

@@ -26,16 +26,6 @@ QString pairSegment(const CryptoCurrency& currency) {
            pathSegment(SideShiftExchangeProvider::networkCode(currency));
 }
 
-const CryptoCurrency& required(const CryptoCurrency::Ptr& currency) {
-    if (!currency)
-        throw BadCurrencyException(QStringLiteral("No currency given"));
-    return *currency;
-}
-
-QString titleOf(const CryptoCurrency::Ptr& currency) {
-    return currency ? currency->title() : QString();
-}
-
 } // namespace
 
 SideShiftExchangeProvider::SideShiftExchangeProvider(ExchangeEndpoints endpoints)
@@ -86,8 +76,8 @@ QCoro::Task<bool> SideShiftExchangeProvider::checkIsAvailable() {
 QCoro::Task<std::optional<Limits>> SideShiftExchangeProvider::fetchLimits(CryptoCurrency::Ptr from,
                                                                           CryptoCurrency::Ptr to,
                                                                           bool isFixedRateMode) {
-    const CryptoCurrency& first = required(isFixedRateMode ? to : from);
-    const CryptoCurrency& second = required(isFixedRateMode ? from : to);
+    const CryptoCurrency& first = requiredCurrency(isFixedRateMode ? to : from);
+    const CryptoCurrency& second = requiredCurrency(isFixedRateMode ? from : to);
     const QUrl target =
         url(QStringLiteral("/pair/") + pairSegment(first) + QLatin1Char('/') + pairSegment(second));
     const HttpResponse response = co_await m_http.get(target);
@@ -116,14 +106,14 @@ QCoro::Task<double> SideShiftExchangeProvider::fetchRate(CryptoCurrency::Ptr fro
                                                          bool isReceiveAmount) {
     if (amount == 0)
         co_return 0.0;
-    QVariantMap request{{QStringLiteral("from"), titleOf(from)},
-                        {QStringLiteral("to"), titleOf(to)},
+    QVariantMap request{{QStringLiteral("from"), currencyTitle(from)},
+                        {QStringLiteral("to"), currencyTitle(to)},
                         {QStringLiteral("amount"), amount},
                         {QStringLiteral("isFixedRateMode"), isFixedRateMode},
                         {QStringLiteral("isReceiveAmount"), isReceiveAmount}};
     try {
-        const QUrl target = url(QStringLiteral("/pair/") + pairSegment(required(from)) + QLatin1Char('/') +
-                                    pairSegment(required(to)),
+        const QUrl target = url(QStringLiteral("/pair/") + pairSegment(requiredCurrency(from)) +
+                                    QLatin1Char('/') + pairSegment(requiredCurrency(to)),
                                 {{QStringLiteral("amount"), amountText(amount)}});
         QVariantMap withUrl = request;
         withUrl.insert(QStringLiteral("url"), m_http.redact(target.toString()));
@@ -153,8 +143,8 @@ QCoro::Task<double> SideShiftExchangeProvider::fetchRate(CryptoCurrency::Ptr fro
 
 QCoro::Task<Trade> SideShiftExchangeProvider::createTrade(TradeRequest request, bool isFixedRateMode,
                                                           bool isSendAll) {
-    const CryptoCurrency& from = required(request.fromCurrency);
-    const CryptoCurrency& to = required(request.toCurrency);
+    const CryptoCurrency& from = requiredCurrency(request.fromCurrency);
+    const CryptoCurrency& to = requiredCurrency(request.toCurrency);
     const QString affiliateId = m_endpoints.sideShiftAffiliateId;
     OrderedJson body = {{QStringLiteral("affiliateId"), affiliateId},
                         {QStringLiteral("settleAddress"), request.toAddress}};

@@ -25,16 +25,6 @@ QString messageOf(const QByteArray& body) {
     }
 }
 
-const CryptoCurrency& required(const CryptoCurrency::Ptr& currency) {
-    if (!currency)
-        throw BadCurrencyException(QStringLiteral("No currency given"));
-    return *currency;
-}
-
-QString titleOf(const CryptoCurrency::Ptr& currency) {
-    return currency ? currency->title() : QString();
-}
-
 QString flag(bool value) {
     return value ? QStringLiteral("true") : QStringLiteral("false");
 }
@@ -103,8 +93,8 @@ QCoro::Task<std::optional<Limits>> SimpleSwapExchangeProvider::fetchLimits(Crypt
                                                                            bool isFixedRateMode) {
     // Built before the request: a braced list inside the awaited call trips the compiler.
     const Query query{{QStringLiteral("fixed"), flag(isFixedRateMode)},
-                      {QStringLiteral("currency_from"), currencyCode(required(from))},
-                      {QStringLiteral("currency_to"), currencyCode(required(to))}};
+                      {QStringLiteral("currency_from"), currencyCode(requiredCurrency(from))},
+                      {QStringLiteral("currency_to"), currencyCode(requiredCurrency(to))}};
     const QUrl target = url(QStringLiteral("/v1/get_ranges"), query);
     const HttpResponse response = co_await m_http.get(target);
     if (response.statusCode == 500)
@@ -121,14 +111,14 @@ QCoro::Task<double> SimpleSwapExchangeProvider::fetchRate(CryptoCurrency::Ptr fr
                                                           bool isReceiveAmount) {
     if (amount == 0)
         co_return 0.0;
-    const QVariantMap request{{QStringLiteral("from"), titleOf(from)},
-                              {QStringLiteral("to"), titleOf(to)},
+    const QVariantMap request{{QStringLiteral("from"), currencyTitle(from)},
+                              {QStringLiteral("to"), currencyTitle(to)},
                               {QStringLiteral("amount"), amount},
                               {QStringLiteral("isFixedRateMode"), isFixedRateMode},
                               {QStringLiteral("isReceiveAmount"), isReceiveAmount}};
     try {
-        const Query query{{QStringLiteral("currency_from"), currencyCode(required(from))},
-                          {QStringLiteral("currency_to"), currencyCode(required(to))},
+        const Query query{{QStringLiteral("currency_from"), currencyCode(requiredCurrency(from))},
+                          {QStringLiteral("currency_to"), currencyCode(requiredCurrency(to))},
                           {QStringLiteral("amount"), amountText(amount)},
                           {QStringLiteral("fixed"), flag(isFixedRateMode)}};
         QVariantMap logged = request;
@@ -167,8 +157,8 @@ QCoro::Task<double> SimpleSwapExchangeProvider::fetchRate(CryptoCurrency::Ptr fr
 
 QCoro::Task<Trade> SimpleSwapExchangeProvider::createTrade(TradeRequest request, bool isFixedRateMode,
                                                            bool isSendAll) {
-    const CryptoCurrency& from = required(request.fromCurrency);
-    const CryptoCurrency& to = required(request.toCurrency);
+    const CryptoCurrency& from = requiredCurrency(request.fromCurrency);
+    const CryptoCurrency& to = requiredCurrency(request.toCurrency);
     OrderedJson body = {{QStringLiteral("currency_from"), currencyCode(from)},
                         {QStringLiteral("currency_to"), currencyCode(to)},
                         {QStringLiteral("amount"), request.fromAmount},

@@ -13,16 +13,6 @@ const ExchangeProviderDescription& self() {
     return ExchangeProviderDescription::stealthEx();
 }
 
-const CryptoCurrency& required(const CryptoCurrency::Ptr& currency) {
-    if (!currency)
-        throw BadCurrencyException(QStringLiteral("No currency given"));
-    return *currency;
-}
-
-QString titleOf(const CryptoCurrency::Ptr& currency) {
-    return currency ? currency->title() : QString();
-}
-
 bool isTableCurrency(const CryptoCurrency& currency, int raw) {
     return CryptoCurrency::safeDeserialize(raw).get() == &currency;
 }
@@ -130,7 +120,7 @@ QCoro::Task<QVariantMap> StealthExExchangeProvider::getEstimatedExchangeAmount(C
                                                                                double amount) {
     try {
         const QByteArray body =
-            orderedJsonRaw({{QStringLiteral("route"), route(required(from), required(to))},
+            orderedJsonRaw({{QStringLiteral("route"), route(requiredCurrency(from), requiredCurrency(to))},
                             {QStringLiteral("estimation"), jsonText(estimationOf(isFixedRateMode))},
                             {QStringLiteral("rate"), jsonText(rateOf(isFixedRateMode))},
                             {QStringLiteral("amount"), jsonText(amount)},
@@ -173,12 +163,12 @@ QCoro::Task<std::optional<Limits>> StealthExExchangeProvider::fetchLimits(Crypto
                                                                           CryptoCurrency::Ptr to,
                                                                           bool isFixedRateMode) {
     try {
-        const QByteArray body =
-            orderedJsonRaw({{QStringLiteral("route"), isFixedRateMode ? route(required(to), required(from))
-                                                                      : route(required(from), required(to))},
-                            {QStringLiteral("estimation"), jsonText(estimationOf(isFixedRateMode))},
-                            {QStringLiteral("rate"), jsonText(rateOf(isFixedRateMode))},
-                            {QStringLiteral("additional_fee_percent"), jsonText(additionalFeePercent())}});
+        const QByteArray body = orderedJsonRaw(
+            {{QStringLiteral("route"), isFixedRateMode ? route(requiredCurrency(to), requiredCurrency(from))
+                                                       : route(requiredCurrency(from), requiredCurrency(to))},
+             {QStringLiteral("estimation"), jsonText(estimationOf(isFixedRateMode))},
+             {QStringLiteral("rate"), jsonText(rateOf(isFixedRateMode))},
+             {QStringLiteral("additional_fee_percent"), jsonText(additionalFeePercent())}});
         const QUrl target = url(QStringLiteral("/v4/rates/range"));
         const HttpHeaders sent = headers();
         const HttpResponse response = co_await m_http.post(target, body, sent);
@@ -196,8 +186,8 @@ QCoro::Task<std::optional<Limits>> StealthExExchangeProvider::fetchLimits(Crypto
 QCoro::Task<double> StealthExExchangeProvider::fetchRate(CryptoCurrency::Ptr from, CryptoCurrency::Ptr to,
                                                          double amount, bool isFixedRateMode,
                                                          bool isReceiveAmount) {
-    const QVariantMap request{{QStringLiteral("from"), titleOf(from)},
-                              {QStringLiteral("to"), titleOf(to)},
+    const QVariantMap request{{QStringLiteral("from"), currencyTitle(from)},
+                              {QStringLiteral("to"), currencyTitle(to)},
                               {QStringLiteral("amount"), amount},
                               {QStringLiteral("isFixedRateMode"), isFixedRateMode},
                               {QStringLiteral("isReceiveAmount"), isReceiveAmount}};
@@ -227,8 +217,8 @@ QCoro::Task<double> StealthExExchangeProvider::fetchRate(CryptoCurrency::Ptr fro
 
 QCoro::Task<Trade> StealthExExchangeProvider::createTrade(TradeRequest request, bool isFixedRateMode,
                                                           bool isSendAll) {
-    const QVariantMap requestData{{QStringLiteral("from"), titleOf(request.fromCurrency)},
-                                  {QStringLiteral("to"), titleOf(request.toCurrency)},
+    const QVariantMap requestData{{QStringLiteral("from"), currencyTitle(request.fromCurrency)},
+                                  {QStringLiteral("to"), currencyTitle(request.toCurrency)},
                                   {QStringLiteral("fromAmount"), request.fromAmount},
                                   {QStringLiteral("toAmount"), request.toAmount},
                                   {QStringLiteral("toAddress"), request.toAddress},
@@ -236,8 +226,8 @@ QCoro::Task<Trade> StealthExExchangeProvider::createTrade(TradeRequest request, 
                                   {QStringLiteral("isFixedRateMode"), isFixedRateMode},
                                   {QStringLiteral("isSendAll"), isSendAll}};
     try {
-        const CryptoCurrency& from = required(request.fromCurrency);
-        const CryptoCurrency& to = required(request.toCurrency);
+        const CryptoCurrency& from = requiredCurrency(request.fromCurrency);
+        const CryptoCurrency& to = requiredCurrency(request.toCurrency);
         const std::optional<double> amount =
             realFromText(isFixedRateMode ? request.toAmount : request.fromAmount);
         if (!amount)

@@ -21,16 +21,6 @@ const QString kAffiliate = QStringLiteral("qovawallet");
 const QString kAffiliateBps = QStringLiteral("175");
 constexpr double kBaseUnits = 100000000.0;
 
-const CryptoCurrency& required(const CryptoCurrency::Ptr& currency) {
-    if (!currency)
-        throw BadCurrencyException(QStringLiteral("No currency given"));
-    return *currency;
-}
-
-QString titleOf(const CryptoCurrency::Ptr& currency) {
-    return currency ? currency->title() : QString();
-}
-
 QVariantMap queryMap(const QList<std::pair<QString, QString>>& query) {
     QVariantMap map;
     for (const auto& [key, value] : query)
@@ -107,8 +97,8 @@ QCoro::Task<QJsonObject> ThorChainExchangeProvider::getSwapQuote(Query query) {
 
 QCoro::Task<std::optional<Limits>> ThorChainExchangeProvider::fetchLimits(CryptoCurrency::Ptr from,
                                                                           CryptoCurrency::Ptr to, bool) {
-    const Query query{{QStringLiteral("from_asset"), normalizeCurrency(required(from))},
-                      {QStringLiteral("to_asset"), normalizeCurrency(required(to))},
+    const Query query{{QStringLiteral("from_asset"), normalizeCurrency(requiredCurrency(from))},
+                      {QStringLiteral("to_asset"), normalizeCurrency(requiredCurrency(to))},
                       {QStringLiteral("amount"), QStringLiteral("100000000")},
                       {QStringLiteral("affiliate"), kAffiliate},
                       {QStringLiteral("affiliate_bps"), kAffiliateBps}};
@@ -126,14 +116,14 @@ QCoro::Task<double> ThorChainExchangeProvider::fetchRate(CryptoCurrency::Ptr fro
                                                          bool isReceiveAmount) {
     if (amount == 0)
         co_return 0.0;
-    const QVariantMap request{{QStringLiteral("from"), titleOf(from)},
-                              {QStringLiteral("to"), titleOf(to)},
+    const QVariantMap request{{QStringLiteral("from"), currencyTitle(from)},
+                              {QStringLiteral("to"), currencyTitle(to)},
                               {QStringLiteral("amount"), amount},
                               {QStringLiteral("isFixedRateMode"), isFixedRateMode},
                               {QStringLiteral("isReceiveAmount"), isReceiveAmount}};
     try {
-        const Query query{{QStringLiteral("from_asset"), normalizeCurrency(required(from))},
-                          {QStringLiteral("to_asset"), normalizeCurrency(required(to))},
+        const Query query{{QStringLiteral("from_asset"), normalizeCurrency(requiredCurrency(from))},
+                          {QStringLiteral("to_asset"), normalizeCurrency(requiredCurrency(to))},
                           {QStringLiteral("amount"), doubleToThorChainString(amount)},
                           {QStringLiteral("affiliate"), kAffiliate},
                           {QStringLiteral("affiliate_bps"), kAffiliateBps}};
@@ -161,8 +151,8 @@ QCoro::Task<double> ThorChainExchangeProvider::fetchRate(CryptoCurrency::Ptr fro
 
 QCoro::Task<Trade> ThorChainExchangeProvider::createTrade(TradeRequest request, bool isFixedRateMode,
                                                           bool isSendAll) {
-    const CryptoCurrency& from = required(request.fromCurrency);
-    const CryptoCurrency& to = required(request.toCurrency);
+    const CryptoCurrency& from = requiredCurrency(request.fromCurrency);
+    const CryptoCurrency& to = requiredCurrency(request.toCurrency);
     const std::optional<double> amount = realFromText(request.fromAmount);
     if (!amount)
         throw ArgumentException(QStringLiteral("The amount is not a number"));
