@@ -2,18 +2,15 @@
 
 #include "crypto_currency.h"
 #include "qova_exception.h"
+#include "sealed_text.h"
 
-#include <qvcommon/cipher.h>
 #include <qvcommon/random.h>
-
-#include <QByteArray>
 
 #include <mutex>
 
 namespace qv {
 namespace {
 
-constexpr std::size_t kNonceSize = 24;
 const QString kPrefix = QStringLiteral("qvnp1:");
 // Binds a sealed value to its use, so it cannot be passed off as another kind of secret.
 constexpr std::string_view kContext = "qova node password v1";
@@ -57,38 +54,19 @@ bool isSealedNodePassword(const QString& stored) {
 }
 
 QString sealNodePassword(const QString& password) {
-    const qvcommon::SecureBytes key = keyOrThrow();
-    const qvcommon::SecureBytes nonce = qvcommon::secureRandom(kNonceSize);
-    QByteArray clear = password.toUtf8();
-    const qvcommon::Bytes sealed = qvcommon::xchacha20Poly1305Encrypt(
-        key, nonce, {reinterpret_cast<const std::uint8_t*>(clear.constData()), std::size_t(clear.size())},
-        qvcommon::view(kContext));
-    qvcommon::secureWipe(clear.data(), std::size_t(clear.size()));
-    QByteArray out(reinterpret_cast<const char*>(nonce.data()), qsizetype(nonce.size()));
-    out.append(reinterpret_cast<const char*>(sealed.data()), qsizetype(sealed.size()));
-    return kPrefix + QString::fromLatin1(out.toBase64());
+    return sealText(keyOrThrow(), kPrefix, kContext, password);
 }
 
 std::optional<QString> openNodePassword(const QString& stored) {
     if (!isSealedNodePassword(stored))
         return stored;
-    const qvcommon::SecureBytes key = keyOrThrow();
-    const QByteArray raw = QByteArray::fromBase64(stored.mid(kPrefix.size()).toLatin1(),
-                                                  QByteArray::AbortOnBase64DecodingErrors);
-    if (raw.size() < qsizetype(kNonceSize + qvcommon::kAeadTagSize)) {
-        coreLog(QStringLiteral("A stored node password is damaged and was not read"));
-        return std::nullopt;
-    }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(raw.constData());
-    try {
-        const qvcommon::SecureBytes clear = qvcommon::xchacha20Poly1305Decrypt(
-            key, {bytes, kNonceSize}, {bytes + kNonceSize, std::size_t(raw.size()) - kNonceSize},
-            qvcommon::view(kContext));
-        return QString::fromUtf8(reinterpret_cast<const char*>(clear.data()), qsizetype(clear.size()));
-    } catch (const qvcommon::CryptoError&) {
-        coreLog(QStringLiteral("A stored node password does not open with this installation's key"));
-        return std::nullopt;
-    }
+    SealedTextFailure failure{};
+    std::optional<QString> clear = openSealedText(keyOrThrow(), kPrefix, kContext, stored, &failure);
+    if (!clear)
+        coreLog(failure == SealedTextFailure::damaged
+                    ? QStringLiteral("A stored node password is damaged and was not read")
+                    : QStringLiteral("A stored node password does not open with this installation's key"));
+    return clear;
 }
 
 } // namespace qv
