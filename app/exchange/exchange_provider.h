@@ -3,6 +3,7 @@
 // rates and new trades, the trade pages and the trade monitor for the state of stored trades.
 
 #include "exchange/exchange_provider_description.h"
+#include "exchange/exchange_request.h"
 #include "exchange/trade.h"
 
 #include "core/crypto_currency.h"
@@ -19,24 +20,6 @@ namespace qv {
 
 // The providers that the swap page treats apart: their quotes take longer, so typed amounts wait longer.
 enum class ExchangeProviderKind { other, thorChain, chainflip };
-
-// The amounts a provider accepts for a pair, in units of the pair's first currency; no maximum means
-// no upper limit.
-struct Limits {
-    std::optional<double> min;
-    std::optional<double> max;
-};
-
-// One trade attempt as the swap page offers it to a provider; amounts are decimal texts in whole coins.
-struct TradeRequest {
-    CryptoCurrency::Ptr fromCurrency;
-    CryptoCurrency::Ptr toCurrency;
-    QString toAddress;
-    QString refundAddress;
-    QString fromAmount;
-    QString toAmount;
-    QString toAddressExtraId; // trimmed; empty when the address needs none
-};
 
 class ExchangeProvider {
 public:

@@ -1,10 +1,11 @@
 #pragma once
 // What every swap service's client does alike: the answer limit of its requests, requests whose JSON
-// bodies keep their member order, typed reads of answer members, and the currency, network and amount
-// texts that the services expect.
+// bodies keep their member order, and the currency, network and amount texts that the services
+// expect. The typed reads of answers are in provider_answer_reading.h.
 
 #include "core/crypto_currency.h"
 #include "core_services/http_request_client.h"
+#include "exchange/provider_answer_reading.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -36,14 +37,6 @@ QByteArray orderedJsonText(const OrderedJson& members);
 QVariantMap orderedJsonMap(const OrderedJson& members);
 // Members whose values are JSON texts already (nested objects that keep their own order).
 QByteArray orderedJsonRaw(const std::vector<std::pair<QString, QByteArray>>& members);
-// One JSON value as compact text.
-QByteArray jsonText(const QJsonValue& value);
-// The text of a number member of the answer's top-level object exactly as the service wrote it
-// ("5", "5.0", "1e-3"), so a whole number can be told from a real; none when the member is absent or
-// no number. The body must be a valid JSON object.
-std::optional<QByteArray> topLevelNumberToken(const QByteArray& body, const QString& key);
-// A number of an answer by the tolerant rule: a JSON number as it is, a text parsed, anything else none.
-std::optional<double> tolerantNumber(const QJsonValue& value);
 
 // Requests of one client through the proxy wrapper. Texts in `secrets` (keys, tokens) never leave in an
 // error text: a transport error naming one is passed on with it replaced.
@@ -68,18 +61,6 @@ QUrl serviceUrl(const QString& host, const QString& path,
 // One path segment of outside text (a trade id): it cannot reach another path or the query.
 QString pathSegment(const QString& text);
 
-// The answer as a JSON object, or ExchangeProviderResponseException.
-QJsonObject answerObject(const QByteArray& body);
-// A text member: absent or null is none; another type fails with ExchangeProviderResponseException.
-std::optional<QString> optionalText(const QJsonObject& object, const QString& key);
-// A text member that must be there.
-QString requiredText(const QJsonObject& object, const QString& key);
-std::optional<bool> optionalBool(const QJsonObject& object, const QString& key);
-// A number member (a JSON number, not a text).
-std::optional<double> optionalNumber(const QJsonObject& object, const QString& key);
-// A text read as a real; none when it is no number.
-std::optional<double> realFromText(const std::optional<QString>& text);
-
 // A request's currency, which every call needs: a missing one fails with "No currency given".
 const CryptoCurrency& requiredCurrency(const CryptoCurrency::Ptr& currency);
 // The currency's title for a log entry or a message; empty for none.
@@ -90,11 +71,5 @@ QString providerCoinCode(const CryptoCurrency& currency);
 // the table, and the tag in lower case when it is not listed.
 QString providerNetworkCode(const CryptoCurrency& currency, const std::map<QString, QString>& table,
                             const QString& withoutTag);
-// The system currency that a service's code and network name, or null.
-CryptoCurrency::Ptr currencyFromServiceCodes(const QString& code, const std::optional<QString>& network);
-// A real as a request amount: its shortest round-trip decimal text.
-QString amountText(double value);
-// An ISO 8601 date-time of an answer in local time; none when unreadable.
-std::optional<QDateTime> isoDateTime(const std::optional<QString>& text);
 
 } // namespace qv

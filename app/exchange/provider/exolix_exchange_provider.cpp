@@ -3,14 +3,13 @@
 #include "core_services/print_v.h"
 #include "exchange/exchange_errors.h"
 #include "exchange/exchange_provider_logger.h"
+#include "exchange/provider/exolix_answers.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QRegularExpression>
 
-#include <cmath>
-
 namespace qv {
+
+using exolix::messageOr;
 
 namespace {
 
@@ -24,35 +23,6 @@ bool isTable(const CryptoCurrency& currency, int raw) {
 
 QString rateType(bool isFixedRateMode) {
     return isFixedRateMode ? QStringLiteral("fixed") : QStringLiteral("float");
-}
-
-// Any JSON value as the text the service meant: texts as they are, whole numbers without a fraction.
-QString valueText(const QJsonValue& value) {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        return number == std::floor(number) && std::fabs(number) < 1e15 ? QString::number(qint64(number))
-                                                                        : amountText(number);
-    }
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (value.isUndefined() || value.isNull())
-        return QStringLiteral("null");
-    return QString::fromUtf8(value.isArray()
-                                 ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
-                                 : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-}
-
-QString joinedTexts(const QJsonValue& object) {
-    QStringList texts;
-    for (const QJsonValue& v : object.toObject())
-        texts << valueText(v);
-    return texts.join(QStringLiteral(", "));
-}
-
-QString messageOr(const QJsonObject& answer, const QString& fallback) {
-    return optionalText(answer, QStringLiteral("message")).value_or(fallback);
 }
 
 QVariantMap queryMap(const QList<std::pair<QString, QString>>& query) {
@@ -151,20 +121,13 @@ ExolixExchangeProvider::fetchLimits(CryptoCurrency::Ptr from, CryptoCurrency::Pt
     for (int attempt = 0; attempt < 2; ++attempt) {
         const QUrl target = serviceUrl(m_endpoints.exolixHost, QStringLiteral("/api/v2/rate"), query);
         const HttpResponse response = co_await m_http.get(target);
-        if (response.statusCode == 200) {
-            const QJsonObject answer = answerObject(response.body);
-            co_return Limits{tolerantNumber(answer.value(QStringLiteral("minAmount"))),
-                             tolerantNumber(answer.value(QStringLiteral("maxAmount")))};
-        }
+        if (response.statusCode == 200)
+            co_return exolix::readLimits(response.body);
         if (response.statusCode != 422)
             throw ExchangeProviderResponseCodeException(QStringLiteral("Unexpected HTTP status: ") +
                                                         QString::number(response.statusCode));
-        const QJsonObject answer = answerObject(response.body);
-        if (!answer.contains(QStringLiteral("minAmount")))
-            throw ExchangeProviderResponseCodeException(QStringLiteral("Error 422: ") +
-                                                        messageOr(answer, QStringLiteral("Unknown error")));
         // Asked below the minimum: once more at the minimum, in the amount's place.
-        query[1].second = valueText(answer.value(QStringLiteral("minAmount")));
+        query[1].second = exolix::readRetryAmount(response.body);
     }
     throw ExchangeProviderResponseException(QStringLiteral("Failed to fetch limits after retrying."));
 }
@@ -197,7 +160,7 @@ QCoro::Task<double> ExolixExchangeProvider::fetchRate(CryptoCurrency::Ptr from, 
         const HttpResponse response = co_await m_http.get(target);
         const QJsonObject answer = answerObject(response.body);
         if (response.statusCode == 200) {
-            const double rate = realFromText(valueText(answer.value(QStringLiteral("rate")))).value_or(0);
+            const double rate = exolix::readRate(answer);
             ExchangeProviderLogger::logSuccess(QStringLiteral("fetchRate"), self(), logged,
                                                {{QStringLiteral("rate"), rate},
                                                 {QStringLiteral("statusCode"), response.statusCode},
@@ -255,46 +218,16 @@ QCoro::Task<Trade> ExolixExchangeProvider::createTrade(TradeRequest request, boo
     const HttpResponse response = co_await m_http.post(target, text, json);
     if (response.statusCode != 200 && response.statusCode != 201) {
         QString failure = unexpectedHttpStatus(response.statusCode);
-        if (response.statusCode == 400) {
-            try {
-                failure = joinedTexts(answerObject(response.body).value(QStringLiteral("error")));
-            } catch (const ExchangeProviderResponseException&) {
-            }
-        }
+        if (response.statusCode == 400)
+            failure = exolix::readRefusal(response.body, failure);
         failure = m_http.redact(failure);
         ExchangeProviderLogger::logError(failure, QStringLiteral("createTrade"), &self(), requestData);
         throw ExchangeProviderResponseCodeException(failure);
     }
-    const QJsonObject answer = answerObject(response.body);
-    Trade trade;
-    trade.id = requiredText(answer, QStringLiteral("id"));
-    trade.inputAddress = requiredText(answer, QStringLiteral("depositAddress"));
-    trade.payoutAddress = requiredText(answer, QStringLiteral("withdrawalAddress"));
-    trade.refundAddress = optionalText(answer, QStringLiteral("refundAddress"));
-    trade.extraId = optionalText(answer, QStringLiteral("depositExtraId"));
-    trade.amount = valueText(answer.value(QStringLiteral("amount")));
-    const QJsonValue amountTo = answer.value(QStringLiteral("amountTo"));
-    trade.receiveAmount =
-        amountTo.isUndefined() || amountTo.isNull() ? request.toAmount : valueText(amountTo);
-    const auto orNull = [](const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); };
-    ExchangeProviderLogger::logSuccess(QStringLiteral("createTrade"), self(), requestData,
-                                       {{QStringLiteral("id"), trade.id},
-                                        {QStringLiteral("inputAddress"), *trade.inputAddress},
-                                        {QStringLiteral("refundAddress"), orNull(trade.refundAddress)},
-                                        {QStringLiteral("extraId"), orNull(trade.extraId)},
-                                        {QStringLiteral("payoutAddress"), *trade.payoutAddress},
-                                        {QStringLiteral("amount"), trade.amount},
-                                        {QStringLiteral("receiveAmount"), *trade.receiveAmount},
-                                        {QStringLiteral("statusCode"), response.statusCode},
-                                        {QStringLiteral("responseJSON"), answer.toVariantMap()}});
-    trade.from = request.fromCurrency;
-    trade.to = request.toCurrency;
-    trade.setProvider(self());
-    trade.createdAt = QDateTime::currentDateTime();
-    trade.setState(TradeState::created());
-    trade.isSendAll = isSendAll;
-    trade.toAddressExtraId = request.toAddressExtraId;
-    co_return trade;
+    NewTradeAnswer made = exolix::readNewTransaction(response.body, request, isSendAll);
+    made.logged.insert(QStringLiteral("statusCode"), response.statusCode);
+    ExchangeProviderLogger::logSuccess(QStringLiteral("createTrade"), self(), requestData, made.logged);
+    co_return made.trade;
 }
 
 QCoro::Task<Trade> ExolixExchangeProvider::findTradeById(QString id) {
@@ -303,49 +236,11 @@ QCoro::Task<Trade> ExolixExchangeProvider::findTradeById(QString id) {
     const HttpResponse response = co_await m_http.get(target);
     if (response.statusCode == 404)
         throw TradeNotFoundException(id, self());
-    if (response.statusCode == 400) {
-        QString description;
-        try {
-            description = joinedTexts(answerObject(response.body).value(QStringLiteral("errors")));
-        } catch (const ExchangeProviderResponseException&) {
-        }
-        throw TradeNotFoundException(id, self(), description);
-    }
+    if (response.statusCode == 400)
+        throw TradeNotFoundException(id, self(), exolix::readNotFoundDescription(response.body));
     if (response.statusCode != 200)
         throw ExchangeProviderResponseCodeException(unexpectedHttpStatus(response.statusCode));
-    const QJsonObject answer = answerObject(response.body);
-    const auto currency = [&answer](const QString& key) {
-        const QJsonValue side = answer.value(key);
-        if (!side.isObject())
-            throw ExchangeProviderResponseException(QStringLiteral("\"%1\" is not an object").arg(key));
-        const QString code = requiredText(side.toObject(), QStringLiteral("coinCode"));
-        const std::optional<QString> network = optionalText(side.toObject(), QStringLiteral("network"));
-        const QString compared = network && network->toUpper() == QLatin1String("ARBITRUM")
-                                     ? QStringLiteral("ARB")
-                                     : network.value_or(QString());
-        // A coin on its own network is that network's native coin: no tag.
-        if (code.toUpper() == compared.toUpper())
-            return CryptoCurrency::safeParseCurrencyFromString(code, std::nullopt);
-        return CryptoCurrency::safeParseCurrencyFromString(code, network);
-    };
-    Trade trade;
-    trade.id = id;
-    trade.from = currency(QStringLiteral("coinFrom"));
-    trade.to = currency(QStringLiteral("coinTo"));
-    trade.setProvider(self());
-    trade.amount = valueText(answer.value(QStringLiteral("amount")));
-    trade.inputAddress = requiredText(answer, QStringLiteral("depositAddress"));
-    trade.payoutAddress = requiredText(answer, QStringLiteral("withdrawalAddress"));
-    trade.extraId = optionalText(answer, QStringLiteral("depositExtraId"));
-    const QJsonValue hashOut = answer.value(QStringLiteral("hashOut"));
-    if (!hashOut.isObject())
-        throw ExchangeProviderResponseException(QStringLiteral("\"hashOut\" is not an object"));
-    trade.outputTransaction = optionalText(hashOut.toObject(), QStringLiteral("hash"));
-    QString status = requiredText(answer, QStringLiteral("status"));
-    if (status == QLatin1String("deleted") || status == QLatin1String("error"))
-        status = TradeState::overdue().raw();
-    trade.setState(TradeState::deserialize(status));
-    co_return trade;
+    co_return exolix::readTransaction(response.body, id);
 }
 
 } // namespace qv

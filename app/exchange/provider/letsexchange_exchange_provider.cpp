@@ -2,6 +2,7 @@
 
 #include "exchange/exchange_errors.h"
 #include "exchange/exchange_provider_logger.h"
+#include "exchange/provider/letsexchange_answers.h"
 
 namespace qv {
 
@@ -13,23 +14,6 @@ const ExchangeProviderDescription& self() {
 
 QString floatFlag(bool isFixedRateMode) {
     return isFixedRateMode ? QStringLiteral("false") : QStringLiteral("true");
-}
-
-// The deposit or receive currency of a new trade: the request's own when it is a tagged currency of
-// that name, else the system currency of that name.
-CryptoCurrency::Ptr tradeCurrency(const CryptoCurrency::Ptr& asked, const QString& coin) {
-    if (asked && asked->tag() && asked->title() == coin)
-        return asked;
-    try {
-        return CryptoCurrency::fromString(coin);
-    } catch (const DeserializeException&) {
-        throw CurrencyParseException(QStringLiteral("Unknown coin ") + coin);
-    }
-}
-
-// "expired_at" may be given as an integer; whatever it is, it is only logged.
-QVariant anyValue(const QJsonObject& object, const QString& key) {
-    return object.value(key).toVariant();
 }
 
 } // namespace
@@ -61,16 +45,7 @@ QString LetsExchangeExchangeProvider::networkType(const CryptoCurrency& currency
 }
 
 QString LetsExchangeExchangeProvider::normalizeNetworkType(const QString& network) {
-    const QString upper = network.toUpper();
-    if (upper == QLatin1String("ERC20"))
-        return QStringLiteral("ETH");
-    if (upper == QLatin1String("TRC20"))
-        return QStringLiteral("TRX");
-    if (upper == QLatin1String("BEP20"))
-        return QStringLiteral("BSC");
-    if (upper == QLatin1String("ARBITRUM"))
-        return QStringLiteral("ARB");
-    return network;
+    return letsexchange::normalizeNetworkType(network);
 }
 
 QString LetsExchangeExchangeProvider::normalizeBchAddress(const QString& address) {
@@ -121,8 +96,7 @@ QCoro::Task<std::optional<Limits>> LetsExchangeExchangeProvider::fetchLimits(Cry
         OrderedJson body =
             infoBody(requiredCurrency(from), requiredCurrency(to), QStringLiteral("1"), isFixedRateMode);
         const QJsonObject info = co_await getInfo(std::move(body), isFixedRateMode);
-        co_return Limits{realFromText(optionalText(info, QStringLiteral("min_amount"))),
-                         realFromText(optionalText(info, QStringLiteral("max_amount")))};
+        co_return letsexchange::readLimits(info);
     } catch (...) {
     }
     throw ExchangeProviderResponseException(QStringLiteral("Failed to fetch limits"));
@@ -141,7 +115,7 @@ QCoro::Task<double> LetsExchangeExchangeProvider::fetchRate(CryptoCurrency::Ptr 
         request.insert(QStringLiteral("networkTo"), networkType(requiredCurrency(to)));
         OrderedJson body = infoBody(*from, *to, amountText(amount), isFixedRateMode);
         const QJsonObject info = co_await getInfo(body, isFixedRateMode);
-        const double value = realFromText(optionalText(info, QStringLiteral("amount"))).value_or(0);
+        const double value = letsexchange::readInfoAmount(info);
         if (value == 0)
             co_return 0.0;
         // A reverted info answers the deposit for the amount to receive.
@@ -188,8 +162,7 @@ QCoro::Task<Trade> LetsExchangeExchangeProvider::createTrade(TradeRequest reques
             body.emplace_back(QStringLiteral("withdrawal_amount"), request.toAmount);
         body.emplace_back(QStringLiteral("withdrawal_extra_id"), request.toAddressExtraId);
         body.emplace_back(QStringLiteral("return"), normalizeBchAddress(request.refundAddress));
-        body.emplace_back(QStringLiteral("rate_id"),
-                          optionalText(info, QStringLiteral("rate_id")).value_or(QString()));
+        body.emplace_back(QStringLiteral("rate_id"), letsexchange::readRateId(info));
         body.emplace_back(QStringLiteral("network_from"), networkType(from));
         body.emplace_back(QStringLiteral("network_to"), networkType(to));
         body.emplace_back(QStringLiteral("affiliate_id"), m_endpoints.letsExchangeAffiliateId);
@@ -213,41 +186,10 @@ QCoro::Task<Trade> LetsExchangeExchangeProvider::createTrade(TradeRequest reques
             ExchangeProviderLogger::logError(refused, QStringLiteral("createTrade"), &self(), fullData);
             throw ExchangeProviderResponseCodeException(refused);
         }
-        const QJsonObject answer = answerObject(response.body);
-        Trade trade;
-        trade.id = requiredText(answer, QStringLiteral("transaction_id"));
-        trade.from = tradeCurrency(request.fromCurrency, requiredText(answer, QStringLiteral("coin_from")));
-        trade.to = tradeCurrency(request.toCurrency, requiredText(answer, QStringLiteral("coin_to")));
-        trade.setProvider(self());
-        trade.amount = requiredText(answer, QStringLiteral("deposit_amount"));
-        trade.receiveAmount = requiredText(answer, QStringLiteral("withdrawal_amount"));
-        trade.inputAddress = requiredText(answer, QStringLiteral("deposit"));
-        trade.extraId = optionalText(answer, QStringLiteral("deposit_extra_id"));
-        trade.payoutAddress = requiredText(answer, QStringLiteral("withdrawal"));
-        trade.refundAddress = requiredText(answer, QStringLiteral("return"));
-        trade.setState(TradeState::deserialize(requiredText(answer, QStringLiteral("status"))));
-        const QDateTime now = QDateTime::currentDateTime();
-        trade.createdAt = now;
-        // The service's own expiry is only logged: the deposit window shown is half an hour.
-        trade.expiredAt = now.addSecs(30 * 60);
-        trade.isSendAll = isSendAll;
-        trade.toAddressExtraId = request.toAddressExtraId;
-        ExchangeProviderLogger::logSuccess(
-            QStringLiteral("createTrade"), self(), fullData,
-            {{QStringLiteral("id"), trade.id},
-             {QStringLiteral("from"), trade.from->title()},
-             {QStringLiteral("to"), trade.to->title()},
-             {QStringLiteral("depositAddress"), *trade.inputAddress},
-             {QStringLiteral("payoutAddress"), *trade.payoutAddress},
-             {QStringLiteral("refundAddress"), *trade.refundAddress},
-             {QStringLiteral("depositAmount"), trade.amount},
-             {QStringLiteral("receiveAmount"), *trade.receiveAmount},
-             {QStringLiteral("status"), trade.stateRaw},
-             {QStringLiteral("createdAt"), anyValue(answer, QStringLiteral("created_at"))},
-             {QStringLiteral("expiredAt"), anyValue(answer, QStringLiteral("expired_at"))},
-             {QStringLiteral("extraId"), trade.extraId ? QVariant(*trade.extraId) : QVariant()},
-             {QStringLiteral("statusCode"), response.statusCode}});
-        co_return trade;
+        NewTradeAnswer made = letsexchange::readNewTransaction(response.body, request, isSendAll);
+        made.logged.insert(QStringLiteral("statusCode"), response.statusCode);
+        ExchangeProviderLogger::logSuccess(QStringLiteral("createTrade"), self(), fullData, made.logged);
+        co_return made.trade;
     } catch (...) {
         ExchangeProviderLogger::logError(m_http.redact(describeError(std::current_exception())),
                                          QStringLiteral("createTrade"), &self(), requestData);
@@ -264,30 +206,7 @@ QCoro::Task<Trade> LetsExchangeExchangeProvider::findTradeById(QString id) {
         throw ExchangeProviderResponseCodeException(
             QStringLiteral("LetsExchange fetch trade failed: ") +
             m_http.redact(QString::fromUtf8(response.body.left(512))));
-    const QJsonObject answer = answerObject(response.body);
-    const auto currency = [&answer](const QString& coinKey, const QString& networkKey) {
-        const QString coin = requiredText(answer, coinKey);
-        QString tag = normalizeNetworkType(optionalText(answer, networkKey).value_or(QString()));
-        if (tag == coin)
-            tag.clear();
-        return CryptoCurrency::safeParseCurrencyFromString(coin, tag.isEmpty() ? std::nullopt
-                                                                               : std::optional<QString>(tag));
-    };
-    Trade trade;
-    trade.id = id;
-    trade.from = currency(QStringLiteral("coin_from"), QStringLiteral("coin_from_network"));
-    trade.to = currency(QStringLiteral("coin_to"), QStringLiteral("coin_to_network"));
-    trade.setProvider(self());
-    trade.amount = requiredText(answer, QStringLiteral("deposit_amount"));
-    trade.receiveAmount = requiredText(answer, QStringLiteral("withdrawal_amount"));
-    trade.inputAddress = requiredText(answer, QStringLiteral("deposit"));
-    trade.payoutAddress = requiredText(answer, QStringLiteral("withdrawal"));
-    trade.refundAddress = requiredText(answer, QStringLiteral("return"));
-    const QString status = requiredText(answer, QStringLiteral("status"));
-    trade.setState(TradeState::deserialize(status));
-    trade.isRefund = status == QLatin1String("refund");
-    trade.extraId = optionalText(answer, QStringLiteral("deposit_extra_id"));
-    co_return trade;
+    co_return letsexchange::readTransaction(response.body, id);
 }
 
 } // namespace qv

@@ -2,23 +2,16 @@
 
 #include "exchange/exchange_errors.h"
 #include "exchange/exchange_provider_logger.h"
+#include "exchange/provider/sideshift_answers.h"
 
 namespace qv {
+
+using sideshift::errorMessage;
 
 namespace {
 
 const ExchangeProviderDescription& self() {
     return ExchangeProviderDescription::sideShift();
-}
-
-// The "message" of an error answer's "error" object; empty when the answer has none.
-QString errorMessage(const QByteArray& body) {
-    try {
-        const QJsonValue error = answerObject(body).value(QStringLiteral("error"));
-        return error.isObject() ? error.toObject().value(QStringLiteral("message")).toString() : QString();
-    } catch (const ExchangeProviderResponseException&) {
-        return QString();
-    }
 }
 
 QString pairSegment(const CryptoCurrency& currency) {
@@ -66,11 +59,7 @@ QCoro::Task<bool> SideShiftExchangeProvider::checkIsAvailable() {
         throw ExchangeProviderResponseCodeException(errorMessage(response.body));
     if (response.statusCode != 200)
         co_return false;
-    const std::optional<bool> allowed =
-        optionalBool(answerObject(response.body), QStringLiteral("createShift"));
-    if (!allowed)
-        throw ExchangeProviderResponseException(QStringLiteral("\"createShift\" is missing"));
-    co_return *allowed;
+    co_return sideshift::readPermissions(response.body);
 }
 
 QCoro::Task<std::optional<Limits>> SideShiftExchangeProvider::fetchLimits(CryptoCurrency::Ptr from,
@@ -85,20 +74,8 @@ QCoro::Task<std::optional<Limits>> SideShiftExchangeProvider::fetchLimits(Crypto
         throw ExchangeProviderResponseCodeException(errorMessage(response.body));
     if (response.statusCode != 200)
         throw ExchangeProviderResponseCodeException(unexpectedHttpStatus(response.statusCode));
-    const QJsonObject answer = answerObject(response.body);
-    Limits limits{realFromText(optionalText(answer, QStringLiteral("min"))),
-                  realFromText(optionalText(answer, QStringLiteral("max")))};
-    if (isFixedRateMode) {
-        // Asked for the reversed pair: the limits come in the receive currency.
-        const std::optional<double> rate = realFromText(optionalText(answer, QStringLiteral("rate")));
-        if (!rate)
-            throw ExchangeProviderResponseException(QStringLiteral("\"rate\" is not a number"));
-        if (limits.min)
-            *limits.min *= *rate;
-        if (limits.max)
-            *limits.max *= *rate;
-    }
-    co_return limits;
+    // Asked for the reversed pair in fixed-rate mode: the limits come in the receive currency.
+    co_return sideshift::readLimits(response.body, isFixedRateMode);
 }
 
 QCoro::Task<double> SideShiftExchangeProvider::fetchRate(CryptoCurrency::Ptr from, CryptoCurrency::Ptr to,
@@ -120,13 +97,11 @@ QCoro::Task<double> SideShiftExchangeProvider::fetchRate(CryptoCurrency::Ptr fro
         const HttpResponse response = co_await m_http.get(target);
         const QJsonObject answer = answerObject(response.body);
         if (response.statusCode == 200) {
-            const std::optional<double> rate = realFromText(optionalText(answer, QStringLiteral("rate")));
-            if (!rate)
-                throw ExchangeProviderResponseException(QStringLiteral("\"rate\" is not a number"));
+            const double rate = sideshift::readRate(answer);
             ExchangeProviderLogger::logSuccess(
                 QStringLiteral("fetchRate"), self(), withUrl,
-                {{QStringLiteral("rate"), *rate}, {QStringLiteral("statusCode"), response.statusCode}});
-            co_return *rate;
+                {{QStringLiteral("rate"), rate}, {QStringLiteral("statusCode"), response.statusCode}});
+            co_return rate;
         }
         const QString failure =
             response.statusCode == 500
@@ -167,8 +142,7 @@ QCoro::Task<Trade> SideShiftExchangeProvider::createTrade(TradeRequest request, 
             throw TradeNotCreatedException(self(), errorMessage(quoted.body));
         if (quoted.statusCode != 201)
             throw TradeNotCreatedException(self());
-        body.emplace_back(QStringLiteral("quoteId"),
-                          requiredText(answerObject(quoted.body), QStringLiteral("id")));
+        body.emplace_back(QStringLiteral("quoteId"), sideshift::readQuoteId(quoted.body));
         target = url(QStringLiteral("/shifts/fixed"));
     } else {
         body.emplace_back(QStringLiteral("depositCoin"), coinCode(from));
@@ -201,34 +175,10 @@ QCoro::Task<Trade> SideShiftExchangeProvider::createTrade(TradeRequest request, 
                                          requestData);
         throw refused;
     }
-    const QJsonObject answer = answerObject(response.body);
-    Trade trade;
-    trade.id = requiredText(answer, QStringLiteral("id"));
-    trade.inputAddress = requiredText(answer, QStringLiteral("depositAddress"));
-    const QString settleAddress = requiredText(answer, QStringLiteral("settleAddress"));
-    const std::optional<QString> depositAmount = optionalText(answer, QStringLiteral("depositAmount"));
-    const std::optional<QString> depositMemo = optionalText(answer, QStringLiteral("depositMemo"));
-    ExchangeProviderLogger::logSuccess(
-        QStringLiteral("createTrade"), self(), requestData,
-        {{QStringLiteral("id"), trade.id},
-         {QStringLiteral("inputAddress"), *trade.inputAddress},
-         {QStringLiteral("settleAddress"), settleAddress},
-         {QStringLiteral("depositAmount"), depositAmount ? QVariant(*depositAmount) : QVariant()},
-         {QStringLiteral("depositMemo"), depositMemo ? QVariant(*depositMemo) : QVariant()},
-         {QStringLiteral("statusCode"), response.statusCode}});
-    trade.from = request.fromCurrency;
-    trade.to = request.toCurrency;
-    trade.setProvider(self());
-    trade.amount = depositAmount.value_or(request.fromAmount);
-    trade.receiveAmount = request.toAmount;
-    trade.payoutAddress = settleAddress;
-    trade.refundAddress = settleAddress;
-    trade.extraId = depositMemo;
-    trade.setState(TradeState::created());
-    trade.createdAt = QDateTime::currentDateTime();
-    trade.isSendAll = isSendAll;
-    trade.toAddressExtraId = request.toAddressExtraId;
-    co_return trade;
+    NewTradeAnswer made = sideshift::readNewShift(response.body, request, isSendAll);
+    made.logged.insert(QStringLiteral("statusCode"), response.statusCode);
+    ExchangeProviderLogger::logSuccess(QStringLiteral("createTrade"), self(), requestData, made.logged);
+    co_return made.trade;
 }
 
 QCoro::Task<Trade> SideShiftExchangeProvider::findTradeById(QString id) {
@@ -240,27 +190,7 @@ QCoro::Task<Trade> SideShiftExchangeProvider::findTradeById(QString id) {
         throw ExchangeProviderResponseCodeException(errorMessage(response.body));
     if (response.statusCode != 200)
         throw ExchangeProviderResponseCodeException(unexpectedHttpStatus(response.statusCode));
-    const QJsonObject answer = answerObject(response.body);
-    Trade trade;
-    trade.id = id;
-    trade.setProvider(self());
-    const QString depositCoin = requiredText(answer, QStringLiteral("depositCoin"));
-    const QString settleCoin = requiredText(answer, QStringLiteral("settleCoin"));
-    trade.inputAddress = requiredText(answer, QStringLiteral("depositAddress"));
-    trade.payoutAddress = requiredText(answer, QStringLiteral("settleAddress"));
-    const QString type = requiredText(answer, QStringLiteral("type"));
-    const QString expiresAt = requiredText(answer, QStringLiteral("expiresAt"));
-    trade.from =
-        currencyFromServiceCodes(depositCoin, optionalText(answer, QStringLiteral("depositNetwork")));
-    trade.to = currencyFromServiceCodes(settleCoin, optionalText(answer, QStringLiteral("settleNetwork")));
-    trade.amount = optionalText(answer, QStringLiteral("depositAmount")).value_or(QString());
-    trade.setState(TradeState::deserialize(
-        optionalText(answer, QStringLiteral("status")).value_or(TradeState::created().raw())));
-    // A floating shift's deposit window is open-ended.
-    if (type != QLatin1String("variable"))
-        trade.expiredAt = isoDateTime(expiresAt);
-    trade.extraId = optionalText(answer, QStringLiteral("depositMemo"));
-    co_return trade;
+    co_return sideshift::readShift(response.body, id);
 }
 
 } // namespace qv

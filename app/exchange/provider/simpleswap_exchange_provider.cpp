@@ -2,27 +2,16 @@
 
 #include "exchange/exchange_errors.h"
 #include "exchange/exchange_provider_logger.h"
-
-#include <cmath>
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonParseError>
+#include "exchange/provider/simpleswap_answers.h"
 
 namespace qv {
+
+using simpleswap::messageOf;
 
 namespace {
 
 const ExchangeProviderDescription& self() {
     return ExchangeProviderDescription::simpleSwap();
-}
-
-QString messageOf(const QByteArray& body) {
-    try {
-        return optionalText(answerObject(body), QStringLiteral("message")).value_or(QString());
-    } catch (const ExchangeProviderResponseException&) {
-        return QString();
-    }
 }
 
 QString flag(bool value) {
@@ -101,9 +90,7 @@ QCoro::Task<std::optional<Limits>> SimpleSwapExchangeProvider::fetchLimits(Crypt
         throw ExchangeProviderResponseCodeException(messageOf(response.body));
     if (response.statusCode != 200)
         throw ExchangeProviderResponseCodeException(unexpectedHttpStatus(response.statusCode));
-    const QJsonObject answer = answerObject(response.body);
-    co_return Limits{realFromText(optionalText(answer, QStringLiteral("min"))),
-                     realFromText(optionalText(answer, QStringLiteral("max")))};
+    co_return simpleswap::readLimits(response.body);
 }
 
 QCoro::Task<double> SimpleSwapExchangeProvider::fetchRate(CryptoCurrency::Ptr from, CryptoCurrency::Ptr to,
@@ -126,24 +113,16 @@ QCoro::Task<double> SimpleSwapExchangeProvider::fetchRate(CryptoCurrency::Ptr fr
         logged.insert(QStringLiteral("url"), loggedUrl(QStringLiteral("/v1/get_estimated"), query));
         const QUrl target = url(QStringLiteral("/v1/get_estimated"), query);
         const HttpResponse response = co_await m_http.get(target);
-        if (response.body == "null") {
+        const std::optional<simpleswap::Estimate> estimate = simpleswap::readEstimate(response.body, amount);
+        if (!estimate) {
             ExchangeProviderLogger::logError(QStringLiteral("Null response body"),
                                              QStringLiteral("fetchRate"), &self(), logged);
             co_return 0.0;
         }
-        QJsonParseError error{};
-        // The answer is one JSON text, not an object.
-        const QJsonDocument document = QJsonDocument::fromJson("[" + response.body + "]", &error);
-        const QJsonValue value = document.array().first();
-        if (error.error != QJsonParseError::NoError || document.array().size() != 1 || !value.isString())
-            throw ExchangeProviderResponseException(QStringLiteral("The estimate is not a text"));
-        const std::optional<double> estimate = realFromText(value.toString());
-        if (!estimate)
-            throw ExchangeProviderResponseException(QStringLiteral("The estimate is not a number"));
-        const double rate = *estimate / amount;
+        const double rate = estimate->rate;
         ExchangeProviderLogger::logSuccess(
             QStringLiteral("fetchRate"), self(), logged,
-            {{QStringLiteral("data"), value.toString()},
+            {{QStringLiteral("data"), estimate->text},
              {QStringLiteral("rate"), rate},
              {QStringLiteral("statusCode"), response.statusCode},
              {QStringLiteral("responseBody"), QString::fromUtf8(response.body)}});
@@ -189,34 +168,10 @@ QCoro::Task<Trade> SimpleSwapExchangeProvider::createTrade(TradeRequest request,
                                          requestData);
         throw refused;
     }
-    const QJsonObject answer = answerObject(response.body);
-    Trade trade;
-    trade.id = requiredText(answer, QStringLiteral("id"));
-    trade.inputAddress = requiredText(answer, QStringLiteral("address_from"));
-    trade.payoutAddress = requiredText(answer, QStringLiteral("address_to"));
-    trade.refundAddress = requiredText(answer, QStringLiteral("user_refund_address"));
-    trade.extraId = optionalText(answer, QStringLiteral("extra_id_from"));
-    const std::optional<QString> amountTo = optionalText(answer, QStringLiteral("amount_to"));
-    const auto orNull = [](const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); };
-    ExchangeProviderLogger::logSuccess(QStringLiteral("createTrade"), self(), requestData,
-                                       {{QStringLiteral("id"), trade.id},
-                                        {QStringLiteral("inputAddress"), *trade.inputAddress},
-                                        {QStringLiteral("payoutAddress"), *trade.payoutAddress},
-                                        {QStringLiteral("settleAddress"), *trade.refundAddress},
-                                        {QStringLiteral("extraId"), orNull(trade.extraId)},
-                                        {QStringLiteral("receiveAmount"), orNull(amountTo)},
-                                        {QStringLiteral("statusCode"), response.statusCode},
-                                        {QStringLiteral("responseJSON"), answer.toVariantMap()}});
-    trade.from = request.fromCurrency;
-    trade.to = request.toCurrency;
-    trade.setProvider(self());
-    trade.amount = request.fromAmount;
-    trade.receiveAmount = amountTo.value_or(request.toAmount);
-    trade.setState(TradeState::created());
-    trade.createdAt = QDateTime::currentDateTime();
-    trade.isSendAll = isSendAll;
-    trade.toAddressExtraId = request.toAddressExtraId;
-    co_return trade;
+    NewTradeAnswer made = simpleswap::readNewExchange(response.body, request, isSendAll);
+    made.logged.insert(QStringLiteral("statusCode"), response.statusCode);
+    ExchangeProviderLogger::logSuccess(QStringLiteral("createTrade"), self(), requestData, made.logged);
+    co_return made.trade;
 }
 
 QCoro::Task<Trade> SimpleSwapExchangeProvider::findTradeById(QString id) {
@@ -228,37 +183,7 @@ QCoro::Task<Trade> SimpleSwapExchangeProvider::findTradeById(QString id) {
         throw TradeNotFoundException(id, self());
     if (response.statusCode != 200)
         throw ExchangeProviderResponseCodeException(unexpectedHttpStatus(response.statusCode));
-    const QJsonObject answer = answerObject(response.body);
-    Trade trade;
-    trade.id = id;
-    trade.setProvider(self());
-    trade.from =
-        currencyFromServiceCodes(requiredText(answer, QStringLiteral("currency_from")), std::nullopt);
-    trade.to = currencyFromServiceCodes(requiredText(answer, QStringLiteral("currency_to")), std::nullopt);
-    trade.inputAddress = requiredText(answer, QStringLiteral("address_from"));
-    trade.setState(TradeState::deserialize(requiredText(answer, QStringLiteral("status"))));
-    trade.payoutAddress = requiredText(answer, QStringLiteral("address_to"));
-    trade.extraId = optionalText(answer, QStringLiteral("extra_id_from"));
-    // Whatever JSON value the service gives, as its text.
-    const QJsonValue expected = answer.value(QStringLiteral("expected_amount"));
-    if (expected.isString())
-        trade.amount = expected.toString();
-    else if (expected.isDouble()) {
-        // A whole number is written as the service wrote it, without a fraction.
-        const double number = expected.toDouble();
-        trade.amount = number == std::floor(number) && std::fabs(number) < 1e15
-                           ? QString::number(qint64(number))
-                           : amountText(number);
-    } else if (expected.isBool())
-        trade.amount = expected.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    else if (expected.isUndefined() || expected.isNull())
-        trade.amount = QStringLiteral("null");
-    else {
-        const QJsonDocument nested =
-            expected.isArray() ? QJsonDocument(expected.toArray()) : QJsonDocument(expected.toObject());
-        trade.amount = QString::fromUtf8(nested.toJson(QJsonDocument::Compact));
-    }
-    co_return trade;
+    co_return simpleswap::readExchange(response.body, id);
 }
 
 } // namespace qv

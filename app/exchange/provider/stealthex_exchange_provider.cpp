@@ -2,6 +2,7 @@
 
 #include "exchange/exchange_errors.h"
 #include "exchange/exchange_provider_logger.h"
+#include "exchange/provider/stealthex_answers.h"
 
 #include <QJsonDocument>
 
@@ -28,38 +29,6 @@ QString rateOf(bool isFixedRateMode) {
 QString withoutCashPrefix(const QString& address) {
     const QString prefix = QStringLiteral("bitcoincash:");
     return address.startsWith(prefix) ? address.mid(prefix.size()) : address;
-}
-
-QJsonObject objectMember(const QJsonObject& object, const QString& key) {
-    const QJsonValue value = object.value(key);
-    if (!value.isObject())
-        throw ExchangeProviderResponseException(QStringLiteral("\"%1\" is not an object").arg(key));
-    return value.toObject();
-}
-
-QString amountTextOf(const QJsonObject& side) {
-    const std::optional<double> amount = tolerantNumber(side.value(QStringLiteral("amount")));
-    if (!amount)
-        throw ExchangeProviderResponseException(QStringLiteral("\"amount\" is not a number"));
-    return amountText(*amount);
-}
-
-// The request's own currency when it is a tagged one of that symbol, else the system's currency of it.
-CryptoCurrency::Ptr tradeCurrency(const CryptoCurrency::Ptr& asked, const QString& symbol) {
-    if (asked && asked->tag() && asked->title().toLower() == symbol)
-        return asked;
-    try {
-        return CryptoCurrency::fromString(symbol);
-    } catch (const DeserializeException&) {
-        throw CurrencyParseException(QStringLiteral("Unknown symbol ") + symbol);
-    }
-}
-
-CryptoCurrency::Ptr statusCurrency(const QJsonObject& side) {
-    const QString network = requiredText(side, QStringLiteral("network"));
-    return CryptoCurrency::safeParseCurrencyFromString(
-        requiredText(side, QStringLiteral("symbol")),
-        network == QLatin1String("mainnet") ? std::nullopt : std::optional<QString>(network));
 }
 
 } // namespace
@@ -130,30 +99,7 @@ QCoro::Task<QVariantMap> StealthExExchangeProvider::getEstimatedExchangeAmount(C
         const HttpResponse response = co_await m_http.post(target, body, sent);
         if (response.statusCode != 200)
             co_return QVariantMap();
-        const QJsonObject answer = answerObject(response.body);
-        QVariantMap result;
-        // Only a real with a fraction, or null, is an estimate; a whole number is refused.
-        const QJsonValue estimated = answer.value(QStringLiteral("estimated_amount"));
-        if (estimated.isDouble()) {
-            const std::optional<QByteArray> token =
-                topLevelNumberToken(response.body, QStringLiteral("estimated_amount"));
-            if (!token || !(token->contains('.') || token->contains('e') || token->contains('E')))
-                co_return QVariantMap();
-            result.insert(QStringLiteral("estimated_amount"), estimated.toDouble());
-        } else if (estimated.isNull()) {
-            result.insert(QStringLiteral("estimated_amount"), QVariant());
-        } else {
-            co_return QVariantMap();
-        }
-        const QJsonValue rate = answer.value(QStringLiteral("rate"));
-        if (rate.isObject()) {
-            const QJsonObject r = rate.toObject();
-            const std::optional<QString> validUntil = optionalText(r, QStringLiteral("valid_until"));
-            const std::optional<QString> id = optionalText(r, QStringLiteral("id"));
-            result.insert(QStringLiteral("valid_until"), validUntil ? QVariant(*validUntil) : QVariant());
-            result.insert(QStringLiteral("rate_id"), id ? QVariant(*id) : QVariant());
-        }
-        co_return result;
+        co_return stealthex::readEstimate(response.body);
     } catch (...) {
     }
     co_return QVariantMap();
@@ -175,9 +121,7 @@ QCoro::Task<std::optional<Limits>> StealthExExchangeProvider::fetchLimits(Crypto
         if (response.statusCode != 200)
             throw ExchangeProviderResponseException(QStringLiteral("StealthEx fetch limits failed: ") +
                                                     QString::fromUtf8(response.body.left(512)));
-        const QJsonObject answer = answerObject(response.body);
-        co_return Limits{tolerantNumber(answer.value(QStringLiteral("min_amount"))),
-                         tolerantNumber(answer.value(QStringLiteral("max_amount")))};
+        co_return stealthex::readRange(response.body);
     } catch (...) {
     }
     throw ExchangeProviderResponseException(QStringLiteral("StealthEx failed to fetch limits"));
@@ -269,43 +213,11 @@ QCoro::Task<Trade> StealthExExchangeProvider::createTrade(TradeRequest request, 
             ExchangeProviderLogger::logError(refused, QStringLiteral("createTrade"), &self(), fullData);
             throw ExchangeProviderResponseCodeException(refused);
         }
-        const QJsonObject answer = answerObject(response.body);
-        const QJsonObject deposit = objectMember(answer, QStringLiteral("deposit"));
-        const QJsonObject withdrawal = objectMember(answer, QStringLiteral("withdrawal"));
-        Trade trade;
-        trade.id = requiredText(answer, QStringLiteral("id"));
-        trade.from = tradeCurrency(request.fromCurrency, requiredText(deposit, QStringLiteral("symbol")));
-        trade.to = tradeCurrency(request.toCurrency, requiredText(withdrawal, QStringLiteral("symbol")));
-        trade.setProvider(self());
-        trade.amount = amountTextOf(deposit);
-        trade.receiveAmount = amountTextOf(withdrawal);
-        trade.inputAddress = requiredText(deposit, QStringLiteral("address"));
-        trade.extraId = optionalText(deposit, QStringLiteral("extra_id"));
-        trade.payoutAddress = requiredText(withdrawal, QStringLiteral("address"));
-        trade.refundAddress = optionalText(answer, QStringLiteral("refund_address"));
-        trade.setState(TradeState::deserialize(requiredText(answer, QStringLiteral("status"))));
-        trade.createdAt = isoDateTime(requiredText(answer, QStringLiteral("created_at")));
-        // A floating rate holds for five minutes; a fixed one until its quote ends.
-        trade.expiredAt = isFixedRateMode ? validUntil : QDateTime::currentDateTime().addSecs(5 * 60);
-        trade.isSendAll = isSendAll;
-        trade.toAddressExtraId = request.toAddressExtraId;
-        const auto orNull = [](const std::optional<QString>& v) { return v ? QVariant(*v) : QVariant(); };
-        ExchangeProviderLogger::logSuccess(
-            QStringLiteral("createTrade"), self(), fullData,
-            {{QStringLiteral("id"), trade.id},
-             {QStringLiteral("from"), deposit.value(QStringLiteral("symbol")).toString()},
-             {QStringLiteral("to"), withdrawal.value(QStringLiteral("symbol")).toString()},
-             {QStringLiteral("depositAddress"), *trade.inputAddress},
-             {QStringLiteral("payoutAddress"), *trade.payoutAddress},
-             {QStringLiteral("refundAddress"), orNull(trade.refundAddress)},
-             {QStringLiteral("depositAmount"), trade.amount},
-             {QStringLiteral("receiveAmount"), *trade.receiveAmount},
-             {QStringLiteral("status"), trade.stateRaw},
-             {QStringLiteral("createdAt"), answer.value(QStringLiteral("created_at")).toString()},
-             {QStringLiteral("extraId"), orNull(trade.extraId)},
-             {QStringLiteral("statusCode"), response.statusCode},
-             {QStringLiteral("responseJSON"), answer.toVariantMap()}});
-        co_return trade;
+        NewTradeAnswer made =
+            stealthex::readNewExchange(response.body, request, isFixedRateMode, validUntil, isSendAll);
+        made.logged.insert(QStringLiteral("statusCode"), response.statusCode);
+        ExchangeProviderLogger::logSuccess(QStringLiteral("createTrade"), self(), fullData, made.logged);
+        co_return made.trade;
     } catch (...) {
         ExchangeProviderLogger::logError(m_http.redact(describeError(std::current_exception())),
                                          QStringLiteral("createTrade"), &self(), requestData);
@@ -321,28 +233,7 @@ QCoro::Task<Trade> StealthExExchangeProvider::findTradeById(QString id) {
         throw ExchangeProviderResponseCodeException(
             QStringLiteral("StealthEx fetch trade failed: ") +
             m_http.redact(QString::fromUtf8(response.body.left(512))));
-    const QJsonObject answer = answerObject(response.body);
-    const QJsonObject deposit = objectMember(answer, QStringLiteral("deposit"));
-    const QJsonObject withdrawal = objectMember(answer, QStringLiteral("withdrawal"));
-    Trade trade;
-    trade.id = requiredText(answer, QStringLiteral("id"));
-    trade.from = statusCurrency(deposit);
-    trade.to = statusCurrency(withdrawal);
-    trade.setProvider(self());
-    trade.amount = amountTextOf(deposit);
-    trade.receiveAmount = amountTextOf(withdrawal);
-    trade.inputAddress = requiredText(deposit, QStringLiteral("address"));
-    trade.payoutAddress = requiredText(withdrawal, QStringLiteral("address"));
-    trade.refundAddress = optionalText(answer, QStringLiteral("refund_address"));
-    const QString status = requiredText(answer, QStringLiteral("status"));
-    trade.setState(TradeState::deserialize(status));
-    trade.isRefund = status == QLatin1String("refunded");
-    const QString created = requiredText(answer, QStringLiteral("created_at"));
-    trade.createdAt = isoDateTime(created);
-    if (!trade.createdAt)
-        throw ExchangeProviderResponseException(QStringLiteral("\"created_at\" is no date"));
-    trade.extraId = optionalText(deposit, QStringLiteral("extra_id"));
-    co_return trade;
+    co_return stealthex::readExchange(response.body);
 }
 
 } // namespace qv
