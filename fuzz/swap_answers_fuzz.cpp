@@ -1,0 +1,178 @@
+// What the swap services answer, from hostile bytes: the first byte picks a service, the rest is its answer,
+// read by every reader of that service's client (limits, rates, quotes, new trades, trade states, refusal
+// texts), in fixed and floating mode and for a plain and a tagged pair. Only the readers' own errors may come
+// out; every trade read carries its service's number, and a new one its deposit address.
+//
+// A service's readers are one function below and one line of `kReaders`; new lines go at the end, so that
+// the seeds under fuzz/seeds/fuzz_swap_answers keep their first bytes.
+
+#include "core/crypto_currency.h"
+#include "core/qova_exception.h"
+#include "exchange/provider/exolix_answers.h"
+#include "exchange/provider/letsexchange_answers.h"
+#include "exchange/provider/sideshift_answers.h"
+#include "exchange/provider/simpleswap_answers.h"
+#include "exchange/provider/stealthex_answers.h"
+#include "exchange/provider/thorchain_answers.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+#include <optional>
+
+namespace {
+
+using qv::ExchangeProviderDescription;
+using qv::NewTradeAnswer;
+using qv::Trade;
+using qv::TradeRequest;
+
+// A reader's failure is the reader's own error; anything else escapes and is a finding.
+template <class Read>
+void attempt(Read&& read) {
+    try {
+        read();
+    } catch (const qv::QovaException&) {
+    }
+}
+
+void checkTrade(const Trade& trade, const ExchangeProviderDescription& provider) {
+    if (trade.providerRaw != provider.raw())
+        std::abort();
+}
+
+void checkNew(const NewTradeAnswer& made, const ExchangeProviderDescription& provider) {
+    checkTrade(made.trade, provider);
+    if (!made.trade.inputAddress)
+        std::abort();
+}
+
+TradeRequest request(int from, int to) {
+    TradeRequest r;
+    r.fromCurrency = qv::CryptoCurrency::deserialize(from);
+    r.toCurrency = qv::CryptoCurrency::deserialize(to);
+    r.toAddress = QStringLiteral("receive-address");
+    r.refundAddress = QStringLiteral("refund-address");
+    r.fromAmount = QStringLiteral("1.5");
+    r.toAmount = QStringLiteral("0.25");
+    r.toAddressExtraId = QStringLiteral("7");
+    return r;
+}
+
+// A plain pair and one of two tagged tokens: the readers that keep the request's own tagged currency
+// take another way for it.
+const TradeRequest& pair(bool tagged) {
+    using namespace qv::currency_raw;
+    static const TradeRequest plain = request(btc, xmr);
+    static const TradeRequest tokens = request(usdttrc20, usdcpoly);
+    return tagged ? tokens : plain;
+}
+
+const QString kId = QStringLiteral("0xabc123");
+
+void sideShift(const QByteArray& body) {
+    namespace s = qv::sideshift;
+    const auto& provider = ExchangeProviderDescription::sideShift();
+    (void)s::errorMessage(body);
+    attempt([&] { (void)s::readPermissions(body); });
+    attempt([&] { (void)s::readRate(qv::answerObject(body)); });
+    attempt([&] { (void)s::readQuoteId(body); });
+    attempt([&] { checkTrade(s::readShift(body, kId), provider); });
+    for (bool flag : {false, true}) {
+        attempt([&] { (void)s::readLimits(body, flag); });
+        attempt([&] { checkNew(s::readNewShift(body, pair(flag), flag), provider); });
+    }
+}
+
+void simpleSwap(const QByteArray& body) {
+    namespace s = qv::simpleswap;
+    const auto& provider = ExchangeProviderDescription::simpleSwap();
+    (void)s::messageOf(body);
+    attempt([&] { (void)s::readLimits(body); });
+    attempt([&] { (void)s::readEstimate(body, 1.5); });
+    attempt([&] { checkTrade(s::readExchange(body, kId), provider); });
+    for (bool flag : {false, true})
+        attempt([&] { checkNew(s::readNewExchange(body, pair(flag), flag), provider); });
+}
+
+void exolix(const QByteArray& body) {
+    namespace s = qv::exolix;
+    const auto& provider = ExchangeProviderDescription::exolix();
+    (void)s::readRefusal(body, QStringLiteral("refused"));
+    (void)s::readNotFoundDescription(body);
+    attempt([&] { (void)s::readLimits(body); });
+    attempt([&] { (void)s::readRetryAmount(body); });
+    attempt([&] {
+        const QJsonObject answer = qv::answerObject(body);
+        (void)s::readRate(answer);
+        (void)s::messageOr(answer, QString());
+    });
+    attempt([&] { checkTrade(s::readTransaction(body, kId), provider); });
+    for (bool flag : {false, true})
+        attempt([&] { checkNew(s::readNewTransaction(body, pair(flag), flag), provider); });
+}
+
+void thorChain(const QByteArray& body) {
+    namespace s = qv::thorchain;
+    const auto& provider = ExchangeProviderDescription::thorChain();
+    (void)s::quoteRefusal(body);
+    attempt([&] {
+        const QJsonObject quote = qv::answerObject(body);
+        attempt([&] { (void)s::readLimits(quote); });
+        attempt([&] { (void)s::readRate(quote, 1.5); });
+        for (bool flag : {false, true})
+            attempt([&] { checkNew(s::readNewTrade(quote, pair(flag), flag), provider); });
+    });
+    attempt([&] { checkTrade(s::readStatus(body, kId), provider); });
+}
+
+void letsExchange(const QByteArray& body) {
+    namespace s = qv::letsexchange;
+    const auto& provider = ExchangeProviderDescription::letsExchange();
+    attempt([&] {
+        const QJsonObject info = qv::answerObject(body);
+        attempt([&] { (void)s::readLimits(info); });
+        attempt([&] { (void)s::readInfoAmount(info); });
+        attempt([&] { (void)s::readRateId(info); });
+    });
+    attempt([&] { checkTrade(s::readTransaction(body, kId), provider); });
+    for (bool flag : {false, true})
+        attempt([&] { checkNew(s::readNewTransaction(body, pair(flag), flag), provider); });
+}
+
+void stealthEx(const QByteArray& body) {
+    namespace s = qv::stealthex;
+    const auto& provider = ExchangeProviderDescription::stealthEx();
+    (void)s::readEstimate(body);
+    attempt([&] { (void)s::readRange(body); });
+    attempt([&] { checkTrade(s::readExchange(body), provider); });
+    const std::optional<QDateTime> validUntil = QDateTime::currentDateTime();
+    for (bool flag : {false, true})
+        attempt([&] { checkNew(s::readNewExchange(body, pair(flag), flag, validUntil, flag), provider); });
+}
+
+using Reader = void (*)(const QByteArray& body);
+// Append only: a reader's index is its seeds' first byte.
+const Reader kReaders[] = {
+    sideShift,    // 0
+    simpleSwap,   // 1
+    exolix,       // 2
+    thorChain,    // 3
+    letsExchange, // 4
+    stealthEx,    // 5
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0)
+        return 0;
+    const QByteArray body(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    kReaders[data[0] % std::size(kReaders)](body);
+    return 0;
+}
