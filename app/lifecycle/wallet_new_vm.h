@@ -4,6 +4,7 @@
 
 #include "forms/validators.h"
 #include "lifecycle/wallet_creation_vm.h"
+#include "proxies/offered_wallet_types.h"
 
 #include <QList>
 #include <QString>
@@ -24,12 +25,6 @@ struct NewWalletSeedOptions {
     QString language;
     int moneroSeedType = 0;
 };
-
-// The types this build offers, in the order of every type list on screen; a type appears once its
-// family's proxy is in the build.
-QList<WalletType> availableWalletTypes();
-bool isSingleCoin();
-bool isMoneroOnly();
 
 // 1 to 33 Latin letters, digits, blanks, "-" and "_".
 class WalletNameValidator : public TextValidator {
