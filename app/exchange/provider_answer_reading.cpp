@@ -8,12 +8,30 @@
 #include <QJsonParseError>
 
 #include <cctype>
+#include <cmath>
 
 namespace qv {
 
 QByteArray jsonText(const QJsonValue& value) {
     const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
     return text.mid(1, text.size() - 2);
+}
+
+QString valueText(const QJsonValue& value) {
+    if (value.isString())
+        return value.toString();
+    if (value.isDouble()) {
+        const double number = value.toDouble();
+        return number == std::floor(number) && std::fabs(number) < 1e15 ? QString::number(qint64(number))
+                                                                        : amountText(number);
+    }
+    if (value.isBool())
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    if (value.isUndefined() || value.isNull())
+        return QStringLiteral("null");
+    return QString::fromUtf8(value.isArray()
+                                 ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
+                                 : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
 }
 
 std::optional<QByteArray> topLevelNumberToken(const QByteArray& body, const QString& key) {

@@ -29,6 +29,9 @@ QByteArray jsonText(const QJsonValue& value);
 // ("5", "5.0", "1e-3"), so a whole number can be told from a real; none when the member is absent or
 // no number. The body must be a valid JSON object.
 std::optional<QByteArray> topLevelNumberToken(const QByteArray& body, const QString& key);
+// Any JSON value as the text the service meant: texts as they are, whole numbers without a fraction,
+// other numbers in their shortest form, absent and null as "null", lists and objects as compact JSON.
+QString valueText(const QJsonValue& value);
 // A number of an answer by the tolerant rule: a JSON number as it is, a text parsed, anything else none.
 std::optional<double> tolerantNumber(const QJsonValue& value);
 

@@ -17,23 +17,6 @@ const ExchangeProviderDescription& self() {
 
 } // namespace
 
-QString valueText(const QJsonValue& value) {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble()) {
-        const double number = value.toDouble();
-        return number == std::floor(number) && std::fabs(number) < 1e15 ? QString::number(qint64(number))
-                                                                        : amountText(number);
-    }
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (value.isUndefined() || value.isNull())
-        return QStringLiteral("null");
-    return QString::fromUtf8(value.isArray()
-                                 ? QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact)
-                                 : QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-}
-
 QString joinedTexts(const QJsonValue& object) {
     QStringList texts;
     for (const QJsonValue& v : object.toObject())

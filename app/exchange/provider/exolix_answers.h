@@ -13,8 +13,6 @@
 
 namespace qv::exolix {
 
-// Any JSON value as the text the service meant: texts as they are, whole numbers without a fraction.
-QString valueText(const QJsonValue& value);
 // The values of an object's members as texts, joined by ", ".
 QString joinedTexts(const QJsonValue& object);
 // The answer's "message", or the fallback.
