@@ -8,6 +8,7 @@
 
 #include "core/crypto_currency.h"
 #include "core/qova_exception.h"
+#include "exchange/provider/changenow_answers.h"
 #include "exchange/provider/exolix_answers.h"
 #include "exchange/provider/letsexchange_answers.h"
 #include "exchange/provider/sideshift_answers.h"
@@ -33,8 +34,7 @@ using qv::Trade;
 using qv::TradeRequest;
 
 // A reader's failure is the reader's own error; anything else escapes and is a finding.
-template <class Read>
-void attempt(Read&& read) {
+template <class Read> void attempt(Read&& read) {
     try {
         read();
     } catch (const qv::QovaException&) {
@@ -156,6 +156,18 @@ void stealthEx(const QByteArray& body) {
         attempt([&] { checkNew(s::readNewExchange(body, pair(flag), flag, validUntil, flag), provider); });
 }
 
+void changeNow(const QByteArray& body) {
+    namespace s = qv::changenow;
+    const auto& provider = ExchangeProviderDescription::changeNow();
+    attempt([&] { (void)s::readErrorText(body); });
+    attempt([&] { (void)s::readMessage(body); });
+    attempt([&] { (void)s::readRange(body); });
+    attempt([&] { (void)s::readEstimate(body); });
+    attempt([&] { checkTrade(s::readExchange(body, kId), provider); });
+    for (bool flag : {false, true})
+        attempt([&] { checkNew(s::readNewExchange(body, pair(flag), flag), provider); });
+}
+
 using Reader = void (*)(const QByteArray& body);
 // Append only: a reader's index is its seeds' first byte.
 const Reader kReaders[] = {
@@ -165,6 +177,7 @@ const Reader kReaders[] = {
     thorChain,    // 3
     letsExchange, // 4
     stealthEx,    // 5
+    changeNow,    // 6
 };
 
 } // namespace

@@ -16,6 +16,9 @@ struct ExchangeEndpoints {
     // The anonymous-payment service's default host; the "anonpay_host" preference overrides it.
     QString anonPayHost = QStringLiteral("https://trocador.app");
 
+    QString changeNowHost = QStringLiteral("https://api.changenow.io");
+    QString changeNowApiKey;
+
     QString sideShiftHost = QStringLiteral("https://sideshift.ai");
     QString sideShiftAffiliateId;
 

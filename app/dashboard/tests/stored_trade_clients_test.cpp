@@ -8,6 +8,7 @@
 #include "exchange/trade_password.h"
 
 #include "settings_test_support.h"
+#include "swap_providers/fake_changenow.h"
 #include "swap_providers/fake_exolix.h"
 #include "swap_providers/fake_letsexchange.h"
 #include "swap_providers/fake_sideshift.h"
@@ -35,19 +36,20 @@ protected:
     void SetUp() override {
         setTradePasswordKey(qvcommon::secureRandom(32));
         for (test::FakeSwapService* fake : std::initializer_list<test::FakeSwapService*>{
-                 &sideShift, &simpleSwap, &letsExchange, &stealthEx, &exolix, &thorChain})
+                 &changeNow, &sideShift, &simpleSwap, &letsExchange, &stealthEx, &exolix, &thorChain})
             fake->useTls(test::loopbackCertificate().certificate, test::loopbackCertificate().key);
         settings = std::shared_ptr<SettingsStore>(harness.load());
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
         trades = std::make_shared<TradesStore>(appStore);
         ExchangeEndpoints endpoints;
+        endpoints.changeNowHost = changeNow.url();
         endpoints.sideShiftHost = sideShift.url();
         endpoints.simpleSwapHost = simpleSwap.url();
         endpoints.letsExchangeHost = letsExchange.url();
         endpoints.stealthExHost = stealthEx.url();
         endpoints.exolixHost = exolix.url();
         endpoints.thorChainNodeHost = thorChain.url();
-        registerStoredTradeClients(*factory, endpoints);
+        registerStoredTradeClients(*factory, endpoints, settings);
         TradeMonitor::Options options;
         options.scheduler = &clock;
         options.now = [this] { return base.addMSecs(clock.now().count()); };
@@ -92,6 +94,7 @@ protected:
     }
 
     static inline const QString kWallet = QStringLiteral("bitcoin_w");
+    test::FakeChangeNow changeNow;
     test::FakeSideShift sideShift;
     test::FakeSimpleSwap simpleSwap;
     test::FakeLetsExchange letsExchange;
@@ -149,6 +152,13 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
         {"hashOut", QJsonObject{{"hash", "payout-tx"}}}};
     exolix.ledger[QStringLiteral("xo-1")] = {QStringLiteral("exchanging"), QStringLiteral("success")};
 
+    stored(QStringLiteral("cn-1"), ExchangeProviderDescription::changeNow());
+    changeNow.exchanges[QStringLiteral("cn-1")] = {
+        {"fromCurrency", "btc"},     {"fromNetwork", "btc"},        {"toCurrency", "xmr"},
+        {"toNetwork", "xmr"},        {"payinAddress", "bc1qshown"}, {"payoutAddress", "4payout"},
+        {"payoutHash", "xmr-payout"}};
+    changeNow.ledger[QStringLiteral("cn-1")] = {QStringLiteral("exchanging"), QStringLiteral("finished")};
+
     // A THORChain trade is followed by its deposit's hash.
     stored(QStringLiteral("0xdeposit"), ExchangeProviderDescription::thorChain());
     thorChain.deposits[QStringLiteral("deposit")] = {
@@ -163,9 +173,10 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
         QString id, first, second;
     };
     const std::vector<Expected> expected = {
-        {"ss-1", "processing", "settled"},   {"sw-1", "exchanging", "finished"},
-        {"le-1", "confirmation", "success"}, {"sx-1", "exchanging", "finished"},
-        {"xo-1", "exchanging", "success"},   {"0xdeposit", "processing", "success"}};
+        {"cn-1", "exchanging", "finished"},    {"ss-1", "processing", "settled"},
+        {"sw-1", "exchanging", "finished"},    {"le-1", "confirmation", "success"},
+        {"sx-1", "exchanging", "finished"},    {"xo-1", "exchanging", "success"},
+        {"0xdeposit", "processing", "success"}};
     monitor->monitorActiveTrades(kWallet);
     for (const Expected& e : expected)
         ASSERT_TRUE(test::waitUntil([&] { return stateOf(e.id) == e.first; })) << e.id.toStdString();
@@ -177,6 +188,7 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
         ASSERT_TRUE(test::waitUntil([&] { return stateOf(e.id) == e.second; })) << e.id.toStdString();
     EXPECT_EQ(Trade::findById(QStringLiteral("le-1"))->receiveAmount, QStringLiteral("1.5"));
     EXPECT_EQ(Trade::findById(QStringLiteral("xo-1"))->outputTransaction, QStringLiteral("payout-tx"));
+    EXPECT_EQ(Trade::findById(QStringLiteral("cn-1"))->outputTransaction, QStringLiteral("xmr-payout"));
 
     // The service does not know it: the stored trade stays as it was.
     ASSERT_TRUE(test::waitUntil([&] {

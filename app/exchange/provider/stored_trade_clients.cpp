@@ -1,5 +1,6 @@
 #include "exchange/provider/stored_trade_clients.h"
 
+#include "exchange/provider/changenow_exchange_provider.h"
 #include "exchange/provider/exolix_exchange_provider.h"
 #include "exchange/provider/letsexchange_exchange_provider.h"
 #include "exchange/provider/sideshift_exchange_provider.h"
@@ -9,7 +10,11 @@
 
 namespace qv {
 
-void registerStoredTradeClients(ExchangeProviderFactory& factory, const ExchangeEndpoints& endpoints) {
+void registerStoredTradeClients(ExchangeProviderFactory& factory, const ExchangeEndpoints& endpoints,
+                                std::shared_ptr<SettingsStore> settings) {
+    factory.registerClient(ExchangeProviderDescription::changeNow(), [endpoints, settings] {
+        return std::make_shared<ChangeNowExchangeProvider>(settings, endpoints);
+    });
     factory.registerClient(ExchangeProviderDescription::sideShift(),
                            [endpoints] { return std::make_shared<SideShiftExchangeProvider>(endpoints); });
     factory.registerClient(ExchangeProviderDescription::simpleSwap(),

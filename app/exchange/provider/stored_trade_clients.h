@@ -1,12 +1,18 @@
 #pragma once
-// The clients of the services that are no longer offered for new swaps but still answer for the trades
-// made with them, registered with the factory that the trade monitor and the trade details use.
+// The clients of the swap services, registered with the factory that the trade monitor and the trade
+// details use to refresh stored trades: those offered for new swaps and those that only answer for
+// trades made with them earlier.
 
 #include "exchange/exchange_endpoints.h"
 #include "exchange/exchange_provider.h"
 
+#include <memory>
+
 namespace qv {
 
-void registerStoredTradeClients(ExchangeProviderFactory& factory, const ExchangeEndpoints& endpoints);
+class SettingsStore;
+
+void registerStoredTradeClients(ExchangeProviderFactory& factory, const ExchangeEndpoints& endpoints,
+                                std::shared_ptr<SettingsStore> settings);
 
 } // namespace qv
