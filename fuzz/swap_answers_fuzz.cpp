@@ -14,6 +14,7 @@
 #include "exchange/provider/sideshift_answers.h"
 #include "exchange/provider/simpleswap_answers.h"
 #include "exchange/provider/stealthex_answers.h"
+#include "exchange/provider/swaptrade_answers.h"
 #include "exchange/provider/thorchain_answers.h"
 
 #include <QByteArray>
@@ -168,6 +169,24 @@ void changeNow(const QByteArray& body) {
         attempt([&] { checkNew(s::readNewExchange(body, pair(flag), flag), provider); });
 }
 
+void swapTrade(const QByteArray& body) {
+    namespace s = qv::swaptrade;
+    const auto& provider = ExchangeProviderDescription::swapTrade();
+    attempt([&] {
+        const QJsonObject answer = qv::answerObject(body);
+        (void)s::isSuccess(answer);
+        (void)s::errorMessage(answer);
+        attempt([&] {
+            const s::Coins coins = s::readCoins(answer);
+            (void)s::rangeOf(coins.coins, QStringLiteral("BTC"));
+        });
+        attempt([&] { (void)s::readPrice(answer); });
+        attempt([&] { checkTrade(s::readOrder(answer), provider); });
+        for (bool flag : {false, true})
+            attempt([&] { checkNew(s::readNewOrder(answer, pair(flag), flag), provider); });
+    });
+}
+
 using Reader = void (*)(const QByteArray& body);
 // Append only: a reader's index is its seeds' first byte.
 const Reader kReaders[] = {
@@ -178,6 +197,7 @@ const Reader kReaders[] = {
     letsExchange, // 4
     stealthEx,    // 5
     changeNow,    // 6
+    swapTrade,    // 7
 };
 
 } // namespace

@@ -19,6 +19,10 @@ struct ExchangeEndpoints {
     QString changeNowHost = QStringLiteral("https://api.changenow.io");
     QString changeNowApiKey;
 
+    QString swapTradeHost = QStringLiteral("https://api.swaptrade.io");
+    // A real number as text; empty or unreadable sends 0.
+    QString swapTradeMarkup;
+
     QString sideShiftHost = QStringLiteral("https://sideshift.ai");
     QString sideShiftAffiliateId;
 

@@ -14,6 +14,7 @@
 #include "swap_providers/fake_sideshift.h"
 #include "swap_providers/fake_simpleswap.h"
 #include "swap_providers/fake_stealthex.h"
+#include "swap_providers/fake_swaptrade.h"
 #include "swap_providers/fake_thorchain.h"
 #include "test_certificate.h"
 #include "wait_until.h"
@@ -35,14 +36,16 @@ class StoredTradeClientsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setTradePasswordKey(qvcommon::secureRandom(32));
-        for (test::FakeSwapService* fake : std::initializer_list<test::FakeSwapService*>{
-                 &changeNow, &sideShift, &simpleSwap, &letsExchange, &stealthEx, &exolix, &thorChain})
+        for (test::FakeSwapService* fake :
+             std::initializer_list<test::FakeSwapService*>{&changeNow, &swapTrade, &sideShift, &simpleSwap,
+                                                           &letsExchange, &stealthEx, &exolix, &thorChain})
             fake->useTls(test::loopbackCertificate().certificate, test::loopbackCertificate().key);
         settings = std::shared_ptr<SettingsStore>(harness.load());
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
         trades = std::make_shared<TradesStore>(appStore);
         ExchangeEndpoints endpoints;
         endpoints.changeNowHost = changeNow.url();
+        endpoints.swapTradeHost = swapTrade.url();
         endpoints.sideShiftHost = sideShift.url();
         endpoints.simpleSwapHost = simpleSwap.url();
         endpoints.letsExchangeHost = letsExchange.url();
@@ -95,6 +98,7 @@ protected:
 
     static inline const QString kWallet = QStringLiteral("bitcoin_w");
     test::FakeChangeNow changeNow;
+    test::FakeSwapTrade swapTrade;
     test::FakeSideShift sideShift;
     test::FakeSimpleSwap simpleSwap;
     test::FakeLetsExchange letsExchange;
@@ -159,6 +163,17 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
         {"payoutHash", "xmr-payout"}};
     changeNow.ledger[QStringLiteral("cn-1")] = {QStringLiteral("exchanging"), QStringLiteral("finished")};
 
+    stored(QStringLiteral("st-1"), ExchangeProviderDescription::swapTrade());
+    swapTrade.orders[QStringLiteral("st-1")] = {{"coin_send", "BTC"},
+                                                {"coin_send_network_name", "BTC"},
+                                                {"coin_receive", "XMR"},
+                                                {"coin_receive_network_name", "XMR"},
+                                                {"server_address", "bc1qshown"},
+                                                {"recipient", "4payout"},
+                                                {"amount_send", "0.01"},
+                                                {"amount_receive", "1.5"}};
+    swapTrade.ledger[QStringLiteral("st-1")] = {QStringLiteral("4"), QStringLiteral("12")};
+
     // A THORChain trade is followed by its deposit's hash.
     stored(QStringLiteral("0xdeposit"), ExchangeProviderDescription::thorChain());
     thorChain.deposits[QStringLiteral("deposit")] = {
@@ -173,10 +188,10 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
         QString id, first, second;
     };
     const std::vector<Expected> expected = {
-        {"cn-1", "exchanging", "finished"},    {"ss-1", "processing", "settled"},
-        {"sw-1", "exchanging", "finished"},    {"le-1", "confirmation", "success"},
-        {"sx-1", "exchanging", "finished"},    {"xo-1", "exchanging", "success"},
-        {"0xdeposit", "processing", "success"}};
+        {"cn-1", "exchanging", "finished"},  {"st-1", "exchanging", "refunded"},
+        {"ss-1", "processing", "settled"},   {"sw-1", "exchanging", "finished"},
+        {"le-1", "confirmation", "success"}, {"sx-1", "exchanging", "finished"},
+        {"xo-1", "exchanging", "success"},   {"0xdeposit", "processing", "success"}};
     monitor->monitorActiveTrades(kWallet);
     for (const Expected& e : expected)
         ASSERT_TRUE(test::waitUntil([&] { return stateOf(e.id) == e.first; })) << e.id.toStdString();
@@ -189,6 +204,7 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
     EXPECT_EQ(Trade::findById(QStringLiteral("le-1"))->receiveAmount, QStringLiteral("1.5"));
     EXPECT_EQ(Trade::findById(QStringLiteral("xo-1"))->outputTransaction, QStringLiteral("payout-tx"));
     EXPECT_EQ(Trade::findById(QStringLiteral("cn-1"))->outputTransaction, QStringLiteral("xmr-payout"));
+    EXPECT_EQ(Trade::findById(QStringLiteral("st-1"))->isRefund, true);
 
     // The service does not know it: the stored trade stays as it was.
     ASSERT_TRUE(test::waitUntil([&] {

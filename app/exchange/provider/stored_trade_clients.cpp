@@ -6,6 +6,7 @@
 #include "exchange/provider/sideshift_exchange_provider.h"
 #include "exchange/provider/simpleswap_exchange_provider.h"
 #include "exchange/provider/stealthex_exchange_provider.h"
+#include "exchange/provider/swaptrade_exchange_provider.h"
 #include "exchange/provider/thorchain_exchange_provider.h"
 
 namespace qv {
@@ -15,6 +16,8 @@ void registerStoredTradeClients(ExchangeProviderFactory& factory, const Exchange
     factory.registerClient(ExchangeProviderDescription::changeNow(), [endpoints, settings] {
         return std::make_shared<ChangeNowExchangeProvider>(settings, endpoints);
     });
+    factory.registerClient(ExchangeProviderDescription::swapTrade(),
+                           [endpoints] { return std::make_shared<SwapTradeExchangeProvider>(endpoints); });
     factory.registerClient(ExchangeProviderDescription::sideShift(),
                            [endpoints] { return std::make_shared<SideShiftExchangeProvider>(endpoints); });
     factory.registerClient(ExchangeProviderDescription::simpleSwap(),
