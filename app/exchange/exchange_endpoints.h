@@ -43,6 +43,12 @@ struct ExchangeEndpoints {
     QString stealthExApiKey;
     QString stealthExAdditionalFeePercent;
 
+    // The broker through which Chainflip deposit channels are opened; its key and commission (basis
+    // points) travel as the "apiKey" and "commissionBps" parameters.
+    QString chainflipHost = QStringLiteral("https://chainflip-broker.corvane.app");
+    QString chainflipApiKey;
+    QString chainflipCommissionBps;
+
     // The record of this build.
     static const ExchangeEndpoints& defaults();
 };

@@ -8,6 +8,7 @@
 #include "exchange/trade_password.h"
 
 #include "settings_test_support.h"
+#include "swap_providers/fake_chainflip.h"
 #include "swap_providers/fake_changenow.h"
 #include "swap_providers/fake_exolix.h"
 #include "swap_providers/fake_letsexchange.h"
@@ -36,9 +37,9 @@ class StoredTradeClientsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setTradePasswordKey(qvcommon::secureRandom(32));
-        for (test::FakeSwapService* fake :
-             std::initializer_list<test::FakeSwapService*>{&changeNow, &swapTrade, &sideShift, &simpleSwap,
-                                                           &letsExchange, &stealthEx, &exolix, &thorChain})
+        for (test::FakeSwapService* fake : std::initializer_list<test::FakeSwapService*>{
+                 &changeNow, &swapTrade, &sideShift, &simpleSwap, &letsExchange, &stealthEx, &exolix,
+                 &thorChain, &chainflip})
             fake->useTls(test::loopbackCertificate().certificate, test::loopbackCertificate().key);
         settings = std::shared_ptr<SettingsStore>(harness.load());
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
@@ -52,6 +53,7 @@ protected:
         endpoints.stealthExHost = stealthEx.url();
         endpoints.exolixHost = exolix.url();
         endpoints.thorChainNodeHost = thorChain.url();
+        endpoints.chainflipHost = chainflip.url();
         registerStoredTradeClients(*factory, endpoints, settings);
         TradeMonitor::Options options;
         options.scheduler = &clock;
@@ -105,6 +107,7 @@ protected:
     test::FakeStealthEx stealthEx;
     test::FakeExolix exolix;
     test::FakeThorChain thorChain;
+    test::FakeChainflip chainflip;
     test::SettingsHarness harness; // also the application database
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<AppStore> appStore;
@@ -183,15 +186,26 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
     thorChain.ledger[QStringLiteral("deposit")] = {QStringLiteral("inbound_finalised"),
                                                    QStringLiteral("outbound_signed")};
 
+    // A Chainflip trade is followed by its deposit channel.
+    stored(QStringLiteral("1200-Bitcoin-7"), ExchangeProviderDescription::chainflip());
+    chainflip.channels[QStringLiteral("1200-Bitcoin-7")] = {
+        {"sourceAsset", "btc.btc"},
+        {"destinationAsset", "eth.eth"},
+        {"destinationAddress", "4payout"},
+        {"swapEgress", QJsonObject{{"amount", "0.2"}, {"transactionReference", "0xpaid"}}}};
+    chainflip.ledger[QStringLiteral("1200-Bitcoin-7")] = {QStringLiteral("swapping"),
+                                                          QStringLiteral("completed")};
+
     // Each service's trade with the two states its fake answers in turn.
     struct Expected {
         QString id, first, second;
     };
     const std::vector<Expected> expected = {
-        {"cn-1", "exchanging", "finished"},  {"st-1", "exchanging", "refunded"},
-        {"ss-1", "processing", "settled"},   {"sw-1", "exchanging", "finished"},
-        {"le-1", "confirmation", "success"}, {"sx-1", "exchanging", "finished"},
-        {"xo-1", "exchanging", "success"},   {"0xdeposit", "processing", "success"}};
+        {"cn-1", "exchanging", "finished"},         {"st-1", "exchanging", "refunded"},
+        {"ss-1", "processing", "settled"},          {"sw-1", "exchanging", "finished"},
+        {"le-1", "confirmation", "success"},        {"sx-1", "exchanging", "finished"},
+        {"xo-1", "exchanging", "success"},          {"0xdeposit", "processing", "success"},
+        {"1200-Bitcoin-7", "processing", "success"}};
     monitor->monitorActiveTrades(kWallet);
     for (const Expected& e : expected)
         ASSERT_TRUE(test::waitUntil([&] { return stateOf(e.id) == e.first; })) << e.id.toStdString();
@@ -205,6 +219,7 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
     EXPECT_EQ(Trade::findById(QStringLiteral("xo-1"))->outputTransaction, QStringLiteral("payout-tx"));
     EXPECT_EQ(Trade::findById(QStringLiteral("cn-1"))->outputTransaction, QStringLiteral("xmr-payout"));
     EXPECT_EQ(Trade::findById(QStringLiteral("st-1"))->isRefund, true);
+    EXPECT_EQ(Trade::findById(QStringLiteral("1200-Bitcoin-7"))->outputTransaction, QStringLiteral("0xpaid"));
 
     // The service does not know it: the stored trade stays as it was.
     ASSERT_TRUE(test::waitUntil([&] {

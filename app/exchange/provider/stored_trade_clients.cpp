@@ -1,5 +1,6 @@
 #include "exchange/provider/stored_trade_clients.h"
 
+#include "exchange/provider/chainflip_exchange_provider.h"
 #include "exchange/provider/changenow_exchange_provider.h"
 #include "exchange/provider/exolix_exchange_provider.h"
 #include "exchange/provider/letsexchange_exchange_provider.h"
@@ -31,6 +32,8 @@ void registerStoredTradeClients(ExchangeProviderFactory& factory, const Exchange
                            [endpoints] { return std::make_shared<ExolixExchangeProvider>(endpoints); });
     factory.registerClient(ExchangeProviderDescription::thorChain(),
                            [endpoints] { return std::make_shared<ThorChainExchangeProvider>(endpoints); });
+    factory.registerClient(ExchangeProviderDescription::chainflip(),
+                           [endpoints] { return std::make_shared<ChainflipExchangeProvider>(endpoints); });
 }
 
 } // namespace qv
