@@ -8,6 +8,7 @@
 
 #include "core/crypto_currency.h"
 #include "core/qova_exception.h"
+#include "exchange/provider/chainflip_answers.h"
 #include "exchange/provider/changenow_answers.h"
 #include "exchange/provider/exolix_answers.h"
 #include "exchange/provider/letsexchange_answers.h"
@@ -187,6 +188,25 @@ void swapTrade(const QByteArray& body) {
     });
 }
 
+void chainflip(const QByteArray& body) {
+    namespace s = qv::chainflip;
+    const auto& provider = ExchangeProviderDescription::chainflip();
+    (void)s::answerCounts(200, body);
+    (void)s::unexpectedResponse(200, QStringLiteral("https://broker/assets"), body);
+    attempt([&] { (void)s::minimalAmountNative(body, QStringLiteral("btc.btc")); });
+    attempt([&] { (void)s::bestQuote(body); });
+    attempt([&] { checkTrade(s::readStatus(body, kId), provider); });
+    // The same bytes as an amount the user typed and as base units the broker wrote.
+    const QString text = QString::fromUtf8(body);
+    for (const int raw : {qv::currency_raw::btc, qv::currency_raw::eth}) {
+        const qv::CryptoCurrency& currency = *qv::CryptoCurrency::deserialize(raw);
+        attempt([&] { (void)s::amountToNative(currency, text); });
+        attempt([&] { (void)s::amountFromNative(text, currency); });
+    }
+    for (bool flag : {false, true})
+        attempt([&] { checkNew(s::readNewTrade(body, pair(flag), flag), provider); });
+}
+
 using Reader = void (*)(const QByteArray& body);
 // Append only: a reader's index is its seeds' first byte.
 const Reader kReaders[] = {
@@ -198,6 +218,7 @@ const Reader kReaders[] = {
     stealthEx,    // 5
     changeNow,    // 6
     swapTrade,    // 7
+    chainflip,    // 8
 };
 
 } // namespace

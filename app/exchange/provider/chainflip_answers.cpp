@@ -228,27 +228,35 @@ Quote bestQuote(const QByteArray& body) {
     return quote;
 }
 
-QString Channel::tradeId() const {
-    return issuedBlock + QLatin1Char('-') + network + QLatin1Char('-') + channelId;
-}
-
-Channel depositChannel(const QByteArray& body) {
-    const QJsonObject object = objectOf(body);
-    const auto part = [&object](const QString& key) {
-        const QString text = textOf(object.value(key), key);
+NewTradeAnswer readNewTrade(const QByteArray& body, const TradeRequest& request, bool isSendAll) {
+    const QJsonObject channel = objectOf(body);
+    const auto part = [&channel](const QString& key) {
+        const QString text = textOf(channel.value(key), key);
         if (text.isEmpty() || text.contains(QLatin1Char('-')))
             throw FormatException(QStringLiteral("\"%1\" cannot be part of a trade id").arg(key));
         return text;
     };
-    Channel channel;
-    channel.issuedBlock = part(QStringLiteral("issuedBlock"));
-    channel.network = part(QStringLiteral("network"));
-    channel.channelId = part(QStringLiteral("channelId"));
-    channel.address = optionalText(object, QStringLiteral("address")).value_or(QString());
-    if (channel.address.isEmpty())
+    const QString id = part(QStringLiteral("issuedBlock")) + QLatin1Char('-') +
+                       part(QStringLiteral("network")) + QLatin1Char('-') + part(QStringLiteral("channelId"));
+    const QString address = optionalText(channel, QStringLiteral("address")).value_or(QString());
+    if (address.isEmpty())
         throw FormatException(QStringLiteral("The channel has no deposit address"));
-    channel.object = object;
-    return channel;
+    Trade trade;
+    trade.id = id;
+    trade.from = request.fromCurrency;
+    trade.to = request.toCurrency;
+    trade.setProvider(ExchangeProviderDescription::chainflip());
+    trade.inputAddress = address;
+    trade.amount = request.fromAmount;
+    trade.receiveAmount = request.toAmount;
+    trade.payoutAddress = request.toAddress;
+    trade.createdAt = QDateTime::currentDateTime();
+    trade.setState(TradeState::waiting());
+    trade.isSendAll = isSendAll;
+    return {trade,
+            {{QStringLiteral("id"), id},
+             {QStringLiteral("inputAddress"), address},
+             {QStringLiteral("swapResponse"), channel.toVariantMap()}}};
 }
 
 QString normalizeNetworkName(const QString& network) {
@@ -275,27 +283,29 @@ QString determineState(const std::optional<QString>& brokerState) {
     return QStringLiteral("NOT_FOUND");
 }
 
-ChannelStatus channelStatus(const QByteArray& body) {
+Trade readStatus(const QByteArray& body, const QString& id) {
     const std::optional<QJsonObject> found = optionalObject(objectOf(body), QStringLiteral("status"));
     if (!found)
         throw FormatException(QStringLiteral("The answer has no status"));
     const QJsonObject& status = *found;
-    ChannelStatus result;
     // A state of another type is as unknown as a missing one.
     const QJsonValue state = status.value(QStringLiteral("state"));
-    if (state.isString())
-        result.state = state.toString();
-    result.sourceAsset = optionalText(status, QStringLiteral("sourceAsset"));
-    result.destinationAsset = optionalText(status, QStringLiteral("destinationAsset"));
-    result.destinationAddress = optionalText(status, QStringLiteral("destinationAddress"));
-    result.depositAmount = amountOf(optionalObject(status, QStringLiteral("deposit")));
     const std::optional<QJsonObject> swapEgress = optionalObject(status, QStringLiteral("swapEgress"));
     const std::optional<QJsonObject> refundEgress = optionalObject(status, QStringLiteral("refundEgress"));
-    result.isRefund = refundEgress.has_value();
-    result.receiveAmount = amountOf(refundEgress ? refundEgress : swapEgress);
+    Trade trade;
+    trade.id = id;
+    trade.from = toCurrency(optionalText(status, QStringLiteral("sourceAsset")).value_or(QString()));
+    trade.to = toCurrency(optionalText(status, QStringLiteral("destinationAsset")).value_or(QString()));
+    trade.payoutAddress = optionalText(status, QStringLiteral("destinationAddress"));
+    trade.setProvider(ExchangeProviderDescription::chainflip());
+    trade.stateRaw =
+        determineState(state.isString() ? std::optional<QString>(state.toString()) : std::nullopt);
+    trade.amount = amountOf(optionalObject(status, QStringLiteral("deposit")));
+    trade.isRefund = refundEgress.has_value();
+    trade.receiveAmount = amountOf(refundEgress ? refundEgress : swapEgress);
     if (swapEgress)
-        result.outputTransaction = optionalText(*swapEgress, QStringLiteral("transactionReference"));
-    return result;
+        trade.outputTransaction = optionalText(*swapEgress, QStringLiteral("transactionReference"));
+    return trade;
 }
 
 } // namespace qv::chainflip

@@ -4,6 +4,9 @@
 // network and no logging; an answer of the wrong shape fails with FormatException.
 
 #include "core/crypto_currency.h"
+#include "exchange/exchange_request.h"
+#include "exchange/provider_answer_reading.h"
+#include "exchange/trade.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -55,35 +58,17 @@ struct Quote {
 // The quote with the largest "egressAmount"; of equal ones the later. An empty list fails.
 Quote bestQuote(const QByteArray& body);
 
-struct Channel {
-    QString issuedBlock;
-    QString network;
-    QString channelId;
-    QString address;
-    QJsonObject object;
-    // The trade id: issued block, network and channel id joined by "-".
-    QString tradeId() const;
-};
-// A new deposit channel. Each part of its id must be there and free of "-", so the id splits back.
-Channel depositChannel(const QByteArray& body);
+// The trade of a new deposit channel: its id is the channel's issued block, network and channel id
+// joined by "-" (each must be there and free of "-", so the id splits back), its deposit address the
+// channel's, the rest the request's.
+NewTradeAnswer readNewTrade(const QByteArray& body, const TradeRequest& request, bool isSendAll);
 
 // The network part of a trade id as the broker names it ("ETHEREUM" is "Ethereum"); others unchanged.
 QString normalizeNetworkName(const QString& network);
 // The stored state text of a broker state; "NOT_FOUND" for an unknown or missing one.
 QString determineState(const std::optional<QString>& brokerState);
-
-struct ChannelStatus {
-    std::optional<QString> state;
-    std::optional<QString> sourceAsset;
-    std::optional<QString> destinationAsset;
-    std::optional<QString> destinationAddress;
-    QString depositAmount;
-    bool isRefund = false;
-    // The refunded amount when refunded, else the paid-out amount; "0.0" when missing.
-    QString receiveAmount;
-    std::optional<QString> outputTransaction;
-};
-// The "status" object of a status answer; amounts as the broker writes them.
-ChannelStatus channelStatus(const QByteArray& body);
+// The trade `id` as the "status" object of a status answer reports it; a refund shows as the refunded
+// amount received. Amounts are copied as the broker writes them.
+Trade readStatus(const QByteArray& body, const QString& id);
 
 } // namespace qv::chainflip

@@ -163,31 +163,14 @@ QCoro::Task<Trade> ChainflipExchangeProvider::createTrade(TradeRequest request, 
             swapParams.append({QStringLiteral("chunkIntervalBlocks"), quote.chunks->second});
         }
         const QByteArray answer = co_await getRequest(QStringLiteral("/swap"), swapParams);
-        const chainflip::Channel channel = chainflip::depositChannel(answer);
-
-        Trade trade;
-        trade.id = channel.tradeId();
-        trade.from = request.fromCurrency;
-        trade.to = request.toCurrency;
-        trade.setProvider(self());
-        trade.inputAddress = channel.address;
-        trade.amount = request.fromAmount;
-        trade.receiveAmount = request.toAmount;
-        trade.payoutAddress = request.toAddress;
-        trade.createdAt = QDateTime::currentDateTime();
-        trade.setState(TradeState::waiting());
-        trade.isSendAll = isSendAll;
-
+        NewTradeAnswer made = chainflip::readNewTrade(answer, request, isSendAll);
         QVariantMap fullData = requestData;
         fullData.insert(QStringLiteral("quoteParams"), logged(quoteParams));
         fullData.insert(QStringLiteral("swapParams"), logged(swapParams));
-        ExchangeProviderLogger::logSuccess(QStringLiteral("createTrade"), self(), fullData,
-                                           {{QStringLiteral("id"), trade.id},
-                                            {QStringLiteral("inputAddress"), channel.address},
-                                            {QStringLiteral("estimatedPrice"), *quote.estimatedPrice},
-                                            {QStringLiteral("minimumPrice"), minimumPrice},
-                                            {QStringLiteral("swapResponse"), channel.object.toVariantMap()}});
-        co_return trade;
+        made.logged.insert(QStringLiteral("estimatedPrice"), *quote.estimatedPrice);
+        made.logged.insert(QStringLiteral("minimumPrice"), minimumPrice);
+        ExchangeProviderLogger::logSuccess(QStringLiteral("createTrade"), self(), fullData, made.logged);
+        co_return made.trade;
     } catch (...) {
         failure = std::current_exception();
         ExchangeProviderLogger::logError(m_http.redact(describeError(failure)), QStringLiteral("createTrade"),
@@ -207,19 +190,7 @@ QCoro::Task<Trade> ChainflipExchangeProvider::findTradeById(QString id) {
     const std::optional<QByteArray> answer = co_await getStatus(query);
     if (!answer)
         throw TradeNotFoundException(id, self());
-    const chainflip::ChannelStatus status = chainflip::channelStatus(*answer);
-    Trade trade;
-    trade.id = id;
-    trade.from = chainflip::toCurrency(status.sourceAsset.value_or(QString()));
-    trade.to = chainflip::toCurrency(status.destinationAsset.value_or(QString()));
-    trade.payoutAddress = status.destinationAddress;
-    trade.setProvider(self());
-    trade.stateRaw = chainflip::determineState(status.state);
-    trade.amount = status.depositAmount;
-    trade.isRefund = status.isRefund;
-    trade.receiveAmount = status.receiveAmount;
-    trade.outputTransaction = status.outputTransaction;
-    co_return trade;
+    co_return chainflip::readStatus(*answer, id);
 }
 
 } // namespace qv
