@@ -410,8 +410,13 @@ TEST_F(ChainflipTest, HostileAnswersFailOrRateZeroAndAreNeverReadWhole) {
         fake.hostile = hostile;
         ChainflipExchangeProvider s = client(std::chrono::milliseconds(700));
         EXPECT_EQ(runTask(s.fetchRate(c(currency_raw::btc), c(currency_raw::eth), 1, false, false)), 0);
-        EXPECT_THROW(runTask(s.fetchLimits(c(currency_raw::btc), c(currency_raw::eth), false)),
-                     ExchangeProviderResponseException);
+        // Whatever broke, the limits fail with one message.
+        try {
+            runTask(s.fetchLimits(c(currency_raw::btc), c(currency_raw::eth), false));
+            ADD_FAILURE();
+        } catch (const ExchangeProviderResponseException& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Chainflip failed to fetch limits"));
+        }
         EXPECT_ANY_THROW(runTask(s.createTrade(request(), false, false)));
         EXPECT_ANY_THROW(runTask(s.findTradeById(QStringLiteral("1-Bitcoin-1"))));
     }
