@@ -48,6 +48,11 @@ struct ExchangeEndpoints {
     QString chainflipHost = QStringLiteral("https://chainflip-broker.corvane.app");
     QString chainflipApiKey;
     QString chainflipCommissionBps;
+    // The aggregator's API at its clear-net host, and at its onion host for requests through Tor.
+    QString trocadorHost = QStringLiteral("https://trocador.app/api");
+    QString trocadorOnionHost =
+        QStringLiteral("http://trocadorfyhlu27aefre5u7zri66gudtzdyelymftvr4yjwcxhfaqsid.onion/api");
+    QString trocadorApiKey;
 
     // The record of this build.
     static const ExchangeEndpoints& defaults();

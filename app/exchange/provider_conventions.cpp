@@ -77,10 +77,11 @@ namespace {
 
 // Plain awaits only: a temporary callable inside an awaited expression is destroyed twice by this
 // compiler's coroutines.
-QCoro::Task<HttpResponse> ProviderHttp::get(QUrl url, HttpHeaders headers) const {
+QCoro::Task<HttpResponse> ProviderHttp::get(QUrl url, HttpHeaders headers,
+                                            std::optional<QUrl> onionUrl) const {
     std::exception_ptr failure;
     try {
-        co_return co_await ProxyWrapper::instance().get(url, kProviderAnswerLimit, headers, std::nullopt,
+        co_return co_await ProxyWrapper::instance().get(url, kProviderAnswerLimit, headers, onionUrl,
                                                         m_timeout);
     } catch (const NetworkException&) {
         failure = std::current_exception();

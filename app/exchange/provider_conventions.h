@@ -44,7 +44,9 @@ class ProviderHttp {
 public:
     explicit ProviderHttp(QStringList secrets = {},
                           std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
-    QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers = {}) const;
+    // `onionUrl`, when given, is asked instead of `url` exactly while traffic goes through Tor.
+    QCoro::Task<HttpResponse> get(QUrl url, HttpHeaders headers = {},
+                                  std::optional<QUrl> onionUrl = std::nullopt) const;
     QCoro::Task<HttpResponse> post(QUrl url, QByteArray body, HttpHeaders headers) const;
     // The text with every secret replaced by "***".
     QString redact(QString text) const;

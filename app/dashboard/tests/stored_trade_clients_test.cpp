@@ -17,6 +17,7 @@
 #include "swap_providers/fake_stealthex.h"
 #include "swap_providers/fake_swaptrade.h"
 #include "swap_providers/fake_thorchain.h"
+#include "swap_providers/fake_trocador.h"
 #include "test_certificate.h"
 #include "wait_until.h"
 
@@ -39,7 +40,7 @@ protected:
         setTradePasswordKey(qvcommon::secureRandom(32));
         for (test::FakeSwapService* fake : std::initializer_list<test::FakeSwapService*>{
                  &changeNow, &swapTrade, &sideShift, &simpleSwap, &letsExchange, &stealthEx, &exolix,
-                 &thorChain, &chainflip})
+                 &thorChain, &chainflip, &trocador})
             fake->useTls(test::loopbackCertificate().certificate, test::loopbackCertificate().key);
         settings = std::shared_ptr<SettingsStore>(harness.load());
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
@@ -54,6 +55,9 @@ protected:
         endpoints.exolixHost = exolix.url();
         endpoints.thorChainNodeHost = thorChain.url();
         endpoints.chainflipHost = chainflip.url();
+        endpoints.trocadorHost = trocador.url();
+        // Asked only through Tor, which is not started here; never a name to look up.
+        endpoints.trocadorOnionHost = QStringLiteral("http://127.0.0.1:9");
         registerStoredTradeClients(*factory, endpoints, settings);
         TradeMonitor::Options options;
         options.scheduler = &clock;
@@ -108,6 +112,7 @@ protected:
     test::FakeExolix exolix;
     test::FakeThorChain thorChain;
     test::FakeChainflip chainflip;
+    test::FakeTrocador trocador;
     test::SettingsHarness harness; // also the application database
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<AppStore> appStore;
@@ -195,17 +200,27 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
         {"swapEgress", QJsonObject{{"amount", "0.2"}, {"transactionReference", "0xpaid"}}}};
     chainflip.ledger[QStringLiteral("1200-Bitcoin-7")] = {QStringLiteral("swapping"),
                                                           QStringLiteral("completed")};
+    stored(QStringLiteral("tc-1"), ExchangeProviderDescription::trocador());
+    trocador.trades[QStringLiteral("tc-1")] = {{"ticker_from", "btc"},
+                                               {"network_from", "Mainnet"},
+                                               {"ticker_to", "xmr"},
+                                               {"network_to", "Mainnet"},
+                                               {"address_provider", "bc1qshown"},
+                                               {"address_user", "4payout"},
+                                               {"amount_from", "0.01"},
+                                               {"provider", "Partner"}};
+    trocador.ledger[QStringLiteral("tc-1")] = {QStringLiteral("confirming"), QStringLiteral("finished")};
 
     // Each service's trade with the two states its fake answers in turn.
     struct Expected {
         QString id, first, second;
     };
     const std::vector<Expected> expected = {
-        {"cn-1", "exchanging", "finished"},         {"st-1", "exchanging", "refunded"},
-        {"ss-1", "processing", "settled"},          {"sw-1", "exchanging", "finished"},
-        {"le-1", "confirmation", "success"},        {"sx-1", "exchanging", "finished"},
-        {"xo-1", "exchanging", "success"},          {"0xdeposit", "processing", "success"},
-        {"1200-Bitcoin-7", "processing", "success"}};
+        {"cn-1", "exchanging", "finished"},          {"st-1", "exchanging", "refunded"},
+        {"ss-1", "processing", "settled"},           {"sw-1", "exchanging", "finished"},
+        {"le-1", "confirmation", "success"},         {"sx-1", "exchanging", "finished"},
+        {"xo-1", "exchanging", "success"},           {"0xdeposit", "processing", "success"},
+        {"1200-Bitcoin-7", "processing", "success"}, {"tc-1", "confirming", "finished"}};
     monitor->monitorActiveTrades(kWallet);
     for (const Expected& e : expected)
         ASSERT_TRUE(test::waitUntil([&] { return stateOf(e.id) == e.first; })) << e.id.toStdString();

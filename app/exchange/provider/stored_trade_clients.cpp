@@ -9,6 +9,7 @@
 #include "exchange/provider/stealthex_exchange_provider.h"
 #include "exchange/provider/swaptrade_exchange_provider.h"
 #include "exchange/provider/thorchain_exchange_provider.h"
+#include "exchange/provider/trocador_exchange_provider.h"
 
 namespace qv {
 
@@ -34,6 +35,10 @@ void registerStoredTradeClients(ExchangeProviderFactory& factory, const Exchange
                            [endpoints] { return std::make_shared<ThorChainExchangeProvider>(endpoints); });
     factory.registerClient(ExchangeProviderDescription::chainflip(),
                            [endpoints] { return std::make_shared<ChainflipExchangeProvider>(endpoints); });
+    // A stored trade is refreshed without the swap page's partner switches or its "Tor only" mode.
+    factory.registerClient(ExchangeProviderDescription::trocador(), [endpoints] {
+        return std::make_shared<TrocadorExchangeProvider>(false, nullptr, endpoints);
+    });
 }
 
 } // namespace qv
