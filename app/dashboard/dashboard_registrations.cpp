@@ -22,7 +22,9 @@
 #include "dashboard/transaction_details_view_model.h"
 #include "exchange/anonpay_api.h"
 #include "exchange/provider/stored_trade_clients.h"
+#include "exchange/provider/trocador_exchange_provider.h"
 #include "settings/preferences_key.h"
+#include "settings/trocador_providers_view_model.h"
 
 namespace qv {
 
@@ -47,6 +49,12 @@ AppModule dashboardModule() {
         registry.registerSingleton(std::shared_ptr<ExchangeProviderClients>(providers));
         registry.registerSingleton(std::make_shared<TradeMonitor>(
             appStore, registry.get<qvprefs::Preferences>(), trades, providers));
+        // The partner page's own aggregator client: it lists partners, so it needs neither the swap page's
+        // partner switches nor its "Tor only" mode. Each opening makes a new one and fetches again.
+        registry.registerFactory<TrocadorProvidersViewModel>([settings] {
+            return std::make_shared<TrocadorProvidersViewModel>(*settings,
+                                                                std::make_shared<TrocadorExchangeProvider>());
+        });
 
         // The two single instances over a box move with the boxes that a restore reopens.
         const auto orders = std::make_shared<OrdersStore>(setup.boxes().orders, settings);

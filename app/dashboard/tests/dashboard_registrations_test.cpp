@@ -4,6 +4,7 @@
 #include "core/app_database.h"
 #include "core/payjoin_session.h"
 #include "core/transaction_description.h"
+#include "core_services/qova_tor_instance.h"
 #include "dashboard/anonpay_details_view_model.h"
 #include "dashboard/card_customizer_bloc.h"
 #include "dashboard/charts_bloc.h"
@@ -13,9 +14,14 @@
 #include "dashboard/trade_details_view_model.h"
 #include "dashboard/transaction_details_view_model.h"
 #include "dashboard_test_proxies.h"
+#include "exchange/exchange_endpoints.h"
 #include "run_task.h"
 #include "settings/preferences_key.h"
+#include "settings/trocador_providers_view_model.h"
+#include "socks5/fake_socks5_server.h"
+#include "started_tor.h"
 #include "stub_wallet.h"
+#include "swap_providers/fake_trocador.h"
 
 #include "dashboard/price_store.h"
 #include <securestore/memory_secure_store.h>
@@ -146,6 +152,38 @@ TEST_F(DashboardRegistrationsTest, ACardCustomizerPerOpeningOverTheCurrentWallet
     EXPECT_EQ(first->state().accountIndex, -2);
     first->close();
     second->close();
+}
+
+TEST_F(DashboardRegistrationsTest, ATrocadorPartnerPageViewModelPerOpeningThatAsksTheAggregator) {
+    // The aggregator of the build asked through Tor, whose SOCKS port sends its onion host to a fake.
+    const QUrl onionApi(ExchangeEndpoints::defaults().trocadorOnionHost);
+    test::FakeTrocador aggregator;
+    aggregator.base = onionApi.path();
+    test::FakeSocks5Server socks;
+    socks.route(onionApi.host(), aggregator.port());
+    const auto previousTor = sharedTorInstance();
+    setSharedTorInstance(std::make_shared<test::StartedTor>(socks.port()));
+
+    const auto first = registry.get<TrocadorProvidersViewModel>();
+    const auto second = registry.get<TrocadorProvidersViewModel>();
+    EXPECT_NE(first, second);
+    QEventLoop loop;
+    const auto settled = [](const std::shared_ptr<TrocadorProvidersViewModel>& vm) {
+        return vm->fetchProvidersFuture.get() &&
+               vm->fetchProvidersFuture.get()->state != TrocadorPartnerLoad::State::pending;
+    };
+    while (!settled(first) || !settled(second))
+        loop.processEvents(QEventLoop::WaitForMoreEvents, 100);
+    setSharedTorInstance(previousTor);
+
+    EXPECT_EQ(first->fetchProvidersFuture.get()->state, TrocadorPartnerLoad::State::fulfilled)
+        << first->fetchProvidersFuture.get()->error.toStdString();
+    EXPECT_EQ(first->providerRatings.get().size(), 4u);
+    EXPECT_TRUE(registry.get<SettingsStore>()->trocadorProviderStates.contains(QStringLiteral("Swapter")));
+    ASSERT_EQ(aggregator.requests.size(), 2);
+    EXPECT_TRUE(aggregator.requests.first().target.startsWith("/api/exchanges?api_key="));
+    for (const auto& asked : socks.requests)
+        EXPECT_EQ(asked.host, onionApi.host());
 }
 
 } // namespace
