@@ -17,6 +17,7 @@
 #include "exchange/provider/stealthex_answers.h"
 #include "exchange/provider/swaptrade_answers.h"
 #include "exchange/provider/thorchain_answers.h"
+#include "exchange/provider/trocador_answers.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -207,6 +208,15 @@ void chainflip(const QByteArray& body) {
         attempt([&] { checkNew(s::readNewTrade(body, pair(flag), flag), provider); });
 }
 
+void trocador(const QByteArray& body) {
+    attempt([&] { (void)qv::trocadorPartnerList(body); });
+    attempt([&] { (void)qv::trocadorCoinLimits(body); });
+    attempt([&] { (void)qv::trocadorRateAnswer(body); });
+    attempt([&] { (void)qv::trocadorNewTrade(body); });
+    attempt([&] { (void)qv::trocadorTradeRefusal(body); });
+    attempt([&] { (void)qv::trocadorTradeStatus(body); });
+}
+
 using Reader = void (*)(const QByteArray& body);
 // Append only: a reader's index is its seeds' first byte.
 const Reader kReaders[] = {
@@ -219,6 +229,7 @@ const Reader kReaders[] = {
     changeNow,    // 6
     swapTrade,    // 7
     chainflip,    // 8
+    trocador,     // 9
 };
 
 } // namespace

@@ -91,8 +91,8 @@ TEST_F(DashboardRegistrationsTest, EveryDetailViewModelAndTheExportComeAsFactori
 
     Trade trade;
     trade.id = QStringLiteral("tr");
-    trade.setProvider(ExchangeProviderDescription::changeNow());
-    // No swap clients are registered: no refresh.
+    trade.setProvider(ExchangeProviderDescription::morphToken());
+    // A service that never has a client: no refresh (and no request to a service's own host).
     EXPECT_FALSE(registry.get<TradeDetailsViewModel>(trade)->timerActive());
 
     Order order;
