@@ -202,7 +202,8 @@ UnconfirmedBalanceWidget::UnconfirmedBalanceWidget(const HomeServices& services,
             }
         }
         m_migrating = vm.isMigratingToIronwood.get();
-        m_progress = vm.confirmationProgress.get();
+        // The progress reads the whole history: only a shown row pays for it.
+        m_progress = shown ? vm.confirmationProgress.get() : 0.0;
         m_state = m_migrating ? QStringLiteral("migrating to Ironwood") : QStringLiteral("confirming");
         setAccessibleName(m_amount + QLatin1Char(' ') + m_state);
         // It comes in from the top and goes the same way.

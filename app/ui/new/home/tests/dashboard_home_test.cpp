@@ -223,6 +223,34 @@ TEST_F(HomePageTest, TheUnconfirmedRowShowsOnlyAPendingAmountAndExplainsIt) {
     EXPECT_FALSE(row->isVisible());
 }
 
+// The row's confirmation progress reads every history row: a hidden row must not make them, or the home
+// of a long history pays for the whole list before it shows its three newest.
+TEST_F(HomePageTest, AHiddenUnconfirmedRowLeavesTheFullHistoryUnmade) {
+    auto w = open(QStringLiteral("Main"), WalletType::zcash);
+    for (int i = 0; i < 5; ++i) {
+        auto t = std::make_shared<TransactionInfo>();
+        t->setId(QStringLiteral("t%1").arg(i));
+        t->setTxHash(t->id());
+        t->setAmount(Money(1000, w->currency()));
+        t->setDirection(TransactionDirection::incoming);
+        t->setIsPending(i == 0);
+        t->setConfirmations(i == 0 ? 0 : 6);
+        t->setDate(QDateTime::currentDateTime().addSecs(-600 * (i + 1)));
+        w->transactionHistory().addOne(std::move(t));
+    }
+    NewHomePage* page = build();
+    auto* row = page->findChild<newui::UnconfirmedBalanceWidget*>(newui::UnconfirmedBalanceWidget::key());
+    ASSERT_NE(row, nullptr);
+    QApplication::processEvents();
+    EXPECT_FALSE(row->isVisible());
+    EXPECT_FALSE(viewModel->transactions.made());
+    // Once something is pending the row shows, and its progress is read from the rows.
+    const auto zec = w->currency();
+    w->setBalance(zec, std::make_shared<Balance>(Money(0, zec), Money::parse(QStringLiteral("0.25"), zec)));
+    ASSERT_TRUE(waitUntil([&] { return row->isVisible(); }));
+    EXPECT_TRUE(viewModel->transactions.made());
+}
+
 // The confirming amount reads as the front card reads the same amount: its display digits (cut, not rounded)
 // and the language's grouping, in the row and in the sheet it opens.
 TEST_F(HomePageTest, TheUnconfirmedRowAndItsSheetShowTheAmountAsTheCardDoes) {
