@@ -54,6 +54,9 @@ struct ExchangeEndpoints {
         QStringLiteral("http://trocadorfyhlu27aefre5u7zri66gudtzdyelymftvr4yjwcxhfaqsid.onion/api");
     QString trocadorApiKey;
 
+    QString swapsXyzHost = QStringLiteral("https://api-v2.swaps.xyz");
+    QString swapsXyzApiKey;
+
     // The record of this build.
     static const ExchangeEndpoints& defaults();
 };

@@ -7,6 +7,7 @@
 #include "exchange/provider/sideshift_exchange_provider.h"
 #include "exchange/provider/simpleswap_exchange_provider.h"
 #include "exchange/provider/stealthex_exchange_provider.h"
+#include "exchange/provider/swapsxyz_exchange_provider.h"
 #include "exchange/provider/swaptrade_exchange_provider.h"
 #include "exchange/provider/thorchain_exchange_provider.h"
 #include "exchange/provider/trocador_exchange_provider.h"
@@ -39,6 +40,9 @@ void registerStoredTradeClients(ExchangeProviderFactory& factory, const Exchange
     factory.registerClient(ExchangeProviderDescription::trocador(), [endpoints] {
         return std::make_shared<TrocadorExchangeProvider>(false, nullptr, endpoints);
     });
+    // Each client gets its own, empty token cache.
+    factory.registerClient(ExchangeProviderDescription::swapsXyz(),
+                           [endpoints] { return std::make_shared<SwapsXyzExchangeProvider>(endpoints); });
 }
 
 } // namespace qv
