@@ -15,6 +15,7 @@
 #include "swap_providers/fake_sideshift.h"
 #include "swap_providers/fake_simpleswap.h"
 #include "swap_providers/fake_stealthex.h"
+#include "swap_providers/fake_swapsxyz.h"
 #include "swap_providers/fake_swaptrade.h"
 #include "swap_providers/fake_thorchain.h"
 #include "swap_providers/fake_trocador.h"
@@ -40,7 +41,7 @@ protected:
         setTradePasswordKey(qvcommon::secureRandom(32));
         for (test::FakeSwapService* fake : std::initializer_list<test::FakeSwapService*>{
                  &changeNow, &swapTrade, &sideShift, &simpleSwap, &letsExchange, &stealthEx, &exolix,
-                 &thorChain, &chainflip, &trocador})
+                 &thorChain, &chainflip, &trocador, &swapsXyz})
             fake->useTls(test::loopbackCertificate().certificate, test::loopbackCertificate().key);
         settings = std::shared_ptr<SettingsStore>(harness.load());
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
@@ -58,6 +59,7 @@ protected:
         endpoints.trocadorHost = trocador.url();
         // Asked only through Tor, which is not started here; never a name to look up.
         endpoints.trocadorOnionHost = QStringLiteral("http://127.0.0.1:9");
+        endpoints.swapsXyzHost = swapsXyz.url();
         registerStoredTradeClients(*factory, endpoints, settings);
         TradeMonitor::Options options;
         options.scheduler = &clock;
@@ -113,6 +115,7 @@ protected:
     test::FakeThorChain thorChain;
     test::FakeChainflip chainflip;
     test::FakeTrocador trocador;
+    test::FakeSwapsXyz swapsXyz;
     test::SettingsHarness harness; // also the application database
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<AppStore> appStore;
@@ -211,16 +214,31 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
                                                {"provider", "Partner"}};
     trocador.ledger[QStringLiteral("tc-1")] = {QStringLiteral("confirming"), QStringLiteral("finished")};
 
+    stored(QStringLiteral("sxyz-1"), ExchangeProviderDescription::swapsXyz());
+    swapsXyz.transactions[QStringLiteral("sxyz-1")] = {
+        {"success", true},
+        {"txId", "sxyz-1"},
+        {"srcTx", QJsonObject{{"toAddress", "bc1qshown"},
+                              {"paymentToken",
+                               QJsonObject{{"symbol", "BTC"}, {"decimals", 8}, {"amount", "1000000n"}}}}},
+        {"dstTx", QJsonObject{{"toAddress", "4payout"}}}};
+    swapsXyz.ledger[QStringLiteral("sxyz-1")] = {QStringLiteral("processing"), QStringLiteral("success")};
+
     // Each service's trade with the two states its fake answers in turn.
     struct Expected {
         QString id, first, second;
     };
-    const std::vector<Expected> expected = {
-        {"cn-1", "exchanging", "finished"},          {"st-1", "exchanging", "refunded"},
-        {"ss-1", "processing", "settled"},           {"sw-1", "exchanging", "finished"},
-        {"le-1", "confirmation", "success"},         {"sx-1", "exchanging", "finished"},
-        {"xo-1", "exchanging", "success"},           {"0xdeposit", "processing", "success"},
-        {"1200-Bitcoin-7", "processing", "success"}, {"tc-1", "confirming", "finished"}};
+    const std::vector<Expected> expected = {{"cn-1", "exchanging", "finished"},
+                                            {"st-1", "exchanging", "refunded"},
+                                            {"ss-1", "processing", "settled"},
+                                            {"sw-1", "exchanging", "finished"},
+                                            {"le-1", "confirmation", "success"},
+                                            {"sx-1", "exchanging", "finished"},
+                                            {"xo-1", "exchanging", "success"},
+                                            {"0xdeposit", "processing", "success"},
+                                            {"1200-Bitcoin-7", "processing", "success"},
+                                            {"tc-1", "confirming", "finished"},
+                                            {"sxyz-1", "pending", "finished"}};
     monitor->monitorActiveTrades(kWallet);
     for (const Expected& e : expected)
         ASSERT_TRUE(test::waitUntil([&] { return stateOf(e.id) == e.first; })) << e.id.toStdString();
