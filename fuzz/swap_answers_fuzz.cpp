@@ -15,6 +15,7 @@
 #include "exchange/provider/sideshift_answers.h"
 #include "exchange/provider/simpleswap_answers.h"
 #include "exchange/provider/stealthex_answers.h"
+#include "exchange/provider/swapsxyz_answers.h"
 #include "exchange/provider/swaptrade_answers.h"
 #include "exchange/provider/thorchain_answers.h"
 #include "exchange/provider/trocador_answers.h"
@@ -217,6 +218,45 @@ void trocador(const QByteArray& body) {
     attempt([&] { (void)qv::trocadorTradeStatus(body); });
 }
 
+// A transaction that passes the check spends at most what was asked, of the asked asset.
+void swapsXyz(const QByteArray& body) {
+    namespace s = qv::swapsxyz;
+    attempt([&] { (void)s::parseChainList(body); });
+    s::TokenCache cache;
+    s::cacheTokensFromPaths(cache, 1, body);
+    (void)s::tokenAddress(cache, 1, QStringLiteral("USDC"));
+    for (bool flag : {false, true})
+        attempt([&] {
+            (void)s::limitsFromPaths(body, flag, 1, QStringLiteral("ETH"), s::kNativeTokenAddress,
+                                     QStringLiteral("USDC"), QStringLiteral("ETH"));
+        });
+    attempt([&] { (void)s::firstPathSupportsExactOut(body); });
+    attempt([&] { (void)s::exchangeRate(body); });
+    attempt([&] { (void)s::registrationConfirmed(body); });
+    attempt([&] {
+        const s::Status status = s::readStatus(body);
+        attempt([&] { (void)s::stripN(status.source.amount); });
+        (void)s::parseUnixSeconds(status.source.timestamp);
+    });
+    attempt([&] {
+        const s::Action action = s::readAction(body);
+        const QString token = QStringLiteral("0x7e57000000000000000000000000000000000001");
+        for (bool native : {false, true}) {
+            const qv::BigInt asked = 1500000;
+            attempt([&] {
+                s::checkActionPays(action, {native, native ? QString() : token, asked});
+                if (qv::bigIntFromDecimalDigits(action.sourceTokenAmountRaw) > asked)
+                    std::abort();
+                if (native && *s::nativeValue(action.value) > asked)
+                    std::abort();
+                if (action.data && s::selectorOf(*action.data) == s::kTransferSelector &&
+                    (native || action.to.toLower() != token))
+                    std::abort();
+            });
+        }
+    });
+}
+
 using Reader = void (*)(const QByteArray& body);
 // Append only: a reader's index is its seeds' first byte.
 const Reader kReaders[] = {
@@ -230,6 +270,7 @@ const Reader kReaders[] = {
     swapTrade,    // 7
     chainflip,    // 8
     trocador,     // 9
+    swapsXyz,     // 10
 };
 
 } // namespace

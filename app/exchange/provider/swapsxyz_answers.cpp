@@ -2,6 +2,7 @@
 
 #include "core/number_text.h"
 #include "core/qova_exception.h"
+#include "exchange/provider_answer_reading.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,29 +27,6 @@ QJsonDocument document(const QByteArray& body) {
     if (error.error != QJsonParseError::NoError)
         refuse(QStringLiteral("The answer is not JSON"));
     return doc;
-}
-
-QJsonObject objectAnswer(const QByteArray& body) {
-    const QJsonDocument doc = document(body);
-    if (!doc.isObject())
-        refuse(QStringLiteral("The answer is not a JSON object"));
-    return doc.object();
-}
-
-std::optional<QString> optionalText(const QJsonObject& object, const QString& key) {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isString())
-        refuse(QStringLiteral("\"%1\" is not a text").arg(key));
-    return value.toString();
-}
-
-QString requiredText(const QJsonObject& object, const QString& key) {
-    const std::optional<QString> text = optionalText(object, key);
-    if (!text)
-        refuse(QStringLiteral("\"%1\" is missing").arg(key));
-    return *text;
 }
 
 // An integer from a JSON number without a fraction, or from a text of one.
@@ -84,18 +62,6 @@ bool flag(const QJsonObject& object, const QString& key) {
     if (!value.isBool())
         refuse(QStringLiteral("\"%1\" is not a boolean").arg(key));
     return value.toBool();
-}
-
-// A number as the service may write it: a JSON number, or a text of one.
-std::optional<double> realOf(const QJsonValue& value) {
-    if (value.isDouble())
-        return value.toDouble();
-    if (value.isString()) {
-        bool ok = false;
-        const double d = value.toString().trimmed().toDouble(&ok);
-        return ok ? std::optional<double>(d) : std::nullopt;
-    }
-    return std::nullopt;
 }
 
 // A JSON number as the integer text it stands for; the shortest real text when it is no integer.
@@ -305,7 +271,7 @@ QString tokenAddress(const TokenCache& cache, int chainId, const QString& symbol
 AmountLimits limitsFromPaths(const QByteArray& body, bool isFixedRateMode, int destinationChainId,
                              const QString& destinationSymbol, const QString& destinationAddress,
                              const QString& sourceTitle, const QString& destinationTitle) {
-    const QJsonArray paths = pathsOf(objectAnswer(body));
+    const QJsonArray paths = pathsOf(answerObject(body));
     if (paths.isEmpty())
         refuse(QStringLiteral("No paths for ") + sourceTitle + QStringLiteral(" -> ") + destinationTitle);
     std::optional<QJsonObject> chosen;
@@ -347,17 +313,18 @@ AmountLimits limitsFromPaths(const QByteArray& body, bool isFixedRateMode, int d
     if (!limits.isObject())
         return {};
     const QJsonObject o = limits.toObject();
-    return {realOf(o.value(QStringLiteral("minAmount"))), realOf(o.value(QStringLiteral("maxAmount")))};
+    return {tolerantNumber(o.value(QStringLiteral("minAmount"))),
+            tolerantNumber(o.value(QStringLiteral("maxAmount")))};
 }
 
 bool firstPathSupportsExactOut(const QByteArray& body) {
-    const QJsonArray paths = pathsOf(objectAnswer(body));
+    const QJsonArray paths = pathsOf(answerObject(body));
     return !paths.isEmpty() &&
            paths.first().toObject().value(QStringLiteral("supportsExactAmountOut")) == QJsonValue(true);
 }
 
 double exchangeRate(const QByteArray& body) {
-    const QJsonValue rate = objectAnswer(body).value(QStringLiteral("exchangeRate"));
+    const QJsonValue rate = answerObject(body).value(QStringLiteral("exchangeRate"));
     if (!rate.isDouble() || !std::isfinite(rate.toDouble()) || rate.toDouble() < 0)
         return 0.0;
     return rate.toDouble();
@@ -382,7 +349,7 @@ std::optional<QString> rawAmountOf(const QJsonValue& side) {
 } // namespace
 
 Action readAction(const QByteArray& body) {
-    const QJsonObject answer = objectAnswer(body);
+    const QJsonObject answer = answerObject(body);
     const QJsonValue txValue = answer.value(QStringLiteral("tx"));
     if (!txValue.isObject())
         refuse(QStringLiteral("\"tx\" is not an object"));
@@ -480,7 +447,7 @@ void checkActionPays(const Action& action, const RequestedPayment& requested) {
 }
 
 Status readStatus(const QByteArray& body) {
-    const QJsonObject answer = objectAnswer(body);
+    const QJsonObject answer = answerObject(body);
     Status status;
     const QJsonValue error = answer.value(QStringLiteral("error"));
     if (answer.value(QStringLiteral("success")) == QJsonValue(false) && error.isObject()) {
