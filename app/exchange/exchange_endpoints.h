@@ -3,6 +3,8 @@
 // record. Keys and affiliate ids are empty in this build; tests hand the clients a record of loopback
 // hosts instead. No key of it is ever logged or put into an error text.
 
+#include "core/app_version.h"
+
 #include <QString>
 
 #include <chrono>
@@ -53,6 +55,11 @@ struct ExchangeEndpoints {
     QString trocadorOnionHost =
         QStringLiteral("http://trocadorfyhlu27aefre5u7zri66gudtzdyelymftvr4yjwcxhfaqsid.onion/api");
     QString trocadorApiKey;
+    // The application's version as the services that ask for it are told; registration passes the
+    // settings' version, and an empty text sends none.
+    QString appVersion = qv::appVersion();
+
+    QString xoSwapHost = QStringLiteral("https://api.xoswap.com");
 
     QString swapsXyzHost = QStringLiteral("https://api-v2.swaps.xyz");
     QString swapsXyzApiKey;

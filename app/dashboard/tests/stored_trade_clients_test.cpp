@@ -19,6 +19,7 @@
 #include "swap_providers/fake_swaptrade.h"
 #include "swap_providers/fake_thorchain.h"
 #include "swap_providers/fake_trocador.h"
+#include "swap_providers/fake_xoswap.h"
 #include "test_certificate.h"
 #include "wait_until.h"
 
@@ -41,7 +42,7 @@ protected:
         setTradePasswordKey(qvcommon::secureRandom(32));
         for (test::FakeSwapService* fake : std::initializer_list<test::FakeSwapService*>{
                  &changeNow, &swapTrade, &sideShift, &simpleSwap, &letsExchange, &stealthEx, &exolix,
-                 &thorChain, &chainflip, &trocador, &swapsXyz})
+                 &thorChain, &chainflip, &trocador, &swapsXyz, &xoSwap})
             fake->useTls(test::loopbackCertificate().certificate, test::loopbackCertificate().key);
         settings = std::shared_ptr<SettingsStore>(harness.load());
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
@@ -60,6 +61,7 @@ protected:
         // Asked only through Tor, which is not started here; never a name to look up.
         endpoints.trocadorOnionHost = QStringLiteral("http://127.0.0.1:9");
         endpoints.swapsXyzHost = swapsXyz.url();
+        endpoints.xoSwapHost = xoSwap.url();
         registerStoredTradeClients(*factory, endpoints, settings);
         TradeMonitor::Options options;
         options.scheduler = &clock;
@@ -116,6 +118,7 @@ protected:
     test::FakeChainflip chainflip;
     test::FakeTrocador trocador;
     test::FakeSwapsXyz swapsXyz;
+    test::FakeXOSwap xoSwap;
     test::SettingsHarness harness; // also the application database
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<AppStore> appStore;
@@ -213,6 +216,13 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
                                                {"amount_from", "0.01"},
                                                {"provider", "Partner"}};
     trocador.ledger[QStringLiteral("tc-1")] = {QStringLiteral("confirming"), QStringLiteral("finished")};
+    stored(QStringLiteral("xos-1"), ExchangeProviderDescription::xoSwap());
+    xoSwap.orders[QStringLiteral("xos-1")] = {{"pairId", "BTC_XMR"},
+                                              {"amount", QJsonObject{{"value", "0.01"}}},
+                                              {"toAmount", QJsonObject{{"value", "1.5"}}},
+                                              {"payInAddress", "bc1qshown"},
+                                              {"toAddress", "4payout"}};
+    xoSwap.ledger[QStringLiteral("xos-1")] = {QStringLiteral("exchanging"), QStringLiteral("complete")};
 
     stored(QStringLiteral("sxyz-1"), ExchangeProviderDescription::swapsXyz());
     swapsXyz.transactions[QStringLiteral("sxyz-1")] = {
@@ -228,17 +238,13 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
     struct Expected {
         QString id, first, second;
     };
-    const std::vector<Expected> expected = {{"cn-1", "exchanging", "finished"},
-                                            {"st-1", "exchanging", "refunded"},
-                                            {"ss-1", "processing", "settled"},
-                                            {"sw-1", "exchanging", "finished"},
-                                            {"le-1", "confirmation", "success"},
-                                            {"sx-1", "exchanging", "finished"},
-                                            {"xo-1", "exchanging", "success"},
-                                            {"0xdeposit", "processing", "success"},
-                                            {"1200-Bitcoin-7", "processing", "success"},
-                                            {"tc-1", "confirming", "finished"},
-                                            {"sxyz-1", "pending", "finished"}};
+    const std::vector<Expected> expected = {
+        {"cn-1", "exchanging", "finished"},          {"st-1", "exchanging", "refunded"},
+        {"ss-1", "processing", "settled"},           {"sw-1", "exchanging", "finished"},
+        {"le-1", "confirmation", "success"},         {"sx-1", "exchanging", "finished"},
+        {"xo-1", "exchanging", "success"},           {"0xdeposit", "processing", "success"},
+        {"1200-Bitcoin-7", "processing", "success"}, {"tc-1", "confirming", "finished"},
+        {"sxyz-1", "pending", "finished"},           {"xos-1", "exchanging", "complete"}};
     monitor->monitorActiveTrades(kWallet);
     for (const Expected& e : expected)
         ASSERT_TRUE(test::waitUntil([&] { return stateOf(e.id) == e.first; })) << e.id.toStdString();
@@ -250,6 +256,8 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
         ASSERT_TRUE(test::waitUntil([&] { return stateOf(e.id) == e.second; })) << e.id.toStdString();
     EXPECT_EQ(Trade::findById(QStringLiteral("le-1"))->receiveAmount, QStringLiteral("1.5"));
     EXPECT_EQ(Trade::findById(QStringLiteral("xo-1"))->outputTransaction, QStringLiteral("payout-tx"));
+    // The service that asks for the application's version is told the settings' one.
+    EXPECT_EQ(xoSwap.requests.first().headers.value("app-version"), settings->appVersion().toUtf8());
     EXPECT_EQ(Trade::findById(QStringLiteral("cn-1"))->outputTransaction, QStringLiteral("xmr-payout"));
     EXPECT_EQ(Trade::findById(QStringLiteral("st-1"))->isRefund, true);
     EXPECT_EQ(Trade::findById(QStringLiteral("1200-Bitcoin-7"))->outputTransaction, QStringLiteral("0xpaid"));

@@ -11,6 +11,8 @@
 #include "exchange/provider/swaptrade_exchange_provider.h"
 #include "exchange/provider/thorchain_exchange_provider.h"
 #include "exchange/provider/trocador_exchange_provider.h"
+#include "exchange/provider/xoswap_exchange_provider.h"
+#include "settings/settings_store.h"
 
 namespace qv {
 
@@ -43,6 +45,13 @@ void registerStoredTradeClients(ExchangeProviderFactory& factory, const Exchange
     // Each client gets its own, empty token cache.
     factory.registerClient(ExchangeProviderDescription::swapsXyz(),
                            [endpoints] { return std::make_shared<SwapsXyzExchangeProvider>(endpoints); });
+    // The service is told the version the settings report.
+    factory.registerClient(ExchangeProviderDescription::xoSwap(), [endpoints, settings] {
+        ExchangeEndpoints own = endpoints;
+        if (settings)
+            own.appVersion = settings->appVersion();
+        return std::make_shared<XOSwapExchangeProvider>(own);
+    });
 }
 
 } // namespace qv
