@@ -19,9 +19,12 @@
 #include "exchange/provider/swaptrade_answers.h"
 #include "exchange/provider/thorchain_answers.h"
 #include "exchange/provider/trocador_answers.h"
+#include "exchange/provider/xoswap_answers.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QString>
 
 #include <cstddef>
@@ -257,6 +260,23 @@ void swapsXyz(const QByteArray& body) {
     });
 }
 
+void xoSwap(const QByteArray& body) {
+    namespace s = qv::xoswap;
+    attempt([&] { (void)s::assetIdFromSearch(body, QStringLiteral("USDC")); });
+    attempt([&] {
+        const std::vector<s::Rate> rates = s::ratesOf(QJsonDocument::fromJson(body).array());
+        (void)s::boundsOf(rates);
+        (void)s::fixedRate(rates, 9);
+        (void)s::floatingRate(rates, 1.5);
+    });
+    attempt([&] {
+        const s::Order order = s::orderOf(body);
+        (void)s::currenciesOfPair(order.pairId);
+    });
+    // Any text as a pair id: the suffix rules never read past it.
+    (void)s::currenciesOfPair(QString::fromUtf8(body));
+}
+
 using Reader = void (*)(const QByteArray& body);
 // Append only: a reader's index is its seeds' first byte.
 const Reader kReaders[] = {
@@ -271,6 +291,7 @@ const Reader kReaders[] = {
     chainflip,    // 8
     trocador,     // 9
     swapsXyz,     // 10
+    xoSwap,       // 11
 };
 
 } // namespace
