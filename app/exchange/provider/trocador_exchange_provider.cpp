@@ -43,6 +43,14 @@ TrocadorExchangeProvider::TrocadorExchangeProvider(bool useTorOnly, ProviderStat
     : m_useTorOnly(useTorOnly), m_providerStates(std::move(providerStates)),
       m_endpoints(std::move(endpoints)), m_http({m_endpoints.trocadorApiKey}, m_endpoints.requestTimeout) {}
 
+TrocadorExchangeProvider::ProviderStates
+TrocadorExchangeProvider::switchesOf(std::shared_ptr<const SettingsStore> settings) {
+    if (!settings)
+        return nullptr;
+    const auto* switches = &settings->trocadorProviderStates;
+    return ProviderStates(std::move(settings), switches);
+}
+
 const ExchangeProviderDescription& TrocadorExchangeProvider::description() const {
     return self();
 }

@@ -27,6 +27,8 @@ public:
 
     explicit TrocadorExchangeProvider(bool useTorOnly = false, ProviderStates providerStates = nullptr,
                                       ExchangeEndpoints endpoints = ExchangeEndpoints::defaults());
+    // The settings' partner switches as the swap page's client reads them: live, at every rate request.
+    static ProviderStates switchesOf(std::shared_ptr<const SettingsStore> settings);
 
     const ExchangeProviderDescription& description() const override;
     bool isEnabled() const override { return true; }

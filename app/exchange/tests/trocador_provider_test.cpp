@@ -6,6 +6,7 @@
 #include "exchange/exchange_provider_logger.h"
 #include "exchange/provider/trocador_answers.h"
 #include "run_task.h"
+#include "settings_test_support.h"
 #include "socks5/fake_socks5_server.h"
 #include "started_tor.h"
 #include "swap_providers/fake_trocador.h"
@@ -241,15 +242,19 @@ TEST_F(TrocadorTest, TickersAndNetworks) {
 }
 
 TEST_F(TrocadorTest, PartnerSwitchesAreReadAtEveryRate) {
-    const auto states = std::make_shared<reactive::ObservableMap<QString, bool>>();
-    states->set(QStringLiteral("Exch"), false);
-    states->set(QStringLiteral("Godex"), true);
-    TrocadorExchangeProvider t = client(states);
+    test::SettingsHarness harness;
+    const std::shared_ptr<SettingsStore> settings = harness.load();
+    const auto set = [&](const char* partner, bool on) {
+        reactive::runInAction([&] { settings->setTrocadorProviderState(QString::fromLatin1(partner), on); });
+    };
+    set("Exch", false);
+    set("Godex", true);
+    TrocadorExchangeProvider t = client(TrocadorExchangeProvider::switchesOf(settings));
 
     // A partner without a switch counts as on.
     EXPECT_GT(runTask(t.fetchRate(c(currency_raw::btc), c(currency_raw::xmr), 1, false, false)), 0);
     EXPECT_EQ(t.rateProviders(), (QStringList{QStringLiteral("Godex"), QStringLiteral("Swapter")}));
-    states->set(QStringLiteral("Godex"), false);
+    set("Godex", false);
     EXPECT_GT(runTask(t.fetchRate(c(currency_raw::btc), c(currency_raw::xmr), 1, false, false)), 0);
     EXPECT_EQ(t.rateProviders(), QStringList{QStringLiteral("Swapter")});
     runTask(t.createTrade(request(), false, false));
@@ -257,7 +262,7 @@ TEST_F(TrocadorTest, PartnerSwitchesAreReadAtEveryRate) {
               QStringLiteral("Swapter"));
 
     // Every quoting partner switched off: no rate, no partner, and no trade request.
-    states->set(QStringLiteral("Swapter"), false);
+    set("Swapter", false);
     ExchangeProviderLogger::clearLogs();
     EXPECT_EQ(runTask(t.fetchRate(c(currency_raw::btc), c(currency_raw::xmr), 1, false, false)), 0);
     EXPECT_TRUE(t.rateProviders().isEmpty());
