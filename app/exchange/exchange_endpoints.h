@@ -61,6 +61,8 @@ struct ExchangeEndpoints {
 
     QString xoSwapHost = QStringLiteral("https://api.xoswap.com");
 
+    QString nearIntentsHost = QStringLiteral("https://1click.chaindefuser.com");
+
     QString swapsXyzHost = QStringLiteral("https://api-v2.swaps.xyz");
     QString swapsXyzApiKey;
 

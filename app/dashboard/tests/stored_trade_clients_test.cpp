@@ -4,6 +4,7 @@
 #include "dashboard/history_stores.h"
 #include "dashboard/trade_details_view_model.h"
 #include "dashboard/trade_monitor.h"
+#include "exchange/provider/near_intents_exchange_provider.h"
 #include "exchange/provider/stored_trade_clients.h"
 #include "exchange/trade_password.h"
 
@@ -12,6 +13,7 @@
 #include "swap_providers/fake_changenow.h"
 #include "swap_providers/fake_exolix.h"
 #include "swap_providers/fake_letsexchange.h"
+#include "swap_providers/fake_near_intents.h"
 #include "swap_providers/fake_sideshift.h"
 #include "swap_providers/fake_simpleswap.h"
 #include "swap_providers/fake_stealthex.h"
@@ -40,9 +42,10 @@ class StoredTradeClientsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setTradePasswordKey(qvcommon::secureRandom(32));
+        NearIntentsExchangeProvider::forgetSupportedTokens();
         for (test::FakeSwapService* fake : std::initializer_list<test::FakeSwapService*>{
                  &changeNow, &swapTrade, &sideShift, &simpleSwap, &letsExchange, &stealthEx, &exolix,
-                 &thorChain, &chainflip, &trocador, &swapsXyz, &xoSwap})
+                 &thorChain, &chainflip, &trocador, &swapsXyz, &xoSwap, &nearIntents})
             fake->useTls(test::loopbackCertificate().certificate, test::loopbackCertificate().key);
         settings = std::shared_ptr<SettingsStore>(harness.load());
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
@@ -62,6 +65,7 @@ protected:
         endpoints.trocadorOnionHost = QStringLiteral("http://127.0.0.1:9");
         endpoints.swapsXyzHost = swapsXyz.url();
         endpoints.xoSwapHost = xoSwap.url();
+        endpoints.nearIntentsHost = nearIntents.url();
         registerStoredTradeClients(*factory, endpoints, settings);
         TradeMonitor::Options options;
         options.scheduler = &clock;
@@ -119,6 +123,7 @@ protected:
     test::FakeTrocador trocador;
     test::FakeSwapsXyz swapsXyz;
     test::FakeXOSwap xoSwap;
+    test::FakeNearIntents nearIntents;
     test::SettingsHarness harness; // also the application database
     std::shared_ptr<SettingsStore> settings;
     std::shared_ptr<AppStore> appStore;
@@ -224,6 +229,17 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
                                               {"toAddress", "4payout"}};
     xoSwap.ledger[QStringLiteral("xos-1")] = {QStringLiteral("exchanging"), QStringLiteral("complete")};
 
+    // A NEAR Intents trade is followed by its deposit address.
+    stored(QStringLiteral("near-deposit-1"), ExchangeProviderDescription::nearIntents());
+    nearIntents.tokens = QJsonArray{QJsonObject{
+        {"assetId", "1cs_v1:btc:native:coin"}, {"decimals", 8}, {"blockchain", "btc"}, {"symbol", "BTC"}}};
+    nearIntents.statuses[QStringLiteral("near-deposit-1")] = {
+        {"quoteResponse",
+         QJsonObject{{"quoteRequest", QJsonObject{{"originAsset", "1cs_v1:btc:native:coin"}}},
+                     {"quote", QJsonObject{{"depositAddress", "bc1qshown"}}}}}};
+    nearIntents.ledger[QStringLiteral("near-deposit-1")] = {QStringLiteral("PROCESSING"),
+                                                            QStringLiteral("SUCCESS")};
+
     stored(QStringLiteral("sxyz-1"), ExchangeProviderDescription::swapsXyz());
     swapsXyz.transactions[QStringLiteral("sxyz-1")] = {
         {"success", true},
@@ -244,7 +260,8 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
         {"le-1", "confirmation", "success"},         {"sx-1", "exchanging", "finished"},
         {"xo-1", "exchanging", "success"},           {"0xdeposit", "processing", "success"},
         {"1200-Bitcoin-7", "processing", "success"}, {"tc-1", "confirming", "finished"},
-        {"sxyz-1", "pending", "finished"},           {"xos-1", "exchanging", "complete"}};
+        {"sxyz-1", "pending", "finished"},           {"xos-1", "exchanging", "complete"},
+        {"near-deposit-1", "processing", "success"}};
     monitor->monitorActiveTrades(kWallet);
     for (const Expected& e : expected)
         ASSERT_TRUE(test::waitUntil([&] { return stateOf(e.id) == e.first; })) << e.id.toStdString();

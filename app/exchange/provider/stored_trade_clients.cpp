@@ -4,6 +4,7 @@
 #include "exchange/provider/changenow_exchange_provider.h"
 #include "exchange/provider/exolix_exchange_provider.h"
 #include "exchange/provider/letsexchange_exchange_provider.h"
+#include "exchange/provider/near_intents_exchange_provider.h"
 #include "exchange/provider/sideshift_exchange_provider.h"
 #include "exchange/provider/simpleswap_exchange_provider.h"
 #include "exchange/provider/stealthex_exchange_provider.h"
@@ -52,6 +53,8 @@ void registerStoredTradeClients(ExchangeProviderFactory& factory, const Exchange
             own.appVersion = settings->appVersion();
         return std::make_shared<XOSwapExchangeProvider>(own);
     });
+    factory.registerClient(ExchangeProviderDescription::nearIntents(),
+                           [endpoints] { return std::make_shared<NearIntentsExchangeProvider>(endpoints); });
 }
 
 } // namespace qv
