@@ -12,6 +12,7 @@
 #include "exchange/provider/changenow_answers.h"
 #include "exchange/provider/exolix_answers.h"
 #include "exchange/provider/letsexchange_answers.h"
+#include "exchange/provider/near_intents_answers.h"
 #include "exchange/provider/sideshift_answers.h"
 #include "exchange/provider/simpleswap_answers.h"
 #include "exchange/provider/stealthex_answers.h"
@@ -277,6 +278,28 @@ void xoSwap(const QByteArray& body) {
     (void)s::currenciesOfPair(QString::fromUtf8(body));
 }
 
+void nearIntents(const QByteArray& body) {
+    namespace s = qv::nearintents;
+    attempt([&] {
+        const std::vector<s::Token> tokens = s::tokensOf(body);
+        for (const int raw : {qv::currency_raw::btc, qv::currency_raw::eth, qv::currency_raw::usdttrc20})
+            (void)s::currencyToNearAssetId(*qv::CryptoCurrency::deserialize(raw), tokens);
+        for (const s::Token& token : tokens)
+            (void)s::currencyOfAsset(token.assetId, tokens);
+    });
+    attempt([&] { (void)s::statusOf(body); });
+    attempt([&] {
+        const QJsonObject answer = QJsonDocument::fromJson(body).object();
+        (void)s::quoteOf(answer);
+        (void)s::formattedReal(answer.value(QStringLiteral("quote")).toObject(),
+                               QStringLiteral("amountInFormatted"));
+    });
+    // The same bytes as an amount text of a request.
+    const QString text = QString::fromUtf8(body);
+    attempt([&] { (void)s::baseUnitsOf(text, 8); });
+    (void)s::normalizeStatusToTradeState(text);
+}
+
 using Reader = void (*)(const QByteArray& body);
 // Append only: a reader's index is its seeds' first byte.
 const Reader kReaders[] = {
@@ -292,6 +315,7 @@ const Reader kReaders[] = {
     trocador,     // 9
     swapsXyz,     // 10
     xoSwap,       // 11
+    nearIntents,  // 12
 };
 
 } // namespace
