@@ -1,8 +1,8 @@
 #include "exchange/provider/near_intents_answers.h"
 
 #include "core/amount_text.h"
-#include "core/number_text.h"
 #include "core/qova_exception.h"
+#include "exchange/provider_answer_reading.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,22 +15,6 @@
 namespace qv::nearintents {
 
 namespace {
-
-std::optional<QString> optionalText(const QJsonObject& object, const QString& key) {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isString())
-        throw ServerResponseException(QStringLiteral("\"%1\" is not a text").arg(key));
-    return value.toString();
-}
-
-QString requiredText(const QJsonObject& object, const QString& key) {
-    std::optional<QString> value = optionalText(object, key);
-    if (!value)
-        throw ServerResponseException(QStringLiteral("\"%1\" is missing").arg(key));
-    return *value;
-}
 
 // A member that should be an object; anything else counts as an empty one.
 QJsonObject objectMember(const QJsonObject& object, const QString& key) {
@@ -222,7 +206,7 @@ std::optional<QString> formattedAmount(const QJsonObject& object, const QString&
     if (value.isString())
         return value.toString();
     if (value.isDouble())
-        return shortestNumberText(value.toDouble());
+        return valueText(value);
     return std::nullopt;
 }
 

@@ -52,8 +52,8 @@ QString normalizeStatusToTradeState(const QString& status);
 // beyond the decimals is cut. FormatException for text that is no number.
 QString baseUnitsOf(const QString& decimalText, int decimals);
 
-// A formatted amount of an answer as text (the service writes texts, a number is taken as written);
-// none when absent.
+// A formatted amount of an answer as text (the service writes texts; a whole number reads without a
+// fraction); none when absent.
 std::optional<QString> formattedAmount(const QJsonObject& object, const QString& key);
 // The same as a real; 0 when absent or no number.
 double formattedReal(const QJsonObject& object, const QString& key);

@@ -1,7 +1,7 @@
 #include "exchange/provider/xoswap_answers.h"
 
-#include "core/number_text.h"
 #include "core/qova_exception.h"
+#include "exchange/provider_answer_reading.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,21 +14,6 @@ namespace qv::xoswap {
 
 namespace {
 
-// A member's value as text, whatever its JSON type: the service writes amounts as texts or numbers.
-QString textForm(const QJsonValue& value) {
-    if (value.isString())
-        return value.toString();
-    if (value.isDouble())
-        return shortestNumberText(value.toDouble());
-    if (value.isBool())
-        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    if (value.isObject())
-        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
-    if (value.isArray())
-        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
-    return QStringLiteral("null");
-}
-
 // Infinite and undefined values are refused: they would win every comparison of the rate arithmetic.
 double realOf(const QString& text) {
     bool ok = false;
@@ -40,30 +25,6 @@ double realOf(const QString& text) {
 
 QJsonValue valueOf(const QJsonObject& object, const QString& key) {
     return object.value(key).toObject().value(QStringLiteral("value"));
-}
-
-QJsonObject objectOf(const QByteArray& body) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw ServerResponseException(QStringLiteral("The answer is not a JSON object"));
-    return document.object();
-}
-
-std::optional<QString> optionalText(const QJsonObject& object, const QString& key) {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isString())
-        throw ServerResponseException(QStringLiteral("\"%1\" is not a text").arg(key));
-    return value.toString();
-}
-
-QString requiredText(const QJsonObject& object, const QString& key) {
-    std::optional<QString> value = optionalText(object, key);
-    if (!value)
-        throw ServerResponseException(QStringLiteral("\"%1\" is missing").arg(key));
-    return *value;
 }
 
 bool endsWithAtLeastTwoBefore(const QString& id, const QString& suffix) {
@@ -120,10 +81,10 @@ std::vector<Rate> ratesOf(const QJsonArray& list) {
     rates.reserve(std::size_t(list.size()));
     for (const QJsonValue& element : list) {
         const QJsonObject o = element.toObject();
-        rates.push_back({realOf(textForm(valueOf(o, QStringLiteral("amount")))),
-                         realOf(textForm(valueOf(o, QStringLiteral("minerFee")))),
-                         realOf(textForm(valueOf(o, QStringLiteral("min")))),
-                         realOf(textForm(valueOf(o, QStringLiteral("max"))))});
+        rates.push_back({realOf(valueText(valueOf(o, QStringLiteral("amount")))),
+                         realOf(valueText(valueOf(o, QStringLiteral("minerFee")))),
+                         realOf(valueText(valueOf(o, QStringLiteral("min")))),
+                         realOf(valueText(valueOf(o, QStringLiteral("max"))))});
     }
     return rates;
 }
@@ -164,11 +125,11 @@ double floatingRate(const std::vector<Rate>& rates, double depositAmount) {
 }
 
 Order orderOf(const QByteArray& body) {
-    const QJsonObject o = objectOf(body);
+    const QJsonObject o = answerObject(body);
     Order order;
     order.id = requiredText(o, QStringLiteral("id"));
     order.pairId = optionalText(o, QStringLiteral("pairId")).value_or(QString());
-    order.amount = textForm(valueOf(o, QStringLiteral("amount")));
+    order.amount = valueText(valueOf(o, QStringLiteral("amount")));
     bool ok = false;
     const double deposit = order.amount.trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(deposit) || !(deposit > 0))

@@ -240,6 +240,9 @@ TEST_F(XOSwapTest, OrdersAndPairIds) {
     }
     EXPECT_EQ(xoswap::removeNonAlphanumeric(QStringLiteral("usdc.e-2")), QStringLiteral("USDCE2"));
 
+    // A whole number is read as the service wrote it.
+    fake.orders[QStringLiteral("o-1")].insert("amount", QJsonObject{{"value", 2}});
+    EXPECT_EQ(runTask(x.findTradeById(QStringLiteral("o-1"))).amount, QStringLiteral("2"));
     // A deposit amount of 0 is no order, on creation and on a refresh.
     fake.orders[QStringLiteral("o-1")].insert("amount", QJsonObject{{"value", "0"}});
     EXPECT_THROW(runTask(x.findTradeById(QStringLiteral("o-1"))), TradeNotCreatedException);
