@@ -21,6 +21,7 @@
 #include <limits>
 #include <map>
 #include <unordered_map>
+#include <utility>
 
 namespace qv::monero {
 
@@ -215,13 +216,14 @@ QCoro::Task<void> Transaction::readSubaddress() const {
 QCoro::Task<QString> Transaction::address() const {
     if (!m_address)
         co_await readSubaddress();
-    co_return *m_address;
+    // The task library moves from a returned lvalue: the cache gets a copy returned, not emptied.
+    co_return std::as_const(*m_address);
 }
 
 QCoro::Task<QString> Transaction::subaddressLabel() const {
     if (!m_subaddressLabel)
         co_await readSubaddress();
-    co_return *m_subaddressLabel;
+    co_return std::as_const(*m_subaddressLabel);
 }
 
 QCoro::Task<QVariantMap> Transaction::toMap() const {

@@ -21,6 +21,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qv::monero {
@@ -493,7 +494,8 @@ QCoro::Task<std::vector<MoneroAccount>> MoneroAccountList::readOnWorker() {
     auto& cached = cachedAccounts()[currentWalletKey()];
     if (cached.size() != rows.size())
         cached = std::move(rows);
-    co_return cached;
+    // The task library moves from a returned lvalue: the cache gets a copy returned, not emptied.
+    co_return std::as_const(cached);
 }
 
 QCoro::Task<void> MoneroAccountList::update() {

@@ -364,8 +364,11 @@ TEST_F(MoneroEngineRegtest, NewRowsTxKeysAndARowsAddressAndLabelAreReadWithoutSt
     EXPECT_EQ(details->value(QStringLiteral("address")).toString(), address);
     EXPECT_EQ(details->value(QStringLiteral("subaddressLabel")).toString(), label);
     EXPECT_EQ(details->value(QStringLiteral("hash")).toString(), sent);
-    // Kept: a second call reads nothing from the wallet.
+    // Kept: a second call reads nothing from the wallet, and a third still finds what the first read.
     EXPECT_EQ(qv::test::runTask(row.address()), address);
+    EXPECT_EQ(qv::test::runTask(row.address()), address);
+    EXPECT_EQ(qv::test::runTask(row.subaddressLabel()), label);
+    EXPECT_EQ(qv::test::runTask(row.subaddressLabel()), label);
     // The cached record of the read took the key too: a row read again keeps it.
     EXPECT_EQ(cachedTransaction(sent).value_or(Transaction{}).key, sentKey);
     EXPECT_EQ(qv::test::runTask(getTxKey(sent)), sentKey);

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 using namespace qv;
 using namespace qv::monero;
@@ -28,7 +29,7 @@ public:
         requests.push_back(operation.request());
         if (failure)
             throw std::runtime_error(failure);
-        co_return m_reply;
+        co_return std::as_const(m_reply);
     }
     std::vector<Bytes> requests;
     const char* failure = nullptr;
