@@ -4,7 +4,8 @@
 // transaction it executed (balances and token balances before and after, fee, slot, time) to answer
 // getSignaturesForAddress and getTransaction as a node with full history would. Methods named
 // "svm_..." steer it from the tests: funding, mints, NFTs, blockhash expiry, latency, handcrafted
-// answers and failures. It prints {"port": N} on stdout once it listens.
+// answers and failures, and a swap pool whose orders are real version-0 swaps that the pool has signed
+// (the swap service's fake builds its orders here). It prints {"port": N} on stdout once it listens.
 
 const http = require('http');
 const fs = require('fs');
@@ -19,6 +20,10 @@ const TOKEN = spl.TOKEN_PROGRAM_ID.toBase58();
 const TOKEN_2022 = spl.TOKEN_2022_PROGRAM_ID.toBase58();
 const METADATA = 'metaqbxxUerdq28cj1RbAWkYQm3ybzjb6a8bt518x1s';
 const LAMPORTS_PER_SIGNATURE = 5000n;
+const WRAPPED_SOL = 'So11111111111111111111111111111111111111112';
+// A swap's compute budget: its priority fee is SWAP_CU_PRICE micro-lamports for each of SWAP_CU_LIMIT units.
+const SWAP_CU_LIMIT = 200000;
+const SWAP_CU_PRICE = 50000n;
 const TOKEN_ACCOUNT_SIZE = 165;
 const MINT_SIZE = 82;
 
@@ -116,6 +121,9 @@ class Chain {
         if (typeof this.svm.airdrop(kit.address(this.funder.publicKey.toBase58()), 100000000000000n).err === "function") throw new Error("funding failed");
         this.svm.airdrop(kit.address(this.authority.publicKey.toBase58()), 1000000000000n);
         this.requests = []; // the node calls received, as they came
+        this.pool = null; // the swap pool's key pair, made on first use
+        this.orders = 0;
+        this.stranger = web3.Keypair.generate().publicKey;
     }
 
     now() {
@@ -388,6 +396,146 @@ class Chain {
         return metadata.toBase58();
     }
 
+    accountFromRuntime(a) {
+        const data = a.data();
+        return {
+            data: [Buffer.from(data).toString('base64'), 'base64'],
+            executable: a.executable(),
+            lamports: Number(a.lamports()),
+            owner: b58(a.owner()),
+            rentEpoch: 0,
+            space: data.length,
+        };
+    }
+
+    // The transaction run on the current state without keeping anything: its error, logs and, for the asked
+    // addresses, the accounts as they would be after it (unchanged ones as they are now).
+    simulate(wire, config) {
+        let tx;
+        try {
+            tx = web3.VersionedTransaction.deserialize(wire);
+        } catch (e) {
+            throw new RpcError(-32602, `failed to deserialize solana_sdk::transaction::versioned::VersionedTransaction: ${e.message}`);
+        }
+        const bytes = tx.serialize();
+        const legacy = tx.message.version === 'legacy';
+        const inner = this.svm.inner;
+        const verified = inner.getSigverify();
+        inner.setSigverify(config.sigVerify === true);
+        let sim;
+        try {
+            sim = legacy ? inner.simulateLegacyTransaction(bytes) : inner.simulateVersionedTransaction(bytes);
+        } finally {
+            inner.setSigverify(verified);
+        }
+        const failed = typeof sim.err === 'function';
+        const meta = sim.meta();
+        let accounts = null;
+        if (config.accounts) {
+            const after = new Map();
+            if (!failed) for (const entry of sim.postAccounts()) after.set(b58(entry.address), entry.account());
+            accounts = (config.accounts.addresses || []).map((text) => {
+                if (failed) return null;
+                const address = this.address(text);
+                if (after.has(address)) return this.accountFromRuntime(after.get(address));
+                const now = this.account(address);
+                return now ? this.accountJson(now) : null;
+            });
+        }
+        return {
+            accounts,
+            err: failed ? describeFailure(sim.err()).json : null,
+            logs: meta.logs(),
+            replacementBlockhash: null,
+            returnData: null,
+            unitsConsumed: Number(meta.computeUnitsConsumed()),
+        };
+    }
+
+    swapPool() {
+        if (!this.pool) {
+            this.pool = web3.Keypair.generate();
+            this.svm.airdrop(kit.address(this.pool.publicKey.toBase58()), 1000000000000n);
+        }
+        return this.pool.publicKey.toBase58();
+    }
+
+    // A swap as the aggregator prepares it: the taker's input to the pool, the pool's output to the receiver
+    // (its token account made when missing), the compute budget, the pool's signature in place and the
+    // taker's slot empty. `hostile` turns it against the taker: another fee payer, more input than ordered,
+    // a transfer to a stranger, the taker's token account given away (SetAuthority) or lent (Approve), or the
+    // pool's signature left out.
+    swapOrder(order) {
+        this.swapPool();
+        const pool = this.pool.publicKey;
+        const taker = new web3.PublicKey(this.address(order.taker));
+        const receiver = new web3.PublicKey(this.address(order.receiver || order.taker));
+        const inAmount = BigInt(order.inAmount);
+        const outAmount = BigInt(order.outAmount);
+        const hostile = order.hostile || '';
+        const stranger = this.stranger;
+        const tokenOf = (mint, owner) => {
+            const m = this.mintState(mint);
+            if (!m) throw new RpcError(-32602, `not a mint: ${mint}`);
+            const programId = new web3.PublicKey(m.program);
+            const mintKey = new web3.PublicKey(mint);
+            return { programId, mintKey, decimals: m.decimals, account: spl.getAssociatedTokenAddressSync(mintKey, owner, true, programId) };
+        };
+        // Two equal orders on one blockhash would be one transaction: each asks one unit less.
+        const units = SWAP_CU_LIMIT - (this.orders++ % 1000);
+        const instructions = [
+            web3.ComputeBudgetProgram.setComputeUnitLimit({ units }),
+            web3.ComputeBudgetProgram.setComputeUnitPrice({ microLamports: SWAP_CU_PRICE }),
+        ];
+        let rent = 0n;
+        const taken = hostile === 'moreInput' ? inAmount * 2n : inAmount;
+        let takerToken = null;
+        if (order.inputMint === WRAPPED_SOL) {
+            instructions.push(web3.SystemProgram.transfer({ fromPubkey: taker, toPubkey: pool, lamports: taken }));
+        } else {
+            const from = tokenOf(order.inputMint, taker);
+            const to = tokenOf(order.inputMint, pool);
+            if (!this.account(to.account.toBase58()))
+                instructions.push(spl.createAssociatedTokenAccountIdempotentInstruction(pool, to.account, pool, to.mintKey, to.programId));
+            instructions.push(spl.createTransferCheckedInstruction(from.account, from.mintKey, to.account, taker, taken, from.decimals, [], from.programId));
+            takerToken = from;
+        }
+        if (order.outputMint === WRAPPED_SOL) {
+            instructions.push(web3.SystemProgram.transfer({ fromPubkey: pool, toPubkey: receiver, lamports: outAmount }));
+        } else {
+            const from = tokenOf(order.outputMint, pool);
+            const to = tokenOf(order.outputMint, receiver);
+            if (!this.account(to.account.toBase58())) {
+                instructions.push(spl.createAssociatedTokenAccountIdempotentInstruction(taker, to.account, receiver, to.mintKey, to.programId));
+                rent = this.svm.minimumBalanceForRentExemption(BigInt(TOKEN_ACCOUNT_SIZE));
+            }
+            instructions.push(spl.createTransferCheckedInstruction(from.account, from.mintKey, to.account, pool, outAmount, from.decimals, [], from.programId));
+            if (receiver.equals(taker)) takerToken = to;
+        }
+        if (hostile === 'stranger')
+            instructions.push(web3.SystemProgram.transfer({ fromPubkey: taker, toPubkey: stranger, lamports: 10000000n }));
+        if ((hostile === 'setAuthority' || hostile === 'approve') && !takerToken)
+            throw new RpcError(-32602, 'the swap touches no token account of the taker');
+        if (hostile === 'setAuthority')
+            instructions.push(spl.createSetAuthorityInstruction(takerToken.account, taker, spl.AuthorityType.AccountOwner, stranger, [], takerToken.programId));
+        if (hostile === 'approve')
+            instructions.push(spl.createApproveInstruction(takerToken.account, stranger, taker, 1000000000n, [], takerToken.programId));
+        const message = new web3.TransactionMessage({
+            payerKey: hostile === 'feePayer' ? pool : taker,
+            recentBlockhash: this.svm.latestBlockhash(),
+            instructions,
+        }).compileToV0Message();
+        const tx = new web3.VersionedTransaction(message);
+        if (hostile !== 'unsigned') tx.sign([this.pool]);
+        return {
+            transaction: Buffer.from(tx.serialize()).toString('base64'),
+            signatureFeeLamports: Number(LAMPORTS_PER_SIGNATURE * BigInt(message.header.numRequiredSignatures)),
+            prioritizationFeeLamports: Number((SWAP_CU_PRICE * BigInt(units) + 999999n) / 1000000n),
+            rentFeeLamports: Number(rent),
+            stranger: stranger.toBase58(),
+        };
+    }
+
     signaturesFor(address, config) {
         const limit = Math.min(Math.max(Number((config && config.limit) || 1000), 1), 1000);
         const before = config && config.before;
@@ -510,6 +658,15 @@ class Chain {
                 else throw new RpcError(-32602, `unsupported encoding: ${encoding}`);
                 return this.execute(wire, !config.skipPreflight);
             }
+            case 'simulateTransaction': {
+                const config = p[1] || {};
+                const encoding = config.encoding || 'base58';
+                let wire;
+                if (encoding === 'base58') wire = unb58(String(p[0]));
+                else if (encoding === 'base64') wire = Buffer.from(String(p[0]), 'base64');
+                else throw new RpcError(-32602, `unsupported encoding: ${encoding}`);
+                return withContext(this.simulate(wire, config));
+            }
             case 'getSignaturesForAddress':
                 return this.signaturesFor(this.address(p[0]), p[1]);
             case 'getTransaction':
@@ -594,6 +751,10 @@ class Chain {
                 return this.requests.splice(0);
             case 'svm_latestBlockhash':
                 return this.svm.latestBlockhash();
+            case 'svm_swapPool':
+                return this.swapPool();
+            case 'svm_swapOrder':
+                return this.swapOrder(p[0] || {});
             case 'svm_rent':
                 return Number(this.svm.minimumBalanceForRentExemption(BigInt(p[0])));
             default:
