@@ -3,6 +3,7 @@
 #include "core/qova_exception.h"
 #include "core/spl_token.h"
 #include "proxies/proxy_types.h"
+#include "proxies/solana/jupiter_swap_execution.h"
 
 namespace qv {
 
@@ -23,9 +24,20 @@ private:
     Kind m_kind;
 };
 
+// A Jupiter swap that the service submitted and that failed on its way: its message, and the signature of
+// the transaction that went out.
+class JupiterSwapFailedException : public QovaException {
+public:
+    JupiterSwapFailedException(QString message, QString signature)
+        : QovaException(std::move(message)), m_signature(std::move(signature)) {}
+    const QString& signature() const { return m_signature; }
+
+private:
+    QString m_signature;
+};
+
 // The Solana wallet's proxy. Operations take Solana wallets only (ProxyTypeError otherwise) except
-// discoverAndAddWalletTokens, which ignores any other wallet. The Jupiter swap submission comes with
-// the exchange providers.
+// discoverAndAddWalletTokens, which ignores any other wallet.
 class Solana {
 public:
     // A token's price in US dollars; none when it is unknown.
@@ -78,6 +90,13 @@ public:
     // Discovered tokens are added marked as potential scams unless they pass the rules and are worth at
     // least 0.1 USD, and only those are enabled.
     virtual QCoro::Task<void> discoverAndAddWalletTokens(WalletBase& wallet, TokenUsdPrice usdPrice) = 0;
+    // Signs the swap transaction (Base64) that the service prepared for `requestId`, once the wallet's node
+    // agrees that it costs the wallet at most `amount` of its asset and `fee` in SOL (0.0005 SOL when not
+    // above 0); the pending transaction's commit has `execution` submit it and answers its signature.
+    // Nothing is sent before the commit.
+    virtual QCoro::Task<std::shared_ptr<PendingTransaction>>
+    signAndPrepareJupiterSwapTransaction(WalletBase& wallet, QString transaction, QString requestId, Money amount,
+                                         Money fee, std::shared_ptr<JupiterSwapExecution> execution) = 0;
 };
 
 } // namespace qv

@@ -6,6 +6,13 @@
 
 namespace qv {
 
+// A swap transaction from a service that the wallet does not sign: it is not the order the user agreed to.
+class SolanaSwapRefusedException : public TransactionGenerationException {
+public:
+    SolanaSwapRefusedException()
+        : TransactionGenerationException(QStringLiteral("Refused to sign: the swap does not match the order")) {}
+};
+
 class SolanaSignNativeTokenTransactionRentException : public SignNativeTokenTransactionRentException {
 public:
     SolanaSignNativeTokenTransactionRentException()

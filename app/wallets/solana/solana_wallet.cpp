@@ -655,6 +655,13 @@ SolanaWallet::createTransaction(std::shared_ptr<const TransactionCredentials> cr
     co_return pending;
 }
 
+QCoro::Task<QString> SolanaWallet::signSwapTransaction(QString base64Transaction,
+                                                      SolanaWalletClient::SwapAllowance allowance) {
+    const solanachain::Bytes secret = plainBytes(m_privateKey);
+    QString signedTransaction = co_await m_client.signSwapTransaction(std::move(base64Transaction), allowance, secret);
+    co_return signedTransaction;
+}
+
 QCoro::Task<std::shared_ptr<PendingSolanaTransaction>>
 SolanaWallet::sendNFT(QString destination, QString mintAddress, std::optional<QString> nftName) {
     const bool isNft = co_await m_client.isSupplyOfOne(mintAddress);

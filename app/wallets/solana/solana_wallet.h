@@ -149,6 +149,9 @@ public:
     // One unit of an NFT mint, closing the wallet's emptied token account.
     QCoro::Task<std::shared_ptr<PendingSolanaTransaction>>
     sendNFT(QString destination, QString mintAddress, std::optional<QString> nftName = std::nullopt);
+    // A service's swap transaction (Base64) signed by the wallet once its node shows it within the allowance
+    // (SolanaWalletClient::signSwapTransaction); nothing is sent.
+    QCoro::Task<QString> signSwapTransaction(QString base64Transaction, SolanaWalletClient::SwapAllowance allowance);
     // The wallet's own balance key for the chosen asset.
     static CryptoCurrency::Ptr resolveTransactionCurrency(const CryptoCurrency::Ptr& chosen,
                                                           const QList<CryptoCurrency::Ptr>& keys);

@@ -474,6 +474,11 @@ public:
         return TokenFamilyScript::walletTokens ? TokenFamilyScript::walletTokens(wallet)
                                                : QList<CryptoCurrency::Ptr>{};
     }
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    signAndPrepareJupiterSwapTransaction(WalletBase&, QString, QString, Money, Money,
+                                         std::shared_ptr<JupiterSwapExecution>) override {
+        notInDouble("signAndPrepareJupiterSwapTransaction");
+    }
 };
 
 class TronProxyDouble : public Tron, public TokenFamilyScript {

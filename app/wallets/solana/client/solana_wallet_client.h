@@ -95,6 +95,21 @@ public:
                           Money solBalance, std::optional<QString> mint,
                           bool closeSenderAccountWhenEmptied = false);
 
+    // What a swap may cost the wallet: at most `inputUnits` of its input (lamports when `inputMint` is none)
+    // and `feeLamports` of SOL beside.
+    struct SwapAllowance {
+        std::optional<QString> inputMint;
+        std::uint64_t inputUnits = 0;
+        std::uint64_t feeLamports = 0;
+    };
+    // A swap transaction that a service prepared (Base64), signed by the wallet and Base64 again; nothing
+    // is sent. Signed only when its message names the wallet as fee payer, needs no other signature than
+    // those present, and a simulation on this client's node shows the wallet losing no more than the
+    // allowance, nothing else, and no owner, delegate or close authority of its accounts changing;
+    // otherwise SolanaSwapRefusedException.
+    QCoro::Task<QString> signSwapTransaction(QString base64Transaction, SwapAllowance allowance,
+                                             solanachain::Bytes secret);
+
     using RowsCallback = std::function<void(const QList<SolanaTransactionModel>&)>;
     // Whether the wallet's history already holds the signature; paging stops at one it does.
     using KnownSignature = std::function<bool(const QString& signature)>;

@@ -7,6 +7,9 @@
 #include "proxies/output_conversion.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/proxy_guards.h"
+#include "qvcommon/encoding.h"
+#include "wallets/solana/chain/solana_message.h"
+#include "wallets/solana/pending_solana_transaction.h"
 #include "wallets/solana/solana_transaction_info.h"
 #include "wallets/solana/solana_wallet.h"
 #include "wallets/solana/solana_wallet_service.h"
@@ -14,6 +17,8 @@
 #include "wallets/solana/tokens/solana_token_rules.h"
 
 #include <prefs/preferences.h>
+
+#include <QJsonObject>
 
 namespace qv {
 
@@ -42,6 +47,87 @@ std::shared_ptr<Credentials> named(QString name, QString password, std::optional
     c->password = std::move(password);
     c->passphrase = std::move(passphrase);
     return c;
+}
+
+// Base units of `decimals` places; a finer amount is cut (`roundUp` false) or rounded up.
+std::uint64_t unitsOf(const Money& money, int decimals, bool roundUp) {
+    BigInt units = money.amount();
+    if (money.decimals() < decimals) {
+        units *= pow10(decimals - money.decimals());
+    } else if (money.decimals() > decimals) {
+        const BigInt scale = pow10(money.decimals() - decimals);
+        const bool rest = units % scale != 0;
+        units /= scale;
+        if (roundUp && rest)
+            units += 1;
+    }
+    if (units < 0 || units > BigInt(std::numeric_limits<std::uint64_t>::max()))
+        throw TransactionGenerationException(QStringLiteral("The swap amount does not fit a Solana transaction"));
+    return static_cast<std::uint64_t>(units);
+}
+
+// The signature a transaction (Base64) carries for its fee payer, as base58 text; empty when it reads not.
+QString feePayerSignature(const QString& base64Transaction) {
+    try {
+        const QByteArray wire = QByteArray::fromBase64(base64Transaction.toLatin1());
+        const solanachain::Transaction transaction = solanachain::deserializeTransaction(
+            qvcommon::ByteView(reinterpret_cast<const std::uint8_t*>(wire.constData()), std::size_t(wire.size())));
+        return QString::fromStdString(qvcommon::base58Encode(transaction.signatures.front()));
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
+
+std::optional<qint64> answerCode(const QJsonValue& value) {
+    if (value.isDouble())
+        return value.toInteger();
+    bool ok = false;
+    const qint64 code = value.toString().toLongLong(&ok);
+    return ok ? std::optional<qint64>(code) : std::nullopt;
+}
+
+// Submits the signed swap through the service and reads its answer; the transaction's signature once the
+// service reports the swap done with exactly that signature.
+QCoro::Task<QString> submitJupiterSwap(std::shared_ptr<JupiterSwapExecution> execution, QString requestId,
+                                       QString signedTransaction) {
+    QString failure;
+    try {
+        if (signedTransaction.isEmpty())
+            throw TransactionSendingException(QStringLiteral("Invalid transaction: transaction is empty"));
+        if (requestId.isEmpty())
+            throw TransactionSendingException(QStringLiteral("Invalid requestId: requestId is empty"));
+        const QJsonObject answer = co_await execution->executeSwap(requestId, signedTransaction);
+        const QString status = answer.value(QStringLiteral("status")).toString();
+        const QString signature = answer.value(QStringLiteral("signature")).toString();
+        const std::optional<qint64> code = answerCode(answer.value(QStringLiteral("code")));
+        const QJsonValue errorValue = answer.value(QStringLiteral("error"));
+        const QString error = errorValue.isString() ? errorValue.toString() : QStringLiteral("Unknown error");
+        if (status == QLatin1String("Success")) {
+            // Only the signature of the transaction the wallet signed tells that this swap went out.
+            if (!signature.isEmpty() && signature != QString(64, QLatin1Char('1')) &&
+                signature == feePayerSignature(signedTransaction))
+                co_return signature;
+            throw TransactionSendingException(
+                QStringLiteral("Invalid transaction signature received from Jupiter. Status: ") + status);
+        }
+        if (status == QLatin1String("Failed")) {
+            const QString message = QVSolana::_getJupiterErrorMessage(code, error);
+            if (signature.isEmpty())
+                throw TransactionSendingException(message);
+            throw JupiterSwapFailedException(message, signature);
+        }
+        if (status == QLatin1String("Pending") || status == QLatin1String("Processing"))
+            throw TransactionSendingException(
+                QStringLiteral("Jupiter swap is still processing. Please wait and try checking the transaction status."));
+        throw TransactionSendingException(QStringLiteral("Jupiter swap returned unknown status: ") + status +
+                                          QStringLiteral(". Error: ") + error + QStringLiteral(". Code: ") +
+                                          (code ? QString::number(*code) : QStringLiteral("null")));
+    } catch (const JupiterSwapFailedException&) {
+        throw;
+    } catch (...) {
+        failure = describeError(std::current_exception());
+    }
+    std::rethrow_exception(execution->swapNotExecuted(QStringLiteral("Failed to execute Jupiter swap: ") + failure));
 }
 
 } // namespace
@@ -300,6 +386,68 @@ QCoro::Task<void> QVSolana::discoverAndAddWalletTokens(WalletBase& wallet, Token
     } catch (const std::exception& e) {
         printV(QStringLiteral("Error discovering wallet tokens: ") + QString::fromUtf8(e.what()));
     }
+}
+
+QCoro::Task<std::shared_ptr<PendingTransaction>>
+QVSolana::signAndPrepareJupiterSwapTransaction(WalletBase& wallet, QString transaction, QString requestId,
+                                               Money amount, Money fee,
+                                               std::shared_ptr<JupiterSwapExecution> execution) {
+    SolanaWallet& engine = hard(wallet);
+    if (!engine.solanaProvider())
+        throw TransactionGenerationException(QStringLiteral("Solana provider not available"));
+    if (!execution)
+        throw std::invalid_argument("A Jupiter swap needs the service that submits it");
+    const CryptoCurrency::Ptr asset = amount.currency();
+    const CryptoCurrency::Ptr sol = solCurrency();
+    SolanaWalletClient::SwapAllowance allowance;
+    if (asset == sol || asset->isSameCurrency(*sol)) {
+        allowance.inputUnits = unitsOf(amount, sol->decimals(), false);
+    } else {
+        allowance.inputMint = getTokenAddress(*asset);
+        allowance.inputUnits = unitsOf(amount, asset->decimals(), false);
+    }
+    // Without a quoted fee the swap may cost this much SOL beside its input.
+    const Money allowedFee = fee.sign() > 0 ? fee : Money::parse(QStringLiteral("0.0005"), sol);
+    allowance.feeLamports = unitsOf(allowedFee, sol->decimals(), true);
+    QString signedTransaction = co_await engine.signSwapTransaction(std::move(transaction), allowance);
+    PendingSolanaTransaction::SendOperation send = [execution, requestId, signedTransaction]() {
+        return submitJupiterSwap(execution, requestId, signedTransaction);
+    };
+    co_return std::make_shared<PendingSolanaTransaction>(amount, allowedFee, signedTransaction, std::move(send));
+}
+
+QString QVSolana::_getJupiterErrorMessage(std::optional<qint64> code, const QString& error) {
+    if (!code)
+        return QStringLiteral("Jupiter swap failed: ") + error;
+    switch (*code) {
+    case -2000:
+        return QStringLiteral("Transaction failed to land on the network. Please try again.");
+    case -2001:
+        return QStringLiteral("Unknown error occurred. Please try again.");
+    case -2002:
+        return QStringLiteral("Invalid transaction. Please try creating a new swap.");
+    case -2003:
+        return QStringLiteral("Quote expired. The swap quote is no longer valid. Please create a new swap.");
+    case -2004:
+        return QStringList{QStringLiteral("Swap was rejected. This may be due to:"),
+                           QStringLiteral("- Insufficient funds for the swap or fees"),
+                           QStringLiteral("- Slippage tolerance exceeded (price moved too much)"),
+                           QStringLiteral("- Network congestion"),
+                           QStringLiteral("Please check your balance and try again with a new quote.")}
+            .join(QLatin1Char('\n'));
+    case -2005:
+        return QStringLiteral("Internal error occurred. Please try again.");
+    default:
+        break;
+    }
+    if (error.contains(QLatin1String("SlippageToleranceExceeded")) || error.contains(QLatin1String("slippage")))
+        return QStringLiteral(
+            "Slippage tolerance exceeded. The price moved too much during the swap. Please try again with a new quote.");
+    if (error.contains(QLatin1String("InsufficientFunds")) || error.contains(QLatin1String("insufficient")))
+        return QStringLiteral("Insufficient funds. Please ensure you have enough SOL for the swap and fees.");
+    if (error.contains(QLatin1String("Blockhash")) || error.contains(QLatin1String("expired")))
+        return QStringLiteral("Transaction expired. Please create a new swap.");
+    return QStringLiteral("Jupiter swap failed (code: %1): %2. Please try again.").arg(*code).arg(error);
 }
 
 void registerSolanaProxy() {

@@ -1,6 +1,7 @@
 #pragma once
 // The Solana proxy over the Solana engine: the wallet service, credentials, the optimistic history entry,
-// the address, the SPL tokens and their discovery, NFT transfers and metadata.
+// the address, the SPL tokens and their discovery, NFT transfers and metadata, and the signing and
+// submission of Jupiter swaps.
 
 #include "proxies/solana/solana.h"
 
@@ -45,6 +46,12 @@ public:
     QString getTokenAddress(const CryptoCurrency& currency) override;
     std::optional<QList<int>> getValidationLength(const CryptoCurrency& currency) override;
     QCoro::Task<void> discoverAndAddWalletTokens(WalletBase& wallet, TokenUsdPrice usdPrice) override;
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    signAndPrepareJupiterSwapTransaction(WalletBase& wallet, QString transaction, QString requestId, Money amount,
+                                         Money fee, std::shared_ptr<JupiterSwapExecution> execution) override;
+
+    // The user's text for a failed swap answer, by its code and then by its error text.
+    static QString _getJupiterErrorMessage(std::optional<qint64> code, const QString& error);
 };
 
 } // namespace qv
