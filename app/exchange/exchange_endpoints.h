@@ -63,6 +63,12 @@ struct ExchangeEndpoints {
 
     QString nearIntentsHost = QStringLiteral("https://1click.chaindefuser.com");
 
+    QString jupiterHost = QStringLiteral("https://lite-api.jup.ag");
+    // A whole number of basis points and the account that collects them; no referral while the fee
+    // is not a whole number.
+    QString jupiterReferralFee;
+    QString jupiterReferralAccount;
+
     QString swapsXyzHost = QStringLiteral("https://api-v2.swaps.xyz");
     QString swapsXyzApiKey;
 

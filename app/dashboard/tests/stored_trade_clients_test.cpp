@@ -228,6 +228,8 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
                                               {"payInAddress", "bc1qshown"},
                                               {"toAddress", "4payout"}};
     xoSwap.ledger[QStringLiteral("xos-1")] = {QStringLiteral("exchanging"), QStringLiteral("complete")};
+    // A Jupiter swap has no status at its service: it keeps what was stored.
+    stored(QStringLiteral("jup-1"), ExchangeProviderDescription::jupiter());
 
     // A NEAR Intents trade is followed by its deposit address.
     stored(QStringLiteral("near-deposit-1"), ExchangeProviderDescription::nearIntents());
@@ -278,6 +280,8 @@ TEST_F(StoredTradeClientsTest, TheMonitorRefreshesAndSavesEachProvidersTrades) {
     EXPECT_EQ(Trade::findById(QStringLiteral("cn-1"))->outputTransaction, QStringLiteral("xmr-payout"));
     EXPECT_EQ(Trade::findById(QStringLiteral("st-1"))->isRefund, true);
     EXPECT_EQ(Trade::findById(QStringLiteral("1200-Bitcoin-7"))->outputTransaction, QStringLiteral("0xpaid"));
+    EXPECT_EQ(stateOf(QStringLiteral("jup-1")), QStringLiteral("waiting"));
+    EXPECT_EQ(Trade::findById(QStringLiteral("jup-1"))->inputAddress, QStringLiteral("bc1qshown"));
 
     // The service does not know it: the stored trade stays as it was.
     ASSERT_TRUE(test::waitUntil([&] {

@@ -3,6 +3,7 @@
 #include "exchange/provider/chainflip_exchange_provider.h"
 #include "exchange/provider/changenow_exchange_provider.h"
 #include "exchange/provider/exolix_exchange_provider.h"
+#include "exchange/provider/jupiter_exchange_provider.h"
 #include "exchange/provider/letsexchange_exchange_provider.h"
 #include "exchange/provider/near_intents_exchange_provider.h"
 #include "exchange/provider/sideshift_exchange_provider.h"
@@ -55,6 +56,9 @@ void registerStoredTradeClients(ExchangeProviderFactory& factory, const Exchange
     });
     factory.registerClient(ExchangeProviderDescription::nearIntents(),
                            [endpoints] { return std::make_shared<NearIntentsExchangeProvider>(endpoints); });
+    // A Jupiter swap has no status at the service: its refresh fails and the stored trade stays.
+    factory.registerClient(ExchangeProviderDescription::jupiter(),
+                           [endpoints] { return std::make_shared<JupiterExchangeProvider>(endpoints); });
 }
 
 } // namespace qv

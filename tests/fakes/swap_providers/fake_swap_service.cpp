@@ -38,7 +38,10 @@ void FakeSwapService::handle(const FakeHttpRequest& request, Respond respond, QT
     default:
         break;
     }
-    const Answer a = answer(request);
+    answerLater(request, [this, respond](const Answer& a) { deliver(a, respond); });
+}
+
+void FakeSwapService::deliver(const Answer& a, const Respond& respond) const {
     switch (hostile) {
     case Hostile::notJson:
         respond(a.status, "text/html", "<html><body>Service unavailable</body></html>");

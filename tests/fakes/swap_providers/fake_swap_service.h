@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QUrlQuery>
 
+#include <functional>
 #include <map>
 
 namespace qv::test {
@@ -45,9 +46,15 @@ protected:
     // The next state of the id's sequence; empty when the ledger does not know it.
     QString nextState(const QString& id);
     virtual Answer answer(const FakeHttpRequest& request) = 0;
+    // For a service whose answer waits on another peer: `done` takes it once it is there. By default the
+    // answer at once.
+    virtual void answerLater(const FakeHttpRequest& request, std::function<void(Answer)> done) {
+        done(answer(request));
+    }
     void handle(const FakeHttpRequest& request, Respond respond, QTcpSocket* socket) override;
 
 private:
+    void deliver(const Answer& a, const Respond& respond) const;
     std::map<QString, int> m_asked;
 };
 
