@@ -20,7 +20,8 @@ qint64 lamportsMember(const QJsonObject& object, const QString& key) {
         return 0;
     const double number = value.toDouble(-1);
     if (!value.isDouble() || number < 0 || number > 1e15 || std::floor(number) != number)
-        throw ExchangeProviderResponseException(QStringLiteral("\"%1\" is not a number of lamports").arg(key));
+        throw ExchangeProviderResponseException(
+            QStringLiteral("\"%1\" is not a number of lamports").arg(key));
     return qint64(number);
 }
 
@@ -46,8 +47,8 @@ std::optional<QString> textMember(const QJsonObject& object, const QString& key)
 } // namespace
 
 QString JupiterOrderAnswer::errorText() const {
-    return QStringLiteral("Order error: ") + errorCode.value_or(QStringLiteral("null")) + QStringLiteral(" - ") +
-           errorMessage.value_or(QStringLiteral("Unknown error"));
+    return QStringLiteral("Order error: ") + errorCode.value_or(QStringLiteral("null")) +
+           QStringLiteral(" - ") + errorMessage.value_or(QStringLiteral("Unknown error"));
 }
 
 QString JupiterOrderAnswer::feeInSol() const {

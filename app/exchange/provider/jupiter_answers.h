@@ -12,8 +12,8 @@ struct JupiterOrderAnswer {
     // Either member marks a failed order; each as the service wrote it (a number as its text).
     std::optional<QString> errorCode;
     std::optional<QString> errorMessage;
-    QString transaction; // Base64 of the unsigned transaction; empty when missing
-    QString requestId;   // empty when missing
+    QString transaction;              // Base64 of the unsigned transaction; empty when missing
+    QString requestId;                // empty when missing
     std::optional<QString> outAmount; // base units of the output
     qint64 signatureFeeLamports = 0;
     qint64 prioritizationFeeLamports = 0;

@@ -56,7 +56,8 @@ QString JupiterExchangeProvider::_getTokenMint(const CryptoCurrency& currency) {
     }
 }
 
-std::optional<JupiterExchangeProvider::ReferralFeeConfig> JupiterExchangeProvider::_getReferralFeeConfig() const {
+std::optional<JupiterExchangeProvider::ReferralFeeConfig>
+JupiterExchangeProvider::_getReferralFeeConfig() const {
     bool whole = false;
     m_endpoints.jupiterReferralFee.toInt(&whole);
     if (!whole)
@@ -64,8 +65,9 @@ std::optional<JupiterExchangeProvider::ReferralFeeConfig> JupiterExchangeProvide
     return ReferralFeeConfig{m_endpoints.jupiterReferralFee, m_endpoints.jupiterReferralAccount};
 }
 
-QUrl JupiterExchangeProvider::orderUrl(const CryptoCurrency& from, const CryptoCurrency& to, const QString& amount,
-                                       const std::optional<std::pair<QString, QString>>& takerAndReceiver) const {
+QUrl JupiterExchangeProvider::orderUrl(
+    const CryptoCurrency& from, const CryptoCurrency& to, const QString& amount,
+    const std::optional<std::pair<QString, QString>>& takerAndReceiver) const {
     QList<std::pair<QString, QString>> query{{QStringLiteral("inputMint"), _getTokenMint(from)},
                                              {QStringLiteral("outputMint"), _getTokenMint(to)},
                                              {QStringLiteral("amount"), amount}};
@@ -107,9 +109,9 @@ QCoro::Task<double> JupiterExchangeProvider::fetchRate(CryptoCurrency::Ptr from,
         const QUrl target = orderUrl(fromCurrency, toCurrency, baseUnits, std::nullopt);
         const HttpResponse response = co_await m_http.get(target);
         if (response.statusCode != 200) {
-            ExchangeProviderLogger::logError(
-                QStringLiteral("Failed to fetch quote: ") + QString::number(response.statusCode),
-                QStringLiteral("fetchRate"), &self(), request);
+            ExchangeProviderLogger::logError(QStringLiteral("Failed to fetch quote: ") +
+                                                 QString::number(response.statusCode),
+                                             QStringLiteral("fetchRate"), &self(), request);
             co_return 0.0;
         }
         const JupiterOrderAnswer answer = readJupiterOrder(response.body);
@@ -120,9 +122,9 @@ QCoro::Task<double> JupiterExchangeProvider::fetchRate(CryptoCurrency::Ptr from,
         if (!received)
             throw ExchangeProviderResponseException(QStringLiteral("\"outAmount\" is not a number"));
         const double rate = *received / amount;
-        ExchangeProviderLogger::logSuccess(QStringLiteral("fetchRate"), self(), request,
-                                           {{QStringLiteral("rate"), rate},
-                                            {QStringLiteral("outputAmount"), output}});
+        ExchangeProviderLogger::logSuccess(
+            QStringLiteral("fetchRate"), self(), request,
+            {{QStringLiteral("rate"), rate}, {QStringLiteral("outputAmount"), output}});
         co_return rate;
     } catch (...) {
         ExchangeProviderLogger::logError(describeError(std::current_exception()), QStringLiteral("fetchRate"),
@@ -169,8 +171,9 @@ QCoro::Task<Trade> JupiterExchangeProvider::createTrade(TradeRequest request, bo
             throw QovaException(QStringLiteral("No transaction returned from Jupiter order endpoint"));
         if (answer.requestId.isEmpty())
             throw QovaException(QStringLiteral("No requestId returned from Jupiter order endpoint"));
-        const QString receiveAmount =
-            answer.outAmount ? AmountConverter::fromBaseUnits(*answer.outAmount, to.decimals()) : QStringLiteral("0");
+        const QString receiveAmount = answer.outAmount
+                                          ? AmountConverter::fromBaseUnits(*answer.outAmount, to.decimals())
+                                          : QStringLiteral("0");
 
         Trade trade;
         trade.id = answer.requestId;

@@ -81,7 +81,8 @@ protected:
         ExchangeProviderLogger::clearLogs();
         // The built-in USDC mint, as on the chain, and a pool that holds USDC to swap out.
         node.createMint(6, QStringLiteral("token"), kUsdcMint);
-        node.mintTo(kUsdcMint, node.rpc(QStringLiteral("svm_swapPool")).toString(), QStringLiteral("1000000000000"));
+        node.mintTo(kUsdcMint, node.rpc(QStringLiteral("svm_swapPool")).toString(),
+                    QStringLiteral("1000000000000"));
     }
     void TearDown() override {
         if (wallet)
@@ -90,7 +91,8 @@ protected:
         test::leaveAppDirectory();
     }
 
-    std::shared_ptr<JupiterExchangeProvider> client(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    std::shared_ptr<JupiterExchangeProvider>
+    client(std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
         ExchangeEndpoints endpoints;
         endpoints.jupiterHost = fake.url();
         endpoints.requestTimeout = timeout;
@@ -130,9 +132,8 @@ protected:
 
     // The pending swap of a new 0.1 SOL -> USDC trade, signed by the wallet.
     std::shared_ptr<PendingTransaction> signedSwap(const std::shared_ptr<JupiterExchangeProvider>& jupiter) {
-        const Trade trade = runTask(jupiter->createTrade(request(c(currency_raw::sol), c(currency_raw::usdcsol),
-                                                                 QStringLiteral("0.1")),
-                                                         false, false));
+        const Trade trade = runTask(jupiter->createTrade(
+            request(c(currency_raw::sol), c(currency_raw::usdcsol), QStringLiteral("0.1")), false, false));
         const auto sol = c(currency_raw::sol);
         return runTask(solana()->signAndPrepareJupiterSwapTransaction(
             *wallet, *trade.routerData, *trade.routerValue, Money::parse(trade.amount, sol),
@@ -173,22 +174,25 @@ TEST_F(JupiterTest, QuotesAndOrdersGoOutAsTheServiceExpectsThem) {
                  BadCurrencyPairException);
     // Not both on Solana, or nothing to swap: no quote and no request.
     EXPECT_EQ(runTask(jupiter->fetchRate(c(currency_raw::btc), c(currency_raw::sol), 1, false, false)), 0);
-    EXPECT_EQ(runTask(jupiter->fetchRate(c(currency_raw::sol), c(currency_raw::usdcsol), 0, false, false)), 0);
+    EXPECT_EQ(runTask(jupiter->fetchRate(c(currency_raw::sol), c(currency_raw::usdcsol), 0, false, false)),
+              0);
     EXPECT_TRUE(fake.requests.isEmpty());
 
     // The output of exactly the typed amount, also when it was typed as the receive amount.
-    EXPECT_NEAR(runTask(jupiter->fetchRate(c(currency_raw::sol), c(currency_raw::usdcsol), 0.1, false, false)), 150,
-                1e-9);
-    EXPECT_NEAR(runTask(jupiter->fetchRate(c(currency_raw::usdcsol), c(currency_raw::sol), 1.15, true, true)), 0.00015,
-                1e-15);
-    const Trade own = runTask(
-        jupiter->createTrade(request(c(currency_raw::sol), c(currency_raw::usdcsol), QStringLiteral("0.1")), true, true));
+    EXPECT_NEAR(
+        runTask(jupiter->fetchRate(c(currency_raw::sol), c(currency_raw::usdcsol), 0.1, false, false)), 150,
+        1e-9);
+    EXPECT_NEAR(runTask(jupiter->fetchRate(c(currency_raw::usdcsol), c(currency_raw::sol), 1.15, true, true)),
+                0.00015, 1e-15);
+    const Trade own = runTask(jupiter->createTrade(
+        request(c(currency_raw::sol), c(currency_raw::usdcsol), QStringLiteral("0.1")), true, true));
     const QString other = addressOf(sc::publicKeyOf(qvcommon::Bytes(32, 0x36)));
-    runTask(jupiter->createTrade(request(c(currency_raw::sol), c(currency_raw::usdcsol), QStringLiteral("0.25"), other),
-                                 false, false));
+    runTask(jupiter->createTrade(
+        request(c(currency_raw::sol), c(currency_raw::usdcsol), QStringLiteral("0.25"), other), false,
+        false));
 
-    const QString solToUsdc = kOrder + QStringLiteral("?inputMint=") + kWrappedSol + QStringLiteral("&outputMint=") +
-                              kUsdcMint + QStringLiteral("&amount=");
+    const QString solToUsdc = kOrder + QStringLiteral("?inputMint=") + kWrappedSol +
+                              QStringLiteral("&outputMint=") + kUsdcMint + QStringLiteral("&amount=");
     const QStringList expected{
         solToUsdc + QStringLiteral("100000000"),
         kOrder + QStringLiteral("?inputMint=") + kUsdcMint + QStringLiteral("&outputMint=") + kWrappedSol +
@@ -222,17 +226,18 @@ TEST_F(JupiterTest, QuotesAndOrdersGoOutAsTheServiceExpectsThem) {
         runTask(jupiter->findTradeById(own.id));
         ADD_FAILURE() << "a Jupiter trade has no status at the service";
     } catch (const ExchangeProviderResponseException& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Jupiter trade status must be checked on-chain using transaction "
-                                              "signature (txId). After transaction is sent, txId will contain the "
-                                              "signature for status checking."));
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("Jupiter trade status must be checked on-chain using transaction "
+                                 "signature (txId). After transaction is sent, txId will contain the "
+                                 "signature for status checking."));
     }
 }
 
 TEST_F(JupiterTest, OrderAnswersThatMakeNoTrade) {
     auto jupiter = client(std::chrono::milliseconds(1500));
     const auto trade = [&] {
-        return runTask(
-            jupiter->createTrade(request(c(currency_raw::sol), c(currency_raw::usdcsol), QStringLiteral("0.1")), false, false));
+        return runTask(jupiter->createTrade(
+            request(c(currency_raw::sol), c(currency_raw::usdcsol), QStringLiteral("0.1")), false, false));
     };
     const struct {
         std::optional<int> status;
@@ -240,11 +245,17 @@ TEST_F(JupiterTest, OrderAnswersThatMakeNoTrade) {
         QString description; // of the TradeNotCreatedException
         QString logged;
     } cases[] = {
-        {std::nullopt, {{"errorMessage", "Insufficient funds"}}, "", "Order error: null - Insufficient funds"},
+        {std::nullopt,
+         {{"errorMessage", "Insufficient funds"}},
+         "",
+         "Order error: null - Insufficient funds"},
         {std::nullopt, {{"errorCode", 3}}, "", "Order error: 3 - Unknown error"},
         {500, {}, "", "Failed to get order: 500 {\"error\":\"forced failure\"}"},
         {std::nullopt, {{"requestId", "r-1"}}, "No transaction returned from Jupiter order endpoint", ""},
-        {std::nullopt, {{"transaction", "AQ=="}, {"requestId", ""}}, "No requestId returned from Jupiter order endpoint", ""},
+        {std::nullopt,
+         {{"transaction", "AQ=="}, {"requestId", ""}},
+         "No requestId returned from Jupiter order endpoint",
+         ""},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.description.toStdString() + k.logged.toStdString());
@@ -277,7 +288,9 @@ TEST_F(JupiterTest, OrderAnswersThatMakeNoTrade) {
                                FakeSwapService::Hostile::missingMembers, FakeSwapService::Hostile::huge,
                                FakeSwapService::Hostile::stall}) {
         fake.hostile = hostile;
-        EXPECT_EQ(runTask(jupiter->fetchRate(c(currency_raw::sol), c(currency_raw::usdcsol), 0.1, false, false)), 0);
+        EXPECT_EQ(
+            runTask(jupiter->fetchRate(c(currency_raw::sol), c(currency_raw::usdcsol), 0.1, false, false)),
+            0);
         EXPECT_ANY_THROW(trade());
     }
     fake.hostile = FakeSwapService::Hostile::none;
@@ -287,11 +300,12 @@ TEST_F(JupiterTest, OrderAnswersThatMakeNoTrade) {
     const auto requestsBefore = fake.requests.size();
     EXPECT_EQ(runTask(jupiter->fetchRate(unlistedSolanaToken(), c(currency_raw::sol), 1, false, false)), 0);
     try {
-        runTask(jupiter->createTrade(request(unlistedSolanaToken(), c(currency_raw::sol), QStringLiteral("1")), false,
-                                     false));
+        runTask(jupiter->createTrade(
+            request(unlistedSolanaToken(), c(currency_raw::sol), QStringLiteral("1")), false, false));
         ADD_FAILURE() << "a trade was made";
     } catch (const TradeNotCreatedException& e) {
-        EXPECT_TRUE(e.description().startsWith(QStringLiteral("Unsupported currency: NOMINT (mint address not found: ")))
+        EXPECT_TRUE(e.description().startsWith(
+            QStringLiteral("Unsupported currency: NOMINT (mint address not found: ")))
             << e.description().toStdString();
     }
     EXPECT_EQ(fake.requests.size(), requestsBefore);
@@ -328,10 +342,11 @@ TEST_F(JupiterTest, ASolToUsdcSwapSignedAndExecutedMovesBothBalancesAsQuoted) {
 TEST_F(JupiterTest, EachFailedAnswerHasItsText) {
     openWallet();
     auto jupiter = client();
-    const QString rejected = QStringLiteral(
-        "Swap was rejected. This may be due to:\n- Insufficient funds for the swap or fees\n- Slippage tolerance "
-        "exceeded (price moved too much)\n- Network congestion\nPlease check your balance and try again with a new "
-        "quote.");
+    const QString rejected = QStringLiteral("Swap was rejected. This may be due to:\n- Insufficient funds "
+                                            "for the swap or fees\n- Slippage tolerance "
+                                            "exceeded (price moved too much)\n- Network congestion\nPlease "
+                                            "check your balance and try again with a new "
+                                            "quote.");
     const struct {
         std::optional<int> code;
         const char* error;
@@ -344,17 +359,21 @@ TEST_F(JupiterTest, EachFailedAnswerHasItsText) {
         {-2003, "x", "Quote expired. The swap quote is no longer valid. Please create a new swap."},
         {-2004, "x", rejected},
         {-2005, "x", "Internal error occurred. Please try again."},
-        {-1, "price slippage", "Slippage tolerance exceeded. The price moved too much during the swap. Please try "
-                               "again with a new quote."},
-        {-1, "SlippageToleranceExceeded", "Slippage tolerance exceeded. The price moved too much during the swap. "
-                                          "Please try again with a new quote."},
-        {-1, "InsufficientFunds", "Insufficient funds. Please ensure you have enough SOL for the swap and fees."},
+        {-1, "price slippage",
+         "Slippage tolerance exceeded. The price moved too much during the swap. Please try "
+         "again with a new quote."},
+        {-1, "SlippageToleranceExceeded",
+         "Slippage tolerance exceeded. The price moved too much during the swap. "
+         "Please try again with a new quote."},
+        {-1, "InsufficientFunds",
+         "Insufficient funds. Please ensure you have enough SOL for the swap and fees."},
         {-1, "Blockhash not found", "Transaction expired. Please create a new swap."},
         {-1, "quote expired", "Transaction expired. Please create a new swap."},
         {-9, "Slippage", "Jupiter swap failed (code: -9): Slippage. Please try again."},
     };
     for (const auto& f : failures) {
-        EXPECT_EQ(QVSolana::_getJupiterErrorMessage(f.code, QString::fromLatin1(f.error)), f.message) << f.error;
+        EXPECT_EQ(QVSolana::_getJupiterErrorMessage(f.code, QString::fromLatin1(f.error)), f.message)
+            << f.error;
     }
 
     // Through the commit: a failure with the transaction's signature is a failed swap, one without is a
@@ -373,8 +392,10 @@ TEST_F(JupiterTest, EachFailedAnswerHasItsText) {
             } catch (const TradeNotCreatedException& e) {
                 EXPECT_FALSE(withSignature);
                 EXPECT_EQ(e.description(), QStringLiteral("Failed to execute Jupiter swap: ") + f.message);
-                EXPECT_EQ(e.message(), QStringLiteral("Trade for Jupiter is not created. Failed to execute Jupiter swap: ") +
-                                           f.message);
+                EXPECT_EQ(
+                    e.message(),
+                    QStringLiteral("Trade for Jupiter is not created. Failed to execute Jupiter swap: ") +
+                        f.message);
             }
             EXPECT_TRUE(pending->id().isEmpty());
         }
@@ -387,7 +408,8 @@ TEST_F(JupiterTest, EachFailedAnswerHasItsText) {
         QString description;
     } others[] = {
         {"Pending", "Jupiter swap is still processing. Please wait and try checking the transaction status."},
-        {"Processing", "Jupiter swap is still processing. Please wait and try checking the transaction status."},
+        {"Processing",
+         "Jupiter swap is still processing. Please wait and try checking the transaction status."},
         {"Sideways", "Jupiter swap returned unknown status: Sideways. Error: odd. Code: 7"},
     };
     for (const auto& o : others) {
@@ -408,7 +430,8 @@ TEST_F(JupiterTest, EachFailedAnswerHasItsText) {
         runTask(refused->commit());
         ADD_FAILURE() << "the commit succeeded";
     } catch (const TradeNotCreatedException& e) {
-        EXPECT_EQ(e.description(), QStringLiteral("Failed to execute Jupiter swap: The answer is not a JSON object"));
+        EXPECT_EQ(e.description(),
+                  QStringLiteral("Failed to execute Jupiter swap: The answer is not a JSON object"));
     }
 }
 
@@ -429,23 +452,25 @@ TEST_F(JupiterTest, HostileTransactionsAreRefusedBeforeSigning) {
     }
     // The same order spending USDC beyond the trade's amount.
     fake.hostileTransaction = QStringLiteral("moreInput");
-    const Trade fromUsdc = runTask(
-        jupiter->createTrade(request(c(currency_raw::usdcsol), c(currency_raw::sol), QStringLiteral("2")), false, false));
+    const Trade fromUsdc = runTask(jupiter->createTrade(
+        request(c(currency_raw::usdcsol), c(currency_raw::sol), QStringLiteral("2")), false, false));
     try {
         runTask(solana()->signAndPrepareJupiterSwapTransaction(
-            *wallet, *fromUsdc.routerData, *fromUsdc.routerValue, Money::parse(QStringLiteral("2"), c(currency_raw::usdcsol)),
-            Money::zero(c(currency_raw::sol)), jupiter));
+            *wallet, *fromUsdc.routerData, *fromUsdc.routerValue,
+            Money::parse(QStringLiteral("2"), c(currency_raw::usdcsol)), Money::zero(c(currency_raw::sol)),
+            jupiter));
         ADD_FAILURE() << "the wallet signed";
     } catch (const QovaException& e) {
         EXPECT_EQ(e.message(), kRefused);
     }
     // Spending just the trade's USDC passes.
     fake.hostileTransaction.clear();
-    const Trade honest = runTask(
-        jupiter->createTrade(request(c(currency_raw::usdcsol), c(currency_raw::sol), QStringLiteral("2")), false, false));
+    const Trade honest = runTask(jupiter->createTrade(
+        request(c(currency_raw::usdcsol), c(currency_raw::sol), QStringLiteral("2")), false, false));
     EXPECT_NO_THROW(runTask(solana()->signAndPrepareJupiterSwapTransaction(
-        *wallet, *honest.routerData, *honest.routerValue, Money::parse(QStringLiteral("2"), c(currency_raw::usdcsol)),
-        Money::zero(c(currency_raw::sol)), jupiter)));
+        *wallet, *honest.routerData, *honest.routerValue,
+        Money::parse(QStringLiteral("2"), c(currency_raw::usdcsol)), Money::zero(c(currency_raw::sol)),
+        jupiter)));
 
     EXPECT_EQ(nodeCalls(QStringLiteral("sendTransaction")), 0);
     EXPECT_EQ(executes(), 0);
@@ -464,8 +489,9 @@ TEST_F(JupiterTest, ASuccessWithAnotherSignatureFails) {
             runTask(pending->commit());
             ADD_FAILURE() << "the commit succeeded";
         } catch (const TradeNotCreatedException& e) {
-            EXPECT_EQ(e.description(), QStringLiteral("Failed to execute Jupiter swap: Invalid transaction signature "
-                                                      "received from Jupiter. Status: Success"))
+            EXPECT_EQ(e.description(),
+                      QStringLiteral("Failed to execute Jupiter swap: Invalid transaction signature "
+                                     "received from Jupiter. Status: Success"))
                 << e.description().toStdString();
         }
         EXPECT_TRUE(pending->id().isEmpty());

@@ -95,8 +95,9 @@ public:
     // above 0); the pending transaction's commit has `execution` submit it and answers its signature.
     // Nothing is sent before the commit.
     virtual QCoro::Task<std::shared_ptr<PendingTransaction>>
-    signAndPrepareJupiterSwapTransaction(WalletBase& wallet, QString transaction, QString requestId, Money amount,
-                                         Money fee, std::shared_ptr<JupiterSwapExecution> execution) = 0;
+    signAndPrepareJupiterSwapTransaction(WalletBase& wallet, QString transaction, QString requestId,
+                                         Money amount, Money fee,
+                                         std::shared_ptr<JupiterSwapExecution> execution) = 0;
 };
 
 } // namespace qv

@@ -26,7 +26,7 @@ public:
     Money amount() const override { return m_amount; }
     Money fee() const override { return m_fee; }
     QString amountFormatted() const override { return m_amount.toString(); }
-    // The signed transaction as broadcast: base58 text.
+    // The signed transaction as broadcast: base58 text (a prepared swap's: Base64, as its service takes it).
     QString hex() const override { return m_serializedTransaction; }
     const QString& serializedTransaction() const { return m_serializedTransaction; }
     const std::optional<QString>& signature() const { return m_signature; }

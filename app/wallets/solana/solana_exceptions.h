@@ -10,7 +10,8 @@ namespace qv {
 class SolanaSwapRefusedException : public TransactionGenerationException {
 public:
     SolanaSwapRefusedException()
-        : TransactionGenerationException(QStringLiteral("Refused to sign: the swap does not match the order")) {}
+        : TransactionGenerationException(
+              QStringLiteral("Refused to sign: the swap does not match the order")) {}
 };
 
 class SolanaSignNativeTokenTransactionRentException : public SignNativeTokenTransactionRentException {

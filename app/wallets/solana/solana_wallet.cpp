@@ -656,9 +656,10 @@ SolanaWallet::createTransaction(std::shared_ptr<const TransactionCredentials> cr
 }
 
 QCoro::Task<QString> SolanaWallet::signSwapTransaction(QString base64Transaction,
-                                                      SolanaWalletClient::SwapAllowance allowance) {
+                                                       SolanaWalletClient::SwapAllowance allowance) {
     const solanachain::Bytes secret = plainBytes(m_privateKey);
-    QString signedTransaction = co_await m_client.signSwapTransaction(std::move(base64Transaction), allowance, secret);
+    QString signedTransaction =
+        co_await m_client.signSwapTransaction(std::move(base64Transaction), allowance, secret);
     co_return signedTransaction;
 }
 

@@ -151,7 +151,8 @@ public:
     sendNFT(QString destination, QString mintAddress, std::optional<QString> nftName = std::nullopt);
     // A service's swap transaction (Base64) signed by the wallet once its node shows it within the allowance
     // (SolanaWalletClient::signSwapTransaction); nothing is sent.
-    QCoro::Task<QString> signSwapTransaction(QString base64Transaction, SolanaWalletClient::SwapAllowance allowance);
+    QCoro::Task<QString> signSwapTransaction(QString base64Transaction,
+                                             SolanaWalletClient::SwapAllowance allowance);
     // The wallet's own balance key for the chosen asset.
     static CryptoCurrency::Ptr resolveTransactionCurrency(const CryptoCurrency::Ptr& chosen,
                                                           const QList<CryptoCurrency::Ptr>& keys);

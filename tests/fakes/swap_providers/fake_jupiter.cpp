@@ -46,7 +46,8 @@ void FakeJupiter::answerLater(const FakeHttpRequest& request, std::function<void
     done(answer(request));
 }
 
-void FakeJupiter::rpc(const QString& method, const QJsonArray& params, std::function<void(QJsonObject)> done) {
+void FakeJupiter::rpc(const QString& method, const QJsonArray& params,
+                      std::function<void(QJsonObject)> done) {
     QNetworkRequest request(m_node);
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QJsonObject body{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
@@ -122,10 +123,12 @@ void FakeJupiter::execute(const FakeHttpRequest& request, std::function<void(Ans
     if (!m_transactions.count(id) || signedTransaction.isEmpty())
         return done(FakeSwapService::answer(400, error(QStringLiteral("Unknown request"))));
     if (executeStatus)
-        return done(FakeSwapService::answer(
-            200, {{QStringLiteral("status"), *executeStatus}, {QStringLiteral("error"), QStringLiteral("odd")}, {QStringLiteral("code"), 7}}));
+        return done(FakeSwapService::answer(200, {{QStringLiteral("status"), *executeStatus},
+                                                  {QStringLiteral("error"), QStringLiteral("odd")},
+                                                  {QStringLiteral("code"), 7}}));
     if (failure) {
-        QJsonObject o{{QStringLiteral("status"), QStringLiteral("Failed")}, {QStringLiteral("error"), failure->error}};
+        QJsonObject o{{QStringLiteral("status"), QStringLiteral("Failed")},
+                      {QStringLiteral("error"), failure->error}};
         if (failure->code)
             o.insert(QStringLiteral("code"), *failure->code);
         if (failure->withSignature)
@@ -141,9 +144,10 @@ void FakeJupiter::execute(const FakeHttpRequest& request, std::function<void(Ans
                       {QStringLiteral("error"),
                        reply.value(QStringLiteral("error")).toObject().value(QStringLiteral("message"))}}));
         const QString signature = reply.value(QStringLiteral("result")).toString();
-        done(FakeSwapService::answer(200, {{QStringLiteral("status"), QStringLiteral("Success")},
-                                           {QStringLiteral("code"), 0},
-                                           {QStringLiteral("signature"), successSignature.value_or(signature)}}));
+        done(FakeSwapService::answer(200,
+                                     {{QStringLiteral("status"), QStringLiteral("Success")},
+                                      {QStringLiteral("code"), 0},
+                                      {QStringLiteral("signature"), successSignature.value_or(signature)}}));
     });
 }
 

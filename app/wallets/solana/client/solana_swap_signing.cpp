@@ -60,11 +60,13 @@ std::optional<sc::TokenAccount> tokenAccount(const std::optional<AccountState>& 
     if (!state || !isTokenProgram(state->program) || state->data.size() < qsizetype(sc::kTokenAccountSize))
         return std::nullopt;
     // A Token-2022 mint with extensions is as long as an account; its account-type byte tells them apart.
-    if (state->data.size() > qsizetype(sc::kTokenAccountSize) && state->data[qsizetype(sc::kTokenAccountSize)] != 2)
+    if (state->data.size() > qsizetype(sc::kTokenAccountSize) &&
+        state->data[qsizetype(sc::kTokenAccountSize)] != 2)
         return std::nullopt;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(state->data.constData());
     try {
-        sc::TokenAccount account = sc::decodeTokenAccount(sc::ByteView(bytes, std::size_t(state->data.size())));
+        sc::TokenAccount account =
+            sc::decodeTokenAccount(sc::ByteView(bytes, std::size_t(state->data.size())));
         if (account.state == 0)
             return std::nullopt;
         return account;
@@ -113,16 +115,16 @@ bool withinAllowance(const sc::Bytes& wallet, const std::vector<sc::Bytes>& keys
         bool associated = false;
         for (const auto& token : {preToken, postToken})
             if (token && (pre || post))
-                associated = associated ||
-                             sc::associatedTokenAddress(wallet, token->mint, post ? post->program : pre->program) ==
-                                 keys[i];
+                associated =
+                    associated || sc::associatedTokenAddress(wallet, token->mint,
+                                                             post ? post->program : pre->program) == keys[i];
         if (!ownedBefore && !ownedAfter && !associated)
             continue;
         if (ownedBefore) {
             // Kept with the same authorities, or closed.
             const bool closed = !post || post->lamports == 0;
-            if (!closed && (!ownedAfter || post->program != pre->program || postToken->mint != preToken->mint ||
-                            postToken->delegate != preToken->delegate ||
+            if (!closed && (!ownedAfter || post->program != pre->program ||
+                            postToken->mint != preToken->mint || postToken->delegate != preToken->delegate ||
                             postToken->delegatedAmount > preToken->delegatedAmount ||
                             postToken->closeAuthority != preToken->closeAuthority))
                 return false;
@@ -161,12 +163,12 @@ QJsonArray addressList(const std::vector<sc::Bytes>& keys) {
 
 } // namespace
 
-QCoro::Task<QString> SolanaWalletClient::signSwapTransaction(QString base64Transaction, SwapAllowance allowance,
-                                                             sc::Bytes secret) {
+QCoro::Task<QString> SolanaWalletClient::signSwapTransaction(QString base64Transaction,
+                                                             SwapAllowance allowance, sc::Bytes secret) {
     const auto provider = requireProvider();
     const sc::Bytes wallet = sc::publicKeyOf(secret);
-    const auto decoded = QByteArray::fromBase64Encoding(base64Transaction.toLatin1(),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded =
+        QByteArray::fromBase64Encoding(base64Transaction.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         refuse();
     const QByteArray wire = decoded.decoded;
@@ -205,8 +207,9 @@ QCoro::Task<QString> SolanaWalletClient::signSwapTransaction(QString base64Trans
                 refuse();
             std::vector<sc::Bytes> addresses;
             for (qsizetype at = qsizetype(kLookupTableHeaderSize); at < table->data.size(); at += 32)
-                addresses.emplace_back(reinterpret_cast<const std::uint8_t*>(table->data.constData() + at),
-                                       reinterpret_cast<const std::uint8_t*>(table->data.constData() + at + 32));
+                addresses.emplace_back(
+                    reinterpret_cast<const std::uint8_t*>(table->data.constData() + at),
+                    reinterpret_cast<const std::uint8_t*>(table->data.constData() + at + 32));
             contents.push_back(std::move(addresses));
         }
         for (const bool writable : {true, false})
@@ -225,18 +228,21 @@ QCoro::Task<QString> SolanaWalletClient::signSwapTransaction(QString base64Trans
             writable.push_back(keys[i]);
     const QJsonArray addresses = addressList(writable);
 
-    const QJsonArray beforeParams{addresses, QJsonObject{{QStringLiteral("commitment"), QStringLiteral("confirmed")},
-                                                         {QStringLiteral("encoding"), QStringLiteral("base64")}}};
-    const QJsonValue beforeAnswer = co_await provider->call(QStringLiteral("getMultipleAccounts"), beforeParams);
+    const QJsonArray beforeParams{addresses,
+                                  QJsonObject{{QStringLiteral("commitment"), QStringLiteral("confirmed")},
+                                              {QStringLiteral("encoding"), QStringLiteral("base64")}}};
+    const QJsonValue beforeAnswer =
+        co_await provider->call(QStringLiteral("getMultipleAccounts"), beforeParams);
     const QJsonObject config{
         {QStringLiteral("encoding"), QStringLiteral("base64")},
         {QStringLiteral("commitment"), QStringLiteral("confirmed")},
         {QStringLiteral("sigVerify"), false},
         {QStringLiteral("replaceRecentBlockhash"), false},
-        {QStringLiteral("accounts"),
-         QJsonObject{{QStringLiteral("encoding"), QStringLiteral("base64")}, {QStringLiteral("addresses"), addresses}}}};
+        {QStringLiteral("accounts"), QJsonObject{{QStringLiteral("encoding"), QStringLiteral("base64")},
+                                                 {QStringLiteral("addresses"), addresses}}}};
     const QJsonArray simulationParams{base64Transaction, config};
-    const QJsonValue simulation = co_await provider->call(QStringLiteral("simulateTransaction"), simulationParams);
+    const QJsonValue simulation =
+        co_await provider->call(QStringLiteral("simulateTransaction"), simulationParams);
     const QJsonObject result = simulation.toObject();
     const QJsonArray beforeStates = beforeAnswer.toArray();
     const QJsonArray afterStates = result.value(QStringLiteral("accounts")).toArray();
@@ -255,7 +261,8 @@ QCoro::Task<QString> SolanaWalletClient::signSwapTransaction(QString base64Trans
     transaction.signatures.front() = qvcommon::ed25519::sign(secret, sc::serializeMessage(message));
     const sc::Bytes signedWire = sc::serializeTransaction(transaction);
     co_return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(signedWire.data()), qsizetype(signedWire.size())).toBase64());
+        QByteArray(reinterpret_cast<const char*>(signedWire.data()), qsizetype(signedWire.size()))
+            .toBase64());
 }
 
 } // namespace qv

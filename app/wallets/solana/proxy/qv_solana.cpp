@@ -62,7 +62,8 @@ std::uint64_t unitsOf(const Money& money, int decimals, bool roundUp) {
             units += 1;
     }
     if (units < 0 || units > BigInt(std::numeric_limits<std::uint64_t>::max()))
-        throw TransactionGenerationException(QStringLiteral("The swap amount does not fit a Solana transaction"));
+        throw TransactionGenerationException(
+            QStringLiteral("The swap amount does not fit a Solana transaction"));
     return static_cast<std::uint64_t>(units);
 }
 
@@ -70,8 +71,8 @@ std::uint64_t unitsOf(const Money& money, int decimals, bool roundUp) {
 QString feePayerSignature(const QString& base64Transaction) {
     try {
         const QByteArray wire = QByteArray::fromBase64(base64Transaction.toLatin1());
-        const solanachain::Transaction transaction = solanachain::deserializeTransaction(
-            qvcommon::ByteView(reinterpret_cast<const std::uint8_t*>(wire.constData()), std::size_t(wire.size())));
+        const solanachain::Transaction transaction = solanachain::deserializeTransaction(qvcommon::ByteView(
+            reinterpret_cast<const std::uint8_t*>(wire.constData()), std::size_t(wire.size())));
         return QString::fromStdString(qvcommon::base58Encode(transaction.signatures.front()));
     } catch (const std::exception&) {
         return QString();
@@ -117,8 +118,8 @@ QCoro::Task<QString> submitJupiterSwap(std::shared_ptr<JupiterSwapExecution> exe
             throw JupiterSwapFailedException(message, signature);
         }
         if (status == QLatin1String("Pending") || status == QLatin1String("Processing"))
-            throw TransactionSendingException(
-                QStringLiteral("Jupiter swap is still processing. Please wait and try checking the transaction status."));
+            throw TransactionSendingException(QStringLiteral(
+                "Jupiter swap is still processing. Please wait and try checking the transaction status."));
         throw TransactionSendingException(QStringLiteral("Jupiter swap returned unknown status: ") + status +
                                           QStringLiteral(". Error: ") + error + QStringLiteral(". Code: ") +
                                           (code ? QString::number(*code) : QStringLiteral("null")));
@@ -127,7 +128,8 @@ QCoro::Task<QString> submitJupiterSwap(std::shared_ptr<JupiterSwapExecution> exe
     } catch (...) {
         failure = describeError(std::current_exception());
     }
-    std::rethrow_exception(execution->swapNotExecuted(QStringLiteral("Failed to execute Jupiter swap: ") + failure));
+    std::rethrow_exception(
+        execution->swapNotExecuted(QStringLiteral("Failed to execute Jupiter swap: ") + failure));
 }
 
 } // namespace
@@ -413,7 +415,8 @@ QVSolana::signAndPrepareJupiterSwapTransaction(WalletBase& wallet, QString trans
     PendingSolanaTransaction::SendOperation send = [execution, requestId, signedTransaction]() {
         return submitJupiterSwap(execution, requestId, signedTransaction);
     };
-    co_return std::make_shared<PendingSolanaTransaction>(amount, allowedFee, signedTransaction, std::move(send));
+    co_return std::make_shared<PendingSolanaTransaction>(amount, allowedFee, signedTransaction,
+                                                         std::move(send));
 }
 
 QString QVSolana::_getJupiterErrorMessage(std::optional<qint64> code, const QString& error) {
@@ -440,9 +443,10 @@ QString QVSolana::_getJupiterErrorMessage(std::optional<qint64> code, const QStr
     default:
         break;
     }
-    if (error.contains(QLatin1String("SlippageToleranceExceeded")) || error.contains(QLatin1String("slippage")))
-        return QStringLiteral(
-            "Slippage tolerance exceeded. The price moved too much during the swap. Please try again with a new quote.");
+    if (error.contains(QLatin1String("SlippageToleranceExceeded")) ||
+        error.contains(QLatin1String("slippage")))
+        return QStringLiteral("Slippage tolerance exceeded. The price moved too much during the swap. Please "
+                              "try again with a new quote.");
     if (error.contains(QLatin1String("InsufficientFunds")) || error.contains(QLatin1String("insufficient")))
         return QStringLiteral("Insufficient funds. Please ensure you have enough SOL for the swap and fees.");
     if (error.contains(QLatin1String("Blockhash")) || error.contains(QLatin1String("expired")))

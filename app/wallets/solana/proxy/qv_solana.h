@@ -40,15 +40,17 @@ public:
                                   QString mintAddress) override;
     QCoro::Task<void> deleteSPLToken(WalletBase& wallet, CryptoCurrency::Ptr token) override;
     bool isTokenAlreadyAdded(WalletBase& wallet, const QString& mintAddress) override;
-    QCoro::Task<std::optional<bool>> isTokenVerifiedOnJupiter(WalletBase& wallet, QString mintAddress) override;
+    QCoro::Task<std::optional<bool>> isTokenVerifiedOnJupiter(WalletBase& wallet,
+                                                              QString mintAddress) override;
     QList<CryptoCurrency::Ptr> walletTokens(WalletBase& wallet) override;
     CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet, const TransactionInfo& transaction) override;
     QString getTokenAddress(const CryptoCurrency& currency) override;
     std::optional<QList<int>> getValidationLength(const CryptoCurrency& currency) override;
     QCoro::Task<void> discoverAndAddWalletTokens(WalletBase& wallet, TokenUsdPrice usdPrice) override;
     QCoro::Task<std::shared_ptr<PendingTransaction>>
-    signAndPrepareJupiterSwapTransaction(WalletBase& wallet, QString transaction, QString requestId, Money amount,
-                                         Money fee, std::shared_ptr<JupiterSwapExecution> execution) override;
+    signAndPrepareJupiterSwapTransaction(WalletBase& wallet, QString transaction, QString requestId,
+                                         Money amount, Money fee,
+                                         std::shared_ptr<JupiterSwapExecution> execution) override;
 
     // The user's text for a failed swap answer, by its code and then by its error text.
     static QString _getJupiterErrorMessage(std::optional<qint64> code, const QString& error);
