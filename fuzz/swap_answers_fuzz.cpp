@@ -11,6 +11,7 @@
 #include "exchange/provider/chainflip_answers.h"
 #include "exchange/provider/changenow_answers.h"
 #include "exchange/provider/exolix_answers.h"
+#include "exchange/provider/jupiter_answers.h"
 #include "exchange/provider/letsexchange_answers.h"
 #include "exchange/provider/near_intents_answers.h"
 #include "exchange/provider/sideshift_answers.h"
@@ -300,6 +301,15 @@ void nearIntents(const QByteArray& body) {
     (void)s::normalizeStatusToTradeState(text);
 }
 
+void jupiter(const QByteArray& body) {
+    attempt([&] {
+        const qv::JupiterOrderAnswer order = qv::readJupiterOrder(body);
+        if (order.failed() && order.errorText().isEmpty())
+            std::abort();
+        (void)order.feeInSol();
+    });
+}
+
 using Reader = void (*)(const QByteArray& body);
 // Append only: a reader's index is its seeds' first byte.
 const Reader kReaders[] = {
@@ -316,6 +326,7 @@ const Reader kReaders[] = {
     swapsXyz,     // 10
     xoSwap,       // 11
     nearIntents,  // 12
+    jupiter,      // 13
 };
 
 } // namespace

@@ -2,9 +2,8 @@
 
 #include "core/amount_text.h"
 #include "exchange/exchange_errors.h"
+#include "exchange/provider_answer_reading.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 #include <cmath>
@@ -29,19 +28,7 @@ std::optional<QString> errorMember(const QJsonObject& object, const QString& key
     const QJsonValue value = object.value(key);
     if (value.isUndefined() || value.isNull())
         return std::nullopt;
-    if (value.isString())
-        return value.toString();
-    const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(text.mid(1, text.size() - 2));
-}
-
-std::optional<QString> textMember(const QJsonObject& object, const QString& key) {
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return std::nullopt;
-    if (!value.isString())
-        throw ExchangeProviderResponseException(QStringLiteral("\"%1\" is not a text").arg(key));
-    return value.toString();
+    return valueText(value);
 }
 
 } // namespace
@@ -58,19 +45,15 @@ QString JupiterOrderAnswer::feeInSol() const {
 }
 
 JupiterOrderAnswer readJupiterOrder(const QByteArray& body) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw ExchangeProviderResponseException(QStringLiteral("The answer is not a JSON object"));
-    const QJsonObject object = document.object();
+    const QJsonObject object = answerObject(body);
     JupiterOrderAnswer answer;
     answer.errorCode = errorMember(object, QStringLiteral("errorCode"));
     answer.errorMessage = errorMember(object, QStringLiteral("errorMessage"));
     if (answer.failed())
         return answer;
-    answer.transaction = textMember(object, QStringLiteral("transaction")).value_or(QString());
-    answer.requestId = textMember(object, QStringLiteral("requestId")).value_or(QString());
-    answer.outAmount = textMember(object, QStringLiteral("outAmount"));
+    answer.transaction = optionalText(object, QStringLiteral("transaction")).value_or(QString());
+    answer.requestId = optionalText(object, QStringLiteral("requestId")).value_or(QString());
+    answer.outAmount = optionalText(object, QStringLiteral("outAmount"));
     answer.signatureFeeLamports = lamportsMember(object, QStringLiteral("signatureFeeLamports"));
     answer.prioritizationFeeLamports = lamportsMember(object, QStringLiteral("prioritizationFeeLamports"));
     answer.rentFeeLamports = lamportsMember(object, QStringLiteral("rentFeeLamports"));

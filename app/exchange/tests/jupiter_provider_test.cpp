@@ -69,11 +69,19 @@ CryptoCurrency::Ptr unlistedSolanaToken() {
     return std::make_shared<CryptoCurrency>(fields);
 }
 
+// The Solana proxy registered as the application does, before anything reads its global; the child process
+// that must run without it says so.
+const bool kSolanaRegistered = [] {
+    if (qEnvironmentVariableIsSet("QV_TEST_WITHOUT_SOLANA"))
+        return false;
+    registerSolanaProxy();
+    return true;
+}();
+
 class JupiterTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerSolanaProxy(); }
-
     void SetUp() override {
+        ASSERT_TRUE(kSolanaRegistered);
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(test::useAppDirectory(m_dir.path()));
         initDb();
@@ -511,7 +519,8 @@ TEST(JupiterWithoutSolana, DISABLED_TokensHaveNoMint) {
 }
 
 TEST(JupiterWithoutSolana, TokensHaveNoMint) {
-    EXPECT_TRUE(test::runChildTest(QStringLiteral("JupiterWithoutSolana.DISABLED_TokensHaveNoMint"), {}));
+    EXPECT_TRUE(test::runChildTest(QStringLiteral("JupiterWithoutSolana.DISABLED_TokensHaveNoMint"),
+                                   {{"QV_TEST_WITHOUT_SOLANA", QStringLiteral("1")}}));
 }
 
 } // namespace
