@@ -304,14 +304,24 @@ TEST_F(StoredTradeClientsTest, ASealedPasswordIsShownOnItsDetailRow) {
     Trade partner = stored(QStringLiteral("tr-1"), ExchangeProviderDescription::trocador());
     partner.providerName = QStringLiteral("Partner");
     partner.save();
+    trocador.trades[QStringLiteral("tr-1")] = {{"ticker_from", "btc"},        {"network_from", "Mainnet"},
+                                               {"ticker_to", "xmr"},          {"network_to", "Mainnet"},
+                                               {"address_provider", "bc1qshown"}, {"address_user", "4payout"},
+                                               {"amount_from", "0.01"},       {"provider", "Partner"}};
+    trocador.ledger[QStringLiteral("tr-1")] = {QStringLiteral("confirming")};
     TradeDetailsViewModel::Options options;
     options.scheduler = &clock;
-    const TradeDetailsViewModel details(*Trade::findById(partner.id), factory, options);
+    TradeDetailsViewModel details(*Trade::findById(partner.id), factory, options);
     QStringList rows;
     for (const DetailRow& row : details.items.get())
         rows << row->title + QLatin1Char('|') + row->value;
     EXPECT_TRUE(rows.contains(QStringLiteral("Partner Password|pw-secret-31337")))
         << rows.join(u'\n').toStdString();
+    // The refresh the rows started ends before the test does: a request still under way when the
+    // process exits is torn down under its network thread.
+    ASSERT_TRUE(
+        test::waitUntil([&] { return details.trade.get()->stateRaw == QLatin1String("confirming"); }));
+    details.cancel();
 }
 
 TEST_F(StoredTradeClientsTest, TradeDetailsRefreshEveryTwentySeconds) {
