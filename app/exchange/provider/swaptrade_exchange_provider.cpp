@@ -42,6 +42,10 @@ QString refusal(const HttpResponse& response, const QJsonObject& answer) {
 
 } // namespace
 
+void SwapTradeExchangeProvider::forgetCoinNetworksForTests() {
+    coinNetworks().reset();
+}
+
 SwapTradeExchangeProvider::SwapTradeExchangeProvider(ExchangeEndpoints endpoints)
     : m_endpoints(std::move(endpoints)), m_http({}, m_endpoints.requestTimeout) {}
 

@@ -29,6 +29,9 @@ public:
     QCoro::Task<Trade> createTrade(TradeRequest request, bool isFixedRateMode, bool isSendAll) override;
     QCoro::Task<Trade> findTradeById(QString id) override;
 
+    // The process-wide coin networks are kept once loaded; tests start each case without them.
+    static void forgetCoinNetworksForTests();
+
 private:
     // The coin list; replaces the process's coin networks. A failure leaves them as they were.
     QCoro::Task<QJsonArray> fetchCoins();

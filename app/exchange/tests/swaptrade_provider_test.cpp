@@ -24,10 +24,11 @@ CryptoCurrency::Ptr c(int raw) {
     return CryptoCurrency::deserialize(raw);
 }
 
-// Each test runs in a process of its own, so the process-wide coin networks start absent in every one.
+// The process-wide coin networks start absent in every case.
 class SwapTradeTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        SwapTradeExchangeProvider::forgetCoinNetworksForTests();
         fake.useTls(test::loopbackCertificate().certificate, test::loopbackCertificate().key);
         fake.depositAddress = kDeposit;
         fake.coins = {QJsonObject{{"id", "usdt"}, {"network", "TRX, eth"}, {"min", "10"}, {"max", "5000"}},
