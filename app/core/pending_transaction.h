@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QString>
 
+#include <optional>
+
 namespace qv {
 
 // A built transaction waiting to be broadcast (or, for an air-gapped signer, handed over as
@@ -27,6 +29,9 @@ public:
     virtual bool shouldCommitUR() const = 0;
     // The animated-QR payloads by signer format ("Pastelle bcur", "ColdCard bbqr").
     virtual QCoro::Task<QMap<QString, QString>> commitUR() = 0;
+    // "0x" and the Keccak-256 of the signed raw transaction: the hash an EVM node files it under. Only an
+    // EVM transaction has one.
+    virtual std::optional<QString> evmTxHashFromRawHex() const { return std::nullopt; }
 };
 
 } // namespace qv

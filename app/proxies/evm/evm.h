@@ -103,6 +103,13 @@ public:
     virtual QCoro::Task<std::shared_ptr<PendingTransaction>>
     createTokenApproval(WalletBase& wallet, Money amount, QString spender,
                         const TransactionPriority* priority, bool useBlinkProtection) = 0;
+    // The wallet's ERC-20 allowance for the spender on its selected chain; none when it cannot be read.
+    virtual QCoro::Task<std::optional<BigInt>> getAllowance(WalletBase& wallet, QString contractAddress,
+                                                            QString spender) = 0;
+    // True when the allowance is below the amount (base units) or cannot be read; false for the native
+    // coin's placeholder addresses and an amount of 0 or less.
+    virtual QCoro::Task<bool> isApprovalRequired(WalletBase& wallet, QString contractAddress, QString spender,
+                                                 BigInt amount) = 0;
     virtual QCoro::Task<std::shared_ptr<PendingTransaction>>
     createRawCallDataTransaction(WalletBase& wallet, QString to, QString dataHex, Money value,
                                  const TransactionPriority* priority,

@@ -18,7 +18,7 @@ public:
 
     // "0x" and the Keccak-256 of the sent bytes: the hash the node gives the transaction.
     QString id() const override;
-    QString evmTxHashFromRawHex() const { return id(); }
+    std::optional<QString> evmTxHashFromRawHex() const override { return id(); }
     Money amount() const override { return m_amount; }
     Money fee() const override { return m_fee; }
     QString amountFormatted() const override;

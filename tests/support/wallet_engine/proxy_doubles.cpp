@@ -291,6 +291,12 @@ public:
     createTokenApproval(WalletBase&, Money, QString, const TransactionPriority*, bool) override {
         notInDouble("createTokenApproval");
     }
+    QCoro::Task<std::optional<BigInt>> getAllowance(WalletBase&, QString, QString) override {
+        notInDouble("getAllowance");
+    }
+    QCoro::Task<bool> isApprovalRequired(WalletBase&, QString, QString, BigInt) override {
+        notInDouble("isApprovalRequired");
+    }
     QCoro::Task<std::shared_ptr<PendingTransaction>>
     createRawCallDataTransaction(WalletBase&, QString, QString, Money, const TransactionPriority*,
                                  std::optional<QString>, std::optional<BigInt>, bool) override {

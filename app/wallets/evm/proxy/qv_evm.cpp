@@ -398,6 +398,19 @@ QVEVM::createTokenApproval(WalletBase& wallet, Money amount, QString spender,
                                                         useBlinkProtection);
 }
 
+QCoro::Task<std::optional<BigInt>> QVEVM::getAllowance(WalletBase& wallet, QString contractAddress,
+                                                       QString spender) {
+    EVMChainWallet& engine = hard(wallet);
+    co_return co_await engine.getAllowance(std::move(contractAddress), std::move(spender));
+}
+
+QCoro::Task<bool> QVEVM::isApprovalRequired(WalletBase& wallet, QString contractAddress, QString spender,
+                                            BigInt amount) {
+    EVMChainWallet& engine = hard(wallet);
+    co_return co_await engine.isApprovalRequired(std::move(contractAddress), std::move(spender),
+                                                 std::move(amount));
+}
+
 QCoro::Task<std::shared_ptr<PendingTransaction>>
 QVEVM::createRawCallDataTransaction(WalletBase& wallet, QString to, QString dataHex, Money value,
                                     const TransactionPriority* priority,

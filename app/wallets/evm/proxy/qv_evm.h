@@ -64,6 +64,10 @@ public:
                                                                          QString spender,
                                                                          const TransactionPriority* priority,
                                                                          bool useBlinkProtection) override;
+    QCoro::Task<std::optional<BigInt>> getAllowance(WalletBase& wallet, QString contractAddress,
+                                                    QString spender) override;
+    QCoro::Task<bool> isApprovalRequired(WalletBase& wallet, QString contractAddress, QString spender,
+                                         BigInt amount) override;
     QCoro::Task<std::shared_ptr<PendingTransaction>> createRawCallDataTransaction(
         WalletBase& wallet, QString to, QString dataHex, Money value, const TransactionPriority* priority,
         std::optional<QString> sourceTokenAddress, std::optional<BigInt> sourceTokenAmount,

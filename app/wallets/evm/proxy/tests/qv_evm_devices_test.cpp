@@ -139,3 +139,20 @@ TEST_F(ProxyDevicesAndSavings, SavingsAreNullOffEthereumAndUsdt0GoesToTheOtherCh
     for (auto* wallet : {&polygon, &arbitrum, &base})
         runTask((*wallet)->close(false));
 }
+
+// The allowance questions reach the wallet's engine: without a node nothing can be read, so an approval
+// of a token counts as required, and never one of the coin's placeholders or of nothing.
+TEST_F(ProxyDevicesAndSavings, AllowanceQuestionsAreTheEnginesAnswers) {
+    EVM& proxy = *evm();
+    auto wallet = seeded(QStringLiteral("allowances"), WalletType::ethereum);
+    const QString token = QStringLiteral("0xdAC17F958D2ee523a2206206994597C13D831ec7");
+    const QString spender = QStringLiteral("0x7e57000000000000000000000000000000000002");
+    EXPECT_EQ(runTask(proxy.getAllowance(*wallet, token, spender)), std::nullopt);
+    EXPECT_TRUE(runTask(proxy.isApprovalRequired(*wallet, token, spender, 1)));
+    EXPECT_FALSE(runTask(proxy.isApprovalRequired(*wallet, token, spender, 0)));
+    EXPECT_FALSE(runTask(proxy.isApprovalRequired(
+        *wallet, QStringLiteral("0xEeeeeEeeeEeEeeEeEeEeeEEEeeeeEeeeeeeeEEeE"), spender, 1)));
+    EXPECT_FALSE(runTask(proxy.isApprovalRequired(
+        *wallet, QStringLiteral("0x0000000000000000000000000000000000000000"), spender, 1)));
+    runTask(wallet->close(false));
+}
