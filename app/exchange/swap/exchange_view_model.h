@@ -169,11 +169,28 @@ private:
     // Starts a task not awaited, counted in pendingWork; its failure is logged.
     void start(QCoro::Task<> task, const char* what);
 
+    // ---- the quote's own helpers ----
+    enum class TokenFamily { erc20, spl, trc20 };
+    QCoro::Task<> injectTokens(TokenFamily family);
+    void injectIntoCurrencyLists(const std::vector<CryptoCurrency::Ptr>& tokens);
+    void scheduleBestRateTick();
+    // The amount a quote is asked for: the driving side's amount, else the currency's default.
+    double quoteAmount() const;
+    // The forced provider's rate while one is forced, else the best rate.
+    double currentRate() const;
+    std::optional<double> priceOf(const CryptoCurrency::Ptr& currency) const;
+    QString fiatOf(const std::optional<Money>& amount) const;
+    std::optional<QString> cryptoFromFiat(const QString& text, const CryptoCurrency::Ptr& currency) const;
+    QCoro::Task<> pollLightningBalance(CryptoCurrency::Ptr remembered);
+
     ExchangeViewModelCollaborators m_c;
     std::unique_ptr<reactive::Scheduler> m_ownScheduler;
     reactive::Scheduler* m_scheduler = nullptr;
     // Bumped by every change that makes a running limits load or rate run stale.
     quint64 m_quoteGeneration = 0;
+    // Bumped by a change of the pair or the mode only: an amount typed during a limits load does not
+    // make its limits stale.
+    quint64 m_pairGeneration = 0;
     std::vector<reactive::Disposer> _reactionDisposers;
     reactive::Disposer m_trocadorReaction;
     std::shared_ptr<bool> m_bestRateSync;
