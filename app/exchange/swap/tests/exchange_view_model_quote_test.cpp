@@ -1,7 +1,9 @@
 #include "swap_quote_doubles.h"
 
 #include "core/erc20_token.h"
+#include "exchange/provider/trocador_exchange_provider.h"
 #include "proxies/proxy_globals.h"
+#include "proxies/proxy_records.h"
 #include "run_task.h"
 #include "wait_until.h"
 #include "wallet_engine/proxy_doubles.h"
@@ -531,6 +533,117 @@ TEST_F(ExchangeViewModelQuoteTest, ReceiveCurrencyChangesKeepTheAddressOnTheSame
     EXPECT_EQ(vm->receiveCurrency.get(), c(currency_raw::btc));
     EXPECT_EQ(vm->depositAmount(), "2");
     EXPECT_TRUE(vm->isDepositAddressEnabled.get());
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The aggregator's client with its partner list answered here instead of by the service.
+class PartnerListTrocador : public TrocadorExchangeProvider {
+public:
+    QCoro::Task<QList<TrocadorPartner>> fetchProviders() override {
+        ++asks;
+        if (failure)
+            throw std::runtime_error("partners unreachable");
+        co_return QList<TrocadorPartner>{{QStringLiteral("Alpha"), QStringLiteral("A")},
+                                         {QStringLiteral("Beta"), QStringLiteral("B")}};
+    }
+    bool failure = false;
+    int asks = 0;
+};
+
+TEST_F(ExchangeViewModelQuoteTest, TheSelectedTrocadorRefreshesThePartnerSwitches) {
+    useWallet(WalletType::bitcoin);
+    auto trocador = std::make_shared<PartnerListTrocador>();
+    ExchangeViewModelCollaborators c;
+    c.appStore = appStore;
+    c.preferences = prefs;
+    c.scheduler = &clock;
+    c.makeProviders = [&] { return std::vector<ExchangeProviderPtr>{providers.front(), trocador}; };
+    harness.prefs->setString(QStringLiteral("trocador_provider_states"), R"({"Beta":false,"Gone":true})");
+    {
+        auto vm = std::make_unique<ExchangeViewModel>(c);
+        settle(*vm);
+        EXPECT_EQ(trocador->asks, 1);
+        EXPECT_EQ(settings->trocadorProviderStates.keys(), (std::vector<QString>{"Alpha", "Beta"}));
+        EXPECT_EQ(settings->trocadorProviderStates.get("Beta"), false);
+        // Leaving the selection asks nothing; coming back asks again.
+        vm->removeExchangeProvider(trocador);
+        vm->addExchangeProvider(trocador);
+        settle(*vm);
+        EXPECT_EQ(trocador->asks, 2);
+    }
+    // A failed refresh is logged and changes nothing.
+    trocador->failure = true;
+    testing::internal::CaptureStdout();
+    auto vm = std::make_unique<ExchangeViewModel>(c);
+    settle(*vm);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Error updating trocador provider states: partners unreachable"), std::string::npos);
+    EXPECT_EQ(settings->trocadorProviderStates.keys(), (std::vector<QString>{"Alpha", "Beta"}));
+}
+
+TEST_F(ExchangeViewModelQuoteTest, UserTokensJoinTheListsUnlessAnEntryStandsForThem) {
+    auto token = [](const char* symbol, const char* contract) {
+        Erc20Token::Args args;
+        args.contractAddress = QString::fromLatin1(contract);
+        args.decimal = 18;
+        args.name = QString::fromLatin1(symbol);
+        args.symbol = QString::fromLatin1(symbol);
+        args.chainId = 1;
+        args.tag = QStringLiteral("ETH");
+        return std::make_shared<Erc20Token>(args);
+    };
+    evmChainScript()->chains = {ChainInfo{1, QStringLiteral("Ethereum"), c(currency_raw::eth)}};
+    evmDouble()->defaultTokensByChainId = [&](int) {
+        return QList<std::shared_ptr<Erc20Token>>{token("USDT", "0x01"), token("XMR", "0x02"),
+                                                  token("LINK", "0x03")};
+    };
+    useWallet(WalletType::bitcoin);
+    auto vm = make();
+    settle(*vm);
+    evmChainScript()->chains.clear();
+    evmDouble()->defaultTokensByChainId = nullptr;
+
+    const auto deposit = vm->depositCurrencies();
+    const auto receive = vm->receiveCurrencies();
+    ASSERT_EQ(deposit.size(), CryptoCurrency::all().size()); // the table without BTT, and LINK
+    EXPECT_EQ(deposit.back()->title(), "LINK");
+    EXPECT_EQ(receive.back()->title(), "LINK");
+    EXPECT_EQ(
+        std::count_if(deposit.begin(), deposit.end(), [](const auto& x) { return x->title() == "BTT"; }), 0);
+    EXPECT_EQ(
+        std::count_if(deposit.begin(), deposit.end(), [](const auto& x) { return x->title() == "XMR"; }), 1);
+}
+
+TEST_F(ExchangeViewModelQuoteTest, WalletsThatHoldEachSide) {
+    for (const auto& [name, type] :
+         std::vector<std::pair<QString, WalletType>>{{"Coins", WalletType::bitcoin},
+                                                     {"Savings", WalletType::bitcoin},
+                                                     {"Private", WalletType::monero}}) {
+        auto info = walletInfoFor(name, type);
+        info->save();
+    }
+    useWallet(WalletType::bitcoin);
+    auto vm = make();
+    auto names = [](const std::vector<std::shared_ptr<WalletInfo>>& list) {
+        QStringList out;
+        for (const auto& w : list)
+            out << w->name;
+        out.sort();
+        return out.join(QLatin1Char(','));
+    };
+    EXPECT_EQ(names(runTask(vm->depositWallets())), "Coins,Savings");
+    EXPECT_EQ(names(runTask(vm->receiveWallets())), "Private");
+    // A currency that no wallet type holds: every wallet can refund it, none can receive it.
+    vm->changeDepositCurrency(c(currency_raw::ada));
+    vm->changeReceiveCurrency(c(currency_raw::ada));
+    EXPECT_EQ(names(runTask(vm->depositWallets())), "Coins,Private,Savings");
+    EXPECT_EQ(names(runTask(vm->receiveWallets())), "");
+    settle(*vm);
 }
 
 } // namespace
