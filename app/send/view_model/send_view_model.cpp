@@ -524,7 +524,8 @@ bool SendViewModel::isNonZeroAmountLightningInvoice(const QString& text) {
 
 // ---- building ----
 
-std::shared_ptr<const TransactionCredentials> SendViewModel::_credentials() {
+std::shared_ptr<const TransactionCredentials>
+SendViewModel::_credentials(const std::shared_ptr<ExchangeProvider>& swapProvider) {
     const auto w = currentWallet();
     const WalletType type = w->type();
     const SettingsStore& settings = *m_c.appStore->settingsStore;
@@ -570,8 +571,10 @@ std::shared_ptr<const TransactionCredentials> SendViewModel::_credentials() {
             throw missing();
         const qint64 rate = m_c.feesViewModel ? m_c.feesViewModel->customBitcoinFeeRate.get()
                                               : settings.customBitcoinFeeRate.get();
-        return bitcoin()->createBitcoinTransactionCredentials(views, coinTypeToSpendFrom.get(),
-                                                              static_cast<int>(rate), *priority);
+        // A swap deposit never spends MWEB coins: the services cannot see them.
+        const UnspentCoinType coinType = swapProvider ? UnspentCoinType::nonMweb : coinTypeToSpendFrom.get();
+        return bitcoin()->createBitcoinTransactionCredentials(views, coinType, static_cast<int>(rate),
+                                                              *priority);
     }
     case WalletType::solana:
         if (!solana())
@@ -632,9 +635,16 @@ void SendViewModel::startDeviceTimer(int ticket) {
 }
 
 QCoro::Task<std::shared_ptr<PendingTransaction>> SendViewModel::createTransaction() {
+    return createTransaction(nullptr, std::nullopt);
+}
+
+QCoro::Task<std::shared_ptr<PendingTransaction>>
+SendViewModel::createTransaction(std::shared_ptr<ExchangeProvider> swapProvider, std::optional<Trade> swapTrade) {
     const std::shared_ptr<bool> alive = m_alive;
     int ticket = 0;
     reactive::runInAction([&] {
+        trade = swapTrade;
+        provider = swapProvider;
         ticket = ++requestCounter;
         cancelDeviceTimer();
         pendingTransaction.set(nullptr);
@@ -662,7 +672,7 @@ QCoro::Task<std::shared_ptr<PendingTransaction>> SendViewModel::createTransactio
         }
         if (!anySendAll && total <= 0)
             throw TransactionGenerationException(QStringLiteral("Amount must be greater than 0"));
-        const auto credentials = _credentials();
+        const auto credentials = _credentials(swapProvider);
         const std::shared_ptr<PendingTransaction> built = co_await w->createTransaction(credentials);
         if (!*alive)
             co_return std::shared_ptr<PendingTransaction>();

@@ -13,6 +13,8 @@
 #include "core/pending_transaction.h"
 #include "core/transaction_info.h"
 #include "core/wallet_enums.h"
+#include "exchange/exchange_provider.h"
+#include "exchange/trade.h"
 #include "forms/address_validator.h"
 #include "forms/amount_validator.h"
 #include "forms/execution_state.h"
@@ -99,6 +101,10 @@ public:
     reactive::ObservableList<std::shared_ptr<Output>> outputs;
     // The keys of the wallet's balance map.
     std::vector<CryptoCurrency::Ptr> currencies;
+    // The swap being paid and its provider; written by every createTransaction call, none for a plain
+    // send.
+    std::optional<Trade> trade;
+    std::shared_ptr<ExchangeProvider> provider;
     int requestCounter = 0;
     const FiatCurrency* fiatCurrencyAtCreation = nullptr;
 
@@ -163,6 +169,9 @@ public:
     QCoro::Task<void> updateWalletBalance();
     // The new transaction, or none when superseded or failed (the failure is in `state`). Never throws.
     QCoro::Task<std::shared_ptr<PendingTransaction>> createTransaction();
+    // The same for the deposit of a swap trade from this wallet, made with its provider.
+    QCoro::Task<std::shared_ptr<PendingTransaction>> createTransaction(std::shared_ptr<ExchangeProvider> provider,
+                                                                       std::optional<Trade> trade);
     // Throws TransactionGenerationException when there is no transaction to commit; every other
     // failure ends in FailureState.
     QCoro::Task<void> commitTransaction();
@@ -177,8 +186,9 @@ public:
     QCoro::Task<std::optional<ParsedAddress>> resolveAddressForOutput(std::shared_ptr<Output> output);
 
     // The coin-specific credentials the wallet's createTransaction takes; BadWalletTypeException for a
-    // type that has none.
-    std::shared_ptr<const TransactionCredentials> _credentials();
+    // type that has none. A swap's provider keeps a Litecoin deposit off MWEB coins.
+    std::shared_ptr<const TransactionCredentials>
+    _credentials(const std::shared_ptr<ExchangeProvider>& provider = nullptr);
 
     // The user's text for a failure of a wallet of this type sending this currency.
     QString translateErrorMessage(std::exception_ptr error, WalletType walletType,
