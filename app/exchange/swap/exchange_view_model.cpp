@@ -288,6 +288,7 @@ ExchangeViewModel::ExchangeViewModel(ExchangeViewModelCollaborators collaborator
                                                             bestRateProvider = nullptr;
                                                             bestRate = 0;
                                                             ++m_quoteGeneration;
+                                                            ++m_pairGeneration;
                                                             start(loadLimits(), "Limits load");
                                                         }
                                                     },
@@ -384,6 +385,7 @@ void ExchangeViewModel::saveSelectedProviders() {
         bestRateProvider = nullptr;
         bestRate = 0;
         ++m_quoteGeneration;
+        ++m_pairGeneration;
     });
     start(loadLimits(), "Limits load");
     QJsonObject saved = readSelection(*m_c.preferences);

@@ -188,8 +188,8 @@ private:
     reactive::Scheduler* m_scheduler = nullptr;
     // Bumped by every change that makes a running limits load or rate run stale.
     quint64 m_quoteGeneration = 0;
-    // Bumped by a change of the pair or the mode only: an amount typed during a limits load does not
-    // make its limits stale.
+    // Bumped by a change of the pair, the mode or the saved selection only: an amount typed during a
+    // limits load does not make its limits stale.
     quint64 m_pairGeneration = 0;
     std::vector<reactive::Disposer> _reactionDisposers;
     reactive::Disposer m_trocadorReaction;

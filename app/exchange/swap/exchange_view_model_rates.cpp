@@ -331,62 +331,56 @@ void ExchangeViewModel::changeReceiveAmount(const QString& text) {
 QCoro::Task<> ExchangeViewModel::changeDepositAmountAsync(QString text, bool isCanonical) {
     auto alive = m_alive;
     ++m_quoteGeneration;
-    if (text.isEmpty()) {
-        reactive::runInAction([&] {
-            _depositAmount = std::nullopt;
-            _receiveAmount = std::nullopt;
-        });
-        co_return;
-    }
-    const QString normalised = smartAmountSanitizer(text);
     const auto currency = depositCurrency.get();
-    std::optional<Money> amount = isCanonical
-                                      ? Money::tryParse(normalised, currency)
-                                      : amountParsingProxy()->tryParseCryptoString(normalised, currency);
-    _depositAmount = amount;
-    if (!amount) {
-        _receiveAmount = std::nullopt;
-        co_return;
+    std::optional<Money> amount;
+    if (!text.isEmpty()) {
+        const QString normalised = smartAmountSanitizer(text);
+        amount = isCanonical ? Money::tryParse(normalised, currency)
+                             : amountParsingProxy()->tryParseCryptoString(normalised, currency);
     }
-    if (isFixedRateMode.get())
+    const bool waitForRate = amount && !isFixedRateMode.get() && bestRate.get() == 0;
+    // The typed side and whatever the other side can be told at once, in one step for the page.
+    reactive::runInAction([&] {
+        _depositAmount = amount;
+        if (!amount || waitForRate)
+            _receiveAmount = std::nullopt;
+        else if (!isFixedRateMode.get())
+            _receiveAmount =
+                tryToMoney(readNumber(amount->toString()).value_or(0) * currentRate(), receiveCurrency.get());
+    });
+    if (!waitForRate)
         co_return;
-    const double value = readNumber(amount->toString()).value_or(0);
-    if (bestRate.get() == 0) {
-        _receiveAmount = std::nullopt;
-        co_await runBestRate();
-        if (!*alive)
-            co_return;
-    }
-    const double rate = currentRate();
-    _receiveAmount = tryToMoney(value * rate, receiveCurrency.get());
+    co_await runBestRate();
+    if (!*alive)
+        co_return;
+    _receiveAmount =
+        tryToMoney(readNumber(amount->toString()).value_or(0) * currentRate(), receiveCurrency.get());
 }
 
 QCoro::Task<> ExchangeViewModel::changeReceiveAmountAsync(QString text) {
     auto alive = m_alive;
     ++m_quoteGeneration;
-    if (text.isEmpty()) {
-        reactive::runInAction([&] {
-            _depositAmount = std::nullopt;
-            _receiveAmount = std::nullopt;
-        });
+    std::optional<Money> amount;
+    if (!text.isEmpty())
+        amount =
+            amountParsingProxy()->tryParseCryptoString(smartAmountSanitizer(text), receiveCurrency.get());
+    auto derived = [this](const Money& received) -> std::optional<Money> {
+        const double rate = currentRate();
+        if (rate == 0)
+            return std::nullopt;
+        return tryToMoney(readNumber(received.toString()).value_or(0) / rate, depositCurrency.get());
+    };
+    const bool waitForRate = amount && bestRate.get() == 0;
+    reactive::runInAction([&] {
+        _receiveAmount = amount;
+        _depositAmount = amount && !waitForRate ? derived(*amount) : std::nullopt;
+    });
+    if (!waitForRate)
         co_return;
-    }
-    const auto amount =
-        amountParsingProxy()->tryParseCryptoString(smartAmountSanitizer(text), receiveCurrency.get());
-    _receiveAmount = amount;
-    if (!amount) {
-        _depositAmount = std::nullopt;
+    co_await runBestRate();
+    if (!*alive)
         co_return;
-    }
-    const double value = readNumber(amount->toString()).value_or(0);
-    if (bestRate.get() == 0) {
-        _depositAmount = std::nullopt;
-        co_await runBestRate();
-        if (!*alive)
-            co_return;
-    }
-    const double rate = currentRate();
-    _depositAmount = rate == 0 ? std::nullopt : tryToMoney(value / rate, depositCurrency.get());
+    _depositAmount = derived(*amount);
 }
 
 std::optional<Money> ExchangeViewModel::setCanonicalReceiveAmount(const QString& text) {
