@@ -204,6 +204,11 @@ TEST_F(ExchangeViewModelQuoteTest, EqualRatesAllStayRankedTheLaterFirst) {
     EXPECT_EQ(vm->providerDisplay.get(), nullptr);
     clock.advance(std::chrono::milliseconds(300));
     EXPECT_EQ(vm->providerDisplay.get(), vm->bestRateProvider.get());
+
+    // Decentralized only while a centralized provider has the best rate: the quote starts again without it.
+    vm->toggleForceDecentralizedExchanges();
+    EXPECT_EQ(ranked(*vm), "Chainflip=1.5");
+    EXPECT_EQ(vm->bestRateProvider.get()->title(), "Chainflip");
 }
 
 TEST_F(ExchangeViewModelQuoteTest, ZeroAndLateRatesLeaveNoProvider) {
