@@ -183,6 +183,24 @@ private:
     std::optional<QString> cryptoFromFiat(const QString& text, const CryptoCurrency::Ptr& currency) const;
     QCoro::Task<> pollLightningBalance(CryptoCurrency::Ptr remembered);
 
+    // ---- trade creation ----
+    struct CreateTradeResult {
+        bool canCreate = false;
+        std::optional<QString> errorMessage; // none when it can, or when no reason is given
+    };
+    // Our own checks of a trade a provider made for the request, before it is stored.
+    CreateTradeResult isCanCreateTrade(const Trade& trade, const TradeRequest& request,
+                                       bool isFixedRate) const;
+    // The failure text when no trade was stored.
+    QCoro::Task<std::optional<QString>> _createTradeSteps();
+    // The forced provider alone, else the ranked providers that are selected, best rate first.
+    std::vector<std::pair<double, ExchangeProviderPtr>> _tradeCandidates() const;
+    QCoro::Task<> _useOwnReceiveAddress(std::shared_ptr<WalletBase> current);
+    // True when this provider's trade was stored.
+    QCoro::Task<bool> _tryCandidate(std::shared_ptr<WalletBase> current, double rate,
+                                    ExchangeProviderPtr candidate);
+    void _failTradeCreation(const QString& error);
+
     ExchangeViewModelCollaborators m_c;
     std::unique_ptr<reactive::Scheduler> m_ownScheduler;
     reactive::Scheduler* m_scheduler = nullptr;
