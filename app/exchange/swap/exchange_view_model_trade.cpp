@@ -184,7 +184,8 @@ QCoro::Task<std::optional<QString>> ExchangeViewModel::_createTradeSteps() {
         co_await calculateDepositAllAmount();
         if (!*alive)
             co_return kNoProviderCanSwap;
-        const std::optional<double> amount = realOf(depositAmountCanonical());
+        const std::optional<Money> all = _depositAmount.get();
+        const std::optional<double> amount = all ? realOf(all->toString()) : std::nullopt;
         const std::optional<double> min = limits.get().min;
         if (amount && min && *amount < *min)
             co_return QStringLiteral(
@@ -314,7 +315,8 @@ QCoro::Task<bool> ExchangeViewModel::_tryCandidate(std::shared_ptr<WalletBase> c
         co_return false;
     // The routers pay from the wallet itself: a deposit made from outside cannot use them.
     if (isSendFromExternal.get() && (isSwapsXyz(provider) || isJupiter(provider))) {
-        printV(QStringLiteral("Skipping Swaps.xyz for external send"));
+        printV(isSwapsXyz(provider) ? QStringLiteral("Skipping Swaps.xyz for external send")
+                                    : QStringLiteral("Skipping Jupiter for external send"));
         co_return false;
     }
     const std::shared_ptr<bool> alive = m_alive;

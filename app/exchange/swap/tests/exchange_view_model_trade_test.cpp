@@ -6,11 +6,14 @@
 
 #include "settings_test_support.h"
 #include "stub_wallet.h"
+#include "swap_providers/fake_changenow.h"
+#include "test_certificate.h"
 
 #include "core/app_database.h"
 #include "dashboard/history_stores.h"
 #include "exchange/exchange_errors.h"
 #include "exchange/exchange_provider_logger.h"
+#include "exchange/provider/changenow_exchange_provider.h"
 #include "exchange/trade_password.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
 #include "send/contacts/contact_list_view_model.h"
@@ -154,6 +157,7 @@ public:
         c.feesViewModel = std::make_shared<FeesViewModel>(appStore);
         c.fiatConversionStore = std::make_shared<FiatConversionStore>();
         std::vector<ExchangeProviderPtr> offered(providers.begin(), providers.end());
+        offered.insert(offered.end(), clients.begin(), clients.end());
         c.makeProviders = [offered] { return offered; };
         c.resolveLightningAddress = [this](QString address) -> QCoro::Task<std::optional<QString>> {
             resolved << address;
@@ -221,6 +225,8 @@ public:
     reactive::ManualScheduler clock;
     std::shared_ptr<SwapWallet> wallet;
     std::vector<std::shared_ptr<TradeProvider>> providers;
+    // Real clients, offered after the scripted providers.
+    std::vector<ExchangeProviderPtr> clients;
     std::shared_ptr<TradesStore> trades;
     std::shared_ptr<ContactListViewModel> contacts;
     QStringList resolved;
@@ -300,6 +306,38 @@ TEST_F(ExchangeTradeCreationTest, FailuresNameTheirReasonAndLeaveNothingStored) 
         vm->dispose();
         vm.reset();
     }
+}
+
+TEST_F(ExchangeTradeCreationTest, TheServicesOwnAnswerPassesOurChecksAtBothRates) {
+    test::FakeChangeNow service;
+    service.useTls(test::loopbackCertificate().certificate, test::loopbackCertificate().key);
+    service.apiKey = QStringLiteral("swap-key");
+    service.depositAddress = QStringLiteral("bc1qservicedeposit");
+    ExchangeEndpoints endpoints;
+    endpoints.changeNowHost = service.url();
+    endpoints.changeNowApiKey = service.apiKey;
+    clients.push_back(std::make_shared<ChangeNowExchangeProvider>(settings, endpoints));
+    useWallet(WalletType::bitcoin, QStringLiteral("bc1own"));
+    make();
+
+    quote(QStringLiteral("0.0123"));
+    EXPECT_EQ(create(), success());
+    reactive::runInAction([&] { vm->isFixedRateMode.set(true); });
+    settle();
+    runTask(vm->loadLimits());
+    runTask(vm->runBestRate());
+    runTask(vm->changeReceiveAmountAsync(QStringLiteral("0.004")));
+    settle();
+    EXPECT_EQ(create(), success());
+
+    const QList<Trade> stored = Trade::getAll();
+    ASSERT_EQ(stored.size(), 2);
+    for (const Trade& t : stored) {
+        EXPECT_EQ(t.inputAddress, QStringLiteral("bc1qservicedeposit"));
+        EXPECT_EQ(t.payoutAddress, QStringLiteral("48xmrReceiver"));
+        EXPECT_EQ(&t.provider(), &ExchangeProviderDescription::changeNow());
+    }
+    EXPECT_TRUE(creationErrors().isEmpty()) << creationErrors().join(u'\n').toStdString();
 }
 
 TEST_F(ExchangeTradeCreationTest, TheBestRateIsTriedFirstAndTheTradeIsStoredWithTheWallet) {
