@@ -8,6 +8,7 @@
 #include "stub_wallet.h"
 #include "swap_providers/fake_changenow.h"
 #include "test_certificate.h"
+#include "wait_until.h"
 
 #include "core/app_database.h"
 #include "dashboard/history_stores.h"
@@ -171,11 +172,7 @@ public:
     }
 
     // Lets the view model's own work end.
-    void settle() {
-        for (int i = 0; i < 100 && vm->pendingWork() > 0; ++i)
-            QCoreApplication::processEvents();
-        ASSERT_EQ(vm->pendingWork(), 0);
-    }
+    void settle() { ASSERT_TRUE(test::waitUntil([&] { return vm->pendingWork() == 0; })); }
 
     // A swap of `amount` BTC to XMR to the given receive address, quoted afresh.
     void quote(const QString& amount, const QString& to = QStringLiteral("48xmrReceiver")) {
