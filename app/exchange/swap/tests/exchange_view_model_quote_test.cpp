@@ -22,13 +22,8 @@ CryptoCurrency::Ptr c(int raw) {
     return CryptoCurrency::deserialize(raw);
 }
 
-// The proxies are globals: registered once for the whole binary, before the first read.
 void registerProxiesOnce() {
-    static const bool done = [] {
-        registerProxyDoubles({WalletType::ethereum});
-        return true;
-    }();
-    (void)done;
+    registerSwapProxiesOnce();
 }
 
 QString titles(const std::vector<ExchangeProviderPtr>& list) {

@@ -7,6 +7,7 @@
 #include "settings_test_support.h"
 #include "stub_wallet.h"
 #include "swap_providers/fake_changenow.h"
+#include "swap_quote_doubles.h"
 #include "test_certificate.h"
 #include "wait_until.h"
 
@@ -112,6 +113,8 @@ private:
 
 class ExchangeTradeCreationTest : public ::testing::Test {
 public:
+    ExchangeTradeCreationTest() { test::registerSwapProxiesOnce(); }
+
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         setTradePasswordKey(qvcommon::secureRandom(32));
@@ -172,7 +175,9 @@ public:
     }
 
     // Lets the view model's own work end.
-    void settle() { ASSERT_TRUE(test::waitUntil([&] { return vm->pendingWork() == 0; })); }
+    void settle() {
+        ASSERT_TRUE(test::waitUntil([&] { return vm->pendingWork() == 0; }));
+    }
 
     // A swap of `amount` BTC to XMR to the given receive address, quoted afresh.
     void quote(const QString& amount, const QString& to = QStringLiteral("48xmrReceiver")) {

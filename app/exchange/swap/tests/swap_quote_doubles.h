@@ -5,6 +5,7 @@
 
 #include "settings_test_support.h"
 #include "stub_wallet.h"
+#include "wallet_engine/proxy_doubles.h"
 
 #include "app_core/app_store.h"
 #include "app_core/fiat_conversion_store.h"
@@ -20,6 +21,16 @@
 #include <vector>
 
 namespace qv::test {
+
+// The proxies are globals: registered once for the whole binary, before the first read, whichever of the
+// module's test files runs first (every view model reads the EVM proxy for the user's tokens).
+inline void registerSwapProxiesOnce() {
+    static const bool done = [] {
+        registerProxyDoubles({WalletType::ethereum});
+        return true;
+    }();
+    (void)done;
+}
 
 // Holds its awaiters until open() lets them go, in order.
 class Gate {
