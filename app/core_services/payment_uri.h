@@ -86,6 +86,14 @@ public:
         : SimplePaymentURI("zcash", "amount", std::move(address), std::move(amount)) {}
 };
 
+// A deposit address of a currency that has no payment-request scheme here: the bare address, since no
+// amount can travel in it; the amount is kept for the page that shows it.
+class ExternalAddressURI final : public PaymentURI {
+public:
+    ExternalAddressURI(QString address, QString amount) : PaymentURI(std::move(address), std::move(amount)) {}
+    QString toString() const override { return address(); }
+};
+
 // A Bitcoin Cash payment request: the address alone without an amount, else the address, "?amount="
 // and the amount with every "," written as ".".
 class BitcoinCashURI final : public PaymentURI {
