@@ -242,6 +242,7 @@ TEST_F(ExchangeTradeCreationTest, FailuresNameTheirReasonAndLeaveNothingStored) 
         std::function<void(ExchangeTradeCreationTest&)> arrange;
         QString error;
         QString logged; // the log line that names the reason, when one is written
+        WalletType walletType = WalletType::bitcoin;
     };
     const std::vector<Case> cases{
         {"no amount entered", [](ExchangeTradeCreationTest&) {},
@@ -283,6 +284,28 @@ TEST_F(ExchangeTradeCreationTest, FailuresNameTheirReasonAndLeaveNothingStored) 
          },
          QStringLiteral("None of the selected providers can make this swap"),
          refusedBy(QStringLiteral("ChangeNOW"))},
+        {"no provider is available now",
+         [](ExchangeTradeCreationTest& t) {
+             t.quote(QStringLiteral("1"));
+             for (const auto& p : t.providers)
+                 p->available = false;
+         },
+         QStringLiteral("None of the selected providers can make this swap"), QString()},
+        {"the whole balance after fees is below the minimum",
+         [](ExchangeTradeCreationTest& t) {
+             const auto eth = entry(currency_raw::eth);
+             t.wallet->setBalance(
+                 eth, std::make_shared<Balance>(Money(BigInt(1000000000000000LL), eth), Money::zero(eth)));
+             test::evmChainScript()->scriptedNativeFee = QStringLiteral("400000000000000");
+             for (const auto& p : t.providers)
+                 p->limits = Limits{0.01, 10.0};
+             t.quote(QStringLiteral("1"));
+             t.vm->enableSendAllAmount();
+             t.settle();
+         },
+         QStringLiteral("Your balance after fees would be less than the minimum amount needed for the "
+                        "exchange (0.01)"),
+         QString(), WalletType::ethereum},
         {"the amount is outside the limits",
          [](ExchangeTradeCreationTest& t) {
              t.quote(QStringLiteral("1"));
@@ -294,15 +317,17 @@ TEST_F(ExchangeTradeCreationTest, FailuresNameTheirReasonAndLeaveNothingStored) 
         SCOPED_TRACE(c.name);
         providers.clear();
         ExchangeProviderLogger::clearLogs();
-        useWallet(WalletType::bitcoin);
+        useWallet(c.walletType);
         provider(ExchangeProviderDescription::changeNow(), 2.0);
         provider(ExchangeProviderDescription::chainflip(), 1.5);
         make();
         c.arrange(*this);
+        test::evmChainScript()->scriptedNativeFee.reset();
         EXPECT_EQ(create(), failure(c.error));
-        if (!c.logged.isEmpty()) {
+        if (c.logged.isEmpty())
+            EXPECT_TRUE(creationErrors().isEmpty()) << creationErrors().join(u'\n').toStdString();
+        else
             EXPECT_TRUE(creationErrors().contains(c.logged)) << creationErrors().join(u'\n').toStdString();
-        }
         EXPECT_TRUE(storedIds().isEmpty());
         EXPECT_FALSE(trades->trade.get());
         vm->dispose();
@@ -538,6 +563,57 @@ TEST_F(ExchangeTradeCreationTest, SwapsXyzIsCheckedBeforeItMakesATradeAndRouters
     EXPECT_TRUE(router->requests.empty());
     EXPECT_TRUE(jupiter->requests.size() == 1u) << "asked only while the deposit came from the wallet";
     EXPECT_EQ(creationErrors(), QStringList{refusedBy(QStringLiteral("ChangeNOW"))});
+}
+
+TEST_F(ExchangeTradeCreationTest, APickedOwnWalletReceivesAtItsAddressOfTheRightKind) {
+    struct Case {
+        const char* name;
+        WalletType picked;
+        QString pickedName;
+        int receive;
+        WalletType current;
+        QString expected;
+    };
+    const WalletInfo::AddressMap bitcoinBook{
+        {QStringLiteral("1legacy"), QStringLiteral("P2PKH")},
+        {QStringLiteral("bc1qsegwit"), QStringLiteral("Active - P2WPKH")},
+        {QStringLiteral("lnbc1own"), QStringLiteral("LN")}};
+    const WalletInfo::AddressMap zcashBook{{QStringLiteral("zs1shielded"), QStringLiteral("shielded")},
+                                           {QStringLiteral("t1transparent"), QStringLiteral("transparent")}};
+    const std::vector<Case> cases{
+        {"Bitcoin on chain", WalletType::bitcoin, QStringLiteral("Cold"), currency_raw::btc,
+         WalletType::monero, QStringLiteral("bc1qsegwit")},
+        {"Bitcoin over Lightning", WalletType::bitcoin, QStringLiteral("Cold"), currency_raw::btcln,
+         WalletType::monero, QStringLiteral("lnbc1own")},
+        {"Zcash, another wallet", WalletType::zcash, QStringLiteral("Shield"), currency_raw::zec,
+         WalletType::monero, QStringLiteral("t1transparent")},
+        {"Zcash, the current wallet", WalletType::zcash, QStringLiteral("Main"), currency_raw::zec,
+         WalletType::zcash, QStringLiteral("t1own-exchange")},
+        {"a wallet of another currency keeps the typed address", WalletType::bitcoin, QStringLiteral("Cold"),
+         currency_raw::ltc, WalletType::monero, QStringLiteral("typed-address")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        providers.clear();
+        appDatabase().execute(QStringLiteral("DELETE FROM Trade"));
+        auto picked = test::walletInfoFor(c.pickedName, c.picked);
+        picked->save();
+        picked->setAddresses(c.picked == WalletType::zcash ? zcashBook : bitcoinBook);
+        useWallet(c.current, QStringLiteral("t1own-exchange"));
+        auto only = provider(ExchangeProviderDescription::changeNow(), 2.0);
+        make();
+        reactive::runInAction([&] {
+            vm->depositCurrency.set(entry(currency_raw::dash));
+            vm->receiveCurrency.set(entry(c.receive));
+        });
+        vm->receiveWalletInfo = picked;
+        quote(QStringLiteral("1"), QStringLiteral("typed-address"));
+        EXPECT_EQ(create(), success());
+        ASSERT_FALSE(only->requests.empty());
+        EXPECT_EQ(only->requests.back().toAddress, c.expected);
+        vm->dispose();
+        vm.reset();
+    }
 }
 
 TEST_F(ExchangeTradeCreationTest, ASecondCreationWhileOneRunsIsIgnored) {
