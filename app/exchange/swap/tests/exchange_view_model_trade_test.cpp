@@ -439,6 +439,26 @@ TEST_F(ExchangeTradeCreationTest, AForcedProviderIsTheOnlyOneAskedAtItsOwnRate) 
     EXPECT_EQ(vm->bestRate.get(), 1.25);
 }
 
+TEST_F(ExchangeTradeCreationTest, AtAFixedRateTheLimitsSpeakOfTheReceiveAmount) {
+    useWallet(WalletType::bitcoin);
+    auto only = provider(ExchangeProviderDescription::changeNow(), 0.25);
+    only->limits = Limits{0.5, 1.5};
+    make();
+    reactive::runInAction([&] { vm->isFixedRateMode.set(true); });
+    settle();
+    reactive::runInAction([&] { vm->receiveAddress.set(QStringLiteral("48xmrReceiver")); });
+    runTask(vm->loadLimits());
+    runTask(vm->runBestRate());
+    runTask(vm->changeReceiveAmountAsync(QStringLiteral("1")));
+    settle();
+    // A deposit of 4 is outside the range, the receive amount of 1 is not.
+    EXPECT_EQ(create(), success());
+    ASSERT_EQ(only->requests.size(), 1u);
+    EXPECT_EQ(only->requests[0].fromAmount, QStringLiteral("4"));
+    EXPECT_EQ(only->requests[0].toAmount, QStringLiteral("1"));
+    EXPECT_EQ(only->fixedRequests, std::vector<bool>{true});
+}
+
 TEST_F(ExchangeTradeCreationTest, AnAnswerThatPaysElsewhereOrOtherAmountsIsRefused) {
     struct Case {
         const char* name;
