@@ -38,6 +38,9 @@ public:
     static QCoro::Task<bool> registerAltVmTx(int chainId, QString txHash, QString txId, QString vmId,
                                              ExchangeEndpoints endpoints = ExchangeEndpoints::defaults());
 
+    // Where this client goes; the registration of a trade's transaction goes there too.
+    const ExchangeEndpoints& endpoints() const { return m_endpoints; }
+
     // The pairs never quoted: Solana's coin, and the table's Solana and BNB Smart Chain entries.
     static bool isNotSupportedAsSourceToken(const CryptoCurrency::Ptr& currency);
     // The process-wide chain list is kept once loaded; tests start each case without one.

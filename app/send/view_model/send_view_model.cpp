@@ -647,6 +647,7 @@ SendViewModel::createTransaction(std::shared_ptr<ExchangeProvider> swapProvider,
         provider = swapProvider;
         ticket = ++requestCounter;
         cancelDeviceTimer();
+        m_swapsXyzApproval.reset();
         pendingTransaction.set(nullptr);
         m_publishedTicket.reset();
         if (!state.get().isExecuting())
@@ -664,6 +665,9 @@ SendViewModel::createTransaction(std::shared_ptr<ExchangeProvider> swapProvider,
                 reactive::runInAction([&] { state.set(ExecutionState::awaitingDeviceResponse()); });
             }
         }
+        // The routing service prepared the call itself: its own steps, failures and approvals.
+        if (isSwapsXyzCall(*w, swapTrade, swapProvider.get()))
+            co_return co_await _createSwapsXyzTransaction(ticket, *swapTrade);
         bool anySendAll = false;
         BigInt total = 0;
         for (const auto& output : outputs.values()) {
@@ -726,6 +730,10 @@ QCoro::Task<void> SendViewModel::commitTransaction() {
     if (!transaction || !m_publishedTicket || *m_publishedTicket != requestCounter)
         throw TransactionGenerationException(
             QStringLiteral("Pending transaction doesn't exist. It should not be happened."));
+    if (isShownApproval(transaction)) {
+        co_await _commitSwapsXyzApproval(m_swapsXyzApproval);
+        co_return;
+    }
     const auto w = currentWallet();
     // What the follow-ups need, taken now: a new send may replace every field before they run.
     auto snapshot = std::make_shared<CommitSnapshot>();
@@ -741,6 +749,8 @@ QCoro::Task<void> SendViewModel::commitTransaction() {
         snapshot->notes << output->note.get();
     }
     const std::optional<OpenCryptoPayRequest> ocp = ocpRequest.get();
+    const std::optional<Trade> paidTrade = trade;
+    const std::shared_ptr<ExchangeProvider> paidProvider = provider;
     reactive::runInAction([&] {
         state.set(isHardwareMonero(*w) ? ExecutionState::awaitingDeviceResponse()
                                        : ExecutionState::committing());
@@ -775,6 +785,8 @@ QCoro::Task<void> SendViewModel::commitTransaction() {
     try {
         snapshot->transactionId = transaction->id();
         scheduleFollowUps(snapshot);
+        if (paidTrade)
+            startSwapsXyzRegistration(*paidTrade, paidProvider, transaction);
         if (!snapshot->transactionId.isEmpty()) [[maybe_unused]]
             auto note = _addTransactionDescription(snapshot);
         const QString name = w->walletInfo() ? w->walletInfo()->name : QString();
@@ -936,6 +948,7 @@ QCoro::Task<void> SendViewModel::dismissTransaction() {
     reactive::runInAction([&] {
         ++requestCounter;
         cancelDeviceTimer();
+        m_swapsXyzApproval.reset();
         state.set(ExecutionState::initialState());
         // A dismissed transaction must not be broadcast later by a stray commit.
         pendingTransaction.set(nullptr);

@@ -10,9 +10,11 @@
 
 #include "app_core/app_store.h"
 #include "app_core/fiat_conversion_store.h"
+#include "core/big_int.h"
 #include "core/pending_transaction.h"
 #include "core/transaction_info.h"
 #include "core/wallet_enums.h"
+#include "exchange/exchange_endpoints.h"
 #include "exchange/exchange_provider.h"
 #include "exchange/trade.h"
 #include "forms/address_validator.h"
@@ -44,6 +46,7 @@ namespace qv {
 class AddressResolverService;
 class BalanceViewModel;
 class FeesViewModel;
+class TransactionPriority;
 class UnspentCoinsListViewModel;
 
 // Given at construction and never replaced; the registry owns them.
@@ -201,6 +204,29 @@ public:
     // The Lightning currency of the table.
     static CryptoCurrency::Ptr lightningCurrency();
 
+    // ---- trades paid by a contract call the routing service prepared ----
+    // The first four bytes of call data as "0x" and 8 hexadecimal digits; empty when the text has none.
+    static QString _decodeMethodSelector(const QString& callData);
+    // Whether a trade of this provider is paid by its own contract call from this wallet.
+    static bool isSwapsXyzCall(const WalletBase& wallet, const std::optional<Trade>& trade,
+                               const ExchangeProvider* provider);
+    // An ERC-20 approval of `amount` base units of the token for the spender, built and signed, not sent;
+    // none when there is no EVM engine.
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    buildApprovalNeeded(const TransactionPriority* priority, BigInt amount, std::optional<int> tokenDecimals,
+                        QString spender, QString tokenAddress);
+    // Whether the allowance reached the target (fell to at most it with `waitForExactMatch`) within 30
+    // reads 1 s apart.
+    QCoro::Task<bool> _waitForApprovalUpdate(BigInt target, QString spender, QString tokenAddress,
+                                             bool waitForExactMatch = false);
+    // Tells the routing service which sent transaction pays the trade. Never fails; only logs.
+    static QCoro::Task<void> registerSwapsXyzTransaction(Trade trade,
+                                                         std::shared_ptr<PendingTransaction> transaction,
+                                                         ExchangeEndpoints endpoints);
+    // True while `pendingTransaction` is a token approval that a trade's contract call needs first:
+    // committing it sends the approval, waits for the allowance and builds the next step for confirmation.
+    reactive::Computed<bool> isApprovalPending{[this] { return approvalShown(); }};
+
     // Follow-ups of commits still scheduled (tests wait for them).
     int pendingFollowUps() const { return m_pendingFollowUps; }
 
@@ -209,6 +235,24 @@ protected:
 
 private:
     struct CommitSnapshot;
+    struct SwapsXyzCall;
+    // The steps of a trade's contract call: each build publishes what the user confirms next.
+    QCoro::Task<std::shared_ptr<PendingTransaction>> _createSwapsXyzTransaction(int ticket, Trade trade);
+    QCoro::Task<std::shared_ptr<PendingTransaction>> _showSwapsXyzApproval(std::shared_ptr<SwapsXyzCall> call,
+                                                                           bool resetFirst);
+    QCoro::Task<std::shared_ptr<PendingTransaction>> _buildSwapsXyzCall(std::shared_ptr<SwapsXyzCall> call);
+    QCoro::Task<void> _commitSwapsXyzApproval(std::shared_ptr<SwapsXyzCall> call);
+    // Refuses a call that moves more than the trade's amount or another asset than the one paid.
+    void checkSwapsXyzCallPays(const Trade& trade) const;
+    bool publishSwapsXyzStep(int ticket, std::shared_ptr<PendingTransaction> built,
+                             std::shared_ptr<SwapsXyzCall> approvalStep);
+    void failSwapsXyzStep(int ticket, const QString& text);
+    bool approvalShown() const;
+    // After a trade's deposit was sent: the routing service's trades are registered, counted with the
+    // follow-ups.
+    void startSwapsXyzRegistration(const Trade& paid, const std::shared_ptr<ExchangeProvider>& paidProvider,
+                                   std::shared_ptr<PendingTransaction> transaction);
+    bool isShownApproval(const std::shared_ptr<PendingTransaction>& transaction) const;
     std::shared_ptr<Output> makeOutput();
     std::shared_ptr<WalletBase> currentWallet() const;
     SendOutputs sendOutputs() const;
@@ -231,6 +275,8 @@ private:
     // The ticket of the build whose transaction `pendingTransaction` holds; none after a failure.
     std::optional<int> m_publishedTicket;
     int m_pendingFollowUps = 0;
+    // The approval shown for confirmation and the trade's call it leads to; none otherwise.
+    std::shared_ptr<SwapsXyzCall> m_swapsXyzApproval;
     reactive::Disposer m_chainReaction;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -41,7 +41,8 @@ FakeSwapsXyz::FakeSwapsXyz() {
         {QStringLiteral("srcToken"), ether},
         {QStringLiteral("paths"),
          QJsonArray{QJsonObject{{QStringLiteral("chainId"), 1},
-                                {QStringLiteral("tokens"), QJsonArray{token("USDC", kToken, 6)}}},
+                                {QStringLiteral("tokens"),
+                                 QJsonArray{token("USDC", kToken, 6), token("USDT", kUsdt, 6)}}},
                     QJsonObject{{QStringLiteral("chainId"), 42161},
                                 {QStringLiteral("tokens"), QJsonArray{token("usdc", kArbitrumToken, 6)}}},
                     QJsonObject{{QStringLiteral("chainId"), 8453},
@@ -68,10 +69,10 @@ QJsonObject FakeSwapsXyz::action(const QUrlQuery& query) {
     const QString amount = query.queryItemValue(QStringLiteral("amount"));
     const bool native = source == kNative;
     QString to = kRouter;
-    QString data = QStringLiteral("0x9be111d1") + addressWord(native ? kNative : kToken) +
-                   amountWord(amount) + addressWord(kServiceAccount);
+    QString data = QStringLiteral("0x9be111d1") + addressWord(source) + amountWord(amount) +
+                   addressWord(kServiceAccount);
     if (!native && tokenAction == TokenAction::transfer) {
-        to = kToken;
+        to = source;
         data = QStringLiteral("0xa9059cbb") + addressWord(kServiceAccount) + amountWord(amount);
     }
     const QString id = QStringLiteral("sxyz-%1").arg(m_created.size() + 1);
@@ -85,7 +86,7 @@ QJsonObject FakeSwapsXyz::action(const QUrlQuery& query) {
                      {QStringLiteral("data"), data},
                      {QStringLiteral("value"), native ? amount : QStringLiteral("0")}}},
         {QStringLiteral("bridgeIds"), QJsonArray{QStringLiteral("relay")}},
-        {QStringLiteral("amountIn"), QJsonObject{{QStringLiteral("address"), native ? kNative : kToken},
+        {QStringLiteral("amountIn"), QJsonObject{{QStringLiteral("address"), source},
                                                  {QStringLiteral("decimals"), native ? 18 : 6},
                                                  {QStringLiteral("amount"), amount + u'n'}}},
         {QStringLiteral("amountInMax"), QJsonObject{{QStringLiteral("amount"), amount + u'n'}}},
@@ -113,7 +114,7 @@ FakeSwapService::Answer FakeSwapsXyz::answer(const FakeHttpRequest& request) {
         return FakeSwapService::answer(200, {{QStringLiteral("exchangeRate"), rate}});
     if (request.method == "GET" && path == QLatin1String("/api/getAction")) {
         const QString source = query.queryItemValue(QStringLiteral("srcToken")).toLower();
-        if (source != kNative && source != kToken)
+        if (source != kNative && source != kToken && source != kUsdt)
             return {400, "{\"error\":\"unknown source token\"}"};
         QJsonObject built = action(query);
         if (alterAction)

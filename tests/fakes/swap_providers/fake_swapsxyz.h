@@ -1,8 +1,8 @@
 #pragma once
 // The Swaps.XYZ routing API: chain list, token paths, quotes, actions, states from the ledger and
 // registrations. Its actions are real transactions for the EVM test peer (ganache, chain 1): a token
-// source is paid by a `transfer` of the fixture token to the service's account, or through the fixture
-// router (MockSwapRouter) that pulls the approved tokens; the chain's coin goes through the router as
+// source (the fixture token, or Tether's address) is paid by a `transfer` of it to the service's
+// account, or through the fixture router (MockSwapRouter) that pulls the approved tokens; the chain's coin goes through the router as
 // value. A request without the expected "x-api-key" header is refused with 401.
 
 #include "swap_providers/fake_swap_service.h"
@@ -25,6 +25,8 @@ public:
         QStringLiteral("0xd41c057fd1c78805aac12b0a94a405c0461a6fbb");
     static inline const QString kArbitrumToken = QStringLiteral("0x7e57000000000000000000000000000000000003");
     static inline const QString kNative = QStringLiteral("0x0000000000000000000000000000000000000000");
+    // Tether's contract on chain 1, listed beside the fixture token: the tests place a fixture token there.
+    static inline const QString kUsdt = QStringLiteral("0xdac17f958d2ee523a2206206994597c13d831ec7");
 
     enum class TokenAction { transfer, router };
 
