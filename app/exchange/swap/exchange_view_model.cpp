@@ -276,6 +276,7 @@ ExchangeViewModel::ExchangeViewModel(ExchangeViewModelCollaborators collaborator
                                                         bestRate = 0;
                                                         ++m_quoteGeneration;
                                                         ++m_pairGeneration;
+                                                        reaskForcedProvider();
                                                         start(loadLimits(), "Limits load");
                                                     },
                                                     {.name = "ExchangeViewModel.fixedRateMode"}));

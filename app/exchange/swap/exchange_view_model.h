@@ -32,6 +32,7 @@ namespace qv {
 class ContactListViewModel;
 class FiatConversionService;
 class TradesStore;
+class TransactionPriority;
 class TrocadorExchangeProvider;
 class WalletContact;
 
@@ -148,6 +149,9 @@ public:
 
     // ---- helpers both halves use ----
     bool isElectrumWallet() const;
+    // The fee priority stored for the wallet's type and chain; throws BadWalletTypeException where
+    // none is stored.
+    const TransactionPriority* transactionPriority() const;
     bool _excludeProviderForSwapAll(const ExchangeProvider& provider) const;
     bool _excludeProviderForReceiveExtraId(const ExchangeProvider& provider) const;
     // The wallet contacts of the receive (deposit) currency.
@@ -182,6 +186,8 @@ private:
     QString fiatOf(const std::optional<Money>& amount) const;
     std::optional<QString> cryptoFromFiat(const QString& text, const CryptoCurrency::Ptr& currency) const;
     QCoro::Task<> pollLightningBalance(CryptoCurrency::Ptr remembered);
+    // A forced provider's rate is of one pair and mode: after a change of either it is asked again.
+    void reaskForcedProvider();
 
     // ---- trade creation ----
     struct CreateTradeResult {
@@ -209,6 +215,10 @@ private:
     // Bumped by a change of the pair, the mode or the saved selection only: an amount typed during a
     // limits load does not make its limits stale.
     quint64 m_pairGeneration = 0;
+    // Bumped by every amount given to either side: a send-all answer that comes after one is dropped.
+    quint64 m_amountGeneration = 0;
+    // Bumped by every ask of the forced provider: only the newest ask's answer is its rate.
+    quint64 m_forcedGeneration = 0;
     std::vector<reactive::Disposer> _reactionDisposers;
     reactive::Disposer m_trocadorReaction;
     std::shared_ptr<bool> m_bestRateSync;

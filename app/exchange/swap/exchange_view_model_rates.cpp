@@ -5,6 +5,8 @@
 #include "app_core/amount_parsing_proxy.h"
 #include "assets/fiat_conversion_service.h"
 #include "core/amount_text.h"
+#include "core/enum_text.h"
+#include "core/qova_exception.h"
 #include "core_services/print_v.h"
 #include "proxies/proxy_globals.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
@@ -119,6 +121,7 @@ void ExchangeViewModel::_onPairChange(bool clearBoth) {
         _sortedAvailableProviders.clear();
         ++m_quoteGeneration;
         ++m_pairGeneration;
+        reaskForcedProvider();
     });
     start(
         [](ExchangeViewModel* self, std::shared_ptr<bool> alive, bool clearBoth) -> QCoro::Task<> {
@@ -304,14 +307,24 @@ QCoro::Task<> ExchangeViewModel::calculateForcedProviderRate() {
     const auto from = depositCurrency.get();
     const auto to = receiveCurrency.get();
     if (!forced || sameCurrency(from, to)) {
+        ++m_forcedGeneration;
         forcedProviderRate = 0;
         co_return;
     }
-    const quint64 generation = m_quoteGeneration;
+    // A later amount does not make the answer stale (the rate is not asked again for it); a later ask,
+    // made for another provider, pair or mode, does.
+    const quint64 generation = ++m_forcedGeneration;
     const bool fixed = isFixedRateMode.get();
     const double rate = co_await forced->fetchRate(from, to, quoteAmount(), fixed, fixed);
-    if (*alive && generation == m_quoteGeneration && forcedProvider.get() == forced)
+    if (*alive && generation == m_forcedGeneration && forcedProvider.get() == forced)
         forcedProviderRate = rate;
+}
+
+void ExchangeViewModel::reaskForcedProvider() {
+    if (!forcedProvider.get())
+        return;
+    forcedProviderRate = 0;
+    start(calculateForcedProviderRate(), "Forced provider rate");
 }
 
 // ---- amounts ----
@@ -330,7 +343,8 @@ void ExchangeViewModel::changeReceiveAmount(const QString& text) {
 
 QCoro::Task<> ExchangeViewModel::changeDepositAmountAsync(QString text, bool isCanonical) {
     auto alive = m_alive;
-    ++m_quoteGeneration;
+    const quint64 generation = ++m_quoteGeneration;
+    ++m_amountGeneration;
     const auto currency = depositCurrency.get();
     std::optional<Money> amount;
     if (!text.isEmpty()) {
@@ -351,7 +365,8 @@ QCoro::Task<> ExchangeViewModel::changeDepositAmountAsync(QString text, bool isC
     if (!waitForRate)
         co_return;
     co_await runBestRate();
-    if (!*alive)
+    // A newer amount, pair or mode took over while the rate came: what it derives stands.
+    if (!*alive || generation != m_quoteGeneration)
         co_return;
     _receiveAmount =
         tryToMoney(readNumber(amount->toString()).value_or(0) * currentRate(), receiveCurrency.get());
@@ -359,7 +374,8 @@ QCoro::Task<> ExchangeViewModel::changeDepositAmountAsync(QString text, bool isC
 
 QCoro::Task<> ExchangeViewModel::changeReceiveAmountAsync(QString text) {
     auto alive = m_alive;
-    ++m_quoteGeneration;
+    const quint64 generation = ++m_quoteGeneration;
+    ++m_amountGeneration;
     std::optional<Money> amount;
     if (!text.isEmpty())
         amount =
@@ -378,7 +394,7 @@ QCoro::Task<> ExchangeViewModel::changeReceiveAmountAsync(QString text) {
     if (!waitForRate)
         co_return;
     co_await runBestRate();
-    if (!*alive)
+    if (!*alive || generation != m_quoteGeneration)
         co_return;
     _depositAmount = derived(*amount);
 }
@@ -481,9 +497,8 @@ QString ExchangeViewModel::fiatOf(const std::optional<Money>& amount) const {
     const auto price = priceOf(amount->currency());
     if (!price)
         return QString();
-    const QString text = calculateFiatAmount(price, amount->toString(), true);
-    // A price of 0 (a failed fetch) reads as zero here, as the stored price says.
-    return isUnknownValueText(text) ? QStringLiteral("0.00") : text;
+    // A stored price of 0 is a fetch that failed: the value is unknown, never zero.
+    return calculateFiatAmount(price, amount->toString(), true);
 }
 
 QString ExchangeViewModel::depositAmountFiat() const {
@@ -561,11 +576,15 @@ QCoro::Task<> ExchangeViewModel::calculateDepositAllAmount() {
     const auto w = _wallet.get();
     const auto deposit = depositCurrency.get();
     const auto& settings = *m_c.appStore->settingsStore;
-    switch (w->type()) {
-    case WalletType::litecoin:
-    case WalletType::bitcoin:
-    case WalletType::bitcoinCash:
-    case WalletType::dogecoin: {
+    // An amount typed or another deposit currency picked while the wallet is asked wins over the
+    // whole balance it answers.
+    const quint64 typed = m_amountGeneration;
+    auto overtaken = [&] {
+        return !*alive || typed != m_amountGeneration || !sameCurrency(depositCurrency.get(), deposit);
+    };
+    const WalletType type = w->type();
+    if (type == WalletType::litecoin || type == WalletType::bitcoin || type == WalletType::bitcoinCash ||
+        type == WalletType::dogecoin) {
         if (isLightning(deposit)) {
             const Money available =
                 amountParsingProxy()->parseCryptoString(depositAvailableAmount.get(), deposit);
@@ -573,31 +592,29 @@ QCoro::Task<> ExchangeViewModel::calculateDepositAllAmount() {
             co_await changeDepositAmountAsync(amount.toString(), true);
             co_return;
         }
-        const TransactionPriority* priority = settings.getPriority(w->type());
-        std::optional<Money> amount;
+        const TransactionPriority* priority = settings.getPriority(type);
+        // Held as text: with an optional amount named like the Lightning branch's, GCC 12 built a frame
+        // that corrupted the heap once the estimate came.
+        QString estimate = Money::zero(w->currency()).toString();
         if (priority && bitcoin()) {
-            amount = co_await bitcoin()->estimateFakeSendAllTxAmount(
-                *w, *priority,
-                w->type() == WalletType::litecoin ? UnspentCoinType::nonMweb : UnspentCoinType::any);
+            const Money estimated = co_await bitcoin()->estimateFakeSendAllTxAmount(
+                *w, *priority, type == WalletType::litecoin ? UnspentCoinType::nonMweb : UnspentCoinType::any);
+            estimate = estimated.toString();
         }
-        if (!*alive)
+        if (overtaken())
             co_return;
-        co_await changeDepositAmountAsync(amount ? amount->toString() : Money::zero(w->currency()).toString(),
-                                          true);
+        co_await changeDepositAmountAsync(estimate, true);
         co_return;
     }
-    case WalletType::monero: {
+    if (type == WalletType::monero) {
         if (!m_c.unspentCoinsListViewModel)
             co_return;
         const qint64 sending =
             co_await m_c.unspentCoinsListViewModel->getSendingBalance(UnspentCoinType::any);
-        if (!*alive)
+        if (overtaken())
             co_return;
         co_await changeDepositAmountAsync(Money(sending, w->currency()).toString(), true);
         co_return;
-    }
-    default:
-        break;
     }
     if (!isEvmWallet(w->type()))
         co_return;
@@ -624,7 +641,7 @@ QCoro::Task<> ExchangeViewModel::calculateDepositAllAmount() {
         if (!evm())
             throw std::runtime_error("no EVM support");
         co_await evm()->updateEstimatedFeesParams(*w, settings.getPriority(w->type(), w->chainId()));
-        if (!*alive)
+        if (overtaken())
             co_return;
         const auto fee = evm()->nativeTxEstimatedFee(*w);
         if (fee && !fee->isEmpty()) {
@@ -636,7 +653,7 @@ QCoro::Task<> ExchangeViewModel::calculateDepositAllAmount() {
         printV(QStringLiteral("Error calculating send all for EVM: ") + QString::fromUtf8(e.what()));
         amountText = text;
     }
-    if (!*alive)
+    if (overtaken())
         co_return;
     co_await changeDepositAmountAsync(amountText, true);
 }
@@ -675,6 +692,13 @@ QCoro::Task<> ExchangeViewModel::pollLightningBalance(CryptoCurrency::Ptr rememb
             co_return;
         }
     }
+}
+
+const TransactionPriority* ExchangeViewModel::transactionPriority() const {
+    const auto w = _wallet.get();
+    if (const TransactionPriority* stored = m_c.appStore->settingsStore->getPriority(w->type(), w->chainId()))
+        return stored;
+    throw BadWalletTypeException(QStringLiteral("Unexpected type ") + enumToString(w->type()));
 }
 
 std::optional<QString> ExchangeViewModel::balanceDisplay() const {

@@ -1,15 +1,20 @@
 #include "swap_quote_doubles.h"
 
+#include "core/amount_text.h"
 #include "core/erc20_token.h"
+#include "core/qova_exception.h"
+#include "engine_boxes.h"
 #include "exchange/provider/trocador_exchange_provider.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/proxy_records.h"
+#include "send/coin_control/unspent_coins_list_view_model.h"
 #include "run_task.h"
 #include "wait_until.h"
 #include "wallet_engine/proxy_doubles.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -392,7 +397,9 @@ TEST_F(ExchangeViewModelQuoteTest, FiatValuesAndFiatInput) {
         fiat->prices.set(c(currency_raw::xmr), 0.0); // a failed fetch
     });
     EXPECT_EQ(vm->depositAmountFiat(), "30000.00");
-    EXPECT_EQ(vm->receiveAmountFiat(), "0.00");
+    // A price of 0 is a fetch that failed: the value is unknown, not zero.
+    EXPECT_EQ(vm->receiveAmountFiat(), unknownValueText());
+    EXPECT_EQ(vm->roundedReceiveAmountFiat(), unknownValueText());
     EXPECT_EQ(vm->roundedDepositAmountFiat(2), "30000.00");
     EXPECT_EQ(vm->roundedDepositAmountFiat(1), "3e+04");
 
@@ -503,6 +510,184 @@ TEST_F(ExchangeViewModelQuoteTest, ATickThatChangesNothingWakesNoPageAutorun) {
     const auto afterDispose = named(D::changeNow()).rateAmounts.size();
     clock.advance(std::chrono::seconds(30));
     EXPECT_EQ(named(D::changeNow()).rateAmounts.size(), afterDispose);
+}
+
+TEST_F(ExchangeViewModelQuoteTest, AnUnavailableFirstProviderGivesWayToChangeNow) {
+    useWallet(WalletType::bitcoin);
+    struct Case {
+        std::vector<const D*> order;
+        bool firstAvailable;
+        const char* provider;
+        int limitsLoads;
+    };
+    const std::vector<Case> cases = {
+        {{&D::chainflip(), &D::swapTrade(), &D::changeNow(), &D::trocador()}, true, "Chainflip", 1},
+        {{&D::chainflip(), &D::swapTrade(), &D::changeNow(), &D::trocador()}, false, "ChangeNOW", 2},
+        // Without a ChangeNOW client the last one takes over.
+        {{&D::chainflip(), &D::swapTrade(), &D::trocador()}, false, "Trocador", 2},
+    };
+    for (const auto& k : cases) {
+        providers.clear();
+        for (const D* d : k.order)
+            providers.push_back(std::make_shared<QuoteProvider>(*d));
+        providers.front()->answersAvailable = k.firstAvailable;
+        auto vm = make();
+        ASSERT_NE(vm->provider.get(), nullptr);
+        EXPECT_EQ(vm->provider.get()->title(), k.provider);
+        // The replacement starts the quote of the pair again.
+        EXPECT_EQ(named(D::swapTrade()).limitAsks.size(), k.limitsLoads) << k.provider;
+        settle(*vm);
+    }
+}
+
+TEST_F(ExchangeViewModelQuoteTest, ALateRateOfAnOlderAmountDerivesNothing) {
+    useWallet(WalletType::bitcoin);
+    selectOnly({&D::changeNow()});
+    auto& changeNow = named(D::changeNow());
+    auto vm = make();
+    ASSERT_EQ(vm->bestRate.get(), 0);
+    changeNow.rate = 2.0;
+
+    // Both amounts wait for a rate; the first one's rate comes last.
+    struct Step {
+        std::function<void(const QString&)> type;
+        const char* older;
+        const char* newer;
+        std::function<QString()> derived;
+        const char* expected;
+    };
+    const std::vector<Step> steps = {
+        {[&](const QString& t) { vm->changeDepositAmount(t); }, "1", "3", [&] { return vm->receiveAmount(); },
+         "6"},
+        {[&](const QString& t) { vm->changeReceiveAmount(t); }, "4", "8", [&] { return vm->depositAmount(); },
+         "4"},
+    };
+    for (const auto& step : steps) {
+        changeNow.rate = 0;
+        vm->changeReceiveCurrency(vm->receiveCurrency.get() == c(currency_raw::ltc) ? c(currency_raw::xmr)
+                                                                                   : c(currency_raw::ltc));
+        ASSERT_EQ(vm->bestRate.get(), 0);
+        changeNow.rate = 2.0;
+        Gate first, second;
+        first.shut();
+        second.shut();
+        changeNow.rateGate = &first;
+        step.type(QString::fromLatin1(step.older));
+        changeNow.rateGate = &second;
+        step.type(QString::fromLatin1(step.newer));
+        changeNow.rateGate = nullptr;
+        second.open();
+        EXPECT_EQ(step.derived(), step.expected);
+        first.open();
+        EXPECT_EQ(step.derived(), step.expected) << step.older;
+    }
+    settle(*vm);
+}
+
+TEST_F(ExchangeViewModelQuoteTest, TheForcedProviderRateFollowsThePairNotTheAmount) {
+    useWallet(WalletType::bitcoin);
+    selectOnly({&D::changeNow(), &D::chainflip()});
+    named(D::changeNow()).rate = 2.0;
+    auto& chainflip = named(D::chainflip());
+    chainflip.rate = 0.5;
+    auto vm = make();
+
+    // An amount typed while the forced provider answers keeps its answer.
+    Gate held;
+    held.shut();
+    chainflip.rateGate = &held;
+    vm->setForcedProvider(vm->providerList.get()[1]);
+    chainflip.rateGate = nullptr;
+    runTask(vm->changeDepositAmountAsync(QStringLiteral("4")));
+    held.open();
+    EXPECT_EQ(vm->forcedProviderRate.get(), 0.5);
+
+    // Another pair: the forced provider is asked for it, its old rate is not used.
+    chainflip.rate = 0.25;
+    vm->changeReceiveCurrency(c(currency_raw::ltc));
+    EXPECT_EQ(vm->forcedProviderRate.get(), 0.25);
+    runTask(vm->changeDepositAmountAsync(QStringLiteral("4")));
+    EXPECT_EQ(vm->receiveAmount(), "1");
+    settle(*vm);
+}
+
+TEST_F(ExchangeViewModelQuoteTest, MoneroSendAllSpendsTheSendingCoinsWithoutAFee) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto boxes = openEngineBoxes(dir.filePath(QStringLiteral("boxes")));
+    auto w = useWallet(WalletType::monero);
+    const auto xmr = c(currency_raw::xmr);
+    // The whole balance is larger than what the coins marked for sending hold.
+    w->setBalance(xmr, std::make_shared<Balance>(Money(BigInt(9000000000000LL), xmr), Money::zero(xmr)));
+    auto unspent = [](qint64 value, const char* image, bool frozen, bool sending) {
+        auto coin = std::make_shared<Unspent>(QStringLiteral("4Amonero"), QStringLiteral("tx"), value, 0,
+                                              QString::fromLatin1(image));
+        coin->setIsFrozen(frozen);
+        coin->setIsSending(sending);
+        return coin;
+    };
+    moneroDouble()->unspents = {unspent(3000000000000LL, "k1", false, true),
+                                unspent(500000000000LL, "k2", false, true),
+                                unspent(2000000000000LL, "k3", true, true),
+                                unspent(1000000000000LL, "k4", false, false)};
+    coins = std::make_shared<UnspentCoinsListViewModel>(appStore, fiat, boxes->openBox("Unspent"));
+    selectOnly({&D::changeNow()});
+    named(D::changeNow()).rate = 0.01;
+    auto vm = make();
+    coins.reset(); // the view model holds it; the box goes before the fixture does
+    settle(*vm);
+    EXPECT_TRUE(vm->hasAllAmount());
+    EXPECT_EQ(vm->depositAvailableAmount.get(), "3.5 XMR");
+    vm->enableSendAllAmount();
+    settle(*vm);
+    EXPECT_EQ(vm->depositAmountCanonical(), "3.5");
+    EXPECT_EQ(vm->receiveAmount(), "0.035");
+    moneroDouble()->unspents.clear();
+}
+
+TEST_F(ExchangeViewModelQuoteTest, AnAmountTypedWhileSendAllIsEstimatedStays) {
+    useWallet(WalletType::bitcoin);
+    selectOnly({&D::changeNow()});
+    named(D::changeNow()).rate = 1.0;
+    auto vm = make();
+    ASSERT_NE(bitcoin(), nullptr);
+    auto& proxy = *sendAllBitcoin();
+    proxy.satoshis = 70000000;
+
+    Gate held;
+    held.shut();
+    proxy.gate = &held;
+    vm->enableSendAllAmount();
+    runTask(vm->changeDepositAmountAsync(QStringLiteral("0.1")));
+    proxy.gate = nullptr;
+    held.open();
+    EXPECT_EQ(vm->depositAmountCanonical(), "0.1");
+
+    // Left alone, the estimate is the deposit.
+    vm->enableSendAllAmount();
+    settle(*vm);
+    EXPECT_EQ(vm->depositAmountCanonical(), "0.7");
+    EXPECT_EQ(vm->receiveAmount(), "0.7");
+}
+
+TEST_F(ExchangeViewModelQuoteTest, TransactionPriorityIsTheStoredOneOfTheWalletTypeAndChain) {
+    useWallet(WalletType::bitcoin);
+    {
+        auto vm = make();
+        ASSERT_NE(settings->getPriority(WalletType::bitcoin), nullptr);
+        EXPECT_EQ(vm->transactionPriority(), settings->getPriority(WalletType::bitcoin));
+        settle(*vm);
+    }
+    // A chain that keeps no priority of its own.
+    useWallet(WalletType::ethereum)->chain = 56;
+    auto vm = make();
+    try {
+        (void)vm->transactionPriority();
+        ADD_FAILURE() << "no priority is stored for that chain";
+    } catch (const BadWalletTypeException& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith(QStringLiteral("Unexpected type ")));
+    }
+    settle(*vm);
 }
 
 TEST_F(ExchangeViewModelQuoteTest, ReceiveCurrencyChangesKeepTheAddressOnTheSameNetwork) {

@@ -11,6 +11,7 @@
 #include "app_core/fiat_conversion_store.h"
 #include "exchange/exchange_errors.h"
 #include "exchange/swap/exchange_view_model.h"
+#include "proxies/proxy_globals.h"
 
 #include <prefs/preferences.h>
 #include <qvreactive/reactive.h>
@@ -21,16 +22,6 @@
 #include <vector>
 
 namespace qv::test {
-
-// The proxies are globals: registered once for the whole binary, before the first read, whichever of the
-// module's test files runs first (every view model reads the EVM proxy for the user's tokens).
-inline void registerSwapProxiesOnce() {
-    static const bool done = [] {
-        registerProxyDoubles({WalletType::ethereum});
-        return true;
-    }();
-    (void)done;
-}
 
 // Holds its awaiters until open() lets them go, in order.
 class Gate {
@@ -58,6 +49,40 @@ private:
     std::deque<std::coroutine_handle<>> m_waiting;
 };
 
+// The Bitcoin double with the whole-balance estimate a test sets, held back while its gate is shut.
+class SendAllBitcoin : public BitcoinProxyDouble {
+public:
+    QCoro::Task<Money> estimateFakeSendAllTxAmount(WalletBase& wallet, const TransactionPriority&,
+                                                   std::optional<UnspentCoinType>) override {
+        const qint64 answer = satoshis;
+        if (gate)
+            co_await gate->wait();
+        co_return Money(BigInt(answer), wallet.currency());
+    }
+    qint64 satoshis = 0;
+    Gate* gate = nullptr;
+};
+
+inline SendAllBitcoin*& sendAllBitcoin() {
+    static SendAllBitcoin* instance = nullptr;
+    return instance;
+}
+
+// The proxies are globals: registered once for the whole binary, before the first read, whichever of the
+// module's test files runs first (every view model reads the EVM proxy for the user's tokens).
+inline void registerSwapProxiesOnce() {
+    static const bool done = [] {
+        registerProxyDoubles({WalletType::ethereum, WalletType::monero});
+        bitcoinGlobal().registerFactory([] {
+            auto made = std::make_unique<SendAllBitcoin>();
+            sendAllBitcoin() = made.get();
+            return made;
+        });
+        return true;
+    }();
+    (void)done;
+}
+
 class QuoteProvider : public ExchangeProvider {
 public:
     explicit QuoteProvider(const ExchangeProviderDescription& d) : m_description(d) {}
@@ -67,7 +92,7 @@ public:
     bool supportsFixedRate() const override { return fixedRate; }
     bool supportsReceiveExtraId() const override { return extraId; }
     bool supportsOnionAddress() const override { return onion; }
-    QCoro::Task<bool> checkIsAvailable() override { co_return true; }
+    QCoro::Task<bool> checkIsAvailable() override { co_return answersAvailable; }
     QCoro::Task<std::optional<Limits>> fetchLimits(CryptoCurrency::Ptr from, CryptoCurrency::Ptr to,
                                                    bool fixed) override {
         limitAsks.push_back({from->title() + QLatin1Char('>') + to->title() + (fixed ? " fixed" : "")});
@@ -97,6 +122,7 @@ public:
     bool limitsFail = false;
     double rate = 0;
     bool available = true, enabled = true, fixedRate = true, extraId = true, onion = false;
+    bool answersAvailable = true;
     Gate* rateGate = nullptr;
     Gate* limitsGate = nullptr;
     QStringList limitAsks;
@@ -158,6 +184,7 @@ public:
         c.appStore = appStore;
         c.preferences = prefs;
         c.fiatConversionStore = fiat;
+        c.unspentCoinsListViewModel = coins;
         c.makeProviders = [this] {
             std::vector<ExchangeProviderPtr> out(providers.begin(), providers.end());
             return out;
@@ -178,6 +205,8 @@ public:
     std::shared_ptr<AppStore> appStore;
     std::shared_ptr<FiatConversionStore> fiat;
     std::shared_ptr<qvprefs::Preferences> prefs;
+    // The coin list a view model made by make() is given; none unless a test sets one.
+    std::shared_ptr<UnspentCoinsListViewModel> coins;
     reactive::ManualScheduler clock;
     std::vector<std::shared_ptr<QuoteProvider>> providers;
 };
