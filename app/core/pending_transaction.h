@@ -27,6 +27,10 @@ public:
     virtual QString hex() const = 0;
     virtual QCoro::Task<void> commit() = 0;
     virtual bool shouldCommitUR() const = 0;
+    // How many outputs the transaction has; 0 where the engine does not tell.
+    virtual int outputCount() const { return 0; }
+    // Spends a Taproot coin (only a Bitcoin-family transaction can).
+    virtual bool hasTaprootInputs() const { return false; }
     // The animated-QR payloads by signer format ("Pastelle bcur", "ColdCard bbqr").
     virtual QCoro::Task<QMap<QString, QString>> commitUR() = 0;
     // "0x" and the Keccak-256 of the signed raw transaction: the hash an EVM node files it under. Only an

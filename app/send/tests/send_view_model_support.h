@@ -73,6 +73,8 @@ public:
         co_return;
     }
     bool shouldCommitUR() const override { return airGapped; }
+    int outputCount() const override { return outputs; }
+    bool hasTaprootInputs() const override { return taproot; }
     QCoro::Task<QMap<QString, QString>> commitUR() override {
         co_return QMap<QString, QString>{
             {QStringLiteral("Pastelle bcur"), QStringLiteral("ur:psbt/") + m_id}};
@@ -83,6 +85,8 @@ public:
     // When set, the broadcast waits until the gate lets it go.
     Gate* commitGate = nullptr;
     bool airGapped = false;
+    int outputs = 0;
+    bool taproot = false;
 
 private:
     QString m_id;
@@ -118,9 +122,12 @@ public:
         co_await gate.wait();
         if (buildFailure)
             std::rethrow_exception(buildFailure);
-        auto built = std::make_shared<ScriptedPending>(QStringLiteral("tx%1").arg(index + 1),
-                                                       Money(1000 * (index + 1), StubWallet::currency()),
-                                                       Money(141, StubWallet::currency()));
+        auto built = std::make_shared<ScriptedPending>(
+            QStringLiteral("tx%1").arg(index + 1),
+            Money(builtAmount ? BigInt(*builtAmount) : BigInt(1000 * (index + 1)), StubWallet::currency()),
+            Money(141, StubWallet::currency()));
+        built->outputs = builtOutputs;
+        built->taproot = builtTaproot;
         made.push_back(built);
         co_return built;
     }
@@ -160,6 +167,10 @@ public:
     int historyUpdates = 0;
     qint64 feeEstimate = 0;
     std::optional<int> chain;
+    // What the next builds pay (base units), how many outputs they have and whether they spend Taproot.
+    std::optional<qint64> builtAmount;
+    int builtOutputs = 0;
+    bool builtTaproot = false;
     reactive::Observable<CryptoCurrency::Ptr> nativeCurrency;
     std::vector<std::shared_ptr<ScriptedPending>> made;
     std::vector<std::shared_ptr<TransactionInfo>> fetched;

@@ -379,6 +379,163 @@ TEST_F(SendViewModelTest, BlinkProtectionGoesOnlyToChainsThatHaveIt) {
     }
 }
 
+// ---- paying a swap trade ----
+
+// A swap service as the send sees it: only its description matters here.
+class NamedProvider : public ExchangeProvider {
+public:
+    explicit NamedProvider(const ExchangeProviderDescription& description) : m_description(description) {}
+    const ExchangeProviderDescription& description() const override { return m_description; }
+    bool isEnabled() const override { return true; }
+    bool supportsFixedRate() const override { return true; }
+    bool supportsReceiveExtraId() const override { return true; }
+    QCoro::Task<bool> checkIsAvailable() override { co_return true; }
+    QCoro::Task<std::optional<Limits>> fetchLimits(CryptoCurrency::Ptr, CryptoCurrency::Ptr, bool) override {
+        co_return std::nullopt;
+    }
+    QCoro::Task<double> fetchRate(CryptoCurrency::Ptr, CryptoCurrency::Ptr, double, bool, bool) override {
+        co_return 0.0;
+    }
+    QCoro::Task<Trade> createTrade(TradeRequest, bool, bool) override {
+        throw std::logic_error("the send never creates trades");
+    }
+    QCoro::Task<Trade> findTradeById(QString) override {
+        throw std::logic_error("the send never looks up trades");
+    }
+
+private:
+    const ExchangeProviderDescription& m_description;
+};
+
+const QString kDeposit = QStringLiteral("bc1qtradedeposit");
+
+Trade depositTrade(const ExchangeProviderDescription& provider, const QString& amount, bool sendAll = false) {
+    Trade t;
+    t.id = QStringLiteral("trade-1");
+    t.setProvider(provider);
+    t.from = currency(cr::btc);
+    t.to = currency(cr::xmr);
+    t.amount = amount;
+    t.inputAddress = kDeposit;
+    t.isSendAll = sendAll;
+    return t;
+}
+
+// What the trade agreed is what the built deposit pays: the deposit address, the currency and the amount
+// (at most it for a send-all), and each service's own limits.
+TEST_F(SendViewModelTest, ATradesDepositIsBuiltOnlyAsTheTradeWasAgreed) {
+    const auto& changeNow = ExchangeProviderDescription::changeNow();
+    const auto& near = ExchangeProviderDescription::nearIntents();
+    const auto& thor = ExchangeProviderDescription::thorChain();
+    struct Case {
+        const char* what;
+        Trade trade;
+        QString payTo;
+        QString typed; // "ALL": send-all
+        qint64 built;  // satoshi the wallet's transaction pays
+        int outputCount;
+        bool taproot;
+        QString failure; // empty: built and shown
+    };
+    Trade litecoinTrade = depositTrade(changeNow, "0.01");
+    litecoinTrade.from = currency(cr::ltc);
+    Trade addressless = depositTrade(changeNow, "0.01");
+    addressless.inputAddress.reset();
+    const Case cases[] = {
+        {"as agreed", depositTrade(changeNow, "0.01"), kDeposit, "0.01", 1000000, 2, false, ""},
+        {"amount with a comma", depositTrade(changeNow, "0,01"), kDeposit, "0.01", 1000000, 2, false, ""},
+        {"no amount", depositTrade(changeNow, "0"), kDeposit, "0.01", 1000000, 2, false,
+         "Trade amount must be greater than 0"},
+        {"no number", depositTrade(changeNow, "lots"), kDeposit, "0.01", 1000000, 2, false,
+         "Trade amount must be greater than 0"},
+        {"another address", depositTrade(changeNow, "0.01"), "bc1qsomeoneelse", "0.01", 1000000, 2, false,
+         "The transaction does not pay the trade's deposit address bc1qtradedeposit"},
+        {"no deposit address", addressless, kDeposit, "0.01", 1000000, 2, false,
+         "The trade has no deposit address"},
+        {"another currency", litecoinTrade, kDeposit, "0.01", 1000000, 2, false,
+         "The transaction sends BTC, the trade expects LTC"},
+        {"less than agreed", depositTrade(changeNow, "0.01"), kDeposit, "0.01", 999999, 2, false,
+         "The transaction pays 0.00999999, the trade expects 0.01"},
+        {"more than agreed", depositTrade(changeNow, "0.01"), kDeposit, "0.01", 1000001, 2, false,
+         "The transaction pays 0.01000001, the trade expects 0.01"},
+        {"send-all below the amount", depositTrade(changeNow, "0.01", true), kDeposit, "ALL", 990000, 1,
+         false, ""},
+        {"send-all above the amount", depositTrade(changeNow, "0.01", true), kDeposit, "ALL", 1000001, 1,
+         false, "The transaction pays 0.01000001, the trade expects 0.01"},
+        {"NEAR send-all exact", depositTrade(near, "0.0099", true), kDeposit, "ALL", 990000, 1, false, ""},
+        {"NEAR send-all below", depositTrade(near, "0.01", true), kDeposit, "ALL", 990000, 1, false,
+         "Transaction amount 0.0099 does not match expected trade amount 0.01"},
+        {"NEAR whole number", depositTrade(near, "1", true), kDeposit, "ALL", 50000000, 1, false,
+         "Transaction amount 0.5 does not match expected trade amount 1.0"},
+        {"THORChain ten outputs", depositTrade(thor, "0.01"), kDeposit, "0.01", 1000000, 10, false, ""},
+        {"THORChain eleven outputs", depositTrade(thor, "0.01"), kDeposit, "0.01", 1000000, 11, false,
+         "THORChain does not support more than 10 outputs"},
+        {"THORChain Taproot", depositTrade(thor, "0.01"), kDeposit, "0.01", 1000000, 2, true,
+         "THORChain does not support Taproot addresses"},
+        {"Taproot elsewhere", depositTrade(changeNow, "0.01"), kDeposit, "0.01", 1000000, 2, true, ""},
+        {"Jupiter from Bitcoin", depositTrade(ExchangeProviderDescription::jupiter(), "0.01"), kDeposit,
+         "0.01", 1000000, 2, false, "Failed to process Jupiter swap: the trade carries no swap transaction"},
+    };
+    auto wallet = useWallet(WalletType::bitcoin);
+    auto vm = make();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto provider = std::make_shared<NamedProvider>(c.trade.provider());
+        vm->clearOutputs();
+        reactive::runInAction([&] { vm->outputs[0]->address.set(c.payTo); });
+        if (c.typed == QStringLiteral("ALL"))
+            vm->outputs[0]->setSendAll(QStringLiteral("1.5"));
+        else
+            vm->outputs[0]->setCryptoAmount(c.typed);
+        wallet->builtAmount = c.built;
+        wallet->builtOutputs = c.outputCount;
+        wallet->builtTaproot = c.taproot;
+        const int builds = wallet->builds;
+        const auto built = runTask(vm->createTransaction(provider, c.trade));
+        ASSERT_TRUE(vm->trade);
+        EXPECT_EQ(vm->trade->amount, c.trade.amount);
+        EXPECT_EQ(vm->provider, provider);
+        if (c.failure.isEmpty()) {
+            EXPECT_NE(built, nullptr);
+            EXPECT_EQ(vm->state.get(), ExecutionState::success());
+            EXPECT_EQ(vm->pendingTransaction.get(), built);
+            continue;
+        }
+        EXPECT_EQ(built, nullptr);
+        EXPECT_EQ(vm->state.get(), ExecutionState::failure(c.failure));
+        EXPECT_EQ(vm->pendingTransaction.get(), nullptr) << "a refused deposit leaves nothing to commit";
+        EXPECT_THROW(runTask(vm->commitTransaction()), TransactionGenerationException);
+        // What the trade alone refuses is refused before the wallet signs anything.
+        const bool afterBuild = c.failure.startsWith(QStringLiteral("The transaction pays")) ||
+                                c.failure.startsWith(QStringLiteral("Transaction amount")) ||
+                                c.failure.startsWith(QStringLiteral("THORChain"));
+        EXPECT_EQ(wallet->builds, builds + (afterBuild ? 1 : 0));
+    }
+    for (const auto& made : wallet->made) {
+        EXPECT_EQ(made->commits, 0);
+    }
+
+    // A plain send afterwards forgets the trade.
+    vm->clearOutputs();
+    pay(*vm, QStringLiteral("bc1qpayee"), QStringLiteral("0.01"));
+    wallet->builtAmount.reset();
+    ASSERT_NE(runTask(vm->createTransaction()), nullptr);
+    EXPECT_FALSE(vm->trade);
+    EXPECT_EQ(vm->provider, nullptr);
+}
+
+TEST_F(SendViewModelTest, ALitecoinSwapNeverSpendsMwebCoins) {
+    useWallet(WalletType::litecoin);
+    auto vm = make(UnspentCoinType::any);
+    const auto provider = std::make_shared<NamedProvider>(ExchangeProviderDescription::changeNow());
+    EXPECT_EQ(recorded(vm->_credentials()).coinType, std::optional<UnspentCoinType>(UnspentCoinType::any));
+    EXPECT_EQ(recorded(vm->_credentials(provider)).coinType,
+              std::optional<UnspentCoinType>(UnspentCoinType::nonMweb));
+    reactive::runInAction([&] { vm->coinTypeToSpendFrom.set(UnspentCoinType::mweb); });
+    EXPECT_EQ(recorded(vm->_credentials(provider)).coinType,
+              std::optional<UnspentCoinType>(UnspentCoinType::nonMweb));
+}
+
 // ---- building: tickets ----
 
 TEST_F(SendViewModelTest, OnlyTheNewestOfTwoQuickBuildsIsShown) {

@@ -13,14 +13,20 @@
 #include "core_services/lnurl.h"
 #include "core_services/print_v.h"
 #include "dashboard/balance_view_model.h"
+#include "exchange/trade_state.h"
 #include "proxies/proxy_globals.h"
+#include "proxies/solana/jupiter_swap_execution.h"
+#include "proxies/solana/solana.h"
 #include "send/address_resolver/address_resolver_service.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
 #include "send/fees_view_model.h"
 #include "settings/fiat_currency.h"
 #include "settings/preferences_key.h"
 
+#include <QLocale>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace qv {
 
@@ -45,6 +51,45 @@ bool hasMultipleTokensFor(WalletType type) {
 
 void logLine(const QString& line) {
     printV(line);
+}
+
+bool isProvider(const ExchangeProvider& provider, const ExchangeProviderDescription& description) {
+    return &provider.description() == &description;
+}
+
+// A number as the trade checks print it: as short as reads back, a whole number with ".0", very small and
+// very large ones in exponent form.
+QString numberText(double value) {
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    const double magnitude = std::fabs(value);
+    if (value != 0 && (magnitude < 1e-6 || magnitude >= 1e21)) {
+        QString text = QString::number(value, 'e', QLocale::FloatingPointShortest);
+        static const QRegularExpression zeros(QStringLiteral("e([+-])0*(\\d)"));
+        return text.replace(zeros, QStringLiteral("e\\1\\2"));
+    }
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (!text.contains(QLatin1Char('.')))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+double numberOf(const QString& text) {
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : 0;
+}
+
+// The address an output pays: the one a typed name resolved to, else the typed one.
+QString paidAddress(const Output& output) {
+    const QString extracted = output.extractedAddress.get().trimmed();
+    return extracted.isEmpty() ? output.address.get().trimmed() : extracted;
+}
+
+bool sameAddress(const QString& a, const QString& b, bool caseInsensitive) {
+    return a.compare(b, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
 }
 
 } // namespace
@@ -638,6 +683,85 @@ QCoro::Task<std::shared_ptr<PendingTransaction>> SendViewModel::createTransactio
     return createTransaction(nullptr, std::nullopt);
 }
 
+bool SendViewModel::_hasTaprootInput(const PendingTransaction& transaction) const {
+    return currentWallet()->type() == WalletType::bitcoin && transaction.hasTaprootInputs();
+}
+
+void SendViewModel::checkTradeTransaction(const PendingTransaction& built, const Trade& swapTrade,
+                                          const ExchangeProvider& swapProvider) const {
+    const QString amountText = smartAmountSanitizer(swapTrade.amount);
+    if (isProvider(swapProvider, ExchangeProviderDescription::nearIntents()) &&
+        swapTrade.isSendAll.value_or(false)) {
+        // The intent is quoted for exactly this amount: another one is not swapped.
+        const double builtAmount = numberOf(built.amountFormatted());
+        const double expected = numberOf(amountText);
+        if (builtAmount != expected)
+            throw TransactionGenerationException(
+                QStringLiteral("Transaction amount ") + numberText(builtAmount) +
+                QStringLiteral(" does not match expected trade amount ") + numberText(expected));
+        // The intent's own rule decides: read as numbers, the two are the same amount.
+        return;
+    }
+    if (isProvider(swapProvider, ExchangeProviderDescription::thorChain())) {
+        if (built.outputCount() > 10)
+            throw TransactionGenerationException(
+                QStringLiteral("THORChain does not support more than 10 outputs"));
+        if (_hasTaprootInput(built))
+            throw TransactionGenerationException(
+                QStringLiteral("THORChain does not support Taproot addresses"));
+    }
+    // What the wallet built must be what the trade was agreed for: exactly its amount, or for a send-all
+    // deposit at most that (the fee comes off the whole balance).
+    const Money paid = built.amount();
+    const std::optional<Money> agreed = Money::trySafeParse(amountText, paid.currency());
+    if (!agreed)
+        throw TransactionGenerationException(QStringLiteral("Trade amount must be greater than 0"));
+    bool sendAll = swapTrade.isSendAll.value_or(false);
+    for (const auto& output : outputs.values())
+        sendAll = sendAll || output->sendAll.get();
+    const int order = paid.compareTo(*agreed);
+    if (order > 0 || (order < 0 && !sendAll))
+        throw TransactionGenerationException(
+            QStringLiteral("The transaction pays ") + paid.toStringWithPrecision() +
+            QStringLiteral(", the trade expects ") + agreed->toStringWithPrecision());
+}
+
+QCoro::Task<std::shared_ptr<PendingTransaction>>
+SendViewModel::_createJupiterSwapTransaction(std::shared_ptr<WalletBase> wallet, Trade swapTrade,
+                                             std::shared_ptr<ExchangeProvider> swapProvider) {
+    try {
+        const CryptoCurrency::Ptr sol = CryptoCurrency::deserialize(currency_raw::sol);
+        const double feeNumber = swapTrade.fee && *swapTrade.fee > 0 ? *swapTrade.fee : 0.0005;
+        const Money fee = Money::trySafeParse(numberText(feeNumber), sol).value_or(Money::zero(sol));
+        const CryptoCurrency::Ptr paidCurrency = swapTrade.from ? swapTrade.from : sol;
+        const Money amount =
+            Money::tryParse(smartAmountSanitizer(swapTrade.amount), paidCurrency, false, false)
+                .value_or(Money::zero(paidCurrency));
+        const auto execution = std::dynamic_pointer_cast<JupiterSwapExecution>(swapProvider);
+        if (!execution)
+            throw QovaException(QStringLiteral("the provider cannot execute a swap"));
+        co_return co_await solana()->signAndPrepareJupiterSwapTransaction(
+            *wallet, *swapTrade.routerData, *swapTrade.routerValue, amount, fee, execution);
+    } catch (const QovaException& error) {
+        logLine(QStringLiteral("Jupiter swap error: ") + error.message());
+        throw TransactionGenerationException(QStringLiteral("Failed to process Jupiter swap: ") +
+                                             error.message());
+    } catch (const std::exception& error) {
+        logLine(QStringLiteral("Jupiter swap error: ") + QString::fromUtf8(error.what()));
+        throw TransactionGenerationException(QStringLiteral("Failed to process Jupiter swap: ") +
+                                             QString::fromUtf8(error.what()));
+    }
+}
+
+QCoro::Task<void> SendViewModel::_updateSolanaTrade(bool success, QString transactionId) {
+    if (!trade || !provider || provider->title() != QStringLiteral("Jupiter") ||
+        currentWallet()->type() != WalletType::solana)
+        co_return;
+    trade->txId = transactionId;
+    trade->stateRaw = success ? TradeState::completed().raw() : TradeState::failed().raw();
+    trade->save();
+}
+
 QCoro::Task<std::shared_ptr<PendingTransaction>>
 SendViewModel::createTransaction(std::shared_ptr<ExchangeProvider> swapProvider, std::optional<Trade> swapTrade) {
     const std::shared_ptr<bool> alive = m_alive;
@@ -668,6 +792,33 @@ SendViewModel::createTransaction(std::shared_ptr<ExchangeProvider> swapProvider,
         // The routing service prepared the call itself: its own steps, failures and approvals.
         if (isSwapsXyzCall(*w, swapTrade, swapProvider.get()))
             co_return co_await _createSwapsXyzTransaction(ticket, *swapTrade);
+        const bool jupiter =
+            swapTrade && swapProvider && isProvider(*swapProvider, ExchangeProviderDescription::jupiter());
+        if (jupiter && w->type() == WalletType::solana && swapTrade->routerData &&
+            !swapTrade->routerData->isEmpty() && swapTrade->routerValue &&
+            !swapTrade->routerValue->isEmpty() && solana()) {
+            const std::shared_ptr<PendingTransaction> signedSwap =
+                co_await _createJupiterSwapTransaction(w, *swapTrade, swapProvider);
+            if (!*alive)
+                co_return std::shared_ptr<PendingTransaction>();
+            if (ticket != requestCounter) {
+                if (ownTimer)
+                    *ownTimer = false;
+                co_return std::shared_ptr<PendingTransaction>();
+            }
+            reactive::runInAction([&] {
+                pendingTransaction.set(signedSwap);
+                m_publishedTicket = ticket;
+                state.set(ExecutionState::success());
+            });
+            co_return signedSwap;
+        }
+        // A Jupiter trade's input address is the user's own: paid as a plain send it would swap nothing and
+        // still be recorded as done.
+        if (jupiter)
+            throw TransactionGenerationException(
+                QStringLiteral("Failed to process Jupiter swap: the trade carries no swap transaction"));
+
         bool anySendAll = false;
         BigInt total = 0;
         for (const auto& output : outputs.values()) {
@@ -676,6 +827,29 @@ SendViewModel::createTransaction(std::shared_ptr<ExchangeProvider> swapProvider,
         }
         if (!anySendAll && total <= 0)
             throw TransactionGenerationException(QStringLiteral("Amount must be greater than 0"));
+        if (swapTrade && swapProvider) {
+            const CryptoCurrency::Ptr paidCurrency =
+                swapTrade->from ? swapTrade->from : selectedCryptoCurrency.get();
+            const std::optional<Money> tradeAmount =
+                Money::tryParse(smartAmountSanitizer(swapTrade->amount), paidCurrency, false, false);
+            if (!tradeAmount || tradeAmount->sign() <= 0)
+                throw TransactionGenerationException(QStringLiteral("Trade amount must be greater than 0"));
+            // The deposit goes to the trade's address only, in the trade's currency: checked before the
+            // wallet (or its device) is asked to sign anything.
+            const QString deposit = swapTrade->inputAddress.value_or(QString()).trimmed();
+            if (deposit.isEmpty())
+                throw TransactionGenerationException(QStringLiteral("The trade has no deposit address"));
+            const bool hexAddresses = isEvmWalletType(w->type());
+            for (const auto& output : outputs.values())
+                if (!sameAddress(paidAddress(*output), deposit, hexAddresses))
+                    throw TransactionGenerationException(
+                        QStringLiteral("The transaction does not pay the trade's deposit address ") +
+                        deposit);
+            if (swapTrade->from && !swapTrade->from->titleAndTagEqual(*selectedCryptoCurrency.get()))
+                throw TransactionGenerationException(
+                    QStringLiteral("The transaction sends ") + selectedCryptoCurrency.get()->title() +
+                    QStringLiteral(", the trade expects ") + swapTrade->from->title());
+        }
         const auto credentials = _credentials(swapProvider);
         const std::shared_ptr<PendingTransaction> built = co_await w->createTransaction(credentials);
         if (!*alive)
@@ -687,6 +861,8 @@ SendViewModel::createTransaction(std::shared_ptr<ExchangeProvider> swapProvider,
         }
         if (!built)
             throw TransactionGenerationException(QStringLiteral("The wallet built no transaction"));
+        if (swapTrade && swapProvider)
+            checkTradeTransaction(*built, *swapTrade, *swapProvider);
         reactive::runInAction([&] {
             pendingTransaction.set(built);
             m_publishedTicket = ticket;
@@ -772,6 +948,20 @@ QCoro::Task<void> SendViewModel::commitTransaction() {
     if (failure) {
         const QString text = translateErrorMessage(failure, w->type(), currency());
         reactive::runInAction([&] { state.set(ExecutionState::failure(text)); });
+        // A swap that went out and failed on its way keeps the signature of what was sent.
+        QString signature;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const JupiterSwapFailedException& swapFailure) {
+            signature = swapFailure.signature();
+        } catch (...) {
+        }
+        try {
+            co_await _updateSolanaTrade(false, signature);
+        } catch (const std::exception& error) {
+            printV(QStringLiteral("The failed swap was not recorded on its trade: ") +
+                   QString::fromUtf8(error.what()));
+        }
         co_return;
     }
 
@@ -782,6 +972,14 @@ QCoro::Task<void> SendViewModel::commitTransaction() {
         if (pendingTransaction.get() == transaction)
             m_publishedTicket.reset();
     });
+    try {
+        co_await _updateSolanaTrade(true, transaction->id());
+    } catch (const std::exception& error) {
+        // The swap went out; only its record is behind, and the next look at the chain tells.
+        printV(QStringLiteral("The swap was not recorded on its trade: ") + QString::fromUtf8(error.what()));
+    }
+    if (!*alive)
+        co_return;
     try {
         snapshot->transactionId = transaction->id();
         scheduleFollowUps(snapshot);

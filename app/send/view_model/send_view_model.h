@@ -226,6 +226,11 @@ public:
     // True while `pendingTransaction` is a token approval that a trade's contract call needs first:
     // committing it sends the approval, waits for the allowance and builds the next step for confirmation.
     reactive::Computed<bool> isApprovalPending{[this] { return approvalShown(); }};
+    // True only for a Bitcoin wallet's transaction that spends a Taproot coin.
+    bool _hasTaprootInput(const PendingTransaction& transaction) const;
+    // Records the outcome of a Jupiter swap on its trade (its signature and "completed" or "failed") and
+    // stores it; any other trade is left alone. Storage errors pass on.
+    QCoro::Task<void> _updateSolanaTrade(bool success, QString transactionId);
 
     // Follow-ups of commits still scheduled (tests wait for them).
     int pendingFollowUps() const { return m_pendingFollowUps; }
@@ -259,6 +264,13 @@ private:
     void cancelDeviceTimer();
     void startDeviceTimer(int ticket);
     void fail(std::exception_ptr error);
+    // The checks of a swap deposit on the built transaction; TransactionGenerationException when it
+    // does not pay the trade as agreed.
+    void checkTradeTransaction(const PendingTransaction& built, const Trade& swapTrade,
+                               const ExchangeProvider& swapProvider) const;
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    _createJupiterSwapTransaction(std::shared_ptr<WalletBase> wallet, Trade swapTrade,
+                                  std::shared_ptr<ExchangeProvider> swapProvider);
     void runReplacement(std::shared_ptr<TransactionInfo> transaction, QString newFee);
     QCoro::Task<void> _handleOcpRequest(std::shared_ptr<PendingTransaction> transaction,
                                         CryptoCurrency::Ptr asset, OpenCryptoPayRequest request);

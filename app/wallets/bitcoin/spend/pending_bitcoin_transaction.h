@@ -79,7 +79,7 @@ public:
     bool hasChange() const { return m_hasChange; }
     bool isViewOnly() const { return m_isViewOnly; }
     bool isSendAll() const { return m_details.isSendAll; }
-    bool hasTaprootInputs() const { return m_details.hasTaprootInputs; }
+    bool hasTaprootInputs() const override { return m_details.hasTaprootInputs; }
     bool isMweb() const { return m_details.isMweb; }
     void setIsMweb(bool isMweb) { m_details.isMweb = isMweb; }
     int accountIndex() const { return m_accountIndex; }
@@ -90,7 +90,7 @@ public:
     const std::optional<PublicKeysByHash>& publicKeys() const { return m_details.publicKeys; }
 
     std::optional<PendingChange> change() const;
-    int outputCount() const { return int(m_tx.outputs.size()); }
+    int outputCount() const override { return int(m_tx.outputs.size()); }
     // One entry per non-change derived output: its address when it pays a silent payment, else none.
     std::vector<std::optional<QString>> stealthAddresses() const;
     // A new outgoing, pending record on every read.
