@@ -44,7 +44,7 @@ AppModule dashboardModule() {
         // The swap services' clients register with the factory; trades of a service without one are
         // neither watched nor refreshed on their details page.
         const auto providers = std::make_shared<ExchangeProviderFactory>();
-        registerStoredTradeClients(*providers, ExchangeEndpoints::defaults(), settings);
+        registerStoredTradeClients(*providers, ExchangeEndpoints::current(), settings);
         registry.registerSingleton(providers);
         registry.registerSingleton(std::shared_ptr<ExchangeProviderClients>(providers));
         registry.registerSingleton(std::make_shared<TradeMonitor>(

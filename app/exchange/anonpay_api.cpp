@@ -39,7 +39,7 @@ constexpr qint64 kMaxStatusAnswerBytes = 64 * 1024;
 } // namespace
 
 QString AnonPayApi::defaultHost() {
-    return ExchangeEndpoints::defaults().anonPayHost;
+    return ExchangeEndpoints::current().anonPayHost;
 }
 
 QCoro::Task<AnonpayStatusResponse> AnonPayApi::paymentStatus(QString invoiceId) const {

@@ -1,7 +1,8 @@
 #pragma once
 // Where the swap services' clients go and what they identify themselves with: build settings in one
 // record. Keys and affiliate ids are empty in this build; tests hand the clients a record of loopback
-// hosts instead. No key of it is ever logged or put into an error text.
+// hosts instead, or replace the record in force for a whole run of the application. No key of it is ever
+// logged or put into an error text.
 
 #include "core/app_version.h"
 
@@ -74,6 +75,10 @@ struct ExchangeEndpoints {
 
     // The record of this build.
     static const ExchangeEndpoints& defaults();
+    // The record the clients are made with: this build's, unless a test replaced it.
+    static const ExchangeEndpoints& current();
+    // For tests: the record in force until the next call.
+    static void replace(ExchangeEndpoints endpoints);
 };
 
 } // namespace qv

@@ -15,7 +15,7 @@ namespace qv {
 
 class ChainflipExchangeProvider : public ExchangeProvider {
 public:
-    explicit ChainflipExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::defaults());
+    explicit ChainflipExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::current());
 
     const ExchangeProviderDescription& description() const override;
     bool isAvailable() const override { return true; }

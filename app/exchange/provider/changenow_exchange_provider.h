@@ -18,7 +18,7 @@ class ChangeNowExchangeProvider : public ExchangeProvider {
 public:
     // The settings give the application version that trades report.
     explicit ChangeNowExchangeProvider(std::shared_ptr<const SettingsStore> settings,
-                                       ExchangeEndpoints endpoints = ExchangeEndpoints::defaults());
+                                       ExchangeEndpoints endpoints = ExchangeEndpoints::current());
 
     const ExchangeProviderDescription& description() const override;
     QString title() const override { return QStringLiteral("ChangeNOW"); }

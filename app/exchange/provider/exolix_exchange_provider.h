@@ -18,7 +18,7 @@ public:
     using LightningResolver = std::function<QCoro::Task<std::optional<QString>>(QString address)>;
 
     // Without a resolver a Lightning address is sent as it is.
-    explicit ExolixExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::defaults(),
+    explicit ExolixExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::current(),
                                     LightningResolver resolver = {});
 
     const ExchangeProviderDescription& description() const override;

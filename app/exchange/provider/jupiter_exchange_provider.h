@@ -16,7 +16,7 @@ public:
     // The wrapped-SOL mint, which stands for SOL in orders.
     static constexpr const char* wrappedSolMint = "So11111111111111111111111111111111111111112";
 
-    explicit JupiterExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::defaults());
+    explicit JupiterExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::current());
 
     const ExchangeProviderDescription& description() const override;
     bool isAvailable() const override { return true; }

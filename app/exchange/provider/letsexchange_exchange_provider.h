@@ -12,7 +12,7 @@ namespace qv {
 
 class LetsExchangeExchangeProvider : public ExchangeProvider {
 public:
-    explicit LetsExchangeExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::defaults());
+    explicit LetsExchangeExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::current());
 
     const ExchangeProviderDescription& description() const override;
     bool isAvailable() const override { return true; }

@@ -13,7 +13,7 @@ namespace qv {
 
 class NearIntentsExchangeProvider : public ExchangeProvider {
 public:
-    explicit NearIntentsExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::defaults());
+    explicit NearIntentsExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::current());
 
     const ExchangeProviderDescription& description() const override;
     bool isEnabled() const override { return true; }

@@ -10,7 +10,7 @@ namespace qv {
 
 class SideShiftExchangeProvider : public ExchangeProvider {
 public:
-    explicit SideShiftExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::defaults());
+    explicit SideShiftExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::current());
 
     const ExchangeProviderDescription& description() const override;
     bool isAvailable() const override { return true; }

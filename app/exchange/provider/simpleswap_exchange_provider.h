@@ -11,7 +11,7 @@ namespace qv {
 
 class SimpleSwapExchangeProvider : public ExchangeProvider {
 public:
-    explicit SimpleSwapExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::defaults());
+    explicit SimpleSwapExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::current());
 
     const ExchangeProviderDescription& description() const override;
     bool isAvailable() const override { return false; }

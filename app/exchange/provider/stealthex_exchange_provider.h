@@ -12,7 +12,7 @@ namespace qv {
 
 class StealthExExchangeProvider : public ExchangeProvider {
 public:
-    explicit StealthExExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::defaults());
+    explicit StealthExExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::current());
 
     const ExchangeProviderDescription& description() const override;
     // Its own spelling, not the description's "StealthEx".

@@ -15,7 +15,7 @@ namespace qv {
 
 class SwapsXyzExchangeProvider : public ExchangeProvider {
 public:
-    explicit SwapsXyzExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::defaults());
+    explicit SwapsXyzExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::current());
 
     const ExchangeProviderDescription& description() const override;
     bool isAvailable() const override { return true; }
@@ -36,7 +36,7 @@ public:
     // Tells the service the hash of a transaction sent on another virtual machine; true when it
     // confirms. Never fails.
     static QCoro::Task<bool> registerAltVmTx(int chainId, QString txHash, QString txId, QString vmId,
-                                             ExchangeEndpoints endpoints = ExchangeEndpoints::defaults());
+                                             ExchangeEndpoints endpoints = ExchangeEndpoints::current());
 
     // Where this client goes; the registration of a trade's transaction goes there too.
     const ExchangeEndpoints& endpoints() const { return m_endpoints; }

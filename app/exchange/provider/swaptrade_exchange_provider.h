@@ -13,7 +13,7 @@ namespace qv {
 
 class SwapTradeExchangeProvider : public ExchangeProvider {
 public:
-    explicit SwapTradeExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::defaults());
+    explicit SwapTradeExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::current());
 
     const ExchangeProviderDescription& description() const override;
     bool isEnabled() const override { return true; }

@@ -14,7 +14,7 @@ namespace qv {
 
 class ThorChainExchangeProvider : public ExchangeProvider {
 public:
-    explicit ThorChainExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::defaults());
+    explicit ThorChainExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::current());
 
     const ExchangeProviderDescription& description() const override;
     // Its own spelling, not the description's "ThorChain".

@@ -26,7 +26,7 @@ public:
     using Query = QList<std::pair<QString, QString>>;
 
     explicit TrocadorExchangeProvider(bool useTorOnly = false, ProviderStates providerStates = nullptr,
-                                      ExchangeEndpoints endpoints = ExchangeEndpoints::defaults());
+                                      ExchangeEndpoints endpoints = ExchangeEndpoints::current());
     // The settings' partner switches as the swap page's client reads them: live, at every rate request.
     static ProviderStates switchesOf(std::shared_ptr<const SettingsStore> settings);
 

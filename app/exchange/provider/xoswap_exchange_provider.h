@@ -14,7 +14,7 @@ namespace qv {
 
 class XOSwapExchangeProvider : public ExchangeProvider {
 public:
-    explicit XOSwapExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::defaults());
+    explicit XOSwapExchangeProvider(ExchangeEndpoints endpoints = ExchangeEndpoints::current());
 
     const ExchangeProviderDescription& description() const override;
     bool isEnabled() const override { return true; }
