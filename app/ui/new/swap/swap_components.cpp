@@ -28,15 +28,23 @@ TapFrame::TapFrame(std::function<void()> onTap, QWidget* parent) : QFrame(parent
 }
 
 void TapFrame::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && m_onTap)
-        m_onTap();
+    if (event->button() == Qt::LeftButton && rect().contains(event->pos()) && m_onTap) {
+        // The tap may close the page this frame is on (a picked row goes back): the event is taken here,
+        // so that it is not passed on to a parent that is gone, and the tap runs from a copy.
+        event->accept();
+        const std::function<void()> tap = m_onTap;
+        tap();
+        return;
+    }
     QFrame::mouseReleaseEvent(event);
 }
 
 void TapFrame::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
         m_onTap) {
-        m_onTap();
+        event->accept();
+        const std::function<void()> tap = m_onTap;
+        tap();
         return;
     }
     QFrame::keyPressEvent(event);
