@@ -44,8 +44,6 @@ const std::vector<RouteToCome>& routesToCome() {
         // Nodes and connections.
         {QStringLiteral("/connection_sync_page"), QStringLiteral("[b7-21]"), {}},
         {QStringLiteral("/manage_nodes"), QStringLiteral("[b7-21]"), {}},
-        // The swap page.
-        {QStringLiteral("/exchange"), QStringLiteral("[b6-14]"), {}},
         // The dapp connections of an EVM wallet.
         {QStringLiteral("/wallet-connect-connections-listing"),
          QStringLiteral("[b6-18]"),

@@ -30,6 +30,7 @@
 #include "core_services/proxy_wrapper.h"
 #include "core_services/qova_tor_instance.h"
 #include "dashboard/dashboard_registrations.h"
+#include "exchange/swap/exchange_swap_registrations.h"
 #include "lifecycle/backup/backup_registrations.h"
 #include "lifecycle/lifecycle_registrations.h"
 #include "send/send_registrations.h"
@@ -86,7 +87,8 @@ const WindowModule kWindowModules[] = {
     {sendModule, nullptr},
     {newScanModule, nullptr},
     {newSendModule, newSendRoutes},
-    {newSwapModule, nullptr},
+    {exchangeSwapModule, nullptr},
+    {newSwapModule, newSwapRoutes},
     {windowServicesModule, appCoreRoutes},
 };
 

@@ -14,6 +14,7 @@
 #include "ui/classic/routing/registered_page.h"
 #include "ui/classic/routing/route_table.h"
 #include "ui/new/send/any_pay_flow.h"
+#include "ui/new/send/send_page_routes.h"
 #include "ui/new/swap/new_swap_page.h"
 
 #include <QPointer>
@@ -25,18 +26,6 @@ std::optional<CurrencyPickerBalanceMap> depositBalanceByAsset(const BalanceViewM
         return std::nullopt;
     return currencyPickerBalances(*balances);
 }
-
-namespace {
-
-AuthNavigator* authNavigatorAbove(const QWidget* widget) {
-    for (const QWidget* w = widget; w; w = w->parentWidget()) {
-        if (auto* navigator = dynamic_cast<AuthNavigator*>(const_cast<QWidget*>(w)))
-            return navigator;
-    }
-    return nullptr;
-}
-
-} // namespace
 
 NewSwapPageArgs swapPageArgumentsOf(const std::any& arguments) {
     NewSwapPageArgs args;
@@ -66,7 +55,8 @@ NewSwapPage* makeNewSwapPage(ServiceRegistry& registry, const std::any& argument
     auto page = std::make_shared<QPointer<NewSwapPage>>();
     const auto auth = registry.get<AuthService>();
     args.authenticate = [page, auth](bool twoFactor, std::function<void(bool)> done) {
-        AuthNavigator* navigator = *page ? authNavigatorAbove(*page) : nullptr;
+        // Opened in a sheet (the home's Swap action), the page has the guard's navigator under the sheet.
+        AuthNavigator* navigator = *page ? authNavigatorFor(*page) : nullptr;
         if (!navigator)
             return;
         [](QCoro::Task<> step) -> QCoro::Task<> {
@@ -133,6 +123,21 @@ AppModule newSwapModule() {
                      });
     };
     return module;
+}
+
+std::vector<RouteEntry> newSwapRoutes() {
+    namespace F = route_flags;
+    const RouteMaker exchange = [](const RouteSettings& settings, ServiceRegistry& registry, const RouteTable&) {
+        // Another argument than a payment request is refused as the route is made.
+        const std::optional<PaymentRequest> request = route_args::optional<PaymentRequest>(settings.arguments);
+        return handleRouteWithPlatformAwareness([&registry, request](QWidget* parent) {
+            const std::any arguments = request ? std::any(*request) : std::any();
+            return buildRegisteredPage(registry, QStringLiteral("NewSwapPage"), arguments,
+                                       QStringLiteral("/exchange"), parent);
+        });
+    };
+    return {{QStringLiteral("/exchange"), PageRouteKind::standard, F::named | F::keepsArguments | F::surface,
+             exchange}};
 }
 
 } // namespace qv

@@ -7,17 +7,21 @@
 #include "app_core/registry_setup.h"
 #include "dashboard/balance_view_model.h"
 #include "dashboard/currency_picker_rules.h"
+#include "ui/classic/routing/route_table.h"
 
 #include <QWidget>
 
 #include <any>
 #include <optional>
+#include <vector>
 
 namespace qv {
 
 class ServiceRegistry;
 
 AppModule newSwapModule();
+// "/exchange": the swap page, with an optional payment request as its argument.
+std::vector<RouteEntry> newSwapRoutes();
 
 namespace newui {
 

@@ -1,5 +1,6 @@
 #include "ui/classic/app_core/app_modules.h"
 #include "ui/classic/app_core/app_routes.h"
+#include "send/payment_requests/payment_request.h"
 #include "ui/classic/routing/navigator.h"
 
 #include <QLabel>
@@ -80,6 +81,7 @@ TEST(RouteTable, EveryModuleRouteIsListedOnceWithItsKindAndFlags) {
         {"/show_keys", PageRouteKind::standard, F::none},
         {"/rescan", PageRouteKind::standard, F::atCreation},
         {"/fullscreen_qr", PageRouteKind::standard, F::none},
+        {"/exchange", PageRouteKind::standard, F::named | F::keepsArguments | F::surface},
     };
     for (const Spot& s : spots) {
         const auto it = std::find_if(routes.begin(), routes.end(), [&](const RouteEntry& r) {
@@ -94,10 +96,20 @@ TEST(RouteTable, EveryModuleRouteIsListedOnceWithItsKindAndFlags) {
 // Names of pages that are not part of the application show the no-route page, like any unknown name.
 TEST(RouteTable, NamesOfPagesNotBuiltGiveTheNoRoutePage) {
     for (const char* name :
-         {"/exchange", "/settings", "/bridge_receiving_wallet_page"}) {
+         {"/settings", "/bridge_receiving_wallet_page"}) {
         const PageRoute route = appRouteTable().createRoute(RouteSettings{QString::fromUtf8(name), {}});
         EXPECT_EQ(noRouteText(route), QStringLiteral("No route defined for ") + QString::fromUtf8(name));
     }
+}
+
+// The swap page's route keeps its name and takes a payment request or nothing; anything else is refused.
+TEST(RouteTable, TheSwapRouteTakesAnOptionalPaymentRequest) {
+    for (const std::any& argument : {std::any(), std::any(nullptr), std::any(PaymentRequest())}) {
+        const PageRoute route = appRouteTable().createRoute(RouteSettings{QStringLiteral("/exchange"), argument});
+        EXPECT_EQ(route.name, QStringLiteral("/exchange"));
+        EXPECT_TRUE(route.surface);
+    }
+    EXPECT_THROW(appRouteTable().createRoute(RouteSettings{QStringLiteral("/exchange"), 42}), RouteArgumentError);
 }
 
 TEST(RouteTable, EmptyNoRouteIsAnEmptyBox) {

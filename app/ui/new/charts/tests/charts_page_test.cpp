@@ -6,6 +6,7 @@
 #include "home_test_support.h"
 #include "qstring_printer.h"
 #include "scripted_price_store.h"
+#include "send/payment_requests/payment_request.h"
 #include "ui/new/charts/chart_modal.h"
 #include "ui/new/charts/chart_views.h"
 #include "ui/new/charts/charts_asset_grid.h"
@@ -13,6 +14,7 @@
 #include "ui/new/home/coin_action_row.h"
 #include "ui/new/kit/long_press_menu.h"
 #include "ui/new/pickers/currency_picker_sheet.h"
+#include "ui/classic/routing/registered_page.h"
 
 #include <haptics/haptics.h>
 
@@ -310,9 +312,20 @@ TEST_F(ChartsPageTest, TheChartSheetOffersBuyAndSellOnlyForAHeldCurrency) {
     ASSERT_TRUE(sheet);
     EXPECT_FALSE(sheet->findChild<QWidget*>(ChartModal::buyKey()));
     EXPECT_FALSE(sheet->findChild<QWidget*>(ChartModal::sellKey()));
+    // Swap opens the swap page over the chart sheet with the currency as its initial one.
+    std::vector<std::pair<std::optional<PaymentRequest>, CryptoCurrency::Ptr>> swaps;
+    registerPage(registry, QStringLiteral("NewSwapPage"), [&swaps](const std::any& arguments, QWidget* parent) {
+        swaps.push_back(route_args::as<std::pair<std::optional<PaymentRequest>, CryptoCurrency::Ptr>>(arguments));
+        auto* page = new QLabel(QStringLiteral("swap"), parent);
+        page->setObjectName(QStringLiteral("scripted_swap_page"));
+        return page;
+    });
     QTest::mouseClick(sheet->findChild<QWidget*>(ChartModal::swapKey()), Qt::LeftButton);
-    EXPECT_TRUE(
-        waitUntil([] { return noRouteText() == QStringLiteral("No route defined for /exchange"); }, 5000));
+    EXPECT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("scripted_swap_page")) != nullptr; }, 5000));
+    ASSERT_EQ(swaps.size(), 1u);
+    EXPECT_FALSE(swaps[0].first.has_value());
+    ASSERT_NE(swaps[0].second, nullptr);
+    EXPECT_EQ(swaps[0].second->title(), QStringLiteral("XMR"));
 }
 
 TEST_F(ChartsPageTest, FavoriteInTheSheetPinsItsCurrencyAndChangesNothingForThePinnedOne) {

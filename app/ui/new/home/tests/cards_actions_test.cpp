@@ -24,8 +24,8 @@ using newui::BalanceCard;
 using newui::CardsView;
 using newui::CoinActionRow;
 
-// Pages of elsewhere scripted: the send page keeps what it was opened with; the node list and the
-// WalletConnect list keep their arguments.
+// Pages of elsewhere scripted: the send and swap pages keep what they were opened with; the node list
+// and the WalletConnect list keep their arguments.
 class ScriptedPagesTest : public HomeTest {
 protected:
     void SetUp() override {
@@ -37,6 +37,13 @@ protected:
                          page->setObjectName(QStringLiteral("scripted_send_page"));
                          return page;
                      });
+        registerPage(registry, QStringLiteral("NewSwapPage"), [this](const std::any& arguments, QWidget* parent) {
+            swaps.push_back(
+                route_args::as<std::pair<std::optional<PaymentRequest>, CryptoCurrency::Ptr>>(arguments));
+            auto* page = new QLabel(QStringLiteral("swap"), parent);
+            page->setObjectName(QStringLiteral("scripted_swap_page"));
+            return page;
+        });
         const RouteMaker keep = [this](const RouteSettings& settings, ServiceRegistry&, const RouteTable&) {
             pushed.push_back({*settings.name, settings.arguments});
             return handleRouteWithPlatformAwareness([](QWidget* parent) { return new QWidget(parent); });
@@ -49,6 +56,7 @@ protected:
                 {QStringLiteral("/wallet-connect-connections-listing"), PageRouteKind::standard, 0, keep}});
     }
     std::vector<SendPageParams> sends;
+    std::vector<std::pair<std::optional<PaymentRequest>, CryptoCurrency::Ptr>> swaps;
     std::vector<std::pair<QString, std::any>> pushed;
 };
 
@@ -306,7 +314,7 @@ private:
     QovaTorInstancePtr m_tor;
 };
 
-TEST_F(ActionRowTest, TheButtonsTheirSizesAndThePagesNotBuiltYet) {
+TEST_F(ActionRowTest, TheButtonsTheirSizesAndThePagesTheyOpen) {
     CoinActionRow* row = build(WalletType::litecoin, false, false);
     ASSERT_EQ(row->buttons().size(), 3u);
     EXPECT_FALSE(row->findChild<QWidget*>(CoinActionRow::swapKey())->isVisible());
@@ -322,8 +330,17 @@ TEST_F(ActionRowTest, TheButtonsTheirSizesAndThePagesNotBuiltYet) {
     closeWindowAndDialogs(window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // The swap page, without a payment request or an initial currency outside Lightning mode.
     QTest::mouseClick(row->findChild<QWidget*>(CoinActionRow::swapKey()), Qt::LeftButton);
-    EXPECT_TRUE(waitUntil([] { return noRouteText() == QStringLiteral("No route defined for /exchange"); }));
+    EXPECT_TRUE(waitUntil([] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* page = top->findChild<QWidget*>(QStringLiteral("scripted_swap_page")); page && page->isVisible())
+                return true;
+        return false;
+    }));
+    ASSERT_EQ(swaps.size(), 1u);
+    EXPECT_FALSE(swaps[0].first.has_value());
+    EXPECT_EQ(swaps[0].second, nullptr);
     EXPECT_EQ(shownSheetBarrier(), QColor(0, 0, 0, 85));
 }
 
