@@ -134,7 +134,8 @@ QJsonObject readSelection(const qvprefs::Preferences& preferences) {
 } // namespace
 
 ExchangeViewModel::ExchangeViewModel(ExchangeViewModelCollaborators collaborators)
-    : WalletChangeListenerViewModel(collaborators.appStore), m_c(std::move(collaborators)) {
+    : WalletChangeListenerViewModel(collaborators.appStore), m_c(std::move(collaborators)),
+      m_lastWallet(_wallet.get()) {
     if (m_c.scheduler) {
         m_scheduler = m_c.scheduler;
     } else if (reactive::Scheduler* fallback = reactive::defaultScheduler()) {
@@ -143,7 +144,7 @@ ExchangeViewModel::ExchangeViewModel(ExchangeViewModelCollaborators collaborator
         m_ownScheduler = std::make_unique<QtTimerScheduler>();
         m_scheduler = m_ownScheduler.get();
     }
-    const auto currentWallet = _wallet.get();
+    const auto currentWallet = wallet();
     const auto own = ownCurrencyOf(*currentWallet);
     SettingsStore& settings = *m_c.appStore->settingsStore;
 
@@ -343,7 +344,7 @@ void ExchangeViewModel::_setAvailableProviders() {
 }
 
 void ExchangeViewModel::_initialPairBasedOnWallet() {
-    const auto w = _wallet.get();
+    const auto w = wallet();
     auto [deposit, receive] = initialPair(w->type(), ownCurrencyOf(*w));
     depositCurrency = deposit;
     receiveCurrency = receive;
@@ -446,7 +447,7 @@ ExchangeViewModel::updateAllTrocadorProviderStates(std::shared_ptr<TrocadorExcha
 // ---- the pair ----
 
 bool ExchangeViewModel::useSameWalletAddress(const CryptoCurrency::Ptr& currency) const {
-    const auto w = _wallet.get();
+    const auto w = wallet();
     const auto own = ownCurrencyOf(*w);
     if (!currency || !own)
         return false;
@@ -620,10 +621,12 @@ std::vector<CryptoCurrency::Ptr> ExchangeViewModel::receiveCurrencies() const {
 // ---- the rest of the state ----
 
 std::shared_ptr<WalletBase> ExchangeViewModel::wallet() const {
-    return _wallet.get();
+    if (auto current = _wallet.get())
+        m_lastWallet = std::move(current);
+    return m_lastWallet;
 }
 SyncStatusPtr ExchangeViewModel::status() const {
-    return _wallet.get()->syncStatus.get();
+    return wallet()->syncStatus.get();
 }
 FeesViewModel* ExchangeViewModel::feesViewModel() const {
     return m_c.feesViewModel.get();
@@ -636,7 +639,7 @@ std::shared_ptr<UnspentCoinsListViewModel> ExchangeViewModel::unspentCoinsListVi
 }
 
 bool ExchangeViewModel::isElectrumWallet() const {
-    switch (_wallet.get()->type()) {
+    switch (wallet()->type()) {
     case WalletType::bitcoin:
     case WalletType::litecoin:
     case WalletType::bitcoinCash:

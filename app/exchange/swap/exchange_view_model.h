@@ -224,6 +224,9 @@ private:
     std::shared_ptr<bool> m_bestRateSync;
     int m_pendingWork = 0;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // The last current wallet: while none is current (the wallet closed under an open page) the view
+    // model goes on with it rather than reading a null wallet.
+    mutable std::shared_ptr<WalletBase> m_lastWallet;
 };
 
 } // namespace qv

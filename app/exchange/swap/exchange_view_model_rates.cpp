@@ -555,8 +555,10 @@ void ExchangeViewModel::showFiatCurrencyPicker(FiatCurrencyPicker& picker) {
 // ---- send-all and the available balance ----
 
 bool ExchangeViewModel::hasAllAmount() const {
-    const auto w = _wallet.get();
+    const auto w = wallet();
     const auto deposit = depositCurrency.get();
+    if (!w || !deposit)
+        return false;
     switch (w->type()) {
     case WalletType::monero:
     case WalletType::bitcoin:
@@ -573,7 +575,7 @@ bool ExchangeViewModel::hasAllAmount() const {
 
 QCoro::Task<> ExchangeViewModel::calculateDepositAllAmount() {
     auto alive = m_alive;
-    const auto w = _wallet.get();
+    const auto w = wallet();
     const auto deposit = depositCurrency.get();
     const auto& settings = *m_c.appStore->settingsStore;
     // An amount typed or another deposit currency picked while the wallet is asked wins over the
@@ -660,7 +662,7 @@ QCoro::Task<> ExchangeViewModel::calculateDepositAllAmount() {
 
 QCoro::Task<> ExchangeViewModel::updateDepositAvailableAmount() {
     auto alive = m_alive;
-    const auto w = _wallet.get();
+    const auto w = wallet();
     const auto deposit = depositCurrency.get();
     if (isLightning(deposit)) {
         start(pollLightningBalance(deposit), "Lightning balance poll");
@@ -686,7 +688,7 @@ QCoro::Task<> ExchangeViewModel::pollLightningBalance(CryptoCurrency::Ptr rememb
         co_await SchedulerSleep{m_scheduler, std::chrono::milliseconds(400)};
         if (!*alive || !sameCurrency(depositCurrency.get(), remembered))
             co_return;
-        const auto w = _wallet.get();
+        const auto w = wallet();
         if (const auto balance = w->balance.get(remembered); balance && *balance) {
             depositAvailableAmount = amountParsingProxy()->asDisplayString((*balance)->available());
             co_return;
@@ -695,14 +697,14 @@ QCoro::Task<> ExchangeViewModel::pollLightningBalance(CryptoCurrency::Ptr rememb
 }
 
 const TransactionPriority* ExchangeViewModel::transactionPriority() const {
-    const auto w = _wallet.get();
+    const auto w = wallet();
     if (const TransactionPriority* stored = m_c.appStore->settingsStore->getPriority(w->type(), w->chainId()))
         return stored;
     throw BadWalletTypeException(QStringLiteral("Unexpected type ") + enumToString(w->type()));
 }
 
 std::optional<QString> ExchangeViewModel::balanceDisplay() const {
-    const auto w = _wallet.get();
+    const auto w = wallet();
     const auto deposit = depositCurrency.get();
     std::shared_ptr<Balance> balance;
     if (isEvmWallet(w->type()) || w->type() == WalletType::solana || w->type() == WalletType::tron) {

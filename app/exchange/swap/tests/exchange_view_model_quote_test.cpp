@@ -831,5 +831,18 @@ TEST_F(ExchangeViewModelQuoteTest, WalletsThatHoldEachSide) {
     settle(*vm);
 }
 
+TEST_F(ExchangeViewModelQuoteTest, AWalletClosedUnderAnOpenPageLeavesTheLastOneInPlace) {
+    const auto opened = useWallet(WalletType::bitcoin);
+    auto vm = make();
+    settle(*vm);
+    reactive::runInAction([&] { appStore->wallet.set(nullptr); });
+    // The page still reads what it shows; it reads the wallet it was opened for.
+    EXPECT_EQ(vm->wallet(), opened);
+    EXPECT_TRUE(vm->hasAllAmount());
+    EXPECT_NE(vm->status(), nullptr);
+    EXPECT_TRUE(vm->isElectrumWallet());
+    settle(*vm);
+}
+
 } // namespace
 } // namespace qv::test

@@ -311,6 +311,8 @@ void SwapAmountBox::refreshFiatBar() {
     bar.fiatAmount = fiat;
     bar.cryptoSymbol = symbol;
     bar.fiatSymbol = fiatSymbol;
+    // An amount without a fiat value has no known price: unknown, not 0.
+    bar.priceKnown = fiat.isEmpty() ? crypto.isEmpty() || vm.isFiatDisabled() : true;
     if (maxActive)
         bar.maxAmount = vm.depositAvailableAmount.get();
     else if (!m_args.isReceive)
