@@ -72,7 +72,8 @@ TransactionErrorActions::TransactionErrorActions(const QString& error, std::func
 SendConfirmBottomWidget::SendConfirmBottomWidget(reactive::Observable<ExecutionState>& state,
                                                  std::function<void()> onSwipe, std::function<void()> onClose,
                                                  QWidget* parent)
-    : QWidget(parent), m_onSwipe(std::move(onSwipe)), m_onClose(std::move(onClose)) {
+    : QWidget(parent), m_onSwipe(std::move(onSwipe)), m_onClose(std::move(onClose)),
+      m_swipeText(tr("Swipe to send")), m_buttonText(tr("Send")) {
     setObjectName(QStringLiteral("send_confirm_bottom_widget"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -85,6 +86,26 @@ SendConfirmBottomWidget::~SendConfirmBottomWidget() = default;
 
 void SendConfirmBottomWidget::setDevicePrompt(HardwareWalletType type, std::optional<QString> notice) {
     m_devicePrompt = std::pair{type, std::move(notice)};
+}
+
+void SendConfirmBottomWidget::setSwipeTexts(const QString& swipeText, const QString& buttonText) {
+    if (swipeText == m_swipeText && buttonText == m_buttonText)
+        return;
+    m_swipeText = swipeText;
+    m_buttonText = buttonText;
+    if (m_shownKind != ExecutionState::Kind::executedSuccessfully || !m_shown)
+        return;
+    // The next step's swipe: a drag of the old one has no business carrying over.
+    const int index = m_layout->indexOf(m_shown);
+    m_shown->hide();
+    m_shown->deleteLater();
+    m_shown = makeSwiper();
+    m_layout->insertWidget(index < 0 ? m_layout->count() : index, m_shown, 0, Qt::AlignBottom);
+    m_shown->show();
+}
+
+QWidget* SendConfirmBottomWidget::makeSwiper() {
+    return new ConfirmSwiper(m_swipeText, m_buttonText, m_onSwipe, this);
 }
 
 void SendConfirmBottomWidget::showState(const ExecutionState& state) {
@@ -136,7 +157,7 @@ void SendConfirmBottomWidget::showState(const ExecutionState& state) {
     }
     switch (*kind) {
     case Kind::executedSuccessfully:
-        m_shown = new ConfirmSwiper(tr("Swipe to send"), tr("Send"), m_onSwipe, this);
+        m_shown = makeSwiper();
         break;
     case Kind::isExecuting:
         m_shown = new LoadingBottomWidget(tr("Generating transaction") + QStringLiteral("..."), this);

@@ -49,6 +49,10 @@ public:
     // A hardware wallet's payment: while the device is awaited the bottom asks to go on on it, with the note.
     // Without one, nothing shows then.
     void setDevicePrompt(HardwareWalletType type, std::optional<QString> notice);
+    // What the swipe says and, in its button form, the button; "Swipe to send" and "Send" unless set. A
+    // swipe shown now is replaced when the texts change.
+    void setSwipeTexts(const QString& swipeText, const QString& buttonText);
+    const QString& swipeText() const { return m_swipeText; }
 
     // The kind whose part is shown; none while nothing is.
     std::optional<ExecutionState::Kind> shownKind() const { return m_shownKind; }
@@ -63,6 +67,7 @@ protected:
 private:
     void showState(const ExecutionState& state);
     void crossFade(int heightBefore);
+    QWidget* makeSwiper();
 
     std::function<void()> m_onSwipe;
     std::function<void()> m_onClose;
@@ -72,6 +77,8 @@ private:
     QVariantAnimation* m_resize = nullptr;
     std::optional<ExecutionState::Kind> m_shownKind;
     QString m_shownText;
+    QString m_swipeText;
+    QString m_buttonText;
     std::optional<std::pair<HardwareWalletType, std::optional<QString>>> m_devicePrompt;
     std::vector<reactive::Disposer> m_disposers;
 };

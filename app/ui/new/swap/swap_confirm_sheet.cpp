@@ -51,7 +51,7 @@ QString iconOf(const CryptoCurrency::Ptr& currency) {
 
 std::vector<SwapDetailRow> swapDetailRows(const ExchangeViewModelInterface& viewModel,
                                           const ExchangeTradeViewModelInterface& tradeViewModel,
-                                          const QString& receiveAmount) {
+                                          const QString& receiveAmount, SwapConfirmStep step) {
     const Trade trade = tradeViewModel.trade.get();
     const auto from = trade.from ? trade.from : viewModel.depositCurrency.get();
     const auto to = trade.to ? trade.to : viewModel.receiveCurrency.get();
@@ -60,6 +60,26 @@ std::vector<SwapDetailRow> swapDetailRows(const ExchangeViewModelInterface& view
     const QString receive = QStringLiteral("Receive");
     const QString swapId = QStringLiteral("Swap ID (Tap to copy)");
 
+    if (step != SwapConfirmStep::single) {
+        const QString symbol = from ? from->title() : QString();
+        const QString approval = QStringLiteral("Approval");
+        if (step == SwapConfirmStep::approval)
+            rows.push_back({approval, QStringLiteral("approval"), QStringLiteral("Approve ") + symbol,
+                            QStringLiteral("Step 1 of 2"),
+                            QStringLiteral("Lets the swap contract spend the ") + symbol +
+                                QStringLiteral(" of this swap. Nothing is swapped yet: the swap follows "
+                                               "for a second confirmation.")});
+        else {
+            const SendViewModel* sending = tradeViewModel.sendViewModel();
+            const bool ready =
+                sending && sending->state.get().kind == ExecutionState::Kind::executedSuccessfully;
+            rows.push_back({approval, QStringLiteral("approval"), symbol + QStringLiteral(" approval sent"),
+                            QStringLiteral("Step 2 of 2"),
+                            ready ? QStringLiteral("The approval is on chain. Confirm the swap itself now.")
+                                  : QStringLiteral("The swap is prepared for confirmation once the "
+                                                   "approval is on chain.")});
+        }
+    }
     QString sendValue;
     if (from) {
         const auto amount = Money::tryParse(smartAmountSanitizer(trade.amount), from);
@@ -73,7 +93,8 @@ std::vector<SwapDetailRow> swapDetailRows(const ExchangeViewModelInterface& view
             // Without fiat display the fee stands alone rather than beside empty brackets.
             rows.push_back({send,
                             QStringLiteral("fee"),
-                            QStringLiteral("Fee"),
+                            step == SwapConfirmStep::approval ? QStringLiteral("Approval fee")
+                                                              : QStringLiteral("Fee"),
                             fiat.isEmpty()
                                 ? pending->feeFormatted()
                                 : pending->feeFormatted() + QStringLiteral(" (") + fiat + QLatin1Char(')'),
@@ -150,7 +171,18 @@ SwapTransactionDetails::SwapTransactionDetails(const SwapConfirmArgs& args, std:
     m_list->setSpacing(0);
     column->addLayout(m_list);
     const QString receiveAmount = args.receiveAmount;
-    auto rows = [this, receiveAmount] { return swapDetailRows(*m_viewModel, *m_trade, receiveAmount); };
+    SendViewModel* sending = m_trade->sendViewModel();
+    std::function<bool()> approving = args.approvalPending;
+    if (!approving)
+        approving = [sending] { return sending && sending->isApprovalPending.get(); };
+    // Once an approval was shown, whatever follows is the swap it was for.
+    auto rows = [this, receiveAmount, approving] {
+        if (approving())
+            m_step = SwapConfirmStep::approval;
+        else if (m_step == SwapConfirmStep::approval)
+            m_step = SwapConfirmStep::afterApproval;
+        return swapDetailRows(*m_viewModel, *m_trade, receiveAmount, m_step);
+    };
     showRows(reactive::untracked(rows));
     // The fee row comes once the deposit transaction exists; the rest follows the trade.
     m_disposers.push_back(
@@ -177,19 +209,31 @@ SwapTransactionDetails::SwapTransactionDetails(const SwapConfirmArgs& args, std:
         return;
     }
     if (SendViewModel* send = m_trade->sendViewModel()) {
+        std::function<QCoro::Task<>()> commit = args.commit;
+        if (!commit)
+            commit = [send]() -> QCoro::Task<> { co_await send->commitTransaction(); };
         m_bottom = new SendConfirmBottomWidget(
             send->state,
-            [send] {
-                [](SendViewModel* vm) -> QCoro::Task<> {
+            [commit] {
+                [](std::function<QCoro::Task<>()> run) -> QCoro::Task<> {
                     try {
-                        co_await vm->commitTransaction();
+                        QCoro::Task<> committing = run();
+                        co_await std::move(committing);
                     } catch (const std::exception&) {
                         // Nothing was built to commit: the build was dropped before the swipe ended.
                     }
-                }(send);
+                }(commit);
             },
             close, this);
         action->addWidget(m_bottom);
+        const auto swipeTexts = [this](bool approval) {
+            if (approval)
+                m_bottom->setSwipeTexts(QStringLiteral("Swipe to approve"), QStringLiteral("Approve"));
+            else
+                m_bottom->setSwipeTexts(QStringLiteral("Swipe to send"), QStringLiteral("Send"));
+        };
+        swipeTexts(reactive::untracked(approving));
+        m_disposers.push_back(reactive::reaction(approving, swipeTexts));
     }
 }
 

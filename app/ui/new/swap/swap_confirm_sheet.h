@@ -39,10 +39,15 @@ struct SwapDetailRow {
     bool operator==(const SwapDetailRow&) const = default;
 };
 
+// What the sheet asks the user to confirm: the deposit alone, a token approval the swap's contract call
+// needs first, or that call once its approval was sent.
+enum class SwapConfirmStep { single, approval, afterApproval };
+
 // The rows of the details list, in order.
 std::vector<SwapDetailRow> swapDetailRows(const ExchangeViewModelInterface& viewModel,
                                           const ExchangeTradeViewModelInterface& tradeViewModel,
-                                          const QString& receiveAmount);
+                                          const QString& receiveAmount,
+                                          SwapConfirmStep step = SwapConfirmStep::single);
 
 struct SwapConfirmArgs {
     std::shared_ptr<ExchangeViewModelInterface> viewModel;
@@ -55,6 +60,11 @@ struct SwapConfirmArgs {
     std::shared_ptr<HardwareWalletViewModel> hardwareWallet;
     // Opens "/device/connect" with these parameters; ends when that page has gone.
     std::function<QCoro::Task<>(ConnectDevicePageParams)> connectDevice;
+    // Whether the transaction shown is a token approval the swap needs first; null: the send view
+    // model's own word.
+    std::function<bool()> approvalPending;
+    // Commits the transaction shown; null: the send view model's commitTransaction.
+    std::function<QCoro::Task<>()> commit;
 };
 
 class SwapTransactionDetails : public QWidget {
@@ -67,6 +77,7 @@ public:
     QSize sizeHint() const override;
     // Null for a deposit from an external wallet.
     SendConfirmBottomWidget* bottom() const { return m_bottom; }
+    SwapConfirmStep step() const { return m_step; }
 
 private:
     void showRows(const std::vector<SwapDetailRow>& rows);
@@ -78,6 +89,7 @@ private:
     QVBoxLayout* m_list = nullptr;
     QWidget* m_rows = nullptr;
     SendConfirmBottomWidget* m_bottom = nullptr;
+    SwapConfirmStep m_step = SwapConfirmStep::single;
     std::vector<reactive::Disposer> m_disposers;
 };
 

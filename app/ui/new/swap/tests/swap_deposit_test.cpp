@@ -91,6 +91,8 @@ protected:
         newui::SwapConfirmArgs a = confirmArgs(vm, trade, QStringLiteral("0.5"));
         a.scheduler = &clock;
         a.hardwareWallet = device;
+        a.approvalPending = approvalPending;
+        a.commit = commit;
         a.connectDevice = [this](ConnectDevicePageParams params) -> QCoro::Task<> {
             connects.push_back(params);
             if (deviceAppears) {
@@ -109,12 +111,47 @@ protected:
         return shownWidget<newui::SwapConfirmSheet>(QStringLiteral("swap_confirm_sheet"));
     }
     // The value of the row shown now (a rebuilt list leaves its old rows hidden until they are deleted).
-    static QString rowValue(QWidget& sheet, const char* id) {
-        for (auto* label :
-             sheet.findChildren<QLabel*>(QStringLiteral("swap_detail_%1_value").arg(QLatin1String(id))))
+    static QString rowValue(QWidget& sheet, const char* id, const char* part = "value") {
+        for (auto* label : sheet.findChildren<QLabel*>(
+                 QStringLiteral("swap_detail_%1_%2").arg(QLatin1String(id), QLatin1String(part))))
             if (label->isVisible())
                 return label->text();
         return QStringLiteral("<none>");
+    }
+    // A trade paid by a token approval and then the swap's contract call. Until the approval is sent the
+    // sheet is told it is one; its commit runs as the send view model's does: sent (committing), the
+    // allowance awaited (`onChain`), the swap's call built and published for a second confirmation.
+    void prepareApproval() {
+        prepare();
+        Trade t = trade->trade.get();
+        t.from = CryptoCurrency::deserialize(currency_raw::usdterc20);
+        t.amount = QStringLiteral("25");
+        t.setProvider(ExchangeProviderDescription::swapsXyz());
+        reactive::runInAction([&] {
+            vm->depositCurrency.set(t.from);
+            trade->trade.set(t);
+            approving.set(true);
+        });
+        onChain.shut();
+        approvalPending = [this] { return approving.get(); };
+        commit = [this]() -> QCoro::Task<> {
+            if (!approving.get()) {
+                co_await send->commitTransaction();
+                co_return;
+            }
+            ++approvalsSent;
+            reactive::runInAction([&] {
+                approving.set(false);
+                send->pendingTransaction.set(nullptr);
+                send->state.set(ExecutionState::committing());
+            });
+            co_await onChain.wait();
+            QCoro::Task<std::shared_ptr<PendingTransaction>> building = send->createTransaction();
+            co_await std::move(building);
+        };
+    }
+    static newui::ConfirmSwiper* swiperOf(newui::SwapConfirmSheet& sheet) {
+        return qobject_cast<newui::ConfirmSwiper*>(sheet.details()->bottom()->shown());
     }
 
     SendFixture f;
@@ -125,7 +162,13 @@ protected:
     std::shared_ptr<FakeDevice> device = std::make_shared<FakeDevice>();
     bool deviceAppears = false;
     std::vector<ConnectDevicePageParams> connects;
+    // Null: the send view model's own approval flag and commit.
+    std::function<bool()> approvalPending;
+    std::function<QCoro::Task<>()> commit;
     reactive::ManualScheduler clock;
+    reactive::Observable<bool> approving{false};
+    Gate onChain;
+    int approvalsSent = 0;
     int closed = 0;
     QWidget window;
 
@@ -289,8 +332,64 @@ TEST_F(SwapDepositTest, ATapOnTheIdRowsCopiesTheWholeIdAndTheMemoRowSaysCopied) 
     EXPECT_TRUE(wrapper("provider")->findChild<QWidget*>(QStringLiteral("swap_detail_provider_copy")));
 }
 
-// The sheet of a deposit ready to swipe, with its fee, and the committed screen after the swipe, in both
-// themes: written into SHOTS_DIR (swap_deposit_<what>_<theme>.png) when it is set.
+TEST_F(SwapDepositTest, AnApprovalIsSwipedFirstAndTheSwapOnASecondSwipe) {
+    prepareApproval();
+    newui::SwapConfirmSheet* sheet = open();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return send->state.get().kind == Kind::executedSuccessfully; }, 3000));
+    QApplication::processEvents();
+    EXPECT_EQ(sheet->details()->step(), newui::SwapConfirmStep::approval);
+    EXPECT_EQ(rowValue(*sheet, "approval", "title"), QStringLiteral("Approve USDT"));
+    EXPECT_EQ(rowValue(*sheet, "approval"), QStringLiteral("Step 1 of 2"));
+    EXPECT_TRUE(rowValue(*sheet, "approval", "below").contains(QStringLiteral("second confirmation")));
+    EXPECT_EQ(rowValue(*sheet, "fee", "title"), QStringLiteral("Approval fee"));
+    auto* swiper = swiperOf(*sheet);
+    ASSERT_TRUE(swiper);
+    EXPECT_EQ(swiper->hint()->text(), QStringLiteral("Swipe to approve"));
+
+    wallet->gate.shut();
+    swiper->dragBy(swiper->maxDrag() + 10);
+    swiper->endDrag();
+    EXPECT_EQ(approvalsSent, 1);
+    EXPECT_EQ(send->state.get().kind, Kind::transactionCommitting);
+    EXPECT_EQ(sheet->details()->bottom()->shownKind(), Kind::transactionCommitting);
+    QApplication::processEvents();
+    EXPECT_EQ(rowValue(*sheet, "approval", "title"), QStringLiteral("USDT approval sent"));
+    EXPECT_TRUE(rowValue(*sheet, "approval", "below").contains(QStringLiteral("once the approval is on chain")));
+    EXPECT_EQ(rowValue(*sheet, "fee"), QStringLiteral("<none>")) << "the approval's fee left with it";
+
+    onChain.open();
+    EXPECT_EQ(sheet->details()->bottom()->shownKind(), Kind::isExecuting);
+    wallet->gate.open();
+    ASSERT_TRUE(waitUntil([&] { return send->state.get().kind == Kind::executedSuccessfully; }, 3000));
+    QApplication::processEvents();
+    EXPECT_FALSE(sheet->isCommitted()) << "an approval is not the committed swap";
+    EXPECT_EQ(sheet->details()->step(), newui::SwapConfirmStep::afterApproval);
+    EXPECT_EQ(rowValue(*sheet, "approval"), QStringLiteral("Step 2 of 2"));
+    EXPECT_TRUE(rowValue(*sheet, "approval", "below").contains(QStringLiteral("Confirm the swap")));
+    EXPECT_EQ(rowValue(*sheet, "fee", "title"), QStringLiteral("Fee"));
+    EXPECT_EQ(rowValue(*sheet, "fee"), send->pendingTransaction.get()->feeFormatted() +
+                                           QStringLiteral(" (0.06 USD)"));
+    swiper = swiperOf(*sheet);
+    ASSERT_TRUE(swiper);
+    EXPECT_EQ(swiper->hint()->text(), QStringLiteral("Swipe to send"));
+    EXPECT_EQ(swiper->dragPosition(), newui::ConfirmSwiper::kInset) << "the second swipe starts afresh";
+
+    swiper->dragBy(swiper->maxDrag() + 10);
+    swiper->endDrag();
+    ASSERT_TRUE(waitUntil([&] { return send->state.get().kind == Kind::transactionCommitted; }, 3000));
+    ASSERT_EQ(wallet->made.size(), 2u);
+    EXPECT_EQ(wallet->made[0]->commits, 0) << "the approval went through the script, not the wallet";
+    EXPECT_EQ(wallet->made[1]->commits, 1);
+    EXPECT_EQ(approvalsSent, 1);
+    EXPECT_TRUE(sheet->isCommitted());
+    EXPECT_TRUE(sheet->committedScreen()->isVisible());
+    clock.advance(newui::SwapConfirmSheet::kCloseAfterCommit);
+    EXPECT_EQ(closed, 1);
+}
+
+// The sheet of a deposit ready to swipe, with its fee, the committed screen after the swipe, and the
+// sheet of a token approval, in both themes: written into SHOTS_DIR (swap_deposit_<what>_<theme>.png) when it is set.
 TEST_F(SwapDepositTest, PicturesOfTheReadyDepositAndTheCommittedScreen) {
     auto prefs = qvprefs::Preferences::inMemory();
     ThemeStore themes{[] { return ThemeBrightness::light; }};
@@ -339,6 +438,25 @@ TEST_F(SwapDepositTest, PicturesOfTheReadyDepositAndTheCommittedScreen) {
         auto* done = sheet->findChild<QWidget*>(QStringLiteral("transaction_committed_done"));
         ASSERT_TRUE(done && done->isVisible());
         picture(*sheet, QStringLiteral("committed"), name);
+
+        closeSheets();
+        trade = std::make_shared<ScriptedTradeViewModel>();
+        prepareApproval();
+        sheet = open();
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitUntil([&] { return send->pendingTransaction.get() != nullptr; }, 3000));
+        QApplication::processEvents();
+        ASSERT_TRUE(swiperOf(*sheet));
+        picture(*sheet, QStringLiteral("approval"), name);
+        for (const QString& key : {QStringLiteral("confirm_swiper"), QStringLiteral("swap_detail_approval"),
+                                   QStringLiteral("swap_detail_fee"), QStringLiteral("swap_detail_provider")}) {
+            QWidget* part = shown(key);
+            ASSERT_TRUE(part) << key.toStdString();
+            const QRect box(part->mapTo(sheet->window(), QPoint(0, 0)), part->size());
+            EXPECT_TRUE(sheet->window()->rect().contains(box)) << key.toStdString();
+        }
+        approvalPending = nullptr;
+        commit = nullptr;
     }
 }
 
