@@ -5,6 +5,7 @@
 // values and actions are virtual, and a computed value read inside a reaction is followed.
 
 #include "buy/payment_type.h"
+#include "buy/trade_pair.h"
 #include "core/crypto_currency.h"
 #include "core/money.h"
 
@@ -23,16 +24,61 @@ class QWidget;
 namespace qv {
 
 class FiatCurrency;
+class BuyQuote;
 
 enum class BuySellPageMode { buy, sell };
 
-// The provider a quote comes from.
+// One way of paying a provider. `title` and the icons are derived from the type's table entry, falling
+// back to what the provider gave; `make` derives them.
+struct PaymentMethod {
+    QString title;
+    PaymentType paymentType = PaymentType::unknown;
+    QString lightIconPath;
+    QString darkIconPath;
+    // The all-methods, debit-card and bank-transfer icons take the text colour.
+    bool isMonochrome = false;
+    QString givenTitle;
+    QString givenIconPath;
+    // The provider's own id of the method, sent back with a quote request.
+    std::optional<QString> customPaymentMethodType;
+    bool operator==(const PaymentMethod&) const = default;
+
+    static PaymentMethod make(PaymentType type, QString givenTitle, QString givenIconPath,
+                              std::optional<QString> customPaymentMethodType = std::nullopt);
+    // The entry the lists start with.
+    static PaymentMethod all();
+    // A provider's id (any case) to the type; none for an absent or unlisted id.
+    static std::optional<PaymentType> getPaymentTypeId(const std::optional<QString>& id);
+};
+
+// A buy or sell provider: its texts, the pairs it serves, its payment methods and quotes, and the launch
+// of its hosted page. The defaults serve nothing.
 class BuyProvider {
 public:
+    using Quotes = std::vector<std::shared_ptr<BuyQuote>>;
+
     virtual ~BuyProvider() = default;
     virtual QString title() const = 0;
     virtual QString lightIcon() const = 0;
     virtual QString darkIcon() const = 0;
+    // Whether its quotes come from several underlying ramps (they are titled by the ramp).
+    virtual bool aggregatesRamps() const { return false; }
+    virtual QString toString() const { return title(); }
+    virtual const SupportedPairs& pairs() const;
+
+    // `fiatCurrency` is the fiat code ("EUR").
+    virtual QCoro::Task<std::vector<PaymentMethod>> getAvailablePaymentTypes(QString fiatCurrency,
+                                                                             CryptoCurrency::Ptr cryptoCurrency,
+                                                                             bool isBuyAction);
+    // `amount` is fiat when buying, crypto when selling; none when the provider has no quote. Every
+    // quote returned has both its currencies set.
+    virtual QCoro::Task<std::optional<Quotes>> fetchQuote(CryptoCurrency::Ptr cryptoCurrency,
+                                                          const FiatCurrency* fiatCurrency, double amount,
+                                                          bool isBuyAction, std::optional<PaymentType> paymentType,
+                                                          std::optional<QString> customPaymentMethodType);
+    // Opens the provider's flow for the quote; `context` is the page (theme, dialogs, navigation).
+    virtual QCoro::Task<> launchProvider(QWidget* context, QString address, bool isBuyAction,
+                                         std::shared_ptr<BuyQuote> quote, double amount);
 };
 
 struct QuoteLimits {
@@ -58,15 +104,6 @@ public:
     virtual QString topLeftSubTitle() const = 0;
 };
 
-struct PaymentMethod {
-    QString title;
-    PaymentType paymentType = PaymentType::unknown;
-    QString lightIconPath;
-    QString darkIconPath;
-    // The all-methods, debit-card and bank-transfer icons take the text colour.
-    bool isMonochrome = false;
-    bool operator==(const PaymentMethod&) const = default;
-};
 
 enum class BuySellStateKind { initial, loading, loaded, failed };
 

@@ -48,5 +48,13 @@ enum class PaymentType {
 
 // None for `unknown`.
 std::optional<QString> paymentTypeTitle(PaymentType type);
+// The dark-theme icon, and the light-theme one; none where the table has no entry.
+std::optional<QString> paymentTypeIconPath(PaymentType type);
+std::optional<QString> paymentTypeLightIconPath(PaymentType type);
+// The all-methods, debit-card and bank-transfer icons, which take the text colour.
+bool paymentTypeIsMonochromeIcon(PaymentType type);
+// The value's name ("sepaInstant"), and "PaymentType." followed by it.
+QString paymentTypeName(PaymentType type);
+QString paymentTypeText(PaymentType type);
 
 } // namespace qv

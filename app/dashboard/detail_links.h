@@ -3,6 +3,7 @@
 // tracking pages and the mempool explorer of the payjoin rows. The hosts stand in one table; every
 // link is https, and ids from outside are percent-encoded where they enter a path or a query.
 
+#include "core/link_opener.h"
 #include "core/transaction_info.h"
 #include "core/wallet_base.h"
 #include "exchange/exchange_provider_description.h"
@@ -15,15 +16,6 @@
 #include <optional>
 
 namespace qv {
-
-// Opens a link in the platform's browser; false when it could not.
-using UrlOpener = std::function<bool(const QUrl&)>;
-
-// The platform's browser as the registry holds it; the widget layer registers it. Without it the
-// detail links open nothing.
-struct LinkOpener {
-    UrlOpener open;
-};
 
 struct DetailLinkHosts {
     // Block explorers.
