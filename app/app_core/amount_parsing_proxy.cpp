@@ -165,17 +165,4 @@ QString calculateFiatAmountRaw(std::optional<double> price, double amount) {
     return product > 0.01 ? formatWithCommas(twoDecimalText(product)) : kBelowOneCent;
 }
 
-QString formatWithCommas(const QString& text) {
-    if (text.isEmpty())
-        return QString();
-    static const QRegularExpression thousands(QStringLiteral("\\B(?=(\\d{3})+(?!\\d))"));
-    const QStringList parts = text.split(QLatin1Char('.'));
-    QString whole = parts.at(0);
-    whole.replace(thousands, QStringLiteral(","));
-    QString fraction = parts.size() > 1 ? parts.at(1) : QString();
-    if (fraction.size() == 1)
-        fraction += QLatin1Char('0');
-    return fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction;
-}
-
 } // namespace qv

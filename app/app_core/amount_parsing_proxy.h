@@ -52,8 +52,6 @@ private:
 QString calculateFiatAmount(std::optional<double> price, const QString& cryptoAmount, bool raw = false);
 // The same for a fee held as a number: grouped, two rounded decimals.
 QString calculateFiatAmountRaw(std::optional<double> price, double amount);
-// "1234567.8" -> "1,234,567.80": the whole part grouped in threes, a one-digit fraction padded.
-QString formatWithCommas(const QString& text);
 
 // The shortest plain decimal text that reads back as `value` (never an exponent; a whole number gets
 // ".0"), and `value` rounded to two decimals. The only places where a price-multiplied double becomes

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -38,7 +39,8 @@ public:
 
     const std::vector<FiatToCryptoPair>& fiatToCrypto() const { return m_fiatToCrypto; }
     const std::vector<CryptoToFiatPair>& cryptoToFiat() const { return m_cryptoToFiat; }
-    // Whether the lists hold the pair; both orientations hold the same combinations.
+    // Whether the lists hold a pair of a currency with the same symbol and tag and a fiat currency with
+    // the same code; both orientations hold the same combinations.
     bool contains(const CryptoCurrency& currency, const FiatCurrency& fiat) const;
 
     // The kinds' lists of this process: made on first use of the key, kept for the process.
@@ -47,14 +49,18 @@ public:
                                                         const std::vector<const FiatCurrency*>& leaveOutFiat);
 
 private:
+    // A pair as the buy flow matches it: the currency's symbol and network tag (so that a wallet's token
+    // meets the table entry of its symbol on its network) and the fiat code.
     struct Key {
-        const void* currency;
-        const FiatCurrency* fiat;
+        QString symbol;
+        std::optional<QString> tag;
+        QString fiat;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
         std::size_t operator()(const Key& key) const;
     };
+    static Key keyOf(const CryptoCurrency& currency, const FiatCurrency& fiat);
     std::vector<FiatToCryptoPair> m_fiatToCrypto;
     std::vector<CryptoToFiatPair> m_cryptoToFiat;
     std::unordered_set<Key, KeyHash> m_index;

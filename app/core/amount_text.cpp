@@ -124,6 +124,19 @@ QString withLocalSeperator(const QString& text, const QString& localeName) {
     return parts.join(locale.decimalPoint());
 }
 
+QString formatWithCommas(const QString& text) {
+    if (text.isEmpty())
+        return QString();
+    static const QRegularExpression thousands(QStringLiteral("\\B(?=(\\d{3})+(?!\\d))"));
+    const QStringList parts = text.split(QLatin1Char('.'));
+    QString whole = parts.at(0);
+    whole.replace(thousands, QStringLiteral(","));
+    QString fraction = parts.size() > 1 ? parts.at(1) : QString();
+    if (fraction.size() == 1)
+        fraction += QLatin1Char('0');
+    return fraction.isEmpty() ? whole : whole + QLatin1Char('.') + fraction;
+}
+
 QString formatAmount(const QString& amountText) {
     if (isUnknownValueText(amountText))
         return amountText;

@@ -26,6 +26,9 @@ bool isUnknownValueText(const QString& text);
 QString withLocalSeperator(const QString& text, const QString& localeName);
 // ".00" appended to a whole number, "00" to a text ending in a separator; the unknown value's text stays.
 QString formatAmount(const QString& amountText);
+// "1234567.8" -> "1,234,567.80": the whole part grouped in threes, a one-digit fraction padded; the
+// empty text stays empty.
+QString formatWithCommas(const QString& text);
 // A typed amount with "." as its only decimal separator ("1,234.5" -> "1234.5", "0,5" -> "0.5").
 QString smartAmountSanitizer(const QString& text);
 

@@ -27,6 +27,8 @@
 
 #include "assets/assets_registrations.h"
 #include "auth/auth_registrations.h"
+#include "buy/view_model/buy_registrations.h"
+#include "core/link_opener.h"
 #include "core_services/proxy_wrapper.h"
 #include "core_services/qova_tor_instance.h"
 #include "dashboard/dashboard_registrations.h"
@@ -37,18 +39,22 @@
 #include "ui/classic/kit/web_image.h"
 #include "web3/web3_registrations.h"
 
+#include <QDesktopServices>
+
 namespace qv {
 
 namespace {
 
 // The window's own services: the loader through which the widget kit fetches web images, over the proxy
-// layer and blocked while the built-in Tor is on.
+// layer and blocked while the built-in Tor is on, and the platform's browser for the outside pages.
 AppModule windowServicesModule() {
     AppModule module;
     module.name = "ui/classic/app_core";
     module.registerServices = [](RegistrySetup& setup) {
         setup.registry().registerSingleton<kit::WebImageLoader>(std::make_shared<kit::ProxyWebImageLoader>(
             ProxyWrapper::instance(), [] { return sharedTorInstance(); }));
+        setup.registry().registerSingleton(
+            std::make_shared<LinkOpener>(LinkOpener{[](const QUrl& url) { return QDesktopServices::openUrl(url); }}));
     };
     return module;
 }
@@ -71,6 +77,7 @@ const WindowModule kWindowModules[] = {
     {nullptr, newSettingsRoutes},
     {newReceiveModule, newReceiveRoutes},
     {newLightningModule, newLightningRoutes},
+    {buyModule, nullptr},
     {dashboardModule, nullptr},
     {assetsModule, nullptr},
     {web3Module, nullptr},

@@ -2,6 +2,7 @@
 // straight from its file, nothing at all.
 #include "page_images.h"
 
+#include "buy/payment_type.h"
 #include "exchange/exchange_provider_description.h"
 #include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
 #include "wallets/zcash/zcash_receive_page_option.h"
@@ -25,7 +26,7 @@ TEST(PageImages, EveryImageAPageNamesIsShippedAsAResource) {
 }
 
 // The pictures that pages take from tables, whose paths are put together at run time: the address-type
-// picker's icons of every coin that offers one, and the trade providers' logos.
+// picker's icons of every coin that offers one, the trade providers' logos and the payment methods' icons.
 TEST(PageImages, ThePicturesOfTheTablesPagesShowAreShipped) {
     QStringList paths;
     for (const ReceivePageOption& option : BitcoinReceivePageOption::all())
@@ -36,6 +37,10 @@ TEST(PageImages, ThePicturesOfTheTablesPagesShowAreShipped) {
     for (const ExchangeProviderDescription* provider : ExchangeProviderDescription::all17())
         if (!provider->image().isEmpty())
             paths << provider->image();
+    for (int type = 0; type <= int(PaymentType::unknown); ++type)
+        for (const auto& icon : {paymentTypeIconPath(PaymentType(type)), paymentTypeLightIconPath(PaymentType(type))})
+            if (icon)
+                paths << *icon;
     paths.removeDuplicates();
     EXPECT_GT(paths.size(), 20);
     for (const QString& path : paths)

@@ -1,0 +1,70 @@
+#include "buy/view_model/buy_registrations.h"
+
+#include "app_core/app_store.h"
+#include "buy/buy_provider_context.h"
+#include "buy/buy_sell_view_model_interface.h"
+#include "buy/provider_type.h"
+#include "core/wallet_base.h"
+#include "core_services/hardware/hardware_wallet_view_model.h"
+
+// The provider clients, one include each.
+// -- robinhood --
+// -- dfx --
+// -- onramper --
+// -- moonpay --
+// -- meld --
+// -- kriptonim --
+
+#include <functional>
+#include <stdexcept>
+
+namespace qv {
+
+// What a provider is made with, read from the registry at the look-up: the wallet current now and, for a
+// hardware wallet, the device view model; the browser and the launch page when the window registered them.
+BuyProviderContext buyProviderContext(ServiceRegistry& registry) {
+    BuyProviderContext context;
+    context.wallet = registry.get<AppStore>()->wallet.get();
+    if (!context.wallet)
+        throw std::logic_error("A buy provider needs a current wallet");
+    if (context.wallet->isHardwareWallet() && registry.isRegistered<HardwareWalletViewModel>())
+        context.hardwareWalletViewModel = registry.get<HardwareWalletViewModel>();
+    context.endpoints = RampEndpoints::current();
+    if (registry.isRegistered<LinkOpener>())
+        context.linkOpener = registry.get<LinkOpener>();
+    if (registry.isRegistered<BuyLaunchUi>())
+        context.ui = registry.get<BuyLaunchUi>();
+    context.settings = registry.get<SettingsStore>();
+    return context;
+}
+
+namespace {
+
+using ProviderMaker = std::function<std::shared_ptr<BuyProvider>(BuyProviderContext)>;
+
+[[maybe_unused]] void registerProvider(ServiceRegistry& registry, ProviderType kind, ProviderMaker make) {
+    registry.registerFactory<BuyProvider>([&registry, make = std::move(make)] { return make(buyProviderContext(registry)); },
+                                          providerTypeName(kind));
+}
+
+} // namespace
+
+AppModule buyModule() {
+    AppModule module;
+    module.name = "buy";
+    module.registerServices = [](RegistrySetup& setup) {
+        [[maybe_unused]] ServiceRegistry& registry = setup.registry();
+        // One line per provider kind:
+        //   registerProvider(registry, ProviderType::x, [](BuyProviderContext c) -> std::shared_ptr<BuyProvider> {
+        //       return std::make_shared<XProvider>(std::move(c)); });
+        // -- robinhood --
+        // -- dfx --
+        // -- onramper --
+        // -- moonpay --
+        // -- meld --
+        // -- kriptonim --
+    };
+    return module;
+}
+
+} // namespace qv
