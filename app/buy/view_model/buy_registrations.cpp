@@ -3,6 +3,7 @@
 #include "app_core/app_store.h"
 #include "buy/buy_provider_context.h"
 #include "buy/buy_sell_view_model_interface.h"
+#include "buy/order/ramp_order_provider_adapters.h"
 #include "buy/provider_type.h"
 #include "core/wallet_base.h"
 #include "core_services/hardware/hardware_wallet_view_model.h"
@@ -53,7 +54,9 @@ AppModule buyModule() {
     AppModule module;
     module.name = "buy";
     module.registerServices = [](RegistrySetup& setup) {
-        [[maybe_unused]] ServiceRegistry& registry = setup.registry();
+        ServiceRegistry& registry = setup.registry();
+        // The order details refresh the old on-ramp's orders through these.
+        registry.registerSingleton<OrderProviderAdapters>(std::make_shared<RampOrderProviderAdapters>());
         // One line per provider kind:
         //   registerProvider(registry, ProviderType::x, [](BuyProviderContext c) -> std::shared_ptr<BuyProvider> {
         //       return std::make_shared<XProvider>(std::move(c)); });
