@@ -1,3 +1,4 @@
+#include "buy/order/ramp_order_provider_adapters.h"
 #include "dashboard/anonpay_details_view_model.h"
 #include "dashboard/order_details_view_model.h"
 #include "dashboard/payjoin_details_view_model.h"
@@ -6,6 +7,7 @@
 
 #include "detail_fixture.h"
 #include "http/fake_http_server.h"
+#include "ramps/fake_wyre.h"
 #include "run_task.h"
 #include "wait_until.h"
 
@@ -302,6 +304,39 @@ TEST_F(OrderDetailsTest, WyreTracksAndOtherOnRampsAreNeverAsked) {
     clock.advance(40s);
     EXPECT_EQ(adapters->giftCards->lookups + adapters->wyreAdapter->lookups, 1);
     EXPECT_TRUE(other->timerActive()); // it runs, and does nothing
+}
+
+// A stored order of the old on-ramp refreshed through the buy side's adapter against the service's fake:
+// the record keeps everything but takes the service's state, and the track row names the transfer.
+TEST_F(OrderDetailsTest, AStoredWyreOrderIsRefreshedThroughItsAdapter) {
+    test::FakeWyre wyre;
+    wyre.orders[QStringLiteral("ord-1")] = {QStringLiteral("tx/9"), QStringLiteral("USD"), QStringLiteral("BTC"),
+                                            QStringLiteral("COMPLETE"), QJsonValue(qint64(1700000000000))};
+    wyre.destAmounts[QStringLiteral("tx/9")] = "0.0021";
+    RampEndpoints endpoints;
+    endpoints.wyreApiHost = wyre.url();
+    endpoints.wyreTrackHost = QStringLiteral("https://track.test");
+    const auto rampAdapters = std::make_shared<RampOrderProviderAdapters>([endpoints] { return endpoints; });
+    orders->put(std::string("k"), qvbox::Value::object(order(0, 0)));
+
+    OrderDetailsViewModel::Options options;
+    options.scheduler = &clock;
+    const auto vm = std::make_unique<OrderDetailsViewModel>(order(0, 0), orders, wallet, rampAdapters, options);
+    ASSERT_TRUE(test::waitUntil([&] { return vm->order.get()->stateRaw == QStringLiteral("complete"); }));
+    const auto stored = orders->get(std::string("k"))->as<Order>();
+    EXPECT_EQ(stored->stateRaw, QStringLiteral("complete"));
+    EXPECT_EQ(stored->amount, QStringLiteral("20"));
+    EXPECT_EQ(orders->size(), 1u);
+    EXPECT_EQ(shown(vm->items.get()),
+              (QStringList{"Status|Complete", "Order provider|Wyre", "Track|https://track.test/track/tx%2F9"}));
+    EXPECT_EQ(wyre.requests.size(), 2);
+
+    // The transfer is gone now: the refresh fails, is logged, and the stored state stays.
+    wyre.destAmounts.clear();
+    clock.advance(20s);
+    ASSERT_TRUE(test::waitUntil([&] { return wyre.requests.size() == 4; }));
+    EXPECT_EQ(orders->get(std::string("k"))->as<Order>()->stateRaw, QStringLiteral("complete"));
+    EXPECT_TRUE(vm->timerActive());
 }
 
 // ---- payjoin sessions ----
