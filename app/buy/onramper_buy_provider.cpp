@@ -211,17 +211,12 @@ QByteArray validJson(const QByteArray& body) {
 // ---- the provider ----
 
 OnRamperBuyProvider::OnRamperBuyProvider(BuyProviderContext context)
-    : m_context(std::move(context)),
-      m_http({m_context.endpoints.onramperApiKey, m_context.endpoints.rampSigningApiKey},
-             m_context.endpoints.requestTimeout),
-      m_pairs(SupportedPairs::shared(providerTypeName(ProviderType::onramper), {}, {})) {}
-
-const SupportedPairs& OnRamperBuyProvider::pairs() const {
-    return *m_pairs;
-}
+    : RampProvider(std::move(context),
+                   SupportedPairs::shared(providerTypeName(ProviderType::onramper), {}, {})),
+      m_http({endpoints().onramperApiKey, endpoints().rampSigningApiKey}, endpoints().requestTimeout) {}
 
 HttpHeaders OnRamperBuyProvider::apiHeaders() const {
-    return {{QStringLiteral("Authorization"), m_context.endpoints.onramperApiKey},
+    return {{QStringLiteral("Authorization"), endpoints().onramperApiKey},
             {QStringLiteral("accept"), QStringLiteral("application/json")}};
 }
 
@@ -296,7 +291,7 @@ void OnRamperBuyProvider::forgetOnrampMetadata() {
 QCoro::Task<std::vector<PaymentMethod>>
 OnRamperBuyProvider::getAvailablePaymentTypes(QString fiatCurrency, CryptoCurrency::Ptr cryptoCurrency,
                                               bool isBuyAction) {
-    const std::shared_ptr<OnRamperBuyProvider> keepAlive = weak_from_this().lock();
+    const std::shared_ptr<RampProvider> keepAlive = weak_from_this().lock();
     if (!cryptoCurrency)
         co_return std::vector<PaymentMethod>{};
     const QString cryptoId = paymentTypeCryptoId(*cryptoCurrency);
@@ -304,8 +299,7 @@ OnRamperBuyProvider::getAvailablePaymentTypes(QString fiatCurrency, CryptoCurren
     const QString source = isBuyAction ? fiat : cryptoId;
     const QString destination = isBuyAction ? cryptoId : fiat;
     const QUrl url = serviceUrl(
-        m_context.endpoints.onramperApiHost,
-        QStringLiteral("/supported/payment-types/") + pathSegment(source),
+        endpoints().onramperApiHost, QStringLiteral("/supported/payment-types/") + pathSegment(source),
         {{QStringLiteral("type"), directionText(isBuyAction)}, {QStringLiteral("destination"), destination}});
     const HttpHeaders headers = apiHeaders();
     try {
@@ -336,9 +330,8 @@ OnRamperBuyProvider::getAvailablePaymentTypes(QString fiatCurrency, CryptoCurren
 }
 
 QCoro::Task<> OnRamperBuyProvider::logRecommendedPaymentMethod(bool isBuyAction) {
-    const QUrl url =
-        serviceUrl(m_context.endpoints.onramperApiHost, QStringLiteral("/supported/defaults/all"),
-                   {{QStringLiteral("type"), directionText(isBuyAction)}});
+    const QUrl url = serviceUrl(endpoints().onramperApiHost, QStringLiteral("/supported/defaults/all"),
+                                {{QStringLiteral("type"), directionText(isBuyAction)}});
     const HttpHeaders headers = apiHeaders();
     try {
         const HttpResponse response = co_await m_http.get(url, headers);
@@ -364,7 +357,7 @@ QCoro::Task<std::optional<BuyProvider::Quotes>>
 OnRamperBuyProvider::fetchQuote(CryptoCurrency::Ptr cryptoCurrency, const FiatCurrency* fiatCurrency,
                                 double amount, bool isBuyAction, std::optional<PaymentType> paymentType,
                                 std::optional<QString> customPaymentMethodType) {
-    const std::shared_ptr<OnRamperBuyProvider> keepAlive = weak_from_this().lock();
+    const std::shared_ptr<RampProvider> keepAlive = weak_from_this().lock();
     if (!cryptoCurrency || !fiatCurrency)
         co_return std::nullopt;
     std::optional<QString> paymentMethod;
@@ -383,7 +376,7 @@ OnRamperBuyProvider::fetchQuote(CryptoCurrency::Ptr cryptoCurrency, const FiatCu
     const QString fiat = fiatCurrency->raw();
     const QString source = isBuyAction ? fiat : cryptoId;
     const QString destination = isBuyAction ? cryptoId : fiat;
-    const QUrl url = serviceUrl(m_context.endpoints.onramperApiHost,
+    const QUrl url = serviceUrl(endpoints().onramperApiHost,
                                 QStringLiteral("/quotes/") + pathSegment(source) + QLatin1Char('/') +
                                     pathSegment(destination),
                                 query);
@@ -416,11 +409,9 @@ OnRamperBuyProvider::fetchQuote(CryptoCurrency::Ptr cryptoCurrency, const FiatCu
             if (!ramp || !metadata.contains(*ramp))
                 continue;
             const PaymentType type = paymentTypeFromOnramperId(method).value_or(PaymentType::unknown);
-            std::shared_ptr<BuyQuote> quote =
-                fromOnramperJson(texts.at(std::size_t(i)), isBuyAction, metadata, type,
-                                 customPaymentMethodType, shared_from_this());
-            quote->setFiatCurrency(*fiatCurrency);
-            quote->setCryptoCurrency(cryptoCurrency);
+            std::shared_ptr<BuyQuote> quote = fromOnramperJson(
+                texts.at(std::size_t(i)), isBuyAction, metadata, type, customPaymentMethodType, self());
+            setCurrencies(*quote, cryptoCurrency, *fiatCurrency);
             quotes.push_back(std::move(quote));
         }
         if (quotes.empty())
@@ -434,14 +425,13 @@ OnRamperBuyProvider::fetchQuote(CryptoCurrency::Ptr cryptoCurrency, const FiatCu
 }
 
 QCoro::Task<OnramperMetadata> OnRamperBuyProvider::getOnrampMetadata() {
-    const std::shared_ptr<OnRamperBuyProvider> keepAlive = weak_from_this().lock();
+    const std::shared_ptr<RampProvider> keepAlive = weak_from_this().lock();
     if (!sharedMetadata().empty()) {
         // A copy: the task's promise moves from what it is given.
         OnramperMetadata kept = sharedMetadata();
         co_return kept;
     }
-    const QUrl url =
-        serviceUrl(m_context.endpoints.onramperApiHost, QStringLiteral("/supported/onramps/all"));
+    const QUrl url = serviceUrl(endpoints().onramperApiHost, QStringLiteral("/supported/onramps/all"));
     const HttpHeaders headers = apiHeaders();
     try {
         const HttpResponse response = co_await m_http.get(url, headers);
@@ -473,14 +463,14 @@ QCoro::Task<OnramperMetadata> OnRamperBuyProvider::getOnrampMetadata() {
 }
 
 QCoro::Task<OnramperParams> OnRamperBuyProvider::getOnramperSignatureParams(OnramperParams fields) {
-    const std::shared_ptr<OnRamperBuyProvider> keepAlive = weak_from_this().lock();
+    const std::shared_ptr<RampProvider> keepAlive = weak_from_this().lock();
     OrderedJson members;
     for (const auto& [name, value] : fields)
         members.emplace_back(name, QJsonValue(value));
     const QByteArray body = orderedJsonRaw({{QStringLiteral("fields"), orderedJsonText(members)}});
     const HttpHeaders headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
-                              {QStringLiteral("x-api-key"), m_context.endpoints.rampSigningApiKey}};
-    const QUrl url = serviceUrl(m_context.endpoints.rampSigningHost, QStringLiteral("/api/onramper/v2"));
+                              {QStringLiteral("x-api-key"), endpoints().rampSigningApiKey}};
+    const QUrl url = serviceUrl(endpoints().rampSigningHost, QStringLiteral("/api/onramper/v2"));
     const HttpResponse response = co_await m_http.post(url, body, headers);
     if (response.statusCode != 200)
         throw OnramperSignatureException(QStringLiteral("Provider currently unavailable. Status: ") +
@@ -506,15 +496,15 @@ QCoro::Task<OnramperParams> OnRamperBuyProvider::getOnramperSignatureParams(Onra
     co_return params;
 }
 
-QCoro::Task<> OnRamperBuyProvider::launchProvider(QWidget* context, QString address, bool isBuyAction,
+QCoro::Task<> OnRamperBuyProvider::launchProvider(QWidget* launchingPage, QString address, bool isBuyAction,
                                                   std::shared_ptr<BuyQuote> quote, double amount) {
-    const std::shared_ptr<OnRamperBuyProvider> keepAlive = weak_from_this().lock();
+    const std::shared_ptr<RampProvider> keepAlive = weak_from_this().lock();
     if (!quote)
         throw BuySellLaunchException(QStringLiteral("No quote to launch"));
     // The page is read before the first wait: it may be gone afterwards.
     OnramperParams colors;
-    if (m_context.ui && m_context.ui->pageColors) {
-        const BuyPageColors scheme = m_context.ui->pageColors(context);
+    if (context().ui && context().ui->pageColors) {
+        const BuyPageColors scheme = context().ui->pageColors(launchingPage);
         colors = {
             {QStringLiteral("primaryColor"), getColorStr(scheme.primary)},
             {QStringLiteral("secondaryColor"), getColorStr(scheme.surface)},
@@ -530,7 +520,7 @@ QCoro::Task<> OnRamperBuyProvider::launchProvider(QWidget* context, QString addr
     const CryptoCurrency::Ptr& crypto = quote->cryptoCurrency();
     const QString network = tagToNetwork(crypto->tag().value_or(crypto->title())).toLower();
     const QString networkWallets = network + QLatin1Char(':') + address;
-    const QString apiKey = m_context.endpoints.onramperApiKey;
+    const QString apiKey = endpoints().onramperApiKey;
 
     OnramperParams fields{{QStringLiteral("apiKey"), apiKey},
                           {QStringLiteral("networkWallets"), networkWallets}};
@@ -556,10 +546,10 @@ QCoro::Task<> OnRamperBuyProvider::launchProvider(QWidget* context, QString addr
         else
             params.emplace_back(name, value);
     }
-    const QUrl page = serviceUrl(m_context.endpoints.onramperHostedPageHost, QString(),
+    const QUrl page = serviceUrl(endpoints().onramperHostedPageHost, QString(),
                                  QList<std::pair<QString, QString>>(params.begin(), params.end()));
     const bool opened =
-        m_context.linkOpener && m_context.linkOpener->open && m_context.linkOpener->open(page);
+        context().linkOpener && context().linkOpener->open && context().linkOpener->open(page);
     if (!opened)
         // The address carries the key: it stays out of the message.
         throw BuySellLaunchException(QStringLiteral("Could not launch URL ") +

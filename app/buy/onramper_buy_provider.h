@@ -4,8 +4,7 @@
 // preselected, whose address the maker's ramp-signing service signs. Lookups report their failures as no
 // quote or an empty list; a launch that cannot sign or open its page throws.
 
-#include "buy/buy_provider_context.h"
-#include "buy/buy_quote.h"
+#include "buy/ramp_provider.h"
 #include "exchange/provider_conventions.h"
 
 #include <QByteArray>
@@ -31,7 +30,7 @@ using OnramperMetadata = std::map<QString, OnramperRampMetadata>;
 // Query parameters in the order they are sent.
 using OnramperParams = std::vector<std::pair<QString, QString>>;
 
-class OnRamperBuyProvider : public BuyProvider, public std::enable_shared_from_this<OnRamperBuyProvider> {
+class OnRamperBuyProvider : public RampProvider {
 public:
     explicit OnRamperBuyProvider(BuyProviderContext context);
 
@@ -39,7 +38,6 @@ public:
     QString lightIcon() const override { return QStringLiteral("assets/images/onramper_light.png"); }
     QString darkIcon() const override { return QStringLiteral("assets/images/onramper_dark.png"); }
     bool aggregatesRamps() const override { return true; }
-    const SupportedPairs& pairs() const override;
 
     QCoro::Task<std::vector<PaymentMethod>> getAvailablePaymentTypes(QString fiatCurrency,
                                                                      CryptoCurrency::Ptr cryptoCurrency,
@@ -82,9 +80,9 @@ private:
     HttpHeaders apiHeaders() const;
     QCoro::Task<> logRecommendedPaymentMethod(bool isBuyAction);
 
-    BuyProviderContext m_context;
+    const RampEndpoints& endpoints() const { return context().endpoints; }
+
     ProviderHttp m_http;
-    std::shared_ptr<const SupportedPairs> m_pairs;
 };
 
 // One payment-type entry of the service's list. Throws ExchangeProviderResponseException for a member
