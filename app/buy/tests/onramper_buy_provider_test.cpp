@@ -329,6 +329,7 @@ TEST_F(OnramperTest, TheHostedPageIsOpenedSignedWithTheChosenRamp) {
     const auto p = provider();
     const std::optional<BuyProvider::Quotes> buy = quotes(*p, true, PaymentType::creditCard);
     ASSERT_TRUE(buy);
+    signing.onramperNetworkWallets = QStringLiteral("xmr:47xmrAddress,btc:bc1qkept");
     runTask(p->launchProvider(nullptr, QStringLiteral("47xmrAddress"), true, buy->front(), 200));
 
     ASSERT_EQ(signing.requests.size(), 1);
@@ -346,18 +347,20 @@ TEST_F(OnramperTest, TheHostedPageIsOpenedSignedWithTheChosenRamp) {
     ASSERT_EQ(opened.size(), 1);
     // The signature's own "networkWallets" takes the place of the one there; the rest follows in the
     // signing service's order.
-    EXPECT_EQ(opened[0].toString(QUrl::FullyEncoded),
-              QStringLiteral(
-                  "https://pages.onramper.test?apiKey=pk_onramper_test_51&networkWallets=xmr%3A47xmrAddress"
-                  "&txnType=buy&txnFiat=EUR&txnCrypto=XMR_monero&txnAmount=200.0"
-                  "&skipTransactionScreen=true&txnPaymentMethod=creditcard&txnOnramp=alderpay"
-                  "&supportSwap=false&primaryColor=1e88e5&secondaryColor=121212&containerColor=121212"
-                  "&primaryTextColor=e3e3e3&secondaryTextColor=80c4c4c4&cardColor=1f1f1f&signature=") +
-                  signature + QStringLiteral("&keyVersion=1&endUserIpHash=ip-hash-2f9c"));
+    EXPECT_EQ(
+        opened[0].toString(QUrl::FullyEncoded),
+        QStringLiteral("https://pages.onramper.test?apiKey=pk_onramper_test_51"
+                       "&networkWallets=xmr%3A47xmrAddress%2Cbtc%3Abc1qkept&txnType=buy&txnFiat=EUR&"
+                       "txnCrypto=XMR_monero&txnAmount=200.0"
+                       "&skipTransactionScreen=true&txnPaymentMethod=creditcard&txnOnramp=alderpay"
+                       "&supportSwap=false&primaryColor=1e88e5&secondaryColor=121212&containerColor=121212"
+                       "&primaryTextColor=e3e3e3&secondaryTextColor=80c4c4c4&cardColor=1f1f1f&signature=") +
+            signature + QStringLiteral("&keyVersion=1&endUserIpHash=ip-hash-2f9c"));
 
     // Selling a token of Ethereum, with a method the table does not know and a scheme without the
     // optional colours.
     api.quotes = R"([{"ramp":"brightramp","paymentMethod":"alderwallet","rate":1}])";
+    signing.onramperNetworkWallets.reset();
     colors.onSurfaceVariant.reset();
     colors.surfaceContainer.reset();
     const std::optional<BuyProvider::Quotes> sell =

@@ -42,7 +42,8 @@ FakeRampService::Answer FakeRampSigning::onramper(const FakeHttpRequest& request
     const QString networkWallets = fields.value("networkWallets").toString();
     const QString content = QStringLiteral("apiKey=") + fields.value("apiKey").toString() +
                             QStringLiteral("&networkWallets=") + networkWallets;
-    const QByteArray quoted = QJsonDocument(QJsonArray{networkWallets}).toJson(QJsonDocument::Compact);
+    const QByteArray quoted = QJsonDocument(QJsonArray{onramperNetworkWallets.value_or(networkWallets)})
+                                  .toJson(QJsonDocument::Compact);
     return {200, R"({"signature":{"signature":")" + onramperSignature(onramperSecret, content).toUtf8() +
                      R"(","networkWallets":)" + quoted.mid(1, quoted.size() - 2) +
                      R"(,"keyVersion":"1"},"endUserIpHash":")" + endUserIpHash.toUtf8() + R"("})"};

@@ -19,6 +19,8 @@ public:
     QByteArray onramperSecret = "fake-onramper-signing-secret";
     QString endUserIpHash = QStringLiteral("ip-hash-2f9c");
     std::optional<int> onramperStatus;
+    // Answered as "networkWallets" instead of the value sent.
+    std::optional<QString> onramperNetworkWallets;
     static QString onramperSignature(const QByteArray& secret, const QString& signedContent);
 
     // ---- MoonPay ----
