@@ -11,6 +11,7 @@
 // -- robinhood --
 // -- dfx --
 // -- onramper --
+#include "buy/onramper_buy_provider.h"
 // -- moonpay --
 // -- meld --
 // -- kriptonim --
@@ -60,6 +61,9 @@ AppModule buyModule() {
         // -- robinhood --
         // -- dfx --
         // -- onramper --
+        registerProvider(registry, ProviderType::onramper, [](BuyProviderContext c) -> std::shared_ptr<BuyProvider> {
+            return std::make_shared<OnRamperBuyProvider>(std::move(c));
+        });
         // -- moonpay --
         // -- meld --
         // -- kriptonim --

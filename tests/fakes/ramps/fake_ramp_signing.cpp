@@ -7,9 +7,17 @@
 
 namespace qv::test {
 
+namespace {
+
+FakeRampService::Answer objectAnswer(int status, const QJsonObject& object) {
+    return FakeRampService::answer(status, object);
+}
+
+} // namespace
+
 FakeRampService::Answer FakeRampSigning::answer(const FakeHttpRequest& request) {
     if (request.headers.value("x-api-key") != apiKey.toUtf8())
-        return FakeRampService::answer(401, {{"message", "Unauthorized"}});
+        return objectAnswer(401, {{"message", "Unauthorized"}});
     const QByteArray path = pathOf(request);
 
     // ---- Onramper ----
@@ -20,7 +28,7 @@ FakeRampService::Answer FakeRampSigning::answer(const FakeHttpRequest& request) 
 
     // ---- Robinhood ----
 
-    return FakeRampService::answer(404, {{"message", "No such route"}});
+    return objectAnswer(404, {{"message", "No such route"}});
 }
 
 // ---- Onramper ----
@@ -32,12 +40,12 @@ QString FakeRampSigning::onramperSignature(const QByteArray& secret, const QStri
 
 FakeRampService::Answer FakeRampSigning::onramper(const FakeHttpRequest& request) {
     if (request.method != "POST" || request.headers.value("content-type") != "application/json")
-        return FakeRampService::answer(400, {{"message", "Expected a JSON POST"}});
+        return objectAnswer(400, {{"message", "Expected a JSON POST"}});
     if (onramperStatus)
         return {*onramperStatus, "signing backend down"};
     const QJsonObject fields = QJsonDocument::fromJson(request.body).object().value("fields").toObject();
     if (fields.isEmpty() || !fields.value("apiKey").isString() || !fields.value("networkWallets").isString())
-        return FakeRampService::answer(400, {{"message", "fields must hold apiKey and networkWallets"}});
+        return objectAnswer(400, {{"message", "fields must hold apiKey and networkWallets"}});
     // The client sends the fields in this order; the content is signed as the hosted page reads it.
     const QString networkWallets = fields.value("networkWallets").toString();
     const QString content = QStringLiteral("apiKey=") + fields.value("apiKey").toString() +
