@@ -8,11 +8,24 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <QtGlobal>
+
 #include <functional>
+#include <optional>
 
 class QWidget;
 
 namespace qv {
+
+// The page theme's colours that a hosted page is asked to take, as ARGB values; a scheme without the
+// last two leaves them none.
+struct BuyPageColors {
+    quint32 primary = 0;
+    quint32 surface = 0;
+    quint32 onSurface = 0;
+    std::optional<quint32> onSurfaceVariant;
+    std::optional<quint32> surfaceContainer;
+};
 
 struct BuyLaunchUi {
     std::function<bool(QWidget* context)> isDarkTheme;
@@ -20,6 +33,8 @@ struct BuyLaunchUi {
     std::function<QCoro::Task<>(QWidget* context, QString title, QString message)> showAlert;
     // Pushes "/device/connect"; ends when the page closed.
     std::function<QCoro::Task<>(QWidget* context, ConnectDevicePageParams params)> connectDevice;
+    // The colour scheme of the page's theme.
+    std::function<BuyPageColors(QWidget* context)> pageColors;
 };
 
 } // namespace qv

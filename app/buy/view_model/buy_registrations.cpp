@@ -12,6 +12,7 @@
 // -- robinhood --
 // -- dfx --
 // -- onramper --
+#include "buy/onramper_buy_provider.h"
 // -- moonpay --
 // -- meld --
 // -- kriptonim --
@@ -63,6 +64,9 @@ AppModule buyModule() {
         // -- robinhood --
         // -- dfx --
         // -- onramper --
+        registerProvider(registry, ProviderType::onramper, [](BuyProviderContext c) -> std::shared_ptr<BuyProvider> {
+            return std::make_shared<OnRamperBuyProvider>(std::move(c));
+        });
         // -- moonpay --
         // -- meld --
         // -- kriptonim --
