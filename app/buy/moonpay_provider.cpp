@@ -20,8 +20,8 @@ namespace {
 const QString kTitle = QStringLiteral("MoonPay");
 
 // The buy page's methods when the quote names none.
-const QString kDefaultBuyMethods = QStringLiteral(
-    "credit_debit_card,apple_pay,google_pay,samsung_pay,sepa_bank_transfer,gbp_bank_transfer,gbp_open_banking_payment");
+const QString kDefaultBuyMethods = QStringLiteral("credit_debit_card,apple_pay,google_pay,samsung_pay,sepa_"
+                                                  "bank_transfer,gbp_bank_transfer,gbp_open_banking_payment");
 
 // In this order: the reverse look-up keeps the last type of a text.
 const std::vector<std::pair<PaymentType, QString>>& paymentMethodTable() {
@@ -94,10 +94,8 @@ MoonPayPaymentMethod MoonPayPaymentMethod::fromJson(const QJsonObject& json) {
     const QJsonValue availability = json.value(QStringLiteral("availability"));
     if (availability.isObject())
         method.active = availability.toObject().value(QStringLiteral("active")).toBool(false);
-    const QJsonObject perTransaction = json.value(QStringLiteral("limits"))
-                                           .toObject()
-                                           .value(QStringLiteral("perTransaction"))
-                                           .toObject();
+    const QJsonObject perTransaction =
+        json.value(QStringLiteral("limits")).toObject().value(QStringLiteral("perTransaction")).toObject();
     const QJsonValue limit = perTransaction.value(QStringLiteral("limit"));
     if (limit.isDouble())
         method.limit = limit.toDouble();
@@ -139,12 +137,14 @@ std::shared_ptr<BuyQuote> fromMoonPayJson(const QJsonObject& json, bool isBuyAct
                                           std::optional<QString> paymentMethod,
                                           std::shared_ptr<BuyProvider> provider) {
     BuyQuote::Values values;
-    values.rate = number(json, isBuyAction ? QStringLiteral("quoteCurrencyPrice") : QStringLiteral("baseCurrencyPrice"));
+    values.rate = number(json, isBuyAction ? QStringLiteral("quoteCurrencyPrice")
+                                           : QStringLiteral("baseCurrencyPrice"));
     values.networkFee = number(json, QStringLiteral("networkFeeAmount"));
     values.transactionFee = number(json, QStringLiteral("extraFeeAmount"));
     // As shown: two decimals.
     values.feeAmount =
-        twoDecimals(number(json, QStringLiteral("feeAmount")) + values.networkFee + values.transactionFee).toDouble();
+        twoDecimals(number(json, QStringLiteral("feeAmount")) + values.networkFee + values.transactionFee)
+            .toDouble();
     values.payout = number(json, QStringLiteral("quoteCurrencyAmount"));
     // In the base currency of the request: fiat for a buy, crypto for a sell.
     const QJsonObject base = json.value(QStringLiteral("baseCurrency")).toObject();
@@ -165,8 +165,8 @@ MoonPayProvider::MoonPayProvider(BuyProviderContext context)
              m_context.endpoints.requestTimeout),
       m_pairs(SupportedPairs::shared(QStringLiteral("moonpay"), {}, {})) {}
 
-QCoro::Task<std::vector<MoonPayPaymentMethod>> MoonPayProvider::fetchMoonPayPaymentMethods(QString fiatCode,
-                                                                                           QString transactionType) {
+QCoro::Task<std::vector<MoonPayPaymentMethod>>
+MoonPayProvider::fetchMoonPayPaymentMethods(QString fiatCode, QString transactionType) {
     const FiatCurrency* fiat = FiatCurrency::tryDeserialize(fiatCode);
     if (!fiat)
         throw QovaException(QStringLiteral("failed to determine country code for currency: ") + fiatCode);
@@ -176,13 +176,14 @@ QCoro::Task<std::vector<MoonPayPaymentMethod>> MoonPayProvider::fetchMoonPayPaym
                                                 {QStringLiteral("transactionType"), transactionType}};
     if (countryCode == QLatin1String("USA"))
         query.append({QStringLiteral("stateOfResidence"), QStringLiteral("NY")});
-    const QUrl url =
-        serviceUrl(m_context.endpoints.rampSigningHost, QStringLiteral("/api/moonpay/payment-methods"), query);
+    const QUrl url = serviceUrl(m_context.endpoints.rampSigningHost,
+                                QStringLiteral("/api/moonpay/payment-methods"), query);
     const HttpHeaders headers = {{QStringLiteral("Accept"), QStringLiteral("application/json")},
                                  {QStringLiteral("x-api-key"), m_context.endpoints.rampSigningApiKey}};
     const HttpResponse response = co_await m_http.get(url, headers);
     if (response.statusCode == 500)
-        throw QovaException(QStringLiteral("failed to fetch payment methods. Status: 500 Internal Server Error"));
+        throw QovaException(
+            QStringLiteral("failed to fetch payment methods. Status: 500 Internal Server Error"));
     if (response.statusCode != 200)
         throw QovaException(m_http.redact(QStringLiteral("failed to fetch payment methods. Status: ") +
                                           QString::number(response.statusCode) + QLatin1Char(' ') +
@@ -201,9 +202,8 @@ QCoro::Task<std::vector<MoonPayPaymentMethod>> MoonPayProvider::fetchMoonPayPaym
     co_return methods;
 }
 
-QCoro::Task<std::vector<PaymentMethod>> MoonPayProvider::getAvailablePaymentTypes(QString fiatCurrency,
-                                                                                  CryptoCurrency::Ptr,
-                                                                                  bool isBuyAction) {
+QCoro::Task<std::vector<PaymentMethod>>
+MoonPayProvider::getAvailablePaymentTypes(QString fiatCurrency, CryptoCurrency::Ptr, bool isBuyAction) {
     const auto keepAlive = weak_from_this().lock();
     std::vector<PaymentMethod> methods;
     try {
@@ -214,7 +214,8 @@ QCoro::Task<std::vector<PaymentMethod>> MoonPayProvider::getAvailablePaymentType
                 continue;
             methods.push_back(PaymentMethod::make(
                 paymentTypeByMoonPayString(method.type), method.displayName,
-                method.iconUrl.isEmpty() ? QStringLiteral("assets/images/card.png") : method.iconUrl, method.type));
+                method.iconUrl.isEmpty() ? QStringLiteral("assets/images/card.png") : method.iconUrl,
+                method.type));
         }
     } catch (const std::exception& e) {
         printV(QStringLiteral("Error fetching payment methods: ") + m_http.redact(failureText(e)));
@@ -223,9 +224,10 @@ QCoro::Task<std::vector<PaymentMethod>> MoonPayProvider::getAvailablePaymentType
     co_return methods;
 }
 
-QCoro::Task<std::optional<BuyProvider::Quotes>> MoonPayProvider::fetchQuote(
-    CryptoCurrency::Ptr cryptoCurrency, const FiatCurrency* fiatCurrency, double amount, bool isBuyAction,
-    std::optional<PaymentType> paymentType, std::optional<QString> customPaymentMethodType) {
+QCoro::Task<std::optional<BuyProvider::Quotes>>
+MoonPayProvider::fetchQuote(CryptoCurrency::Ptr cryptoCurrency, const FiatCurrency* fiatCurrency,
+                            double amount, bool isBuyAction, std::optional<PaymentType> paymentType,
+                            std::optional<QString> customPaymentMethodType) {
     const auto keepAlive = weak_from_this().lock();
     try {
         if (!cryptoCurrency || !fiatCurrency)
@@ -238,8 +240,8 @@ QCoro::Task<std::optional<BuyProvider::Quotes>> MoonPayProvider::fetchQuote(
         }
         const std::optional<QString> code = moonPayCurrencyCode(*cryptoCurrency);
         if (!code) {
-            printV(QStringLiteral("MoonPay: no code for ") + cryptoCurrency->title() + QStringLiteral(" on ") +
-                   cryptoCurrency->tag().value_or(QString()));
+            printV(QStringLiteral("MoonPay: no code for ") + cryptoCurrency->title() +
+                   QStringLiteral(" on ") + cryptoCurrency->tag().value_or(QString()));
             co_return std::nullopt;
         }
         const QString fiatCode = fiatCurrency->raw().toLower();
@@ -250,14 +252,15 @@ QCoro::Task<std::optional<BuyProvider::Quotes>> MoonPayProvider::fetchQuote(
             query.append({QStringLiteral("paymentMethod"), *paymentMethod});
         query.append({QStringLiteral("areFeesIncluded"), QStringLiteral("false")});
         query.append({QStringLiteral("apiKey"), m_context.endpoints.moonPayApiKey});
-        const QUrl url = serviceUrl(m_context.endpoints.moonPayApiHost,
-                                    QStringLiteral("/v3/currencies/") + pathSegment(*code) +
-                                        (isBuyAction ? QStringLiteral("/buy_quote") : QStringLiteral("/sell_quote")),
-                                    query);
-        printV(QStringLiteral("MoonPay: Fetching ") + (isBuyAction ? QStringLiteral("buy") : QStringLiteral("sell")) +
-               QStringLiteral(" quote: ") + *code + QLatin1Char('/') + fiatCode + QStringLiteral(", amount: ") +
-               twoDecimals(amount) + QStringLiteral(", paymentMethod: ") +
-               paymentMethod.value_or(QStringLiteral("null")));
+        const QUrl url =
+            serviceUrl(m_context.endpoints.moonPayApiHost,
+                       QStringLiteral("/v3/currencies/") + pathSegment(*code) +
+                           (isBuyAction ? QStringLiteral("/buy_quote") : QStringLiteral("/sell_quote")),
+                       query);
+        printV(QStringLiteral("MoonPay: Fetching ") +
+               (isBuyAction ? QStringLiteral("buy") : QStringLiteral("sell")) + QStringLiteral(" quote: ") +
+               *code + QLatin1Char('/') + fiatCode + QStringLiteral(", amount: ") + twoDecimals(amount) +
+               QStringLiteral(", paymentMethod: ") + paymentMethod.value_or(QStringLiteral("null")));
         const HttpResponse response = co_await m_http.get(url);
         if (response.statusCode != 200) {
             try {
@@ -271,16 +274,19 @@ QCoro::Task<std::optional<BuyProvider::Quotes>> MoonPayProvider::fetchQuote(
         const QJsonObject body = bodyObject(response.body);
         // An answer for another fiat currency is no answer to this request.
         const QJsonValue answeredFiat =
-            isBuyAction ? body.value(QStringLiteral("baseCurrencyCode"))
-                        : body.value(QStringLiteral("quoteCurrency")).toObject().value(QStringLiteral("code"));
+            isBuyAction
+                ? body.value(QStringLiteral("baseCurrencyCode"))
+                : body.value(QStringLiteral("quoteCurrency")).toObject().value(QStringLiteral("code"));
         if (!answeredFiat.isString() || answeredFiat.toString() != fiatCode) {
             printV(QStringLiteral("MoonPay: the quote is not for ") + fiatCode);
             co_return std::nullopt;
         }
-        const std::optional<QString> answeredMethod = optionalText(body.value(QStringLiteral("paymentMethod")));
+        const std::optional<QString> answeredMethod =
+            optionalText(body.value(QStringLiteral("paymentMethod")));
         const std::optional<QString> methodText = answeredMethod ? answeredMethod : paymentMethod;
         const PaymentType type = methodText ? paymentTypeByMoonPayString(*methodText) : PaymentType::unknown;
-        std::shared_ptr<BuyQuote> quote = fromMoonPayJson(body, isBuyAction, type, paymentMethod, shared_from_this());
+        std::shared_ptr<BuyQuote> quote =
+            fromMoonPayJson(body, isBuyAction, type, paymentMethod, shared_from_this());
         quote->setFiatCurrency(*fiatCurrency);
         quote->setCryptoCurrency(cryptoCurrency);
         co_return Quotes{std::move(quote)};
@@ -306,8 +312,8 @@ QCoro::Task<> MoonPayProvider::launchProvider(QWidget* context, QString address,
         co_return;
     printV(QStringLiteral("MoonPay launch failed: ") + *failure);
     if (m_context.ui && m_context.ui->showAlert)
-        co_await m_context.ui->showAlert(context, kTitle,
-                                         QStringLiteral("The MoonPay service is currently unavailable: ") + *failure);
+        co_await m_context.ui->showAlert(
+            context, kTitle, QStringLiteral("The MoonPay service is currently unavailable: ") + *failure);
 }
 
 QCoro::Task<QUrl> MoonPayProvider::requestMoonPayUrl(QWidget* context, QString address, bool isBuyAction,
@@ -341,7 +347,8 @@ QCoro::Task<QUrl> MoonPayProvider::requestMoonPayUrl(QWidget* context, QString a
     for (const auto& [key, value] : parameters)
         encoded << QString::fromUtf8(QUrl::toPercentEncoding(key)) + QLatin1Char('=') +
                        QString::fromUtf8(QUrl::toPercentEncoding(value));
-    const QString signedQuery = co_await getMoonpaySignedQuery(QLatin1Char('?') + encoded.join(QLatin1Char('&')));
+    const QString signedQuery =
+        co_await getMoonpaySignedQuery(QLatin1Char('?') + encoded.join(QLatin1Char('&')));
     co_return QUrl(signedQuery, QUrl::StrictMode);
 }
 
@@ -349,7 +356,8 @@ QCoro::Task<QString> MoonPayProvider::getMoonpaySignedQuery(QString query) {
     QList<std::pair<QString, QString>> parameters;
     if (m_useTestEnvironment)
         parameters.append({QStringLiteral("useSandbox"), QStringLiteral("true")});
-    const QUrl url = serviceUrl(m_context.endpoints.rampSigningHost, QStringLiteral("/api/moonpay"), parameters);
+    const QUrl url =
+        serviceUrl(m_context.endpoints.rampSigningHost, QStringLiteral("/api/moonpay"), parameters);
     const HttpHeaders headers = {{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
                                  {QStringLiteral("x-api-key"), m_context.endpoints.rampSigningApiKey}};
     const QByteArray body = orderedJsonText({{QStringLiteral("query"), query}});
