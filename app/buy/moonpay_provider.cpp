@@ -163,7 +163,7 @@ MoonPayProvider::MoonPayProvider(BuyProviderContext context)
     : m_context(std::move(context)),
       m_http({m_context.endpoints.moonPayApiKey, m_context.endpoints.rampSigningApiKey},
              m_context.endpoints.requestTimeout),
-      m_pairs(SupportedPairs::shared(QStringLiteral("moonpay"), {}, {})) {}
+      m_pairs(SupportedPairs::shared(providerTypeName(ProviderType::moonpay), {}, {})) {}
 
 QCoro::Task<std::vector<MoonPayPaymentMethod>>
 MoonPayProvider::fetchMoonPayPaymentMethods(QString fiatCode, QString transactionType) {
