@@ -14,6 +14,7 @@
 // -- onramper --
 #include "buy/onramper_buy_provider.h"
 // -- moonpay --
+#include "buy/moonpay_provider.h"
 // -- meld --
 // -- kriptonim --
 
@@ -68,6 +69,9 @@ AppModule buyModule() {
             return std::make_shared<OnRamperBuyProvider>(std::move(c));
         });
         // -- moonpay --
+        registerProvider(registry, ProviderType::moonpay, [](BuyProviderContext c) -> std::shared_ptr<BuyProvider> {
+            return std::make_shared<MoonPayProvider>(std::move(c));
+        });
         // -- meld --
         // -- kriptonim --
     };
