@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class QObject;
 class QWidget;
 
 namespace qv {
@@ -20,6 +21,8 @@ struct BuyLaunchUi {
     std::function<QCoro::Task<>(QWidget* context, QString title, QString message)> showAlert;
     // Pushes "/device/connect"; ends when the page closed.
     std::function<QCoro::Task<>(QWidget* context, ConnectDevicePageParams params)> connectDevice;
+    // Closes the device page given to its connect callback, once the device has been set up there.
+    std::function<void(QObject* devicePage)> closePage;
 };
 
 } // namespace qv
