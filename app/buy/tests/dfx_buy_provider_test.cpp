@@ -382,6 +382,32 @@ TEST_F(DfxProviderTest, RefusedSignInsEndInTheAlert) {
     EXPECT_TRUE(launch.opened.empty());
 }
 
+TEST_F(DfxProviderTest, HostileSignInAnswersEndInTheAlert) {
+    auto bitcoin = bitcoinWallet();
+    auto quote = std::make_shared<BuyQuote>(BuyQuote::Values{});
+    quote->setCryptoCurrency(c(currency_raw::btc));
+    quote->setFiatCurrency(*fiat("EUR"));
+    for (const auto hostile : {FakeRampService::Hostile::notJson, FakeRampService::Hostile::otherTypes,
+                               FakeRampService::Hostile::missingMembers, FakeRampService::Hostile::huge,
+                               FakeRampService::Hostile::stall}) {
+        SCOPED_TRACE(int(hostile));
+        dfx.hostile = hostile;
+        launch.alerts.clear();
+        BuyProviderContext context;
+        context.wallet = bitcoin;
+        context.endpoints.dfxApiHost = dfx.url();
+        context.endpoints.dfxWebAppHost = kWebApp;
+        context.endpoints.requestTimeout = std::chrono::milliseconds(400);
+        context.linkOpener = launch.opener();
+        context.ui = launch.ui();
+        runTask(std::make_shared<DFXBuyProvider>(context)->launchProvider(
+            nullptr, bitcoin->walletAddresses().address(), true, quote, 100));
+        ASSERT_EQ(launch.alerts.size(), 1u);
+        EXPECT_TRUE(launch.alerts.front().message.startsWith("Provider currently unavailable.: "));
+    }
+    EXPECT_TRUE(launch.opened.empty());
+}
+
 TEST_F(DfxProviderTest, WalletsThatCannotSignAndABrowserThatCannotOpenEndInTheAlert) {
     for (const WalletType type : {WalletType::dogecoin, WalletType::zcash, WalletType::nano}) {
         launch.alerts.clear();

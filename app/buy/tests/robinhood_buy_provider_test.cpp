@@ -317,6 +317,22 @@ TEST_F(RobinhoodProviderTest, FailedLaunchesEndInTheAlert) {
     EXPECT_TRUE(robinhood.requests.isEmpty());
 }
 
+TEST_F(RobinhoodProviderTest, HostileSigningAnswersEndInTheAlert) {
+    auto bitcoin = bitcoinWallet();
+    for (const auto hostile : {FakeRampService::Hostile::notJson, FakeRampService::Hostile::otherTypes,
+                               FakeRampService::Hostile::missingMembers, FakeRampService::Hostile::huge,
+                               FakeRampService::Hostile::stall}) {
+        SCOPED_TRACE(int(hostile));
+        signing.hostile = hostile;
+        launch.alerts.clear();
+        runTask(provider(bitcoin, nullptr, std::chrono::milliseconds(400))
+                    ->launchProvider(nullptr, QString(), true, nullptr, 200));
+        ASSERT_EQ(launch.alerts.size(), 1u);
+        EXPECT_TRUE(launch.alerts.front().message.startsWith("Provider currently unavailable.: "));
+    }
+    EXPECT_TRUE(launch.opened.empty());
+}
+
 TEST_F(RobinhoodProviderTest, AHardwareWalletsDeviceComesFirstAndItsFailureReachesTheCaller) {
     signing.robinhoodAnswer = FakeRampService::answer(200, {{"connectId", "c-hw"}});
     const auto device = std::make_shared<test::FakeDevice>();
