@@ -91,8 +91,7 @@ std::optional<qint64> integerId(const QJsonValue& value) {
 
 } // namespace
 
-DFXBuyProvider::DFXBuyProvider(BuyProviderContext context)
-    : m_context(std::move(context)), m_pairs(dfxPairs()) {}
+DFXBuyProvider::DFXBuyProvider(BuyProviderContext context) : RampProvider(std::move(context), dfxPairs()) {}
 
 QString DFXBuyProvider::title() const {
     return QStringLiteral("DFX");
@@ -104,10 +103,6 @@ QString DFXBuyProvider::lightIcon() const {
 
 QString DFXBuyProvider::darkIcon() const {
     return QStringLiteral("assets/images/dfx_dark.png");
-}
-
-const SupportedPairs& DFXBuyProvider::pairs() const {
-    return *m_pairs;
 }
 
 QString DFXBuyProvider::blockchainName(WalletType type) {
@@ -214,7 +209,7 @@ QString DFXBuyProvider::getSignMessage(const QString& address) {
 }
 
 QCoro::Task<QString> DFXBuyProvider::getSignature(QString message, QString address) {
-    const std::shared_ptr<WalletBase> wallet = m_context.wallet;
+    const std::shared_ptr<WalletBase> wallet = context().wallet;
     if (!wallet)
         throw BadWalletTypeException(QStringLiteral("WalletType is not available for DFX ") +
                                      enumToString(WalletType::none));
@@ -246,10 +241,10 @@ QCoro::Task<QString> DFXBuyProvider::getSignature(QString message, QString addre
 }
 
 QCoro::Task<QJsonObject> DFXBuyProvider::fetchFiatCredentials(QString fiatCode) {
-    const ProviderHttp http({}, m_context.endpoints.requestTimeout);
+    const ProviderHttp http({}, context().endpoints.requestTimeout);
     try {
         QCoro::Task<HttpResponse> asking =
-            http.get(serviceUrl(m_context.endpoints.dfxApiHost, QStringLiteral("/v1/fiat")), acceptJson());
+            http.get(serviceUrl(context().endpoints.dfxApiHost, QStringLiteral("/v1/fiat")), acceptJson());
         const HttpResponse response = co_await std::move(asking);
         if (response.statusCode != 200) {
             printV(QStringLiteral("DFX Failed to fetch fiat currencies: ") + statusText(response));
@@ -271,11 +266,11 @@ QCoro::Task<QJsonObject> DFXBuyProvider::fetchFiatCredentials(QString fiatCode) 
 }
 
 QCoro::Task<QJsonObject> DFXBuyProvider::fetchAssetCredential(QString assetName) {
-    const QString blockchain = m_context.wallet ? blockchainName(m_context.wallet->type()) : QString();
-    const ProviderHttp http({}, m_context.endpoints.requestTimeout);
+    const QString blockchain = context().wallet ? blockchainName(context().wallet->type()) : QString();
+    const ProviderHttp http({}, context().endpoints.requestTimeout);
     try {
         QCoro::Task<HttpResponse> asking =
-            http.get(serviceUrl(m_context.endpoints.dfxApiHost, QStringLiteral("/v1/asset"),
+            http.get(serviceUrl(context().endpoints.dfxApiHost, QStringLiteral("/v1/asset"),
                                 {{QStringLiteral("blockchains"), blockchain}}),
                      acceptJson());
         const HttpResponse response = co_await std::move(asking);
@@ -306,7 +301,7 @@ QCoro::Task<QJsonObject> DFXBuyProvider::fetchAssetCredential(QString assetName)
 QCoro::Task<std::vector<PaymentMethod>>
 DFXBuyProvider::getAvailablePaymentTypes(QString fiatCurrency, CryptoCurrency::Ptr cryptoCurrency,
                                          bool isBuyAction) {
-    const auto self = shared_from_this();
+    const std::shared_ptr<BuyProvider> keep = self();
     std::vector<PaymentMethod> methods;
     if (isBuyAction) {
         QCoro::Task<QJsonObject> asking = fetchFiatCredentials(fiatCurrency);
@@ -349,7 +344,7 @@ QCoro::Task<std::optional<BuyProvider::Quotes>>
 DFXBuyProvider::fetchQuote(CryptoCurrency::Ptr cryptoCurrency, const FiatCurrency* fiatCurrency,
                            double amount, bool isBuyAction, std::optional<PaymentType> paymentType,
                            std::optional<QString>) {
-    const auto self = shared_from_this();
+    const std::shared_ptr<BuyProvider> keep = self();
     if (!cryptoCurrency || !fiatCurrency)
         co_return std::nullopt;
     if (isBuyAction && fiatCurrency->raw() != QLatin1String("EUR") &&
@@ -385,13 +380,13 @@ DFXBuyProvider::fetchQuote(CryptoCurrency::Ptr cryptoCurrency, const FiatCurrenc
         HttpHeaders headers = acceptJson();
         headers.insert(QStringLiteral("Content-Type"), QStringLiteral("application/json"));
         const QUrl url =
-            serviceUrl(m_context.endpoints.dfxApiHost,
+            serviceUrl(context().endpoints.dfxApiHost,
                        QStringLiteral("/v1/") + directionText(isBuyAction) + QStringLiteral("/quote"));
         // The wrapper's own PUT has no time limit; this one keeps the provider's.
         const std::unique_ptr<HttpRequestClient> client = ProxyWrapper::instance().getHttpIOClient();
         QCoro::Task<HttpResponse> asking =
             ProxyWrapper::make(*client, headers, RequestMethod::put, url, kProviderAnswerLimit,
-                               orderedJsonText(body), m_context.endpoints.requestTimeout);
+                               orderedJsonText(body), context().endpoints.requestTimeout);
         const HttpResponse response = co_await std::move(asking);
         if (response.statusCode != 200) {
             if (const auto message = bodyMessage(response.body))
@@ -410,7 +405,7 @@ DFXBuyProvider::fetchQuote(CryptoCurrency::Ptr cryptoCurrency, const FiatCurrenc
         const QJsonValue answeredMethod = answer.value(QStringLiteral("paymentMethod"));
         const PaymentType answeredType =
             answeredMethod.isString() ? dfxPaymentType(answeredMethod.toString()) : PaymentType::unknown;
-        std::shared_ptr<BuyQuote> quote = fromDFXJson(answer, isBuyAction, answeredType, self);
+        std::shared_ptr<BuyQuote> quote = fromDFXJson(answer, isBuyAction, answeredType, keep);
         quote->setFiatCurrency(*fiatCurrency);
         quote->setCryptoCurrency(cryptoCurrency);
         co_return Quotes{std::move(quote)};
@@ -430,9 +425,9 @@ QCoro::Task<QString> DFXBuyProvider::auth(QString address) {
         {QStringLiteral("address"), address},
         {QStringLiteral("signature"), signature},
     };
-    const ProviderHttp http({signature}, m_context.endpoints.requestTimeout);
+    const ProviderHttp http({signature}, context().endpoints.requestTimeout);
     QCoro::Task<HttpResponse> asking = http.post(
-        serviceUrl(m_context.endpoints.dfxApiHost, QStringLiteral("/v1/auth")), orderedJsonText(body),
+        serviceUrl(context().endpoints.dfxApiHost, QStringLiteral("/v1/auth")), orderedJsonText(body),
         {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}});
     const HttpResponse response = co_await std::move(asking);
     if (response.statusCode == 201) {
@@ -459,10 +454,10 @@ QCoro::Task<QString> DFXBuyProvider::auth(QString address) {
     throw BuySellProviderResponseException(QStringLiteral("Failed to sign up. ") + why);
 }
 
-QCoro::Task<> DFXBuyProvider::launchProvider(QWidget* context, QString address, bool isBuyAction,
+QCoro::Task<> DFXBuyProvider::launchProvider(QWidget* page, QString address, bool isBuyAction,
                                              std::shared_ptr<BuyQuote> quote, double amount) {
-    const auto self = shared_from_this();
-    QCoro::Task<bool> device = readyHardwareWallet(m_context, context);
+    const std::shared_ptr<BuyProvider> keep = self();
+    QCoro::Task<bool> device = readyHardwareWallet(context(), page);
     if (!co_await std::move(device))
         co_return;
     QString failure;
@@ -473,8 +468,8 @@ QCoro::Task<> DFXBuyProvider::launchProvider(QWidget* context, QString address, 
         const QString session = co_await std::move(signingIn);
         const QString crypto = quote->cryptoCurrency()->title();
         const QString fiat = quote->fiatCurrency().title();
-        const QString blockchain = m_context.wallet ? blockchainName(m_context.wallet->type()) : QString();
-        const QUrl url = serviceUrl(m_context.endpoints.dfxWebAppHost,
+        const QString blockchain = context().wallet ? blockchainName(context().wallet->type()) : QString();
+        const QUrl url = serviceUrl(context().endpoints.dfxWebAppHost,
                                     isBuyAction ? QStringLiteral("/buy") : QStringLiteral("/sell"),
                                     {{QStringLiteral("session"), session},
                                      {QStringLiteral("lang"), QStringLiteral("en")},
@@ -482,14 +477,14 @@ QCoro::Task<> DFXBuyProvider::launchProvider(QWidget* context, QString address, 
                                      {QStringLiteral("blockchain"), blockchain},
                                      {QStringLiteral("asset-in"), isBuyAction ? fiat : crypto},
                                      {QStringLiteral("amount-in"), shortestNumberText(amount)}});
-        const std::shared_ptr<LinkOpener> opener = m_context.linkOpener;
+        const std::shared_ptr<LinkOpener> opener = context().linkOpener;
         if (!url.isValid() || !opener || !opener->open || !opener->open(url))
             throw BuySellLaunchException(QStringLiteral("Could not launch URL"));
         co_return;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    QCoro::Task<> alert = showLaunchFailure(m_context, context, title(), failure);
+    QCoro::Task<> alert = showLaunchFailure(context(), page, title(), failure);
     co_await std::move(alert);
 }
 

@@ -4,8 +4,7 @@
 // signed in: the wallet signs an ownership message for the address, DFX trades the signature for a
 // session token, and the token travels in the web application's address.
 
-#include "buy/buy_provider_context.h"
-#include "buy/buy_quote.h"
+#include "buy/ramp_provider.h"
 
 #include <QJsonObject>
 
@@ -13,14 +12,13 @@
 
 namespace qv {
 
-class DFXBuyProvider : public BuyProvider, public std::enable_shared_from_this<DFXBuyProvider> {
+class DFXBuyProvider : public RampProvider {
 public:
     explicit DFXBuyProvider(BuyProviderContext context);
 
     QString title() const override;
     QString lightIcon() const override;
     QString darkIcon() const override;
-    const SupportedPairs& pairs() const override;
 
     QCoro::Task<std::vector<PaymentMethod>> getAvailablePaymentTypes(QString fiatCurrency,
                                                                      CryptoCurrency::Ptr cryptoCurrency,
@@ -45,10 +43,6 @@ public:
 
     // The chain name DFX knows the wallet's type by; empty for none.
     static QString blockchainName(WalletType type);
-
-private:
-    BuyProviderContext m_context;
-    std::shared_ptr<const SupportedPairs> m_pairs;
 };
 
 // DFX's method name to the payment type; `unknown` for a name it does not list.

@@ -52,8 +52,8 @@ double fiatAmountOf(const QJsonObject& answer, const char* key) {
 } // namespace
 
 RobinhoodBuyProvider::RobinhoodBuyProvider(BuyProviderContext context)
-    : now([] { return QDateTime::currentMSecsSinceEpoch(); }), m_context(std::move(context)),
-      m_pairs(robinhoodPairs()) {}
+    : RampProvider(std::move(context), robinhoodPairs()),
+      now([] { return QDateTime::currentMSecsSinceEpoch(); }) {}
 
 QString RobinhoodBuyProvider::title() const {
     return QStringLiteral("Robinhood Connect");
@@ -65,10 +65,6 @@ QString RobinhoodBuyProvider::lightIcon() const {
 
 QString RobinhoodBuyProvider::darkIcon() const {
     return QStringLiteral("assets/images/robinhood_dark.png");
-}
-
-const SupportedPairs& RobinhoodBuyProvider::pairs() const {
-    return *m_pairs;
 }
 
 const std::vector<CryptoCurrency::Ptr>& RobinhoodBuyProvider::supportedCrypto() {
@@ -120,12 +116,12 @@ std::shared_ptr<BuyQuote> fromRobinhoodJson(const QJsonObject& answer, bool isBu
 QCoro::Task<std::vector<CryptoCurrency::Ptr>> RobinhoodBuyProvider::getSupportedAssets() {
     std::vector<CryptoCurrency::Ptr> assets;
     try {
-        const ProviderHttp http({m_context.endpoints.robinhoodApplicationId},
-                                m_context.endpoints.requestTimeout);
+        const ProviderHttp http({context().endpoints.robinhoodApplicationId},
+                                context().endpoints.requestTimeout);
         QCoro::Task<HttpResponse> asking = http.get(
-            serviceUrl(m_context.endpoints.robinhoodApiHost,
+            serviceUrl(context().endpoints.robinhoodApiHost,
                        QStringLiteral("/catpay/v1/supported_currencies/"),
-                       {{QStringLiteral("applicationId"), m_context.endpoints.robinhoodApplicationId}}),
+                       {{QStringLiteral("applicationId"), context().endpoints.robinhoodApplicationId}}),
             acceptJson());
         const HttpResponse response = co_await std::move(asking);
         if (response.statusCode != 200)
@@ -166,7 +162,7 @@ QCoro::Task<std::optional<BuyProvider::Quotes>>
 RobinhoodBuyProvider::fetchQuote(CryptoCurrency::Ptr cryptoCurrency, const FiatCurrency* fiatCurrency,
                                  double amount, bool isBuyAction, std::optional<PaymentType> paymentType,
                                  std::optional<QString>) {
-    const auto self = shared_from_this();
+    const std::shared_ptr<BuyProvider> keep = self();
     if (!cryptoCurrency || !fiatCurrency)
         co_return std::nullopt;
     if (assetCache().empty()) {
@@ -196,17 +192,17 @@ RobinhoodBuyProvider::fetchQuote(CryptoCurrency::Ptr cryptoCurrency, const FiatC
 
     try {
         QList<std::pair<QString, QString>> query = {
-            {QStringLiteral("applicationId"), m_context.endpoints.robinhoodApplicationId},
+            {QStringLiteral("applicationId"), context().endpoints.robinhoodApplicationId},
             {QStringLiteral("fiatCode"), fiatCurrency->raw()},
             {QStringLiteral("assetCode"), cryptoCurrency->title()},
             {QStringLiteral("fiatAmount"), amountText},
         };
         if (method)
             query.append({QStringLiteral("paymentMethod"), *method});
-        const ProviderHttp http({m_context.endpoints.robinhoodApplicationId},
-                                m_context.endpoints.requestTimeout);
+        const ProviderHttp http({context().endpoints.robinhoodApplicationId},
+                                context().endpoints.requestTimeout);
         QCoro::Task<HttpResponse> asking =
-            http.get(serviceUrl(m_context.endpoints.robinhoodApiHost,
+            http.get(serviceUrl(context().endpoints.robinhoodApiHost,
                                 QStringLiteral("/catpay/v1/") + pathSegment(cryptoCurrency->title()) +
                                     QStringLiteral("/quote/"),
                                 query),
@@ -219,7 +215,7 @@ RobinhoodBuyProvider::fetchQuote(CryptoCurrency::Ptr cryptoCurrency, const FiatC
             const PaymentType type = answeredMethod.isString()
                                          ? robinhoodPaymentType(answeredMethod.toString())
                                          : PaymentType::unknown;
-            std::shared_ptr<BuyQuote> quote = fromRobinhoodJson(answer, isBuyAction, type, self);
+            std::shared_ptr<BuyQuote> quote = fromRobinhoodJson(answer, isBuyAction, type, keep);
             quote->setFiatCurrency(*fiatCurrency);
             quote->setCryptoCurrency(cryptoCurrency);
             co_return Quotes{std::move(quote)};
@@ -238,7 +234,7 @@ RobinhoodBuyProvider::fetchQuote(CryptoCurrency::Ptr cryptoCurrency, const FiatC
 }
 
 QCoro::Task<QString> RobinhoodBuyProvider::getSignature(QString message) {
-    const std::shared_ptr<WalletBase> wallet = m_context.wallet;
+    const std::shared_ptr<WalletBase> wallet = context().wallet;
     const WalletType type = wallet ? wallet->type() : WalletType::none;
     switch (type) {
     case WalletType::bitcoin:
@@ -267,10 +263,10 @@ QCoro::Task<QString> RobinhoodBuyProvider::getSignature(QString message) {
 }
 
 QCoro::Task<QString> RobinhoodBuyProvider::getConnectId() {
-    const std::shared_ptr<WalletBase> wallet = m_context.wallet;
+    const std::shared_ptr<WalletBase> wallet = context().wallet;
     const qint64 validUntil = qint64(std::llround(double(now()) / 1000.0)) + 10;
     const QString message =
-        m_context.endpoints.robinhoodApplicationId + QLatin1Char(':') + QString::number(validUntil);
+        context().endpoints.robinhoodApplicationId + QLatin1Char(':') + QString::number(validUntil);
     QCoro::Task<QString> signing = getSignature(message);
     const QString signature = co_await std::move(signing);
 
@@ -279,13 +275,13 @@ QCoro::Task<QString> RobinhoodBuyProvider::getConnectId() {
         {QStringLiteral("wallet"), wallet->walletAddresses().address()},
         {QStringLiteral("signature"), signature},
     };
-    const ProviderHttp http({m_context.endpoints.rampSigningApiKey, signature},
-                            m_context.endpoints.requestTimeout);
+    const ProviderHttp http({context().endpoints.rampSigningApiKey, signature},
+                            context().endpoints.requestTimeout);
     QCoro::Task<HttpResponse> asking =
-        http.post(serviceUrl(m_context.endpoints.rampSigningHost, QStringLiteral("/api/robinhood")),
+        http.post(serviceUrl(context().endpoints.rampSigningHost, QStringLiteral("/api/robinhood")),
                   orderedJsonText(body),
                   {{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
-                   {QStringLiteral("x-api-key"), m_context.endpoints.rampSigningApiKey}});
+                   {QStringLiteral("x-api-key"), context().endpoints.rampSigningApiKey}});
     const HttpResponse response = co_await std::move(asking);
     if (response.statusCode != 200)
         throw BuySellProviderResponseException(QStringLiteral("Provider currently unavailable. Status: ") +
@@ -296,14 +292,14 @@ QCoro::Task<QString> RobinhoodBuyProvider::getConnectId() {
 QCoro::Task<QUrl> RobinhoodBuyProvider::requestProviderUrl() {
     QCoro::Task<QString> asking = getConnectId();
     const QString connectId = co_await std::move(asking);
-    const std::shared_ptr<WalletBase> wallet = m_context.wallet;
+    const std::shared_ptr<WalletBase> wallet = context().wallet;
     const CryptoCurrency::Ptr currency = wallet->currency();
     const QString network = (currency ? currency->fullName().value_or(currency->title()) : QString())
                                 .toUpper()
                                 .replace(QLatin1Char(' '), QLatin1Char('_'));
     const QString address = wallet->walletAddresses().address();
-    QUrl url = serviceUrl(m_context.endpoints.robinhoodAppLinkHost, QStringLiteral("/u/connect"),
-                          {{QStringLiteral("applicationId"), m_context.endpoints.robinhoodApplicationId},
+    QUrl url = serviceUrl(context().endpoints.robinhoodAppLinkHost, QStringLiteral("/u/connect"),
+                          {{QStringLiteral("applicationId"), context().endpoints.robinhoodApplicationId},
                            {QStringLiteral("connectId"), connectId},
                            {QStringLiteral("walletAddress"), address},
                            {QStringLiteral("userIdentifier"), address},
@@ -312,20 +308,20 @@ QCoro::Task<QUrl> RobinhoodBuyProvider::requestProviderUrl() {
     co_return url;
 }
 
-QCoro::Task<> RobinhoodBuyProvider::launchProvider(QWidget* context, QString, bool, std::shared_ptr<BuyQuote>,
+QCoro::Task<> RobinhoodBuyProvider::launchProvider(QWidget* page, QString, bool, std::shared_ptr<BuyQuote>,
                                                    double) {
-    const auto self = shared_from_this();
-    QCoro::Task<bool> device = readyHardwareWallet(m_context, context);
+    const std::shared_ptr<BuyProvider> keep = self();
+    QCoro::Task<bool> device = readyHardwareWallet(context(), page);
     if (!co_await std::move(device))
         co_return;
     QString failure;
     try {
-        if (!m_context.wallet)
+        if (!context().wallet)
             throw BadWalletTypeException(QStringLiteral("Wallet Type ") + enumName(WalletType::none) +
                                          QStringLiteral(" is not available for Robinhood"));
         QCoro::Task<QUrl> building = requestProviderUrl();
         const QUrl url = co_await std::move(building);
-        const std::shared_ptr<LinkOpener> opener = m_context.linkOpener;
+        const std::shared_ptr<LinkOpener> opener = context().linkOpener;
         // A link the system cannot open is a failed launch, not a silent one.
         if (!url.isValid() || !opener || !opener->open || !opener->open(url))
             throw BuySellLaunchException(QStringLiteral("Could not launch URL"));
@@ -333,7 +329,7 @@ QCoro::Task<> RobinhoodBuyProvider::launchProvider(QWidget* context, QString, bo
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
     }
-    QCoro::Task<> alert = showLaunchFailure(m_context, context, title(), failure);
+    QCoro::Task<> alert = showLaunchFailure(context(), page, title(), failure);
     co_await std::move(alert);
 }
 

@@ -3,8 +3,7 @@
 // app link opens with a connect id that the maker's ramp-signing service gives for a short-lived message
 // signed by the wallet.
 
-#include "buy/buy_provider_context.h"
-#include "buy/buy_quote.h"
+#include "buy/ramp_provider.h"
 
 #include <QJsonObject>
 
@@ -13,14 +12,13 @@
 
 namespace qv {
 
-class RobinhoodBuyProvider : public BuyProvider, public std::enable_shared_from_this<RobinhoodBuyProvider> {
+class RobinhoodBuyProvider : public RampProvider {
 public:
     explicit RobinhoodBuyProvider(BuyProviderContext context);
 
     QString title() const override;
     QString lightIcon() const override;
     QString darkIcon() const override;
-    const SupportedPairs& pairs() const override;
 
     // Never fails: every failure is no quote.
     QCoro::Task<std::optional<Quotes>> fetchQuote(CryptoCurrency::Ptr cryptoCurrency,
@@ -47,10 +45,6 @@ public:
 
     // Milliseconds since the epoch; the fake clock of a test replaces it.
     std::function<qint64()> now;
-
-private:
-    BuyProviderContext m_context;
-    std::shared_ptr<const SupportedPairs> m_pairs;
 };
 
 // One quote answer: "networkFee" and "processingFee" must be objects (else
