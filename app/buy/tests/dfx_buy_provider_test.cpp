@@ -379,6 +379,23 @@ TEST_F(DfxProviderTest, RefusedSignInsEndInTheAlert) {
     }
     EXPECT_EQ(dfx.verdicts.size(), 1);
     EXPECT_NE(dfx.verdicts.front(), "ok");
+
+    // The Bitcoin wallet's signature for another of its addresses is refused for this one.
+    auto bitcoin = bitcoinWallet();
+    const QString own = bitcoin->walletAddresses().address();
+    const QString forOwn = runTask(bitcoin->signMessage(DFXBuyProvider::getSignMessage(own), own));
+    auto bitcoinForger = std::make_shared<test::StandInWallet>(WalletType::bitcoin, QStringLiteral("bc1qq"));
+    bitcoinForger->signature = [forOwn](const QString&) { return forOwn; };
+    dfx.authAnswer.reset();
+    launch.alerts.clear();
+    const auto q = provider(bitcoinForger);
+    runTask(q->launchProvider(nullptr, QStringLiteral("bc1qxy2kgdygjrsqtzq2n0yrf2493p83kkfjhx0wlh"), true,
+                              quote, 100));
+    ASSERT_EQ(launch.alerts.size(), 1u);
+    EXPECT_EQ(launch.alerts.front().message, "Provider currently unavailable.: Failed to sign up. The wallet "
+                                             "type must match the selected currency");
+    ASSERT_EQ(dfx.verdicts.size(), 2);
+    EXPECT_NE(dfx.verdicts.back(), "ok");
     EXPECT_TRUE(launch.opened.empty());
 }
 
