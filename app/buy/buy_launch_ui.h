@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QObject;
 class QWidget;
 
 namespace qv {
@@ -35,6 +36,8 @@ struct BuyLaunchUi {
     std::function<QCoro::Task<>(QWidget* context, ConnectDevicePageParams params)> connectDevice;
     // The colour scheme of the page's theme.
     std::function<BuyPageColors(QWidget* context)> pageColors;
+    // Closes the device page given to its connect callback, once the device has been set up there.
+    std::function<void(QObject* devicePage)> closePage;
 };
 
 } // namespace qv

@@ -10,7 +10,9 @@
 
 // The provider clients, one include each.
 // -- robinhood --
+#include "buy/robinhood/robinhood_buy_provider.h"
 // -- dfx --
+#include "buy/dfx/dfx_buy_provider.h"
 // -- onramper --
 #include "buy/onramper_buy_provider.h"
 // -- moonpay --
@@ -63,7 +65,13 @@ AppModule buyModule() {
         //   registerProvider(registry, ProviderType::x, [](BuyProviderContext c) -> std::shared_ptr<BuyProvider> {
         //       return std::make_shared<XProvider>(std::move(c)); });
         // -- robinhood --
+        registerProvider(registry, ProviderType::robinhood, [](BuyProviderContext c) -> std::shared_ptr<BuyProvider> {
+            return std::make_shared<RobinhoodBuyProvider>(std::move(c));
+        });
         // -- dfx --
+        registerProvider(registry, ProviderType::dfx, [](BuyProviderContext c) -> std::shared_ptr<BuyProvider> {
+            return std::make_shared<DFXBuyProvider>(std::move(c));
+        });
         // -- onramper --
         registerProvider(registry, ProviderType::onramper, [](BuyProviderContext c) -> std::shared_ptr<BuyProvider> {
             return std::make_shared<OnRamperBuyProvider>(std::move(c));
