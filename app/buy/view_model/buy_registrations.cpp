@@ -18,7 +18,9 @@
 // -- moonpay --
 #include "buy/moonpay_provider.h"
 // -- meld --
+#include "buy/meld/meld_buy_provider.h"
 // -- kriptonim --
+#include "buy/kryptonim_buy_provider.h"
 
 #include <functional>
 #include <stdexcept>
@@ -47,7 +49,7 @@ namespace {
 
 using ProviderMaker = std::function<std::shared_ptr<BuyProvider>(BuyProviderContext)>;
 
-[[maybe_unused]] void registerProvider(ServiceRegistry& registry, ProviderType kind, ProviderMaker make) {
+void registerProvider(ServiceRegistry& registry, ProviderType kind, ProviderMaker make) {
     registry.registerFactory<BuyProvider>([&registry, make = std::move(make)] { return make(buyProviderContext(registry)); },
                                           providerTypeName(kind));
 }
@@ -81,7 +83,13 @@ AppModule buyModule() {
             return std::make_shared<MoonPayProvider>(std::move(c));
         });
         // -- meld --
+        registerProvider(registry, ProviderType::meld, [](BuyProviderContext c) -> std::shared_ptr<BuyProvider> {
+            return std::make_shared<MeldBuyProvider>(std::move(c));
+        });
         // -- kriptonim --
+        registerProvider(registry, ProviderType::kriptonim, [](BuyProviderContext c) -> std::shared_ptr<BuyProvider> {
+            return std::make_shared<KryptonimBuyProvider>(std::move(c));
+        });
     };
     return module;
 }
