@@ -542,7 +542,6 @@ std::optional<QString> BuySellViewModel::buySellQuoteFailedError() const {
 }
 
 QCoro::Task<> BuySellViewModel::changeFiatAmount(QString text) {
-    auto alive = m_alive;
     fiatAmount = QString(text).replace(QLatin1Char(','), QLatin1Char('.'));
     if (text.isEmpty()) {
         reactive::runInAction([&] {
@@ -571,7 +570,6 @@ QCoro::Task<> BuySellViewModel::changeFiatAmount(QString text) {
 }
 
 QCoro::Task<> BuySellViewModel::changeCryptoAmount(QString text) {
-    auto alive = m_alive;
     const auto proxy = amountParsingProxy();
     _cryptoAmount = proxy ? proxy->getCanonicalCryptoAmount(text, cryptoCurrency.get()) : text;
     if (text.isEmpty()) {
