@@ -15,6 +15,7 @@
 #include "ui/classic/wallet_keys/wallet_keys_routes.h"
 #include "ui/classic/wallet_list/wallet_list_routes.h"
 #include "ui/new/accounts/accounts_routes.h"
+#include "ui/new/buy_sell/buy_sell_module.h"
 #include "ui/new/charts/charts_module.h"
 #include "ui/new/home/assets_history/home_assets_history_module.h"
 #include "ui/new/home/home_routes.h"
@@ -59,6 +60,19 @@ AppModule windowServicesModule() {
     return module;
 }
 
+// The buy and sell pages, each amount page over a view model the registry makes for its parameters.
+AppModule buySellPagesModule() {
+    AppModule module;
+    module.name = "ui/new/buy_sell";
+    module.registerServices = [](RegistrySetup& setup) {
+        ServiceRegistry* registry = &setup.registry();
+        newBuySellModule([registry](const newui::NewBuySellParams& params) {
+            return registry->get<BuySellViewModelInterface>(params.mode, params.currency);
+        }).registerServices(setup);
+    };
+    return module;
+}
+
 struct WindowModule {
     AppModule (*services)();             // none for a module that registers nothing
     std::vector<RouteEntry> (*routes)(); // none for a module without pages
@@ -96,6 +110,7 @@ const WindowModule kWindowModules[] = {
     {newSendModule, newSendRoutes},
     {exchangeSwapModule, nullptr},
     {newSwapModule, newSwapRoutes},
+    {buySellPagesModule, newBuySellRoutes},
     {windowServicesModule, appCoreRoutes},
 };
 

@@ -58,4 +58,15 @@ AppModule newBuySellModule(BuySellViewModelMaker makeViewModel) {
     return module;
 }
 
+std::vector<RouteEntry> newBuySellRoutes() {
+    const RouteMaker amountPage = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+        return handleRouteWithPlatformAwareness([&registry](QWidget* parent) {
+            return buildRegisteredPage(registry, kAmountPage,
+                                       newui::NewBuySellParams{BuySellPageMode::buy, nullptr},
+                                       QStringLiteral("/buy_sell_page"), parent);
+        });
+    };
+    return {{QStringLiteral("/buy_sell_page"), PageRouteKind::standard, route_flags::surface, amountPage}};
+}
+
 } // namespace qv

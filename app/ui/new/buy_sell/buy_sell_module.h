@@ -4,7 +4,10 @@
 // none is buying with the wallet's currency), each page over a view model of its own from the maker.
 
 #include "app_core/registry_setup.h"
+#include "ui/classic/routing/route_table.h"
 #include "ui/new/buy_sell/buy_sell_pages.h"
+
+#include <vector>
 
 namespace qv {
 
@@ -20,5 +23,8 @@ void registerBuySellPages(ServiceRegistry& registry, BuySellViewModelMaker makeV
 
 // The module that registers them with the application's navigator.
 AppModule newBuySellModule(BuySellViewModelMaker makeViewModel);
+
+// "/buy_sell_page": the amount page, buying without an initial currency; it takes no argument.
+std::vector<RouteEntry> newBuySellRoutes();
 
 } // namespace qv

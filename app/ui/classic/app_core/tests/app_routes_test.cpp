@@ -82,6 +82,7 @@ TEST(RouteTable, EveryModuleRouteIsListedOnceWithItsKindAndFlags) {
         {"/rescan", PageRouteKind::standard, F::atCreation},
         {"/fullscreen_qr", PageRouteKind::standard, F::none},
         {"/exchange", PageRouteKind::standard, F::named | F::keepsArguments | F::surface},
+        {"/buy_sell_page", PageRouteKind::standard, F::surface},
     };
     for (const Spot& s : spots) {
         const auto it = std::find_if(routes.begin(), routes.end(), [&](const RouteEntry& r) {

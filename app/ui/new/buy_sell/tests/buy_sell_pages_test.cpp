@@ -151,8 +151,14 @@ private:
 };
 
 PaymentMethod method(const QString& title, PaymentType type, bool monochrome) {
-    return {title, type, QStringLiteral("assets/icons/usdt.svg"), QStringLiteral("assets/icons/usdt.svg"),
-            monochrome};
+    return {title,
+            type,
+            QStringLiteral("assets/icons/usdt.svg"),
+            QStringLiteral("assets/icons/usdt.svg"),
+            monochrome,
+            QString(),
+            QString(),
+            std::nullopt};
 }
 
 // The flow over a root navigator inside a money settings provider, as the application's window has it.
@@ -789,6 +795,30 @@ TEST_F(BuySellPagesTest, TheSelectorAndTheRegisteredAmountPageOpenTheFlowInTheMo
     EXPECT_EQ(made.front().mode, BuySellPageMode::sell);
     EXPECT_EQ(made.front().currency, nullptr);
     EXPECT_EQ(labelText(QStringLiteral("buy_sell_choose_amount")), QStringLiteral("Choose amount to sell"));
+}
+
+TEST_F(BuySellPagesTest, TheRouteOpensTheAmountPageForBuyingWithoutACurrency) {
+    ServiceRegistry registry;
+    std::vector<newui::NewBuySellParams> made;
+    registerBuySellPages(
+        registry,
+        [&](const newui::NewBuySellParams& params) {
+            made.push_back(params);
+            return std::make_shared<ScriptedBuySell>(params.mode);
+        },
+        [this] { return root.data(); });
+    const RouteTable routes(registry, newBuySellRoutes());
+    const PageRoute route = routes.createRoute(RouteSettings{QStringLiteral("/buy_sell_page"), {}});
+    EXPECT_TRUE(route.surface);
+    std::unique_ptr<QWidget> page(route.builder(nullptr));
+    ASSERT_TRUE(page);
+    auto* amountPage = qobject_cast<newui::NewBuySellAmountPage*>(page.get());
+    if (!amountPage)
+        amountPage = page->findChild<newui::NewBuySellAmountPage*>();
+    EXPECT_NE(amountPage, nullptr);
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made.front().mode, BuySellPageMode::buy);
+    EXPECT_EQ(made.front().currency, nullptr);
 }
 
 } // namespace

@@ -298,11 +298,23 @@ TEST_F(ChartsPageTest, TheChartSheetOffersBuyAndSellOnlyForAHeldCurrency) {
     ASSERT_TRUE(sheet->header()->chart());
     EXPECT_EQ(sheet->header()->chart()->height(), 220);
 
-    // Buy closes the chart sheet and opens its flow, which has no page yet.
+    // Buy closes the chart sheet and opens the buy and sell amount page, buying the sheet's currency.
+    std::vector<std::pair<bool, CryptoCurrency::Ptr>> buySells;
+    registerPage(registry, QStringLiteral("NewBuySellAmountPage"),
+                 [&buySells](const std::any& arguments, QWidget* parent) {
+                     buySells.push_back(route_args::as<std::pair<bool, CryptoCurrency::Ptr>>(arguments));
+                     auto* page = new QLabel(QStringLiteral("buy and sell"), parent);
+                     page->setObjectName(QStringLiteral("scripted_buy_sell_page"));
+                     return page;
+                 });
     QTest::mouseClick(sheet->findChild<QWidget*>(ChartModal::buyKey()), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil(
-        [] { return noRouteText() == QStringLiteral("No route defined for /buy_sell_page"); }, 5000));
+    ASSERT_TRUE(
+        waitUntil([] { return shownWidget(QStringLiteral("scripted_buy_sell_page")) != nullptr; }, 5000));
     EXPECT_TRUE(waitUntil([] { return !shownWidget(ChartModal::key()); }, 5000));
+    ASSERT_EQ(buySells.size(), 1u);
+    EXPECT_TRUE(buySells[0].first);
+    ASSERT_NE(buySells[0].second, nullptr);
+    EXPECT_EQ(buySells[0].second->title(), QStringLiteral("BTC"));
     closeWindowAndDialogs(window);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));

@@ -220,6 +220,31 @@ TEST_F(CardsTest, FourOrMoreCardsStackCompactlyAndATapOpensTheAccounts) {
     EXPECT_EQ(view->heightForWidth(420), int(std::ceil(0.878 * 420 * 0.5022 + 35)));
 }
 
+TEST_F(CardsTest, BuyOnTheCardOpensTheBuyOrSellChoice) {
+    int selectors = 0;
+    registerPage(registry, QStringLiteral("BuySellSelectorModal"),
+                 [&selectors](const std::any&, QWidget* parent) {
+                     ++selectors;
+                     auto* page = new QLabel(QStringLiteral("buy or sell"), parent);
+                     page->setObjectName(QStringLiteral("scripted_buy_sell_selector"));
+                     return page;
+                 });
+    open(QStringLiteral("Main"), WalletType::litecoin);
+    model();
+    CardsView* view = build();
+    auto* buy = view->cardAt(0)->findChild<QPushButton*>(QStringLiteral("balance_card_action_buy"));
+    ASSERT_NE(buy, nullptr);
+    QTest::mouseClick(buy, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* page = top->findChild<QWidget*>(QStringLiteral("scripted_buy_sell_selector"));
+                page && page->isVisible())
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(selectors, 1);
+}
+
 TEST_F(CardsTest, TheLightningCardHasItsTwoPillsAndOpensTheSendSheet) {
     auto& proxy = dashboardBitcoin();
     proxy.lightning = true;
