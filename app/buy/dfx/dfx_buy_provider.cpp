@@ -105,52 +105,9 @@ QString DFXBuyProvider::darkIcon() const {
     return QStringLiteral("assets/images/dfx_dark.png");
 }
 
+// DFX names a chain as the wallet type is shown.
 QString DFXBuyProvider::blockchainName(WalletType type) {
-    switch (type) {
-    case WalletType::monero:
-        return QStringLiteral("Monero");
-    case WalletType::none:
-        return QString();
-    case WalletType::bitcoin:
-        return QStringLiteral("Bitcoin");
-    case WalletType::litecoin:
-        return QStringLiteral("Litecoin");
-    case WalletType::haven:
-        return QStringLiteral("Haven");
-    case WalletType::ethereum:
-        return QStringLiteral("Ethereum");
-    case WalletType::nano:
-        return QStringLiteral("Nano");
-    case WalletType::banano:
-        return QStringLiteral("Banano");
-    case WalletType::bitcoinCash:
-        return QStringLiteral("Bitcoin Cash");
-    case WalletType::polygon:
-        return QStringLiteral("Polygon");
-    case WalletType::solana:
-        return QStringLiteral("Solana");
-    case WalletType::tron:
-        return QStringLiteral("Tron");
-    case WalletType::wownero:
-        return QStringLiteral("Wownero");
-    case WalletType::zano:
-        return QStringLiteral("Zano");
-    case WalletType::decred:
-        return QStringLiteral("Decred");
-    case WalletType::dogecoin:
-        return QStringLiteral("Dogecoin");
-    case WalletType::base:
-        return QStringLiteral("Base");
-    case WalletType::arbitrum:
-        return QStringLiteral("Arbitrum");
-    case WalletType::zcash:
-        return QStringLiteral("Zcash");
-    case WalletType::bsc:
-        return QStringLiteral("BNB Smart Chain");
-    case WalletType::robinhood:
-        return QStringLiteral("Robinhood Chain");
-    }
-    return QString();
+    return walletTypeToDisplayName(type);
 }
 
 PaymentType dfxPaymentType(const QString& name) {

@@ -1,6 +1,8 @@
 #include "buy/view_model/buy_sell_view_model.h"
 
 #include "core/amount_text.h"
+#include "core/gather.h"
+#include "core/qova_exception.h"
 #include "core/qt_timer_scheduler.h"
 #include "core/state_error.h"
 #include "core_services/print_v.h"
@@ -21,55 +23,6 @@ namespace {
 
 constexpr std::chrono::seconds kRequestLimit{10};
 
-// The answers of provider calls made at the same time, in the order they were asked. A slot stays
-// empty for a call that failed or did not answer in time; `errors` holds a failure's text.
-template <class T> class Gather {
-public:
-    explicit Gather(std::size_t count)
-        : results(count), errors(count), m_settled(count, false), m_remaining(count) {}
-
-    std::vector<std::optional<T>> results;
-    std::vector<std::optional<QString>> errors;
-
-    void settle(std::size_t index, std::optional<T> value, std::optional<QString> error = std::nullopt) {
-        if (m_settled[index])
-            return;
-        m_settled[index] = true;
-        results[index] = std::move(value);
-        errors[index] = std::move(error);
-        if (--m_remaining == 0 && m_waiter)
-            std::exchange(m_waiter, {}).resume();
-    }
-    // Every call still out counts as not having answered.
-    void expire() {
-        for (std::size_t i = 0; i < m_settled.size(); ++i)
-            settle(i, std::nullopt);
-    }
-
-    struct Awaiter {
-        Gather* gather;
-        bool await_ready() const noexcept { return gather->m_remaining == 0; }
-        void await_suspend(std::coroutine_handle<> handle) noexcept { gather->m_waiter = handle; }
-        void await_resume() const noexcept {}
-    };
-    Awaiter all() { return Awaiter{this}; }
-
-private:
-    std::vector<bool> m_settled;
-    std::size_t m_remaining;
-    std::coroutine_handle<> m_waiter;
-};
-
-QString errorText(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(std::move(error));
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 // Runs one provider call into its slot; the provider stays alive until it has answered.
 template <class T>
 QCoro::Task<> callInto(std::shared_ptr<Gather<T>> gather, std::size_t index,
@@ -81,7 +34,7 @@ QCoro::Task<> callInto(std::shared_ptr<Gather<T>> gather, std::size_t index,
         gather->settle(index, std::move(value));
         co_return;
     } catch (...) {
-        failure = errorText(std::current_exception());
+        failure = describeError(std::current_exception());
     }
     gather->settle(index, std::nullopt, failure);
 }
@@ -153,7 +106,7 @@ QCoro::Task<> runCounted(QCoro::Task<> task, std::weak_ptr<bool> alive, int* cou
         co_await std::move(task);
     } catch (...) {
         printV(QStringLiteral("%1 failed: %2")
-                   .arg(QString::fromUtf8(what), errorText(std::current_exception())));
+                   .arg(QString::fromUtf8(what), describeError(std::current_exception())));
     }
     if (auto a = alive.lock(); a && *a)
         --*counter;
@@ -246,7 +199,7 @@ BuySellViewModel::makeProviders(const std::vector<ProviderType>& kinds) const {
                 made.emplace_back(kind, std::move(provider));
         } catch (...) {
             printV(QStringLiteral("Buy provider %1 not made: %2")
-                       .arg(providerTypeText(kind), errorText(std::current_exception())));
+                       .arg(providerTypeText(kind), describeError(std::current_exception())));
         }
     }
     return made;
@@ -738,7 +691,7 @@ QCoro::Task<> BuySellViewModel::launchTrade(QWidget* context) {
     try {
         co_await provider->launchProvider(context, cryptoCurrencyAddress.get(), isBuy(), quote, amount());
     } catch (...) {
-        failure = errorText(std::current_exception());
+        failure = describeError(std::current_exception());
     }
     if (!failure)
         co_return;

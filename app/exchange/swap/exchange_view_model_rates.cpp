@@ -83,7 +83,7 @@ QCoro::Task<> callInto(std::shared_ptr<Gather<T>> gather, std::size_t index, Exc
         T value = co_await std::move(call);
         gather->settle(index, std::move(value));
     } catch (...) {
-        gather->settle(index, std::nullopt, true);
+        gather->settle(index, std::nullopt, describeError(std::current_exception()));
     }
 }
 
@@ -265,7 +265,7 @@ QCoro::Task<> ExchangeViewModel::runBestRate() {
     co_await gather->all();
     if (!*alive || generation != m_quoteGeneration)
         co_return; // started before a change of the pair, the amount or the mode
-    if (std::find(gather->failed.begin(), gather->failed.end(), true) != gather->failed.end())
+    if (gather->anyFailed())
         co_return;
 
     // Highest rate first; equal rates all stay, the later in the selection first.
