@@ -1,6 +1,7 @@
 #include "ui/new/buy_sell/buy_sell_module.h"
 
 #include "ui/classic/routing/navigator.h"
+#include "ui/new/buy_sell/buy_launch_window_ui.h"
 #include "ui/classic/routing/registered_page.h"
 
 #include <QPointer>
@@ -52,6 +53,8 @@ AppModule newBuySellModule(BuySellViewModelMaker makeViewModel) {
     module.name = "ui/new/buy_sell";
     module.registerServices = [makeViewModel](RegistrySetup& setup) {
         const QPointer<QObject> key = setup.navigatorKey();
+        // What the providers' launches show in this window.
+        setup.registry().registerSingleton<BuyLaunchUi>(newui::makeWindowBuyLaunchUi());
         registerBuySellPages(setup.registry(), makeViewModel,
                              [key]() -> Navigator* { return qobject_cast<Navigator*>(key.data()); });
     };
