@@ -5,6 +5,7 @@
 #include "exchange/provider_answer_reading.h"
 #include "settings/fiat_currency.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace qv {
@@ -82,8 +83,11 @@ QString BuyQuote::topLeftSubTitle() const {
     // Not-a-number compares false as well.
     if (!(m_values.rate > 0))
         return QString();
-    return QStringLiteral("1 ") + cryptoCurrency()->title() + QStringLiteral(" = ") +
-           formatWithCommas(QString::number(m_values.rate, 'f', 2)) + QLatin1Char(' ') + fiatCurrency().title();
+    // A sale without an exchange rate is priced at infinity, written as the word.
+    const QString rate = std::isinf(m_values.rate) ? QStringLiteral("Infinity")
+                                                   : formatWithCommas(QString::number(m_values.rate, 'f', 2));
+    return QStringLiteral("1 ") + cryptoCurrency()->title() + QStringLiteral(" = ") + rate + QLatin1Char(' ') +
+           fiatCurrency().title();
 }
 
 QString BuyQuote::toString() const {

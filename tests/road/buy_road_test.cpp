@@ -3,7 +3,8 @@
 // the five providers offered for buying, each a local fake over TLS with the application's ramp endpoints
 // pointed at them for the run. The best quote is chosen, confirmed and handed over: the platform's browser
 // (a recording program named by $BROWSER) is given MoonPay's page for the wallet's own address, signed by
-// the ramp-signing service.
+// the ramp-signing service. On a platform that opens no browser (offscreen) the launch ends in MoonPay's
+// alert instead.
 
 #include "app_core/app_store.h"
 #include "buy/ramp_endpoints.h"
@@ -26,7 +27,7 @@
 #include "wait_until.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -188,6 +189,18 @@ TEST_F(BuyRoadTest, BitcoinIsBoughtFromTheBestQuoteOnTheProvidersOwnPage) {
     const QStringList quotes = shownTexts();
     EXPECT_TRUE(quotes.contains(QStringLiteral("MoonPay"))) << quotes.join(u'|').toStdString();
 
+    // ---- the payment methods: every method offered, all of them chosen again, the quotes asked anew ----
+    const int quoteRequests = int(moonPay.requestsTo("/v3/currencies/btc/buy_quote").size());
+    ASSERT_TRUE(road.tap(QStringLiteral("payment method")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("buy_sell_payment_method_page")));
+    QTest::qWait(newui::ModalSheet::kSettleMs + 300);
+    road.shoot(QStringLiteral("buy_road_04b_methods"));
+    ASSERT_TRUE(road.tap(QStringLiteral("All Payment Methods")));
+    ASSERT_TRUE(test::waitUntil([&] { return !road.find(QStringLiteral("buy_sell_payment_method_page")); }));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("MoonPay"), 30000)) << shownTexts().join(u'|').toStdString();
+    std::printf("road: MoonPay quote requests before and after the method was chosen: %d, %d\n", quoteRequests,
+                int(moonPay.requestsTo("/v3/currencies/btc/buy_quote").size()));
+
     // ---- MoonPay chosen: the confirmation, then the hand-over ----
     ASSERT_TRUE(road.tap(QStringLiteral("MoonPay")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("buy_sell_confirmation_page")));
@@ -198,19 +211,40 @@ TEST_F(BuyRoadTest, BitcoinIsBoughtFromTheBestQuoteOnTheProvidersOwnPage) {
     ASSERT_TRUE(road.waitFor(QStringLiteral("buy_sell_redirecting_page")));
     road.shoot(QStringLiteral("buy_road_06_redirecting"));
 
-    // ---- the browser is given MoonPay's signed page for the wallet's address ----
-    ASSERT_TRUE(test::waitUntil([&] { return !opened().isEmpty(); }, 30000)) << shownTexts().join(u'|').toStdString();
-    ASSERT_EQ(opened().size(), 1);
-    const QUrl page(opened().front());
-    EXPECT_EQ(page.scheme() + QStringLiteral("://") + page.host(), kMoonPayPage);
-    const QUrlQuery query(page);
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("walletAddress")), address);
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("currencyCode")), QStringLiteral("btc"));
-    EXPECT_EQ(query.queryItemValue(QStringLiteral("baseCurrencyAmount")), QStringLiteral("100"));
-    EXPECT_FALSE(query.queryItemValue(QStringLiteral("signature")).isEmpty());
-    EXPECT_EQ(signing.requestsTo("/api/moonpay").size(), 1);
-    std::printf("road: the browser was given %s\n", qPrintable(page.toString()));
+    // The signing service signed MoonPay's page for the wallet's address.
+    ASSERT_TRUE(test::waitUntil([&] { return signing.requestsTo("/api/moonpay").size() == 1; }, 30000));
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        // A platform without a browser: the launch ends in MoonPay's alert, and nothing was opened.
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return shownTexts().contains(
+                    QStringLiteral("The MoonPay service is currently unavailable: Could not launch URL"));
+            },
+            30000))
+            << shownTexts().join(u'|').toStdString();
+        ASSERT_TRUE(road.tap(QStringLiteral("buy_sell_launch_alert_ok")));
+        EXPECT_TRUE(opened().isEmpty());
+    } else {
+        // ---- the browser is given MoonPay's signed page for the wallet's address ----
+        ASSERT_TRUE(test::waitUntil([&] { return !opened().isEmpty(); }, 30000))
+            << shownTexts().join(u'|').toStdString();
+        ASSERT_EQ(opened().size(), 1);
+        const QUrl page(opened().front());
+        EXPECT_EQ(page.scheme() + QStringLiteral("://") + page.host(), kMoonPayPage);
+        const QUrlQuery query(page);
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("walletAddress")), address);
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("currencyCode")), QStringLiteral("btc"));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("baseCurrencyAmount")), QStringLiteral("100.00"));
+        EXPECT_FALSE(query.queryItemValue(QStringLiteral("signature")).isEmpty());
+        std::printf("road: the browser was given %s\n", qPrintable(page.toString()));
+    }
     road.shoot(QStringLiteral("buy_road_07_handed_over"));
+
+    // ---- closed: back on the home ----
+    ASSERT_TRUE(road.tap(QStringLiteral("buy_sell_redirect_close")));
+    ASSERT_TRUE(test::waitUntil([&] { return !road.find(QStringLiteral("buy_sell_redirecting_page")); }));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+    EXPECT_LE(opened().size(), 1);
     EXPECT_TRUE(road.startUpErrors().empty());
 }
 

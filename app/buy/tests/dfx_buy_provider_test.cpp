@@ -248,12 +248,12 @@ TEST_F(DfxProviderTest, AnAssetListWithoutTheAssetGivesNoQuote) {
 TEST_F(DfxProviderTest, RefusedAndMalformedAnswersGiveNoQuote) {
     const auto p = provider(standIn(WalletType::bitcoin));
     const FakeDfx::Answer answers[] = {
-        FakeRampService::answer(400, {{"message", "Amount too low"}}),
+        FakeRampService::answer(400, QJsonObject{{"message", "Amount too low"}}),
         {500, "<html>down</html>"},
         {200, "[1,2]"},
         {200, "not json"},
-        FakeRampService::answer(200, {{"exchangeRate", 1}, {"fees", "none"}}),
-        FakeRampService::answer(200, {{"exchangeRate", 1}}),
+        FakeRampService::answer(200, QJsonObject{{"exchangeRate", 1}, {"fees", "none"}}),
+        FakeRampService::answer(200, QJsonObject{{"exchangeRate", 1}}),
     };
     for (const auto& a : answers) {
         dfx.quoteAnswer = a;
@@ -355,14 +355,14 @@ TEST_F(DfxProviderTest, RefusedSignInsEndInTheAlert) {
     };
     const Case cases[] = {
         {std::nullopt, "Failed to sign up. The wallet type must match the selected currency"},
-        {FakeRampService::answer(403, {}), "Service unavailable in your country"},
-        {FakeRampService::answer(403, {{"message", "Blocked region"}}), "Blocked region"},
-        {FakeRampService::answer(400, {{"message", "address must match"}}),
+        {FakeRampService::answer(403, QJsonObject{}), "Service unavailable in your country"},
+        {FakeRampService::answer(403, QJsonObject{{"message", "Blocked region"}}), "Blocked region"},
+        {FakeRampService::answer(400, QJsonObject{{"message", "address must match"}}),
          "Failed to sign up. The wallet type must match the selected currency"},
-        {FakeRampService::answer(400, {{"message", "Too many attempts"}}),
+        {FakeRampService::answer(400, QJsonObject{{"message", "Too many attempts"}}),
          "Failed to sign up. Too many attempts"},
-        {FakeRampService::answer(500, {}), "Failed to sign up. Unknown error: 500"},
-        {FakeRampService::answer(201, {{"token", "t"}}), "DFX answered no session token"},
+        {FakeRampService::answer(500, QJsonObject{}), "Failed to sign up. Unknown error: 500"},
+        {FakeRampService::answer(201, QJsonObject{{"token", "t"}}), "DFX answered no session token"},
     };
     const auto p = provider(forger);
     const auto quote = quoteFor(*p, c(currency_raw::eth), "EUR", true);
@@ -459,7 +459,7 @@ TEST_F(DfxProviderTest, AHardwareWalletLaunchesOnlyWithItsDeviceSetUp) {
     auto quote = std::make_shared<BuyQuote>(BuyQuote::Values{});
     quote->setCryptoCurrency(c(currency_raw::btc));
     quote->setFiatCurrency(*fiat("EUR"));
-    dfx.authAnswer = FakeRampService::answer(201, {{"accessToken", "device-session"}});
+    dfx.authAnswer = FakeRampService::answer(201, QJsonObject{{"accessToken", "device-session"}});
 
     // The page closes without a device: nothing more happens.
     runTask(provider(wallet, device)->launchProvider(nullptr, "bc1qdevice", true, quote, 100));

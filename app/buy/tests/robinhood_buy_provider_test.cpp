@@ -196,11 +196,11 @@ TEST_F(RobinhoodProviderTest, TheSupportedAssetsDecideWhatIsAsked) {
 
 TEST_F(RobinhoodProviderTest, RefusedAndHostileAnswersGiveNoQuote) {
     const FakeRampService::Answer answers[] = {
-        FakeRampService::answer(400, {{"message", "Amount too small"}}),
-        FakeRampService::answer(500, {}),
+        FakeRampService::answer(400, QJsonObject{{"message", "Amount too small"}}),
+        FakeRampService::answer(500, QJsonObject{}),
         {200, "not json"},
         {200, "[]"},
-        FakeRampService::answer(200, {{"price", 1}, {"networkFee", 0.5}, {"processingFee", QJsonObject()}}),
+        FakeRampService::answer(200, QJsonObject{{"price", 1}, {"networkFee", 0.5}, {"processingFee", QJsonObject()}}),
     };
     {
         const auto p = provider(standIn(WalletType::bitcoin));
@@ -258,7 +258,7 @@ TEST_F(RobinhoodProviderTest, TheBitcoinAndEthereumWalletsOpenTheAppLinkWithACon
 }
 
 TEST_F(RobinhoodProviderTest, TheNetworkIsTheWalletCurrencysFullName) {
-    signing.robinhoodAnswer = FakeRampService::answer(200, {{"connectId", "c-ltc"}});
+    signing.robinhoodAnswer = FakeRampService::answer(200, QJsonObject{{"connectId", "c-ltc"}});
     for (const auto& [type, network] :
          {std::pair{WalletType::litecoin, "LITECOIN"}, std::pair{WalletType::bitcoinCash, "BITCOIN_CASH"},
           std::pair{WalletType::tron, "TRON"}}) {
@@ -298,7 +298,7 @@ TEST_F(RobinhoodProviderTest, FailedLaunchesEndInTheAlert) {
          "Wallet Type monero is not available for Robinhood"},
         {standIn(WalletType::zcash), std::nullopt, true, "Wallet Type zcash is not available for Robinhood"},
         {forger, std::nullopt, true, "Provider currently unavailable. Status: 401"},
-        {ethereum, FakeRampService::answer(503, {}), true, "Provider currently unavailable. Status: 503"},
+        {ethereum, FakeRampService::answer(503, QJsonObject{}), true, "Provider currently unavailable. Status: 503"},
         {ethereum, std::nullopt, false, "Could not launch URL"},
     };
     for (const Case& k : cases) {
@@ -334,7 +334,7 @@ TEST_F(RobinhoodProviderTest, HostileSigningAnswersEndInTheAlert) {
 }
 
 TEST_F(RobinhoodProviderTest, AHardwareWalletsDeviceComesFirstAndItsFailureReachesTheCaller) {
-    signing.robinhoodAnswer = FakeRampService::answer(200, {{"connectId", "c-hw"}});
+    signing.robinhoodAnswer = FakeRampService::answer(200, QJsonObject{{"connectId", "c-hw"}});
     const auto device = std::make_shared<test::FakeDevice>();
     auto wallet = standIn(WalletType::ethereum, "0xdevice", HardwareWalletType::trezor);
 

@@ -5,6 +5,8 @@
 #include "buy/buy_sell_view_model_interface.h"
 #include "buy/order/ramp_order_provider_adapters.h"
 #include "buy/provider_type.h"
+#include "buy/view_model/buy_sell_view_model.h"
+#include "buy/view_model/classic_buy_view_models.h"
 #include "core/wallet_base.h"
 #include "core_services/hardware/hardware_wallet_view_model.h"
 
@@ -61,6 +63,9 @@ AppModule buyModule() {
     module.name = "buy";
     module.registerServices = [](RegistrySetup& setup) {
         ServiceRegistry& registry = setup.registry();
+        // The flow's view model, one per opened flow, and the older flow's two.
+        registerBuySellViewModel(registry);
+        registerClassicBuyViewModels(registry);
         // The order details refresh the old on-ramp's orders through these.
         registry.registerSingleton<OrderProviderAdapters>(std::make_shared<RampOrderProviderAdapters>());
         // One line per provider kind:

@@ -21,10 +21,10 @@ FakeRampService::Answer FakeDfx::answer(const FakeHttpRequest& request) {
             return *quoteAnswer;
         const QJsonObject asked = QJsonDocument::fromJson(request.body).object();
         if (!asked.value("currency").toObject().value("id").isDouble() || !asked.value("asset").isObject())
-            return FakeRampService::answer(400, {{"message", "currency and asset are required"}});
+            return FakeRampService::answer(400, QJsonObject{{"message", "currency and asset are required"}});
         return FakeRampService::answer(200, quote);
     }
-    return FakeRampService::answer(404, {{"message", "No such route"}});
+    return FakeRampService::answer(404, QJsonObject{{"message", "No such route"}});
 }
 
 void FakeDfx::answerLater(const FakeHttpRequest& request, std::function<void(Answer)> done) {
@@ -40,7 +40,7 @@ void FakeDfx::answerLater(const FakeHttpRequest& request, std::function<void(Ans
     const QString address = body.value("address").toString();
     if (request.headers.value("content-type") != "application/json" || body.value("wallet") != "QovaWallet" ||
         address.isEmpty() || !body.value("signature").isString()) {
-        done(FakeRampService::answer(400, {{"message", "wallet, address and signature are required"}}));
+        done(FakeRampService::answer(400, QJsonObject{{"message", "wallet, address and signature are required"}}));
         return;
     }
     SignatureCheck check;
@@ -51,10 +51,10 @@ void FakeDfx::answerLater(const FakeHttpRequest& request, std::function<void(Ans
     checkSignature(check, this, [this, done](const QString& verdict) {
         verdicts << verdict;
         if (verdict != QLatin1String("ok")) {
-            done(FakeRampService::answer(400, {{"message", "signature must match the address"}}));
+            done(FakeRampService::answer(400, QJsonObject{{"message", "signature must match the address"}}));
             return;
         }
-        done(FakeRampService::answer(201, {{"accessToken", QStringLiteral("session-%1").arg(++signIns)}}));
+        done(FakeRampService::answer(201, QJsonObject{{"accessToken", QStringLiteral("session-%1").arg(++signIns)}}));
     });
 }
 

@@ -168,7 +168,7 @@ void FakeRampSigning::robinhood(const FakeHttpRequest& request, std::function<vo
             done(error(401, QStringLiteral("signature must match the wallet")));
             return;
         }
-        done(FakeRampService::answer(200, {{"connectId", QStringLiteral("connect-%1").arg(++robinhoodConnects)}}));
+        done(FakeRampService::answer(200, QJsonObject{{"connectId", QStringLiteral("connect-%1").arg(++robinhoodConnects)}}));
     });
 }
 
