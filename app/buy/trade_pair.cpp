@@ -82,15 +82,13 @@ SupportedPairs::SupportedPairs(const std::vector<CryptoCurrency::Ptr>& leaveOutC
 }
 
 SupportedPairs::Key SupportedPairs::keyOf(const CryptoCurrency& currency, const FiatCurrency& fiat) {
-    return Key{currency.symbol(), currency.tag(), fiat.symbol()};
-}
-
-std::size_t SupportedPairs::KeyHash::operator()(const Key& key) const {
-    return qHashMulti(0, key.symbol, key.tag.value_or(QString()), key.tag.has_value(), key.fiat);
+    Key key{currency.symbol(), currency.tag(), fiat.symbol()};
+    key.hash = qHashMulti(0, key.symbol, key.tag.value_or(QString()), key.tag.has_value(), key.fiat);
+    return key;
 }
 
 bool SupportedPairs::contains(const CryptoCurrency& currency, const FiatCurrency& fiat) const {
-    return m_index.count(keyOf(currency, fiat)) != 0;
+    return contains(keyOf(currency, fiat));
 }
 
 std::shared_ptr<const SupportedPairs> SupportedPairs::shared(const QString& kind,

@@ -43,24 +43,30 @@ public:
     // the same code; both orientations hold the same combinations.
     bool contains(const CryptoCurrency& currency, const FiatCurrency& fiat) const;
 
+    // A pair as the buy flow matches it: the currency's symbol and network tag (so that a wallet's token
+    // meets the table entry of its symbol on its network) and the fiat code, hashed once when made, so
+    // that one key asks every provider's lists.
+    struct Key {
+        QString symbol;
+        std::optional<QString> tag;
+        QString fiat;
+        std::size_t hash = 0;
+        bool operator==(const Key& other) const {
+            return symbol == other.symbol && tag == other.tag && fiat == other.fiat;
+        }
+    };
+    static Key keyOf(const CryptoCurrency& currency, const FiatCurrency& fiat);
+    bool contains(const Key& key) const { return m_index.count(key) != 0; }
+
     // The kinds' lists of this process: made on first use of the key, kept for the process.
     static std::shared_ptr<const SupportedPairs> shared(const QString& kind,
                                                         const std::vector<CryptoCurrency::Ptr>& leaveOutCurrencies,
                                                         const std::vector<const FiatCurrency*>& leaveOutFiat);
 
 private:
-    // A pair as the buy flow matches it: the currency's symbol and network tag (so that a wallet's token
-    // meets the table entry of its symbol on its network) and the fiat code.
-    struct Key {
-        QString symbol;
-        std::optional<QString> tag;
-        QString fiat;
-        bool operator==(const Key&) const = default;
-    };
     struct KeyHash {
-        std::size_t operator()(const Key& key) const;
+        std::size_t operator()(const Key& key) const { return key.hash; }
     };
-    static Key keyOf(const CryptoCurrency& currency, const FiatCurrency& fiat);
     std::vector<FiatToCryptoPair> m_fiatToCrypto;
     std::vector<CryptoToFiatPair> m_cryptoToFiat;
     std::unordered_set<Key, KeyHash> m_index;

@@ -15,7 +15,6 @@
 #include "core_services/service_registry.h"
 #include "dashboard/history_stores.h"
 #include "exchange/exchange_endpoints.h"
-#include "ui/classic/auth/welcome_pages.h"
 #include "ui/new/home/coin_action_row.h"
 #include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/kit/modal_sheet.h"
@@ -210,16 +209,8 @@ TEST_F(SwapRoadTest, BitcoinIsSwappedForMoneroWithTheBestQuoteAndTheDepositIsMin
     ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
 
     // ---- a new Bitcoin wallet, its phrase shown and verified ----
-    ASSERT_TRUE(road.tap(WelcomePage::createButtonKey()));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
-    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_type_bitcoin_button_key")));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
-    ASSERT_TRUE(road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), kName));
-    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
-    ASSERT_NO_FATAL_FAILURE(test::showAndVerifyPhrase(road, QStringLiteral("swap_road_01_phrase")));
-    ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")))
-        << road.pagesShown().join(QLatin1Char(' ')).toStdString();
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+    ASSERT_NO_FATAL_FAILURE(test::createWalletOnTheCreatePages(
+        road, QStringLiteral("new_wallet_type_bitcoin_button_key"), kName, QStringLiteral("swap_road_01_phrase")));
     const std::shared_ptr<WalletBase> wallet = currentWallet();
     ASSERT_NE(wallet, nullptr);
     ASSERT_EQ(wallet->type(), WalletType::bitcoin);

@@ -1,11 +1,12 @@
 #pragma once
-// What the coin roads do on the wallet set-up pages once a new wallet is made: the phrase shown and
-// verified as a user does it. Links: qv_app_road and the set-up pages' modules (the seed pages and the
+// What the coin roads do on the wallet set-up pages: a new wallet made, its phrase shown and verified as
+// a user does it. Links: qv_app_road and the set-up pages' modules (the seed pages and the
 // newer interface's settings pages).
 
 #include "app_core/app_store.h"
 #include "core/wallet_base.h"
 #include "core_services/service_registry.h"
+#include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/seed/seed_verification_page.h"
 #include "ui/classic/seed/wallet_seed_page.h"
 #include "ui/new/settings/seed_flow_pages.h"
@@ -46,6 +47,22 @@ inline void showAndVerifyPhrase(const AppRoad& road, const QString& shot, QStrin
     ASSERT_TRUE(road.tap(SeedVerificationPage::openWalletButtonKey()));
     if (phrase)
         *phrase = shown;
+}
+
+// From the welcome page: a new wallet of the type behind `typeKey` named `name`, its phrase shown (a
+// picture named `phraseShot`) and verified, and the dashboard it opens on.
+inline void createWalletOnTheCreatePages(const AppRoad& road, const QString& typeKey, const QString& name,
+                                         const QString& phraseShot) {
+    ASSERT_TRUE(road.tap(WelcomePage::createButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
+    ASSERT_TRUE(road.tap(typeKey));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    ASSERT_TRUE(road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), name));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
+    ASSERT_NO_FATAL_FAILURE(showAndVerifyPhrase(road, phraseShot));
+    ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")))
+        << road.pagesShown().join(QLatin1Char(' ')).toStdString();
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
 }
 
 } // namespace qv::test

@@ -227,7 +227,12 @@ std::vector<std::shared_ptr<BuyProvider>> BuySellViewModel::availableSellProvide
 bool BuySellViewModel::isEligible(const BuyProvider& provider) const {
     const CryptoCurrency::Ptr crypto = cryptoCurrency.get();
     const FiatCurrency* fiat = fiatCurrency.get();
-    return crypto && fiat && provider.pairs().contains(*crypto, *fiat);
+    if (!crypto || !fiat)
+        return false;
+    // One key for the selected pair, asked of every provider's lists.
+    if (m_eligibility.crypto != crypto || m_eligibility.fiat != fiat)
+        m_eligibility = {crypto, fiat, SupportedPairs::keyOf(*crypto, *fiat)};
+    return provider.pairs().contains(m_eligibility.key);
 }
 
 bool BuySellViewModel::isOnramper(const std::shared_ptr<BuyProvider>& provider) const {

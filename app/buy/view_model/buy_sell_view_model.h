@@ -146,6 +146,13 @@ private:
     // older one drops its answers.
     quint64 m_initGeneration = 0;
     int m_pendingWork = 0;
+    // The selected pair's look-up key, made again when the pair changes.
+    struct EligibilityKey {
+        CryptoCurrency::Ptr crypto;
+        const FiatCurrency* fiat = nullptr;
+        SupportedPairs::Key key;
+    };
+    mutable EligibilityKey m_eligibility;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     // The last current wallet: while none is current the view model goes on with it.
     std::shared_ptr<WalletBase> m_lastWallet;
