@@ -28,6 +28,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,6 +88,15 @@ protected:
         // 100 USD, less MoonPay's fees, buys the most here.
         moonPay.prices = {{QStringLiteral("btc"), 25000}};
         onramper.apiKey = kOnramperKey;
+        // The ramps' and methods' icons come from the fake too, as the page fetches them.
+        onramper.paymentTypes = {
+            QJsonObject{{"paymentTypeId", "creditcard"}, {"name", "Credit card"}, {"icon", onramper.url() + "/img/cc.svg"}},
+            QJsonObject{{"paymentTypeId", "alderwallet"},
+                        {"name", "Alder Wallet"},
+                        {"icon", onramper.url() + "/img/aw.svg"}}};
+        onramper.ramps = {QJsonObject{{"id", "alderpay"},
+                                      {"displayName", "Alder Pay"},
+                                      {"icons", QJsonObject{{"svg", onramper.url() + "/img/alder.svg"}}}}};
         kryptonim.apiKey = kKryptonimKey;
         kryptonim.partnerId = QStringLiteral("0a1b2c3d");
         kryptonim.data = {test::FakeKryptonim::offer(QStringLiteral("card"), QStringLiteral("100"),

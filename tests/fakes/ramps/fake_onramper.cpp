@@ -18,6 +18,12 @@ int FakeOnramper::rampListRequests() const {
 }
 
 FakeRampService::Answer FakeOnramper::answer(const FakeHttpRequest& request) {
+    // The ramps' and methods' icons, as a page fetches them: no key.
+    if (request.method == "GET" && pathOf(request).startsWith("/img/"))
+        return {200,
+                R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 32 32"><circle cx="16" cy="16" r="15" )"
+                R"(fill="#3b7dd8"/><path d="M9 17l5 5 9-11" stroke="#fff" stroke-width="3" fill="none"/></svg>)",
+                "image/svg+xml"};
     if (request.method != "GET")
         return objectAnswer(405, {{"message", "Method not allowed"}});
     if (request.headers.value("authorization") != apiKey.toUtf8())

@@ -1,6 +1,7 @@
 #pragma once
 // The Onramper API: the payment types of a pair, a direction's recommended method, quotes and the ramp
-// list. Every request must carry the expected key as "Authorization", or it is refused with 401.
+// list. Every request must carry the expected key as "Authorization", or it is refused with 401; an icon
+// under "/img/" is answered to anyone, as an image host does.
 
 #include "ramps/fake_ramp_service.h"
 

@@ -65,11 +65,13 @@ private:
     Look m_look;
 };
 
-QWidget* iconView(const QString& path, int size, std::optional<ColorRole> tint, QWidget* parent) {
+QWidget* iconView(const QString& path, int size, std::optional<ColorRole> tint, QWidget* parent,
+                  WebImageLoaderPtr loader = nullptr) {
     ImageUtil::Options options;
     options.width = size;
     options.height = size;
     options.svgImageColor = tint;
+    options.webImageLoader = std::move(loader);
     QWidget* w = ImageUtil::getImageFromPath(path, options, parent);
     w->setAttribute(Qt::WA_TransparentForMouseEvents);
     return w;
@@ -233,7 +235,8 @@ ListItemRegularRowWidget::ListItemRegularRowWidget(const ListItemRegularRow& ite
         QWidget* icon =
             (missingAsset && m_item.iconErrorView)
                 ? m_item.iconErrorView(slot)
-                : iconView(*m_item.leadingIconPath, m_item.leadingIconSize, m_item.leadingIconRole, slot);
+                : iconView(*m_item.leadingIconPath, m_item.leadingIconSize, m_item.leadingIconRole, slot,
+                           m_item.webImageLoader);
         icon->setGeometry(0, 0, m_item.leadingIconSize, m_item.leadingIconSize);
         if (m_item.badgeIconPath) {
             auto* badge = new QFrame(slot);

@@ -5,6 +5,7 @@
 // (text fields, page views), so each row is a widget of its own.
 
 #include "ui/classic/kit/theme_definitions.h"
+#include "ui/classic/kit/web_image.h"
 
 #include <QFrame>
 #include <QMap>
@@ -33,6 +34,8 @@ struct ListItemRegularRow {
     std::optional<QColor> leadingIconColor = std::nullopt;
     // A vector icon drawn in this theme colour instead of its own.
     std::optional<ColorRole> leadingIconRole = std::nullopt;
+    // Fetches a leading icon given by a web address; none shows such an icon as failed.
+    WebImageLoaderPtr webImageLoader = nullptr;
     std::optional<QString> badgeIconPath = std::nullopt;
     ViewFactory iconErrorView = {};
     std::optional<QString> trailingIconPath = std::nullopt;

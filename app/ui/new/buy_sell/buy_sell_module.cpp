@@ -28,12 +28,16 @@ void registerBuySellPages(ServiceRegistry& registry, BuySellViewModelMaker makeV
                           std::function<Navigator*()> rootNavigator) {
     newui::BuySellFlowServices services;
     services.rootNavigator = std::move(rootNavigator);
-    registerPage(registry, kAmountPage,
-                 [makeViewModel, services](const std::any& arguments, QWidget* parent) {
-                     return new newui::NewBuySellAmountPage(makeViewModel(buySellParamsFrom(arguments)),
-                                                            services, parent);
-                 });
     ServiceRegistry* held = &registry;
+    registerPage(registry, kAmountPage,
+                 [makeViewModel, services, held](const std::any& arguments, QWidget* parent) {
+                     // The window's image loader, registered after the pages: read when a flow opens.
+                     newui::BuySellFlowServices flow = services;
+                     if (held->isRegistered<kit::WebImageLoader>())
+                         flow.webImageLoader = held->get<kit::WebImageLoader>();
+                     return new newui::NewBuySellAmountPage(makeViewModel(buySellParamsFrom(arguments)),
+                                                            std::move(flow), parent);
+                 });
     registerPage(registry, QStringLiteral("BuySellSelectorModal"), [held](const std::any&, QWidget* parent) {
         // The amount page comes from the registry, in a sheet of its own with its own route stack.
         return new newui::BuySellSelectorModal(

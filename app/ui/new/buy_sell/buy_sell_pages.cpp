@@ -63,11 +63,12 @@ QString quoteIcon(const Quote& quote) {
 }
 
 QWidget* image(const QString& path, int size, std::optional<QColor> tint = std::nullopt,
-               const QString& name = {}) {
+               const QString& name = {}, kit::WebImageLoaderPtr loader = nullptr) {
     kit::QovaImageOptions options;
     options.width = size;
     options.height = size;
     options.color = tint;
+    options.webImageLoader = std::move(loader);
     auto* view = new kit::QovaImageWidget(path, options);
     view->setFixedSize(size, size);
     view->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -254,7 +255,8 @@ QWidget* amountCell(const std::optional<Money>& amount, const std::optional<Mone
 }
 
 kit::ListItemRegularRow quoteListItem(BuySellViewModelInterface& viewModel,
-                                      const std::shared_ptr<Quote>& quote, std::function<void()> onTap) {
+                                      const std::shared_ptr<Quote>& quote, std::function<void()> onTap,
+                                      kit::WebImageLoaderPtr loader) {
     kit::ListItemRegularRow row;
     const QString providerTitle = quote->provider() ? quote->provider()->title() : QString();
     row.key = providerTitle;
@@ -268,6 +270,7 @@ kit::ListItemRegularRow quoteListItem(BuySellViewModelInterface& viewModel,
         row.subtitleColor = role(kit::ColorRole::primary);
     }
     row.leadingIconPath = quoteIcon(*quote);
+    row.webImageLoader = std::move(loader);
     row.leadingIconSize = 32;
     const std::optional<Money> amount = viewModel.amountForQuote(*quote);
     const std::optional<Money> fiat = viewModel.fiatAmountForQuote(*quote);
@@ -993,10 +996,10 @@ void BuySellProviderPage::rebuild() {
         methodRow.key = QStringLiteral("payment method");
         methodRow.label = QStringLiteral("Payment Method");
         methodRow.trailingText = method ? method->title : QString();
-        methodRow.onTap = [self, viewModel] {
+        methodRow.onTap = [self, viewModel, loader = services.webImageLoader] {
             if (self)
-                pushPage(self, [viewModel](QWidget* parent) {
-                    return new BuySellPaymentMethodPage(viewModel, parent);
+                pushPage(self, [viewModel, loader](QWidget* parent) {
+                    return new BuySellPaymentMethodPage(viewModel, loader, parent);
                 });
         };
         QList<kit::ListItem> providers;
@@ -1008,7 +1011,7 @@ void BuySellProviderPage::rebuild() {
                 pushPage(self, [viewModel, services](QWidget* parent) {
                     return new BuySellConfirmationPage(viewModel, services, parent);
                 });
-            });
+            }, services.webImageLoader);
         };
         for (const std::shared_ptr<Quote>& quote : recommended)
             providers.push_back(quoteRow(quote));
@@ -1044,8 +1047,8 @@ void BuySellProviderPage::rebuild() {
 // ---- the payment methods ----
 
 BuySellPaymentMethodPage::BuySellPaymentMethodPage(std::shared_ptr<BuySellViewModelInterface> viewModel,
-                                                   QWidget* parent)
-    : QWidget(parent), m_viewModel(std::move(viewModel)) {
+                                                   kit::WebImageLoaderPtr webImageLoader, QWidget* parent)
+    : QWidget(parent), m_viewModel(std::move(viewModel)), m_webImageLoader(std::move(webImageLoader)) {
     setObjectName(QStringLiteral("buy_sell_payment_method_page"));
     auto* holder = new QWidget;
     new QVBoxLayout(holder);
@@ -1067,6 +1070,7 @@ void BuySellPaymentMethodPage::rebuild() {
         row.key = method.title;
         row.label = method.title;
         row.leadingIconPath = dark ? method.darkIconPath : method.lightIconPath;
+        row.webImageLoader = m_webImageLoader;
         if (method.isMonochrome)
             row.leadingIconRole = kit::ColorRole::onSurfaceVariant;
         row.showArrow = false;
@@ -1162,13 +1166,13 @@ void BuySellConfirmationPage::rebuild() {
         const QString providerName =
             ramp && !ramp->isEmpty() ? *ramp : (quote->provider() ? quote->provider()->title() : QString());
         const QString iconPath = quoteIcon(*quote);
-        provider.trailingView = [iconPath, providerName, dim](QWidget* parent) {
+        provider.trailingView = [iconPath, providerName, dim, loader = m_services.webImageLoader](QWidget* parent) {
             auto* cell = new QWidget(parent);
             auto* line = new QHBoxLayout(cell);
             // Ends where the other rows' values end.
             line->setContentsMargins(0, 0, 8, 0);
             line->setSpacing(8);
-            line->addWidget(image(iconPath, 24));
+            line->addWidget(image(iconPath, 24, std::nullopt, {}, loader));
             line->addWidget(
                 kitLabel(providerName, 14, 500, dim, QStringLiteral("buy_sell_confirmation_provider")));
             return cell;
@@ -1228,7 +1232,7 @@ void BuySellConfirmationPage::confirm() {
         if (!root)
             return;
         PageRoute route = handleRouteWithPlatformAwareness([viewModel, services](QWidget* parent) {
-            return new BuySellRedirectingPage(viewModel, services.scheduler, parent);
+            return new BuySellRedirectingPage(viewModel, services.scheduler, parent, services.webImageLoader);
         });
         route.surface = true;
         route.onBackRequest = [] { return false; };
@@ -1239,8 +1243,9 @@ void BuySellConfirmationPage::confirm() {
 // ---- the hand-over ----
 
 BuySellRedirectingPage::BuySellRedirectingPage(std::shared_ptr<BuySellViewModelInterface> viewModel,
-                                               reactive::Scheduler* scheduler, QWidget* parent)
-    : QWidget(parent), m_viewModel(std::move(viewModel)) {
+                                               reactive::Scheduler* scheduler, QWidget* parent,
+                                               kit::WebImageLoaderPtr webImageLoader)
+    : QWidget(parent), m_viewModel(std::move(viewModel)), m_webImageLoader(std::move(webImageLoader)) {
     setObjectName(QStringLiteral("buy_sell_redirecting_page"));
     gradientSurface(this);
     new QVBoxLayout(this);
@@ -1286,7 +1291,7 @@ void BuySellRedirectingPage::rebuild() {
         middle->addStretch();
         if (quote)
             middle->addWidget(
-                image(quoteIcon(*quote), 64, std::nullopt, QStringLiteral("buy_sell_redirect_icon")), 0,
+                image(quoteIcon(*quote), 64, std::nullopt, QStringLiteral("buy_sell_redirect_icon"), m_webImageLoader), 0,
                 Qt::AlignHCenter);
         middle->addSpacing(24);
         const QString providerTitle = quote && quote->provider() ? quote->provider()->title() : QString();

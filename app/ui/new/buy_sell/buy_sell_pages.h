@@ -5,6 +5,7 @@
 // on the application's own navigator. Every page renders the one view model of the flow.
 
 #include "buy/buy_sell_view_model_interface.h"
+#include "ui/classic/kit/web_image.h"
 #include "ui/classic/routing/page_route.h"
 
 #include <qvreactive/reactive.h>
@@ -44,6 +45,8 @@ struct BuySellFlowServices {
     std::function<Navigator*()> rootNavigator;
     // Where the redirecting page's two-second wait is timed; the default scheduler when null.
     reactive::Scheduler* scheduler = nullptr;
+    // Fetches the providers' and payment methods' icons given by web addresses; none shows them failed.
+    kit::WebImageLoaderPtr webImageLoader;
 };
 
 // "Buy", or "Sell" and the currency's full name: the provider and confirmation pages' title.
@@ -131,11 +134,13 @@ class BuySellPaymentMethodPage : public QWidget {
     Q_OBJECT
 public:
     explicit BuySellPaymentMethodPage(std::shared_ptr<BuySellViewModelInterface> viewModel,
+                                      kit::WebImageLoaderPtr webImageLoader,
                                       QWidget* parent = nullptr);
 
 private:
     void rebuild();
     std::shared_ptr<BuySellViewModelInterface> m_viewModel;
+    kit::WebImageLoaderPtr m_webImageLoader;
     QWidget* m_body = nullptr;
     reactive::Disposer m_autorun;
 };
@@ -161,12 +166,14 @@ class BuySellRedirectingPage : public QWidget {
 public:
     static constexpr int kLaunchDelayMs = 2000;
     BuySellRedirectingPage(std::shared_ptr<BuySellViewModelInterface> viewModel,
-                           reactive::Scheduler* scheduler, QWidget* parent = nullptr);
+                           reactive::Scheduler* scheduler, QWidget* parent = nullptr,
+                           kit::WebImageLoaderPtr webImageLoader = nullptr);
     bool showsClose() const { return m_closeShown.get(); }
 
 private:
     void rebuild();
     std::shared_ptr<BuySellViewModelInterface> m_viewModel;
+    kit::WebImageLoaderPtr m_webImageLoader;
     reactive::Observable<bool> m_closeShown{false};
     QWidget* m_body = nullptr;
     reactive::Disposer m_autorun;

@@ -2,12 +2,14 @@
 #include "ui/classic/kit/theme_provider.h"
 
 #include "kit_test_support.h"
+#include "kit_web_image_support.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStackedLayout>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -55,6 +57,36 @@ TEST(KitListSections, DividerInsetFollowsTheLeadingIcon) {
         {{QString(), {withIcon, regular(QStringLiteral("plain")), regular(QStringLiteral("end"))}}});
     EXPECT_EQ(list.row(QStringLiteral("icon"))->dividerInsets(), qMakePair(50, 13));
     EXPECT_EQ(list.row(QStringLiteral("plain"))->dividerInsets(), qMakePair(12, 12));
+}
+
+// A leading icon given by a web address comes through the row's loader; a row without one asks nothing
+// and shows it failed.
+TEST(KitListSections, AWebLeadingIconComesThroughTheRowsLoader) {
+    test::CountingHttpServer server;
+    server.body = test::solidPng({8, 8}, Qt::red);
+    ListItemRegularRow loaded = regular(QStringLiteral("loaded"));
+    loaded.leadingIconPath = server.url(QStringLiteral("/ramp.png"));
+    loaded.webImageLoader = test::webImageLoader(false, false);
+    ListItemRegularRow bare = regular(QStringLiteral("bare"));
+    bare.leadingIconPath = server.url(QStringLiteral("/other.png"));
+    NewListSections list({{QString(), {loaded, bare}}});
+    list.show();
+    const auto iconPart = [&](const QString& key) -> QString {
+        QWidget* icon = list.row(key)->findChild<QWidget*>(QStringLiteral("network_image"));
+        auto* stack = icon ? icon->findChild<QStackedLayout*>() : nullptr;
+        if (!stack || !stack->currentWidget())
+            return QStringLiteral("none");
+        return stack->currentWidget()->objectName();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return server.requests == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QString part = iconPart(QStringLiteral("loaded"));
+        return part != QStringLiteral("image_loading_placeholder") && part != QStringLiteral("none");
+    }));
+    EXPECT_NE(iconPart(QStringLiteral("loaded")), QStringLiteral("image_error_placeholder"));
+    EXPECT_EQ(iconPart(QStringLiteral("bare")), QStringLiteral("image_error_placeholder"));
+    EXPECT_TRUE(server.receiveControlRequest());
+    EXPECT_EQ(server.requests, 2); // the one image and the control request
 }
 
 TEST(KitListSections, SectionTitlesOnlyWhenAskedNamedAndFilled) {
