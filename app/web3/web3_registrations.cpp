@@ -1,6 +1,7 @@
 #include "web3/web3_registrations.h"
 
 #include "web3/bridge_transfers_store.h"
+#include "web3/wallet_connect/key_service_impl.h"
 
 namespace qv {
 
@@ -10,6 +11,8 @@ AppModule web3Module() {
     module.registerServices = [](RegistrySetup& setup) {
         // Made now, so that its first load runs at start-up, after the database opened.
         setup.registry().registerSingleton(std::make_shared<BridgeTransfersStore>());
+        setup.registry().registerLazySingleton<WalletConnectKeyService>(
+            [] { return std::make_shared<KeyServiceImpl>(); });
     };
     return module;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What the bridge side registers: the store of its transfers.
+// What the bridge and WalletConnect side registers: the store of its transfers and the key service.
 
 #include "app_core/registry_setup.h"
 

@@ -212,22 +212,9 @@ ScanRoute scanRouteOf(const QString& text) {
     return ScanRoute::rawSend;
 }
 
-std::vector<WalletType> walletConnectCompatibleTypes() {
-    return {WalletType::ethereum, WalletType::polygon,   WalletType::base,  WalletType::arbitrum,
-            WalletType::bsc,      WalletType::robinhood, WalletType::solana};
-}
-
 QString switchToWalletConnectCompatibleWallet() {
-    QStringList names;
-    for (WalletType type : walletConnectCompatibleTypes())
-        names << walletTypeToDisplayName(type);
-    QString list = names.join(QStringLiteral(", "));
-    if (names.size() > 1) {
-        const QString last = names.takeLast();
-        list = names.join(QStringLiteral(", ")) + QStringLiteral(", and ") + last;
-    }
-    return QStringLiteral("Please switch to a WalletConnect compatible wallet and try again (") + list +
-           QStringLiteral(").");
+    return QStringLiteral("Please switch to a WalletConnect compatible wallet and try again (") +
+           walletConnectCompatibleChainsLabel() + QStringLiteral(").");
 }
 
 } // namespace qv

@@ -5,6 +5,7 @@
 
 #include "core/sync_status.h"
 #include "core/wallet_type.h"
+#include "web3/wallet_connect/wallet_connect_chains.h"
 
 #include <QString>
 #include <QStringList>
@@ -141,7 +142,5 @@ ScanRoute scanRouteOf(const QString& text);
 // "Please switch to a WalletConnect compatible wallet and try again (…)." with the display names of the
 // types joined by ", " and ", and " before the last.
 QString switchToWalletConnectCompatibleWallet();
-// The types a WalletConnect pairing can be made from, in the order the alert names them.
-std::vector<WalletType> walletConnectCompatibleTypes();
 
 } // namespace qv

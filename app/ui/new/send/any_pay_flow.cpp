@@ -13,9 +13,12 @@
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/send/network_decision_pages.h"
 #include "ui/new/send/symbol_icons.h"
+#include "web3/wallet_connect/wallet_connect_chains.h"
 
 #include <QCoreApplication>
 #include <QTimer>
+
+#include <limits>
 
 namespace qv::newui {
 
@@ -69,12 +72,9 @@ AnyPayFlow::~AnyPayFlow() {
 }
 
 QString AnyPayFlow::networkDisplayName(WalletType type, std::optional<qint64> chainId) {
-    if (isEvmWalletType(type) && evm()) {
-        const int id = chainId ? int(*chainId) : evm()->getChainIdByWalletType(type);
-        if (const auto chain = evm()->getChainInfoByChainId(id); chain && !chain->name.isEmpty())
-            return chain->name;
-    }
-    return walletTypeToDisplayName(type);
+    // An id beyond any registered chain is named by its type, as an unknown chain is.
+    const bool fits = chainId && *chainId >= 0 && *chainId <= std::numeric_limits<int>::max();
+    return ::qv::networkDisplayName(type, fits ? std::optional<int>(int(*chainId)) : std::nullopt);
 }
 
 void AnyPayFlow::showError(QWidget* context, const QString& message) {
