@@ -25,6 +25,14 @@ inline const QString zcashDatabasePassword = QStringLiteral("com.qovawallet.qv_z
 // The TOTP secret of two-factor authentication.
 inline const QString totpSecretKey = QStringLiteral("totp_secret_key");
 
+// ---- the gift-card session ----
+
+// The e-mail of the last sign-in request, as the service returned it; kept after a sign-out.
+inline const QString qovaPayEmail = QStringLiteral("qova_pay_email_v2");
+// The signed-in user's name shown in the shop, and the session token sent as "Token " and the token.
+inline const QString qovaPayUsername = QStringLiteral("qova_pay_username_v2");
+inline const QString qovaPayUserToken = QStringLiteral("qova_pay_user_token_v2");
+
 // ---- security settings, kept as text ("true"/"false" or a decimal number) ----
 
 inline const QString allowBiometricalAuthentication = QStringLiteral("allow_biometrical_authentication");
