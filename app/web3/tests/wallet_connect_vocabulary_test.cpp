@@ -2,15 +2,19 @@
 // addresses and keys the tests set.
 
 #include "app_core/app_store.h"
+#include "core/app_database.h"
 #include "web3/wallet_connect/key_service_impl.h"
 #include "web3/wallet_connect/methods_utils.h"
 #include "web3/wallet_connect/wallet_connect_chains.h"
+#include "web3/web3_registrations.h"
 
+#include "app_directory_scope.h"
 #include "qstring_printer.h"
 #include "wallet_connect_proxies.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -325,6 +329,23 @@ TEST_F(WalletConnectVocabulary, ReadsKeysFromTheWalletAtEveryCallAndNeverShowsTh
     const QJsonObject parsed = QJsonDocument::fromJson(text.toUtf8()).object();
     EXPECT_EQ(parsed, (QJsonObject{{"chains", QJsonArray::fromStringList(kEvmKeyChains)},
                                    {"publicKey", kEvmAddress.toLower()}}));
+}
+
+TEST_F(WalletConnectVocabulary, TheModuleSharesOneKeyServiceUnderItsAbstractType) {
+    QTemporaryDir dir; // the module's transfer store loads from the database at registration
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(test::nameAppDirectory(dir.path()));
+    initDb();
+    {
+        ServiceRegistry registry;
+        RegistrySetup setup{registry};
+        web3Module().registerServices(setup);
+        const std::shared_ptr<WalletConnectKeyService> service = registry.get<WalletConnectKeyService>();
+        EXPECT_NE(std::dynamic_pointer_cast<KeyServiceImpl>(service), nullptr);
+        EXPECT_EQ(registry.get<WalletConnectKeyService>(), service);
+    }
+    closeAppDatabase();
+    test::leaveAppDirectory();
 }
 
 } // namespace
