@@ -11,8 +11,8 @@ std::shared_ptr<OrderProviderAdapter> RampOrderProviderAdapters::wyre(std::share
     return std::make_shared<WyreOrderProviderAdapter>(std::make_shared<WyreBuyProvider>(std::move(context)));
 }
 
-std::shared_ptr<OrderProviderAdapter> RampOrderProviderAdapters::qovaPay(std::shared_ptr<WalletBase>) {
-    return nullptr;
+std::shared_ptr<OrderProviderAdapter> RampOrderProviderAdapters::qovaPay(std::shared_ptr<WalletBase> wallet) {
+    return m_qovaPay ? m_qovaPay(std::move(wallet)) : nullptr;
 }
 
 } // namespace qv

@@ -9,6 +9,8 @@
 #include "buy/view_model/classic_buy_view_models.h"
 #include "core/wallet_base.h"
 #include "core_services/hardware/hardware_wallet_view_model.h"
+#include "giftcards/qova_pay_order_provider_adapter.h"
+#include "secrets/secure_storage.h"
 
 // The provider clients, one include each.
 // -- robinhood --
@@ -66,8 +68,13 @@ AppModule buyModule() {
         // The flow's view model, one per opened flow, and the older flow's two.
         registerBuySellViewModel(registry);
         registerClassicBuyViewModels(registry);
-        // The order details refresh the old on-ramp's orders through these.
-        registry.registerSingleton<OrderProviderAdapters>(std::make_shared<RampOrderProviderAdapters>());
+        // The order details refresh the old on-ramp's and the gift-card service's orders through these;
+        // a gift-card look-up reads the session from the secure store of the registry.
+        registry.registerSingleton<OrderProviderAdapters>(std::make_shared<RampOrderProviderAdapters>(
+            [] { return RampEndpoints::current(); },
+            [&registry](std::shared_ptr<WalletBase> wallet) -> std::shared_ptr<OrderProviderAdapter> {
+                return std::make_shared<QovaPayOrderProviderAdapter>(std::move(wallet), registry.get<SecureStorage>());
+            }));
         // One line per provider kind:
         //   registerProvider(registry, ProviderType::x, [](BuyProviderContext c) -> std::shared_ptr<BuyProvider> {
         //       return std::make_shared<XProvider>(std::move(c)); });
