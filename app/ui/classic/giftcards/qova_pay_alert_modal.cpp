@@ -59,11 +59,12 @@ QovaPayAlertModal::QovaPayAlertModal(QWidget* window, const QString& title, QWid
     m_box = qobject_cast<QFrame*>(panel());
     m_box->setObjectName(QString::fromLatin1(kBoxName));
     m_box->setProperty("backgroundRole", kit::colorRoleName(kit::ColorRole::surface));
-    // The box has the colour of the veil around it; a hairline in the theme's outline colour shows its
-    // edge.
+    // The box has the colour of the veil around it; a faint hairline of the theme's outline shows its
+    // edge in light and dark themes alike.
+    QColor edge = kit::ThemeX::color(kit::ColorRole::outline);
+    edge.setAlpha(90);
     m_box->setStyleSheet(QStringLiteral("QFrame#%1 { border-radius: 30px; border: 1px solid %2; }")
-                             .arg(QString::fromLatin1(kBoxName),
-                                  kit::cssColor(kit::ThemeX::color(kit::ColorRole::outlineVariant))));
+                             .arg(QString::fromLatin1(kBoxName), kit::cssColor(edge)));
 
     auto* column = new QVBoxLayout(m_box);
     // 24 of inner space from the box's edge, the hairline included.
