@@ -111,9 +111,10 @@ QCoro::Task<std::vector<QovaPayVendor>> QovaPayApi::getVendors(QString countryCo
         query.append({QStringLiteral("search"), search});
     // Both kinds wanted is the service's default: neither key is sent then.
     if (!(giftCards && prepaidCards)) {
-        query.append({QStringLiteral("gift_cards"), giftCards ? QStringLiteral("true") : QStringLiteral("false")});
         query.append(
-            {QStringLiteral("prepaid_cards"), prepaidCards ? QStringLiteral("true") : QStringLiteral("false")});
+            {QStringLiteral("gift_cards"), giftCards ? QStringLiteral("true") : QStringLiteral("false")});
+        query.append({QStringLiteral("prepaid_cards"),
+                      prepaidCards ? QStringLiteral("true") : QStringLiteral("false")});
     }
     QStringList pairs;
     QStringList written;
@@ -149,7 +150,8 @@ QCoro::Task<std::vector<QovaPayVendor>> QovaPayApi::getVendors(QString countryCo
 QCoro::Task<QString> QovaPayApi::requestSignIn(QString email) {
     const ProviderHttp http({m_endpoints.apiKey}, m_endpoints.requestTimeout);
     const QByteArray request = orderedJsonText({{QStringLiteral("email"), email}});
-    const HttpResponse response = co_await http.post(serviceUrl(m_endpoints.host, kAuthPath), request, keyHeaders());
+    const HttpResponse response =
+        co_await http.post(serviceUrl(m_endpoints.host, kAuthPath), request, keyHeaders());
     if (response.statusCode != 200)
         throw QovaException(unexpectedStatus(response.statusCode));
     const QovaPayJson body = decoded(response);
@@ -179,13 +181,16 @@ QCoro::Task<QString> QovaPayApi::authenticateUser(QString email) {
     } catch (...) {
         failure = QStringLiteral("unknown error");
     }
-    throw BuySellProviderResponseException(QStringLiteral("Failed to authenticate user with error: ") + failure);
+    throw BuySellProviderResponseException(QStringLiteral("Failed to authenticate user with error: ") +
+                                           failure);
 }
 
 QCoro::Task<QovaPayUserCredentials> QovaPayApi::verifyEmail(QString code, QString email) {
     const ProviderHttp http({m_endpoints.apiKey}, m_endpoints.requestTimeout);
-    const QByteArray request = orderedJsonText({{QStringLiteral("email"), email}, {QStringLiteral("otp"), code}});
-    const HttpResponse response = co_await http.post(serviceUrl(m_endpoints.host, kVerifyPath), request, keyHeaders());
+    const QByteArray request =
+        orderedJsonText({{QStringLiteral("email"), email}, {QStringLiteral("otp"), code}});
+    const HttpResponse response =
+        co_await http.post(serviceUrl(m_endpoints.host, kVerifyPath), request, keyHeaders());
     QString message;
     if (response.statusCode == 200) {
         const QovaPayJson body = decoded(response);
@@ -215,7 +220,8 @@ QCoro::Task<QovaPayUserCredentials> QovaPayApi::verifyEmail(QString code, QStrin
 QCoro::Task<> QovaPayApi::requestSignOut(QString email) {
     const ProviderHttp http({m_endpoints.apiKey}, m_endpoints.requestTimeout);
     const QByteArray request = orderedJsonText({{QStringLiteral("email"), email}});
-    const HttpResponse response = co_await http.post(serviceUrl(m_endpoints.host, kLogoutPath), request, keyHeaders());
+    const HttpResponse response =
+        co_await http.post(serviceUrl(m_endpoints.host, kLogoutPath), request, keyHeaders());
     if (response.statusCode != 200)
         throw QovaException(unexpectedStatus(response.statusCode));
 }
@@ -234,9 +240,9 @@ QCoro::Task<> QovaPayApi::logoutUser(QString email) {
     printV(QStringLiteral("Caught exception: ") + failure);
 }
 
-QCoro::Task<QovaPayOrder> QovaPayApi::createOrder(qint64 cardId, QString price, qint64 quantity, QString userEmail,
-                                                  QString userToken, bool confirmsNoVpn, bool confirmsVoidedRefund,
-                                                  bool confirmsTermsAgreed) {
+QCoro::Task<QovaPayOrder> QovaPayApi::createOrder(qint64 cardId, QString price, qint64 quantity,
+                                                  QString userEmail, QString userToken, bool confirmsNoVpn,
+                                                  bool confirmsVoidedRefund, bool confirmsTermsAgreed) {
     const ProviderHttp http({m_endpoints.apiKey, userToken}, m_endpoints.requestTimeout);
     const QByteArray body = orderedJsonText({
         {QStringLiteral("card_id"), QJsonValue(cardId)},

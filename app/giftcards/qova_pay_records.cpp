@@ -88,8 +88,8 @@ std::optional<bool> optionalBool(const QovaPayJson& json, const QString& key) {
 // A real as its shortest decimal text, always with a fraction or an exponent ("12.0", "0.0005").
 QString realText(double value) {
     QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1String("inf")) &&
-        !text.contains(QLatin1String("nan")))
+    if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) &&
+        !text.contains(QLatin1String("inf")) && !text.contains(QLatin1String("nan")))
         text += QStringLiteral(".0");
     return text;
 }
@@ -172,9 +172,10 @@ Denomination Denomination::fromJson(const QovaPayJson& json) {
         denomination.cardId = qint64(cardId.value().toDouble());
     } else if (!cardId.isAbsent()) {
         // The member's text as a whole number, as the service sometimes writes it.
-        const QString text = cardId.value().isString()
-                                 ? cardId.value().toString()
-                                 : (cardId.value().isDouble() ? realText(cardId.value().toDouble()) : QString());
+        const QString text =
+            cardId.value().isString()
+                ? cardId.value().toString()
+                : (cardId.value().isDouble() ? realText(cardId.value().toDouble()) : QString());
         bool ok = false;
         const qint64 parsed = text.toLongLong(&ok);
         if (ok && text.trimmed() == text)
@@ -198,7 +199,8 @@ QovaPayCard QovaPayCard::fromJson(const QovaPayJson& json) {
     card.name = stripHtmlIfNeeded(optionalText(json, QStringLiteral("name")).value_or(QString()));
     if (const auto type = optionalText(json, QStringLiteral("type")))
         card.type = qovaPayCardTypeFromApi(*type);
-    card.description = stripHtmlIfNeeded(optionalText(json, QStringLiteral("description")).value_or(QString()));
+    card.description =
+        stripHtmlIfNeeded(optionalText(json, QStringLiteral("description")).value_or(QString()));
     card.termsAndConditions =
         stripHtmlIfNeeded(optionalText(json, QStringLiteral("terms_and_conditions")).value_or(QString()));
     card.howToUse = stripHtmlIfNeeded(optionalText(json, QStringLiteral("how_to_use")).value_or(QString()));
@@ -349,7 +351,8 @@ PaymentData PaymentData::fromMap(const QovaPayJson& json) {
     data.ltcMweb = read(QovaPayPaymentMethod::LTC_MWEB);
     data.zecChain = read(QovaPayPaymentMethod::ZEC);
     data.expirationTime =
-        QDateTime::fromMSecsSinceEpoch(requiredInteger(json, QStringLiteral("expiration_time"))).toLocalTime();
+        QDateTime::fromMSecsSinceEpoch(requiredInteger(json, QStringLiteral("expiration_time")))
+            .toLocalTime();
     requiredInteger(json, QStringLiteral("invoice_time"));
     optionalInteger(json, QStringLiteral("commission"));
     return data;

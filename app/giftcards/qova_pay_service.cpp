@@ -6,7 +6,8 @@
 
 namespace qv {
 
-QovaPayService::QovaPayService(SecureStorage& storage, QovaPayApi api) : m_storage(storage), m_api(std::move(api)) {}
+QovaPayService::QovaPayService(SecureStorage& storage, QovaPayApi api)
+    : m_storage(storage), m_api(std::move(api)) {}
 
 QCoro::Task<std::optional<QString>> QovaPayService::getUserEmail() {
     co_return co_await m_storage.read(SecureStorageKey::qovaPayEmail);
@@ -45,8 +46,8 @@ QCoro::Task<> QovaPayService::logout(std::optional<QString> email) {
         co_await m_api.logoutUser(*email);
 }
 
-QCoro::Task<std::vector<QovaPayVendor>> QovaPayService::getVendors(QString countryCode, bool giftCards, int page,
-                                                                   bool prepaidCards, QString search) {
+QCoro::Task<std::vector<QovaPayVendor>>
+QovaPayService::getVendors(QString countryCode, bool giftCards, int page, bool prepaidCards, QString search) {
     co_return co_await m_api.getVendors(countryCode, giftCards, page, prepaidCards, search);
 }
 

@@ -12,10 +12,10 @@
 namespace qv {
 namespace {
 
+using test::failureOf;
 using test::FakeHttpRequest;
 using test::FakeQovaPay;
 using test::FakeRampService;
-using test::failureOf;
 using test::runTask;
 
 class QovaPayApiTest : public ::testing::Test {
@@ -76,7 +76,9 @@ TEST_F(QovaPayApiTest, VendorQueriesSendTheCardKindsOnlyWhenOneIsLeftOut) {
     EXPECT_EQ(headers.value("content-type"), "application/json; charset=UTF-8");
     EXPECT_EQ(headers.value("authorization"), "Api-Key " + test::kQovaPayTestKey.toUtf8());
     // The service's search: the blank arrived as one.
-    EXPECT_EQ(runTask(api().getVendors(QStringLiteral("GB"), true, 2, true, QStringLiteral("thames books"))).size(), 1u);
+    EXPECT_EQ(
+        runTask(api().getVendors(QStringLiteral("GB"), true, 2, true, QStringLiteral("thames books"))).size(),
+        1u);
 }
 
 TEST_F(QovaPayApiTest, AnEmptyKeyStillSendsTheKeyHeader) {
@@ -91,7 +93,8 @@ TEST_F(QovaPayApiTest, AnEmptyKeyStillSendsTheKeyHeader) {
 }
 
 TEST_F(QovaPayApiTest, VendorAnswersAndFailures) {
-    const std::vector<QovaPayVendor> first = runTask(api().getVendors(QStringLiteral("DE"), true, 1, true, {}));
+    const std::vector<QovaPayVendor> first =
+        runTask(api().getVendors(QStringLiteral("DE"), true, 1, true, {}));
     ASSERT_EQ(first.size(), 3u);
     EXPECT_EQ(first[1].name, QStringLiteral("Lumen Prepaid"));
     EXPECT_EQ(first[1].card->prepaidRanges.size(), 3u);
@@ -99,18 +102,22 @@ TEST_F(QovaPayApiTest, VendorAnswersAndFailures) {
     // Past the last page the message carries the service's answer, which ends the catalogue.
     const QString pastTheEnd =
         failureOf<QovaPayResponseException>(api().getVendors(QStringLiteral("DE"), false, 3, true, {}));
-    EXPECT_EQ(pastTheEnd, QStringLiteral("Failed to fetch vendors: statusCode - 404, queryParams -{page: 3, "
-                                         "country_code: DE, gift_cards: false, prepaid_cards: true}, response - "
-                                         "{\"detail\":\"Invalid page.\"}"));
+    EXPECT_EQ(pastTheEnd,
+              QStringLiteral("Failed to fetch vendors: statusCode - 404, queryParams -{page: 3, "
+                             "country_code: DE, gift_cards: false, prepaid_cards: true}, response - "
+                             "{\"detail\":\"Invalid page.\"}"));
     EXPECT_TRUE(pastTheEnd.contains(QStringLiteral("detail\":\"Invalid page.\"")));
 
     fake.vendorsAnswer = FakeRampService::Answer{200, "[]"};
     EXPECT_TRUE(runTask(api().getVendors(QStringLiteral("DE"), true, 1, true, {})).empty());
     fake.vendorsAnswer = FakeRampService::Answer{200, "{\"count\":0}"};
-    EXPECT_FALSE(failureOf<QovaPayTypeError>(api().getVendors(QStringLiteral("DE"), true, 1, true, {})).isEmpty());
+    EXPECT_FALSE(
+        failureOf<QovaPayTypeError>(api().getVendors(QStringLiteral("DE"), true, 1, true, {})).isEmpty());
     // An answer that names the key does not bring it into the error text.
-    fake.vendorsAnswer = FakeRampService::Answer{500, "bad key " + test::kQovaPayTestKey.toUtf8(), "text/plain"};
-    const QString echoed = failureOf<QovaPayResponseException>(api().getVendors(QStringLiteral("DE"), true, 1, true, {}));
+    fake.vendorsAnswer =
+        FakeRampService::Answer{500, "bad key " + test::kQovaPayTestKey.toUtf8(), "text/plain"};
+    const QString echoed =
+        failureOf<QovaPayResponseException>(api().getVendors(QStringLiteral("DE"), true, 1, true, {}));
     EXPECT_TRUE(echoed.endsWith(QStringLiteral("response - bad key ***"))) << echoed.toStdString();
 }
 
@@ -121,17 +128,22 @@ TEST_F(QovaPayApiTest, HostileAnswersFailWithoutHanging) {
         std::function<bool(const std::exception&)> expected;
     };
     const std::vector<Case> cases = {
-        {Hostile::notJson, [](const std::exception& e) { return dynamic_cast<const ServerResponseException*>(&e); }},
-        {Hostile::otherTypes, [](const std::exception& e) { return dynamic_cast<const QovaPayTypeError*>(&e); }},
-        {Hostile::missingMembers, [](const std::exception& e) { return dynamic_cast<const QovaPayTypeError*>(&e); }},
-        {Hostile::huge, [](const std::exception& e) { return dynamic_cast<const ResponseTooLargeException*>(&e); }},
+        {Hostile::notJson,
+         [](const std::exception& e) { return dynamic_cast<const ServerResponseException*>(&e); }},
+        {Hostile::otherTypes,
+         [](const std::exception& e) { return dynamic_cast<const QovaPayTypeError*>(&e); }},
+        {Hostile::missingMembers,
+         [](const std::exception& e) { return dynamic_cast<const QovaPayTypeError*>(&e); }},
+        {Hostile::huge,
+         [](const std::exception& e) { return dynamic_cast<const ResponseTooLargeException*>(&e); }},
         {Hostile::stall, [](const std::exception& e) { return dynamic_cast<const TimeoutException*>(&e); }},
     };
     for (const Case& c : cases) {
         fake.hostile = c.hostile;
         bool failed = false;
         try {
-            (void)runTask(api(std::chrono::milliseconds(1500)).getVendors(QStringLiteral("DE"), true, 1, true, {}));
+            (void)runTask(
+                api(std::chrono::milliseconds(1500)).getVendors(QStringLiteral("DE"), true, 1, true, {}));
         } catch (const std::exception& e) {
             failed = true;
             EXPECT_TRUE(c.expected(e)) << int(c.hostile) << ": " << e.what();
@@ -173,7 +185,8 @@ TEST_F(QovaPayApiTest, BodiesAreReadInTheirCharacterSet) {
 }
 
 TEST_F(QovaPayApiTest, SignInAnswersTheServicesEmailAndRewrapsEveryFailure) {
-    EXPECT_EQ(runTask(api().authenticateUser(QStringLiteral("Ann@Example.org"))), QStringLiteral("ann@example.org"));
+    EXPECT_EQ(runTask(api().authenticateUser(QStringLiteral("Ann@Example.org"))),
+              QStringLiteral("ann@example.org"));
     const FakeHttpRequest& sent = fake.requests.last();
     EXPECT_EQ(sent.method, "POST");
     EXPECT_EQ(FakeRampService::pathOf(sent), "/api/accounts/auth");
@@ -189,7 +202,8 @@ TEST_F(QovaPayApiTest, SignInAnswersTheServicesEmailAndRewrapsEveryFailure) {
         QString message; // after the prefix; a leading "~" only requires that start
     };
     const std::vector<Case> cases = {
-        {FakeRampService::Answer{500, "{}"}, FakeRampService::Hostile::none, QStringLiteral("Unexpected http status: 500")},
+        {FakeRampService::Answer{500, "{}"}, FakeRampService::Hostile::none,
+         QStringLiteral("Unexpected http status: 500")},
         {FakeRampService::Answer{200, "{\"user\":{\"email\":null}}"}, FakeRampService::Hostile::none,
          prefix + QStringLiteral("{\"user\":{\"email\":null}}")},
         {FakeRampService::Answer{200, "{\"detail\":\"no\"}"}, FakeRampService::Hostile::none,
@@ -229,16 +243,19 @@ TEST_F(QovaPayApiTest, CodeCheckAnswersCredentialsOrTheServicesError) {
     const std::vector<Case> cases = {
         {QStringLiteral("000000"), std::nullopt, QStringLiteral("Invalid code.")},
         // The error wins over a token beside it.
-        {QStringLiteral("123456"), FakeRampService::Answer{200, "{\"error\":\"Code expired.\",\"token\":\"t\"}"},
+        {QStringLiteral("123456"),
+         FakeRampService::Answer{200, "{\"error\":\"Code expired.\",\"token\":\"t\"}"},
          QStringLiteral("Code expired.")},
-        {QStringLiteral("123456"), FakeRampService::Answer{200, "{}"}, QStringLiteral("E-mail verification failed.")},
+        {QStringLiteral("123456"), FakeRampService::Answer{200, "{}"},
+         QStringLiteral("E-mail verification failed.")},
         {QStringLiteral("123456"), FakeRampService::Answer{502, "{\"token\":\"t\"}"},
          QStringLiteral("Unexpected http status: 502")},
     };
     for (const Case& c : cases) {
         fake.verifyAnswer = c.answer;
-        EXPECT_EQ(failureOf<QovaPayResponseException>(api().verifyEmail(c.code, QStringLiteral("ann@example.org"))),
-                  c.message);
+        EXPECT_EQ(
+            failureOf<QovaPayResponseException>(api().verifyEmail(c.code, QStringLiteral("ann@example.org"))),
+            c.message);
     }
 }
 
@@ -250,7 +267,8 @@ TEST_F(QovaPayApiTest, SignOutNeverFails) {
     EXPECT_NO_THROW(runTask(api().logoutUser(QStringLiteral("ann@example.org"))));
     EXPECT_NE(log().find("Caught exception: Unexpected http status: 500"), std::string::npos);
     fake.hostile = FakeRampService::Hostile::stall;
-    EXPECT_NO_THROW(runTask(api(std::chrono::milliseconds(1000)).logoutUser(QStringLiteral("ann@example.org"))));
+    EXPECT_NO_THROW(
+        runTask(api(std::chrono::milliseconds(1000)).logoutUser(QStringLiteral("ann@example.org"))));
     fake.stopListening();
     EXPECT_NO_THROW(runTask(api().logoutUser(QString())));
 }
@@ -260,9 +278,10 @@ TEST_F(QovaPayApiTest, OrdersAreCreatedWithTheTokenAndTheConfirmations) {
         runTask(api().createOrder(1001, QStringLiteral("25.00"), 2, QStringLiteral("ann@example.org"),
                                   fake.issuedToken, true, false, true));
     const FakeHttpRequest& sent = fake.requests.last();
-    EXPECT_EQ(sent.body, "{\"card_id\":1001,\"price\":\"25.00\",\"quantity\":2,\"user_email\":\"ann@example.org\","
-                         "\"send_email\":true,\"confirms_no_vpn\":true,\"confirms_voided_refund\":false,"
-                         "\"confirms_terms_agreed\":true}");
+    EXPECT_EQ(sent.body,
+              "{\"card_id\":1001,\"price\":\"25.00\",\"quantity\":2,\"user_email\":\"ann@example.org\","
+              "\"send_email\":true,\"confirms_no_vpn\":true,\"confirms_voided_refund\":false,"
+              "\"confirms_terms_agreed\":true}");
     EXPECT_EQ(sent.headers.value("authorization"), "Token " + fake.issuedToken.toUtf8());
     EXPECT_EQ(sent.headers.value("accept"), "application/json");
     EXPECT_EQ(order.orderId, QStringLiteral("QP-1"));
@@ -284,9 +303,9 @@ TEST_F(QovaPayApiTest, OrdersAreCreatedWithTheTokenAndTheConfirmations) {
 }
 
 TEST_F(QovaPayApiTest, OrderFailuresCarryTheServicesMessage) {
-    EXPECT_EQ(failureOf<QovaPayUnauthorizedException>(api().createOrder(
-                  1001, QStringLiteral("25"), 1, QStringLiteral("ann@example.org"), QStringLiteral("stale"), true,
-                  true, true)),
+    EXPECT_EQ(failureOf<QovaPayUnauthorizedException>(
+                  api().createOrder(1001, QStringLiteral("25"), 1, QStringLiteral("ann@example.org"),
+                                    QStringLiteral("stale"), true, true, true)),
               QStringLiteral("Qova Pay session is no longer valid, please log in again."));
     struct Case {
         FakeRampService::Answer answer;
@@ -307,9 +326,9 @@ TEST_F(QovaPayApiTest, OrderFailuresCarryTheServicesMessage) {
     };
     for (const Case& c : cases) {
         fake.orderFailure = c.answer;
-        EXPECT_EQ(failureOf<QovaPayResponseException>(
-                      api().createOrder(1001, QStringLiteral("25"), 1, QStringLiteral("ann@example.org"),
-                                        fake.issuedToken, true, true, true)),
+        EXPECT_EQ(failureOf<QovaPayResponseException>(api().createOrder(1001, QStringLiteral("25"), 1,
+                                                                        QStringLiteral("ann@example.org"),
+                                                                        fake.issuedToken, true, true, true)),
                   c.message)
             << c.answer.body.toStdString();
     }
@@ -323,10 +342,12 @@ TEST_F(QovaPayApiTest, OrdersAreLookedUpWithTheirCurrentState) {
     EXPECT_EQ(FakeRampService::pathOf(fake.requests.last()), "/api/orders/order/" + made.orderId.toUtf8());
     EXPECT_EQ(fake.requests.last().headers.value("authorization"), "Token " + fake.issuedToken.toUtf8());
 
-    EXPECT_EQ(failureOf<QovaPayUnauthorizedException>(api().getOrderById(made.orderId, QStringLiteral("stale"))),
-              QStringLiteral("Qova Pay session is no longer valid, please log in again."));
-    EXPECT_EQ(failureOf<QovaPayResponseException>(api().getOrderById(QStringLiteral("QP-404"), fake.issuedToken)),
-              QStringLiteral("Unexpected http status: 404"));
+    EXPECT_EQ(
+        failureOf<QovaPayUnauthorizedException>(api().getOrderById(made.orderId, QStringLiteral("stale"))),
+        QStringLiteral("Qova Pay session is no longer valid, please log in again."));
+    EXPECT_EQ(
+        failureOf<QovaPayResponseException>(api().getOrderById(QStringLiteral("QP-404"), fake.issuedToken)),
+        QStringLiteral("Unexpected http status: 404"));
     // An id cannot reach another path.
     (void)failureOf<QovaPayResponseException>(api().getOrderById(QStringLiteral("../x?y"), fake.issuedToken));
     EXPECT_EQ(FakeRampService::pathOf(fake.requests.last()), "/api/orders/order/..%2Fx%3Fy");

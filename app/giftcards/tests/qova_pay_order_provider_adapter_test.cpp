@@ -54,18 +54,20 @@ protected:
     }
     std::shared_ptr<OrderProviderAdapter> adapter() {
         // Made the way the buy module's registration makes it.
-        return RampOrderProviderAdapters([] { return RampEndpoints::current(); },
-                                         [this](std::shared_ptr<WalletBase> w) -> std::shared_ptr<OrderProviderAdapter> {
-                                             return std::make_shared<QovaPayOrderProviderAdapter>(
-                                                 std::move(w), store, test::endpointsOf(fake));
-                                         })
+        return RampOrderProviderAdapters(
+                   [] { return RampEndpoints::current(); },
+                   [this](std::shared_ptr<WalletBase> w) -> std::shared_ptr<OrderProviderAdapter> {
+                       return std::make_shared<QovaPayOrderProviderAdapter>(std::move(w), store,
+                                                                            test::endpointsOf(fake));
+                   })
             .qovaPay(wallet);
     }
 
     test::FakeQovaPay fake;
     std::shared_ptr<qvsecure::MemorySecureStore> store = std::make_shared<qvsecure::MemorySecureStore>();
-    std::shared_ptr<WalletBase> wallet = std::make_shared<test::StubWallet>(
-        test::walletInfoFor(QStringLiteral("main"), WalletType::litecoin), nullptr, WalletType::litecoin, std::nullopt);
+    std::shared_ptr<WalletBase> wallet =
+        std::make_shared<test::StubWallet>(test::walletInfoFor(QStringLiteral("main"), WalletType::litecoin),
+                                           nullptr, WalletType::litecoin, std::nullopt);
     QString orderId;
 };
 

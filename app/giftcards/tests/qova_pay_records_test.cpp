@@ -50,22 +50,25 @@ TEST(QovaPayRecords, MinimumWorthUnderTenDollarsIsRaised) {
         {R"("min_value_usd":"5")", std::nullopt},
     };
     for (const Case& c : cases) {
-        const QovaPayCard card = QovaPayCard::fromJson(parsed(QStringLiteral("{%1}").arg(QString::fromLatin1(c.members))));
+        const QovaPayCard card =
+            QovaPayCard::fromJson(parsed(QStringLiteral("{%1}").arg(QString::fromLatin1(c.members))));
         EXPECT_EQ(card.minValue, c.minValue) << c.members;
     }
 }
 
 TEST(QovaPayRecords, CardMembersOfAnotherTypeOrUnparsableAmountsFailTheCard) {
-    for (const char* members : {R"("min_value":"ten")", R"("min_value_usd":"x","min_value":"5")", R"("id":"7")",
-                                R"("id":7.5)", R"("name":3)", R"("denominations":{})",
-                                R"("denominations":[{"value":"many"}])", R"("denominations":[{"usd_value":true}])"})
+    for (const char* members :
+         {R"("min_value":"ten")", R"("min_value_usd":"x","min_value":"5")", R"("id":"7")", R"("id":7.5)",
+          R"("name":3)", R"("denominations":{})", R"("denominations":[{"value":"many"}])",
+          R"("denominations":[{"usd_value":true}])"})
         EXPECT_THROW(QovaPayCard::fromJson(parsed(QStringLiteral("{%1}").arg(QString::fromLatin1(members)))),
                      QovaPayTypeError)
             << members;
 }
 
 TEST(QovaPayRecords, CardDefaultsAndCurrency) {
-    const QovaPayCard empty = QovaPayCard::fromJson(parsed(QStringLiteral(R"({"id":null,"denominations":[1,"x"]})")));
+    const QovaPayCard empty =
+        QovaPayCard::fromJson(parsed(QStringLiteral(R"({"id":null,"denominations":[1,"x"]})")));
     EXPECT_EQ(empty.id, 0);
     EXPECT_EQ(empty.name, QString());
     EXPECT_EQ(empty.fiatCurrency, &FiatCurrency::usd());
@@ -83,10 +86,8 @@ TEST(QovaPayRecords, DenominationCardIdFromNumberOrWholeNumberText) {
         double value;
     };
     const std::vector<Case> cases = {
-        {R"({"value":25,"card_id":12})", 12, 25},
-        {R"({"value":"25.5","card_id":"12"})", 12, 25.5},
-        {R"({"card_id":"12a"})", std::nullopt, 0},
-        {R"({"card_id":12.5})", std::nullopt, 0},
+        {R"({"value":25,"card_id":12})", 12, 25},  {R"({"value":"25.5","card_id":"12"})", 12, 25.5},
+        {R"({"card_id":"12a"})", std::nullopt, 0}, {R"({"card_id":12.5})", std::nullopt, 0},
         {R"({"value":null})", std::nullopt, 0},
     };
     for (const Case& c : cases) {
@@ -165,16 +166,19 @@ TEST_F(QovaPayVendorReading, UnreadableCardsLeaveTheVendorWithoutACard) {
 QString orderText(const QString& amountUsd, const QString& quantity, const QString& amountFrom,
                   const QString& expiration, const QString& cards = {}) {
     const QString line =
-        QStringLiteral(R"({"card_id":1001,"external_id":null,"name":"Bean","card_image_url":null,"price":"25",)"
-                       R"("subtotal":"25.00","quantity":%1,"currency_code":"EUR"})")
+        QStringLiteral(
+            R"({"card_id":1001,"external_id":null,"name":"Bean","card_image_url":null,"price":"25",)"
+            R"("subtotal":"25.00","quantity":%1,"currency_code":"EUR"})")
             .arg(quantity);
-    return QStringLiteral(R"({"order_id":"QP-1","external_id":null,"status":"new","vouchers":null,"amount_usd":%1,)"
-                          R"("cards":%2,"payment_data":{"expiration_time":%3,"invoice_time":1767225600000,)"
-                          R"("commission":null,"BTC":{"price":"0.00021000","amount_from":%4,"paymentUrls":null,)"
-                          R"("address":"bcrt1qexample"},"LTC_MWEB":{"price":"0.5","amount_from":null,)"
-                          R"("address":"ltcmweb1example"},"ZEC_CHAIN":{"price":"0.7","amount_from":1.5e1,)"
-                          R"("paymentUrls":{"BIP21":null},"address":"t1example"}}})")
-        .arg(amountUsd, cards.isEmpty() ? QLatin1Char('[') + line + QLatin1Char(']') : cards, expiration, amountFrom);
+    return QStringLiteral(
+               R"({"order_id":"QP-1","external_id":null,"status":"new","vouchers":null,"amount_usd":%1,)"
+               R"("cards":%2,"payment_data":{"expiration_time":%3,"invoice_time":1767225600000,)"
+               R"("commission":null,"BTC":{"price":"0.00021000","amount_from":%4,"paymentUrls":null,)"
+               R"("address":"bcrt1qexample"},"LTC_MWEB":{"price":"0.5","amount_from":null,)"
+               R"("address":"ltcmweb1example"},"ZEC_CHAIN":{"price":"0.7","amount_from":1.5e1,)"
+               R"("paymentUrls":{"BIP21":null},"address":"t1example"}}})")
+        .arg(amountUsd, cards.isEmpty() ? QLatin1Char('[') + line + QLatin1Char(']') : cards, expiration,
+             amountFrom);
 }
 
 TEST(QovaPayOrderReading, RealsAndWholeNumbersAreToldApart) {
@@ -186,8 +190,8 @@ TEST(QovaPayOrderReading, RealsAndWholeNumbersAreToldApart) {
         {"13.5", "1", "12.5", "1767226500000", true},
         {"13.0", "2", "12.0", "1767226500000", true},
         {"1.35e1", "1", "null", "1767226500000", true},
-        {"13", "1", "12.5", "1767226500000", false},  // amount_usd must be a real
-        {"13.5", "1", "12", "1767226500000", false},  // so must amount_from
+        {"13", "1", "12.5", "1767226500000", false},     // amount_usd must be a real
+        {"13.5", "1", "12", "1767226500000", false},     // so must amount_from
         {"13.5", "1.0", "12.5", "1767226500000", false}, // the quantity a whole number
         {"13.5", "1", "12.5", "1767226500000.0", false},
         {"13.5", "1", "\"12.5\"", "1767226500000", false},
@@ -196,10 +200,12 @@ TEST(QovaPayOrderReading, RealsAndWholeNumbersAreToldApart) {
     for (const Case& c : cases) {
         const QovaPayJson json = parsed(orderText(c.amountUsd, c.quantity, c.amountFrom, c.expiration));
         if (c.reads)
-            EXPECT_NO_THROW(QovaPayOrder::fromMap(json)) << c.amountUsd.toStdString() << " " << c.quantity.toStdString();
+            EXPECT_NO_THROW(QovaPayOrder::fromMap(json))
+                << c.amountUsd.toStdString() << " " << c.quantity.toStdString();
         else
             EXPECT_THROW(QovaPayOrder::fromMap(json), QovaPayTypeError)
-                << c.amountUsd.toStdString() << " " << c.quantity.toStdString() << " " << c.amountFrom.toStdString();
+                << c.amountUsd.toStdString() << " " << c.quantity.toStdString() << " "
+                << c.amountFrom.toStdString();
     }
 }
 
@@ -229,13 +235,15 @@ TEST(QovaPayOrderReading, FieldsComeFromTheFirstCardLine) {
 TEST(QovaPayOrderReading, PaymentDataByMethodAndItsLink) {
     const auto order = [](const QString& link) {
         QString text = orderText("13.5", "1", "12.5", "1767226500000");
-        text.replace(QStringLiteral(R"("paymentUrls":null)"), QStringLiteral(R"("paymentUrls":{"BIP21":%1})").arg(link));
+        text.replace(QStringLiteral(R"("paymentUrls":null)"),
+                     QStringLiteral(R"("paymentUrls":{"BIP21":%1})").arg(link));
         return QovaPayOrder::fromMap(parsed(text));
     };
     const QovaPayOrder plain = order(QStringLiteral("null"));
     EXPECT_EQ(QovaPayOrder::getPaymentDataFor(QovaPayPaymentMethod::LTC_MWEB, &plain)->address,
               QStringLiteral("ltcmweb1example"));
-    EXPECT_EQ(QovaPayOrder::getPaymentDataFor(QovaPayPaymentMethod::ZEC, &plain)->address, QStringLiteral("t1example"));
+    EXPECT_EQ(QovaPayOrder::getPaymentDataFor(QovaPayPaymentMethod::ZEC, &plain)->address,
+              QStringLiteral("t1example"));
     EXPECT_FALSE(QovaPayOrder::getPaymentDataFor(QovaPayPaymentMethod::XMR, &plain));
     EXPECT_FALSE(QovaPayOrder::getPaymentDataFor(std::nullopt, &plain));
     EXPECT_FALSE(QovaPayOrder::getPaymentDataFor(QovaPayPaymentMethod::BTC, nullptr));
@@ -256,7 +264,8 @@ TEST(QovaPayOrderReading, PaymentDataByMethodAndItsLink) {
     };
     for (const Case& c : cases) {
         const QovaPayOrder o = order(QString::fromLatin1(c.link));
-        const std::optional<CryptoPaymentData> data = QovaPayOrder::getPaymentDataFor(QovaPayPaymentMethod::BTC, &o);
+        const std::optional<CryptoPaymentData> data =
+            QovaPayOrder::getPaymentDataFor(QovaPayPaymentMethod::BTC, &o);
         ASSERT_EQ(data.has_value(), c.price.has_value()) << c.link;
         if (data) {
             EXPECT_EQ(data->price, *c.price) << c.link;

@@ -11,9 +11,9 @@
 namespace qv {
 namespace {
 
+using test::failureOf;
 using test::FakeQovaPay;
 using test::FakeRampService;
-using test::failureOf;
 using test::runTask;
 
 namespace Key = SecureStorageKey;
@@ -89,7 +89,8 @@ TEST_F(QovaPayServiceTest, SignOutEndsTheLocalSessionAndTellsTheServiceOnlyWithA
 
 TEST_F(QovaPayServiceTest, OrdersGoOutWithTheStoredSession) {
     signIn();
-    const QovaPayOrder order = runTask(service().createOrder(1001, QStringLiteral("25.00"), 1, true, true, true));
+    const QovaPayOrder order =
+        runTask(service().createOrder(1001, QStringLiteral("25.00"), 1, true, true, true));
     const test::FakeHttpRequest& sent = fake.requestsTo("/api/orders/order").last();
     EXPECT_EQ(sent.headers.value("authorization"), "Token " + fake.issuedToken.toUtf8());
     EXPECT_TRUE(sent.body.contains("\"user_email\":\"ann@example.org\""));
@@ -105,7 +106,7 @@ TEST_F(QovaPayServiceTest, TheTokenGuard) {
         bool signedIn;
         std::optional<QString> storedToken; // replaces the token after sign-in
         std::optional<FakeRampService::Answer> answer;
-        bool unauthorized;   // else a failure of the service
+        bool unauthorized; // else a failure of the service
         bool requestSent;
         bool sessionKept;
     };
@@ -114,9 +115,12 @@ TEST_F(QovaPayServiceTest, TheTokenGuard) {
         {"no token, find", Call::find, false, std::nullopt, std::nullopt, true, false, false},
         {"empty token", Call::create, true, QString(), std::nullopt, true, false, false},
         {"rejected token, find", Call::find, true, QStringLiteral("stale"), std::nullopt, true, true, false},
-        {"rejected token, create", Call::create, true, QStringLiteral("stale"), std::nullopt, true, true, false},
-        {"server error, create", Call::create, true, std::nullopt, FakeRampService::Answer{500, "{}"}, false, true, true},
-        {"server error, find", Call::find, true, std::nullopt, FakeRampService::Answer{500, "{}"}, false, true, true},
+        {"rejected token, create", Call::create, true, QStringLiteral("stale"), std::nullopt, true, true,
+         false},
+        {"server error, create", Call::create, true, std::nullopt, FakeRampService::Answer{500, "{}"}, false,
+         true, true},
+        {"server error, find", Call::find, true, std::nullopt, FakeRampService::Answer{500, "{}"}, false,
+         true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,16 +139,17 @@ TEST_F(QovaPayServiceTest, TheTokenGuard) {
         const qsizetype requestsBefore = fake.requests.size();
         QString message;
         if (c.unauthorized) {
-            message = c.call == Call::create
-                          ? failureOf<QovaPayUnauthorizedException>(
-                                service().createOrder(1001, QStringLiteral("25"), 1, true, true, true))
-                          : failureOf<QovaPayUnauthorizedException>(service().findOrderById(QStringLiteral("QP-1")));
+            message = c.call == Call::create ? failureOf<QovaPayUnauthorizedException>(service().createOrder(
+                                                   1001, QStringLiteral("25"), 1, true, true, true))
+                                             : failureOf<QovaPayUnauthorizedException>(
+                                                   service().findOrderById(QStringLiteral("QP-1")));
             EXPECT_EQ(message, QStringLiteral("Qova Pay session is no longer valid, please log in again."));
         } else {
-            message = c.call == Call::create
-                          ? failureOf<QovaPayResponseException>(
-                                service().createOrder(1001, QStringLiteral("25"), 1, true, true, true))
-                          : failureOf<QovaPayResponseException>(service().findOrderById(QStringLiteral("QP-1")));
+            message =
+                c.call == Call::create
+                    ? failureOf<QovaPayResponseException>(
+                          service().createOrder(1001, QStringLiteral("25"), 1, true, true, true))
+                    : failureOf<QovaPayResponseException>(service().findOrderById(QStringLiteral("QP-1")));
             EXPECT_FALSE(message.isEmpty());
         }
         EXPECT_EQ(fake.requests.size() > requestsBefore, c.requestSent);

@@ -9,25 +9,26 @@ namespace qv::test {
 
 namespace {
 
-QJsonObject card(int id, const QString& name, const QString& type, const QString& country, const QString& currency,
-                 const QString& min, const QString& minUsd, const QString& max) {
-    return QJsonObject{{QStringLiteral("id"), id},
-                       {QStringLiteral("name"), name},
-                       {QStringLiteral("type"), type},
-                       {QStringLiteral("description"), QStringLiteral("<p>Spend it online &amp; in stores.</p>")},
-                       {QStringLiteral("terms_and_conditions"), QStringLiteral("No refunds.")},
-                       {QStringLiteral("how_to_use"), QStringLiteral("Enter the code at checkout.")},
-                       {QStringLiteral("card_image_url"), QStringLiteral("https://127.0.0.1/cards/") + QString::number(id)},
-                       {QStringLiteral("country"), country},
-                       {QStringLiteral("currency_code"), currency},
-                       {QStringLiteral("min_value"), min},
-                       {QStringLiteral("min_value_usd"), minUsd},
-                       {QStringLiteral("max_value"), max},
-                       {QStringLiteral("max_value_usd"), max},
-                       {QStringLiteral("denominations"),
-                        QJsonArray{QJsonObject{{QStringLiteral("value"), QStringLiteral("25")},
-                                               {QStringLiteral("usd_value"), 27.5},
-                                               {QStringLiteral("card_id"), QString::number(id)}}}}};
+QJsonObject card(int id, const QString& name, const QString& type, const QString& country,
+                 const QString& currency, const QString& min, const QString& minUsd, const QString& max) {
+    return QJsonObject{
+        {QStringLiteral("id"), id},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("type"), type},
+        {QStringLiteral("description"), QStringLiteral("<p>Spend it online &amp; in stores.</p>")},
+        {QStringLiteral("terms_and_conditions"), QStringLiteral("No refunds.")},
+        {QStringLiteral("how_to_use"), QStringLiteral("Enter the code at checkout.")},
+        {QStringLiteral("card_image_url"), QStringLiteral("https://127.0.0.1/cards/") + QString::number(id)},
+        {QStringLiteral("country"), country},
+        {QStringLiteral("currency_code"), currency},
+        {QStringLiteral("min_value"), min},
+        {QStringLiteral("min_value_usd"), minUsd},
+        {QStringLiteral("max_value"), max},
+        {QStringLiteral("max_value_usd"), max},
+        {QStringLiteral("denominations"),
+         QJsonArray{QJsonObject{{QStringLiteral("value"), QStringLiteral("25")},
+                                {QStringLiteral("usd_value"), 27.5},
+                                {QStringLiteral("card_id"), QString::number(id)}}}}};
 }
 
 QJsonObject vendor(int id, const QString& name, const QString& country, const QJsonArray& cards) {
@@ -52,8 +53,8 @@ std::map<int, QJsonArray> FakeQovaPay::sampleVendorPages() {
          QJsonArray{
              // A gift card whose name carries markup.
              vendor(101, QStringLiteral("<b>Bean</b> &amp; Leaf"), de,
-                    QJsonArray{card(1001, QStringLiteral("Bean &amp; <i>Leaf</i>"), QStringLiteral("gift"), de,
-                                    QStringLiteral("EUR"), QStringLiteral("5"), QStringLiteral("5"),
+                    QJsonArray{card(1001, QStringLiteral("Bean &amp; <i>Leaf</i>"), QStringLiteral("gift"),
+                                    de, QStringLiteral("EUR"), QStringLiteral("5"), QStringLiteral("5"),
                                     QStringLiteral("200"))}),
              // Three prepaid cards, listed out of order of their minimums.
              vendor(102, QStringLiteral("Lumen Prepaid"), de,
@@ -80,8 +81,8 @@ std::map<int, QJsonArray> FakeQovaPay::sampleVendorPages() {
              // The service names the country in two ways.
              vendor(201, QStringLiteral("Thames Books"), QStringLiteral("UK"),
                     QJsonArray{card(2011, QStringLiteral("Thames Books"), QStringLiteral("gift"),
-                                    QStringLiteral("United Kingdom"), QStringLiteral("GBP"), QStringLiteral("10"),
-                                    QStringLiteral("12.7"), QStringLiteral("100"))}),
+                                    QStringLiteral("United Kingdom"), QStringLiteral("GBP"),
+                                    QStringLiteral("10"), QStringLiteral("12.7"), QStringLiteral("100"))}),
              // Its only card belongs to another country.
              vendor(202, QStringLiteral("Elsewhere Travel"), de,
                     QJsonArray{card(2021, QStringLiteral("Elsewhere Travel"), QStringLiteral("gift"),
@@ -103,7 +104,8 @@ FakeRampService::Answer FakeQovaPay::answer(const FakeHttpRequest& request) {
     const QByteArray path = pathOf(request);
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     const QString email = body.value(QStringLiteral("email")).toString();
-    const Answer refused = answer(401, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Invalid token.")}});
+    const Answer refused =
+        answer(401, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Invalid token.")}});
     // The request parser drops a trailing blank, so an empty key arrives as "Api-Key".
     const bool keyed = bearer(request) == (QStringLiteral("Api-Key ") + apiKey).trimmed();
     const bool tokened = bearer(request) == QStringLiteral("Token ") + issuedToken;
@@ -116,7 +118,8 @@ FakeRampService::Answer FakeQovaPay::answer(const FakeHttpRequest& request) {
         const QUrlQuery query = queryOf(request);
         const auto page = vendorPages.find(query.queryItemValue(QStringLiteral("page")).toInt());
         if (page == vendorPages.end())
-            return answerJson(answer(404, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Invalid page.")}}));
+            return answerJson(
+                answer(404, QJsonObject{{QStringLiteral("detail"), QStringLiteral("Invalid page.")}}));
         const QString search = query.queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded)
                                    .replace(QLatin1Char('+'), QLatin1Char(' '));
         QJsonArray results;
@@ -134,7 +137,8 @@ FakeRampService::Answer FakeQovaPay::answer(const FakeHttpRequest& request) {
         if (!keyed)
             return refused;
         return answerJson(answer(
-            200, QJsonObject{{QStringLiteral("user"), QJsonObject{{QStringLiteral("email"), email.toLower()}}}}));
+            200,
+            QJsonObject{{QStringLiteral("user"), QJsonObject{{QStringLiteral("email"), email.toLower()}}}}));
     }
     if (path == "/api/accounts/auth/verify" && request.method == "POST") {
         if (verifyAnswer)
@@ -142,10 +146,12 @@ FakeRampService::Answer FakeQovaPay::answer(const FakeHttpRequest& request) {
         if (!keyed)
             return refused;
         if (body.value(QStringLiteral("otp")).toString() != code)
-            return answerJson(answer(200, QJsonObject{{QStringLiteral("error"), QStringLiteral("Invalid code.")}}));
-        return answerJson(answer(200, QJsonObject{{QStringLiteral("token"), issuedToken},
-                                                  {QStringLiteral("user"),
-                                                   QJsonObject{{QStringLiteral("email"), email.toLower()}}}}));
+            return answerJson(
+                answer(200, QJsonObject{{QStringLiteral("error"), QStringLiteral("Invalid code.")}}));
+        return answerJson(answer(
+            200,
+            QJsonObject{{QStringLiteral("token"), issuedToken},
+                        {QStringLiteral("user"), QJsonObject{{QStringLiteral("email"), email.toLower()}}}}));
     }
     if (path == "/api/accounts/logout" && request.method == "POST")
         return answer(keyed ? logoutStatus : 401, QJsonObject{});
@@ -179,7 +185,8 @@ FakeRampService::Answer FakeQovaPay::createOrder(const FakeHttpRequest& request)
                         {QStringLiteral("commission"), QJsonValue(QJsonValue::Null)},
                         {QStringLiteral("BTC_LN"), QJsonValue(QJsonValue::Null)}};
     for (const auto& [currency, address] : paymentAddresses) {
-        const QString amount = paymentPrices.count(currency) ? paymentPrices.at(currency) : QStringLiteral("1.0");
+        const QString amount =
+            paymentPrices.count(currency) ? paymentPrices.at(currency) : QStringLiteral("1.0");
         const QString scheme = currency == QLatin1String("BTC")   ? QStringLiteral("bitcoin:")
                                : currency == QLatin1String("LTC") ? QStringLiteral("litecoin:")
                                                                   : QString();
@@ -218,7 +225,8 @@ QByteArray FakeQovaPay::orderText(const QJsonObject& body, const QString& status
     QJsonObject answered = body;
     answered.insert(QStringLiteral("status"), status);
     // The service writes these as reals: a JSON writer would drop the fraction of a whole value.
-    static const QRegularExpression reals(QStringLiteral("\"(amount_usd|amount_from)\":\"(-?[0-9]+\\.[0-9]+)\""));
+    static const QRegularExpression reals(
+        QStringLiteral("\"(amount_usd|amount_from)\":\"(-?[0-9]+\\.[0-9]+)\""));
     return QString::fromUtf8(json(answered)).replace(reals, QStringLiteral("\"\\1\":\\2")).toUtf8();
 }
 

@@ -38,8 +38,8 @@ public:
     std::map<QString, QString> paymentAddresses = {
         {QStringLiteral("BTC"), QStringLiteral("bcrt1qw508d6qejxtdg4y5r3zarvary0c5xw7kygt080")},
         {QStringLiteral("LTC"), QStringLiteral("rltc1qw508d6qejxtdg4y5r3zarvary0c5xw7kp3l2kw")},
-        {QStringLiteral("XMR"),
-         QStringLiteral("44AFFq5kSiGBoZ4NMDwYtN18obc8AemS33DBLWs3H7otXft3XjrpDtQGv7SqSsaBYBb98uNbr2VBBEt7f2wfn3RVGQBEP3A")}};
+        {QStringLiteral("XMR"), QStringLiteral("44AFFq5kSiGBoZ4NMDwYtN18obc8AemS33DBLWs3H7otXft3XjrpDtQGv7SqS"
+                                               "saBYBb98uNbr2VBBEt7f2wfn3RVGQBEP3A")}};
     // The amount of each currency a new order asks for.
     std::map<QString, QString> paymentPrices = {{QStringLiteral("BTC"), QStringLiteral("0.00021000")},
                                                 {QStringLiteral("LTC"), QStringLiteral("0.25000000")},
