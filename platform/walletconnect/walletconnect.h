@@ -1,0 +1,8 @@
+#pragma once
+// Stands in for the platform's WalletConnect v2 wallet client; leaves out Verify, push and link mode.
+
+#include "walletconnect/envelope.h"
+#include "walletconnect/errors.h"
+#include "walletconnect/keys.h"
+#include "walletconnect/pairing_uri.h"
+#include "walletconnect/relay_identity.h"
