@@ -58,8 +58,8 @@ ThreeCheckboxAlertContent::ThreeCheckboxAlertContent(bool checkbox1, bool checkb
         box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         // The rows' paddings together make the 8 between them.
         box->layout()->setContentsMargins(kInset, kRowPadding, kInset, kRowPadding);
-        // Top-aligned in its row, the caption would keep the height of its one-line hint and cut off its
-        // wrapped lines; filling the row (which is as high as the wrapped caption) it shows them all.
+        // With the row's layout aligned to the top, the caption keeps the height of its one-line hint and
+        // its wrapped lines are cut off; filling the row (as high as the wrapped caption) it shows them all.
         if (auto* caption = box->findChild<QLabel*>(QStringLiteral("checkbox_caption"))) {
             box->layout()->setAlignment(caption, Qt::Alignment());
             box->layout()->setAlignment(Qt::Alignment());
