@@ -4,6 +4,11 @@
 
 #include <sodium.h>
 
+#include <pthread.h>
+
+#include <atomic>
+#include <cstring>
+
 namespace qvwc {
 
 namespace {
@@ -20,8 +25,34 @@ constexpr qsizetype kMaxWireLength = (kTypeBytes + kKeyBytes + kIvBytes + kMaxPl
 const unsigned char* ubytes(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
 
 void ensureSodium() {
-    if (sodium_init() < 0)
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
         throw std::runtime_error("libsodium could not start");
+}
+
+// IVs come from the system's generator in batches: one call costs as much as sealing a kilobyte. An IV
+// is public; what matters is that none is used twice, so a forked child drops the IVs it inherited.
+std::atomic<unsigned> g_forks{0};
+
+struct IvPool {
+    unsigned char bytes[kIvBytes * 96];
+    std::size_t used = sizeof bytes;
+    unsigned forks = 0;
+};
+
+void nextIv(unsigned char* iv) {
+    static const int registered = pthread_atfork(nullptr, nullptr, [] { g_forks.fetch_add(1); });
+    (void)registered;
+    thread_local IvPool pool;
+    const unsigned forks = g_forks.load(std::memory_order_relaxed);
+    if (pool.used == sizeof pool.bytes || pool.forks != forks) {
+        randombytes_buf(pool.bytes, sizeof pool.bytes);
+        pool.used = 0;
+        pool.forks = forks;
+    }
+    std::memcpy(iv, pool.bytes + pool.used, kIvBytes);
+    sodium_memzero(pool.bytes + pool.used, kIvBytes);
+    pool.used += kIvBytes;
 }
 
 void requireKey(const QByteArray& key, const char* what) {
@@ -81,7 +112,7 @@ QByteArray sealWithIv(EnvelopeType type, const QByteArray& symKey, const QByteAr
 QByteArray sealType0(const QByteArray& symKey, QByteArrayView plaintext) {
     ensureSodium();
     unsigned char iv[kIvBytes];
-    randombytes_buf(iv, sizeof iv);
+    nextIv(iv);
     return sealWithIv(EnvelopeType::Type0, symKey, {}, plaintext,
                       QByteArrayView(reinterpret_cast<const char*>(iv), kIvBytes));
 }
@@ -89,7 +120,7 @@ QByteArray sealType0(const QByteArray& symKey, QByteArrayView plaintext) {
 QByteArray sealType1(const QByteArray& symKey, const QByteArray& senderPublicKey, QByteArrayView plaintext) {
     ensureSodium();
     unsigned char iv[kIvBytes];
-    randombytes_buf(iv, sizeof iv);
+    nextIv(iv);
     return sealWithIv(EnvelopeType::Type1, symKey, senderPublicKey, plaintext,
                       QByteArrayView(reinterpret_cast<const char*>(iv), kIvBytes));
 }

@@ -9,7 +9,8 @@ namespace qvwc {
 namespace {
 
 void ensureSodium() {
-    if (sodium_init() < 0)
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
         throw std::runtime_error("libsodium could not start");
 }
 

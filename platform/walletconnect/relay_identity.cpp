@@ -16,7 +16,8 @@ constexpr unsigned char kEd25519Multicodec[] = {0xed, 0x01};
 const QString kHeader = QStringLiteral(R"({"alg":"EdDSA","typ":"JWT"})");
 
 void ensureSodium() {
-    if (sodium_init() < 0)
+    static const bool ready = sodium_init() >= 0;
+    if (!ready)
         throw std::runtime_error("libsodium could not start");
 }
 

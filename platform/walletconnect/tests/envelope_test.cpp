@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QSet>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace qvwc;
 
@@ -90,12 +94,37 @@ TEST(Envelope, matchesTheSdkInBothDirections) {
     EXPECT_EQ(openType1Envelope(sdkType1, receiver.privateKey), kRequest);
 }
 
+// IVs never repeat, across the batches they are drawn in and across a fork: a child that sealed with the
+// IVs its parent had yet to use would give both the same IV under one key.
 TEST(Envelope, freshIvEachTime) {
-    const QByteArray a = sealType0(kKey, kRequest);
-    const QByteArray b = sealType0(kKey, kRequest);
-    EXPECT_NE(a.mid(1, kIvBytes), b.mid(1, kIvBytes));
-    EXPECT_EQ(a.size(), 1 + kIvBytes + kRequest.size() + kTagBytes);
-    EXPECT_EQ(openEnvelope(a, kKey), kRequest);
+    QSet<QByteArray> ivs;
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray sealed = sealType0(kKey, kRequest);
+        ASSERT_EQ(sealed.size(), 1 + kIvBytes + kRequest.size() + kTagBytes);
+        ivs.insert(sealed.mid(1, kIvBytes));
+    }
+    EXPECT_EQ(ivs.size(), 1000);
+    EXPECT_EQ(openEnvelope(sealType0(kKey, kRequest), kKey), kRequest);
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const QByteArray sealed = sealType0(kKey, kRequest);
+        const bool written = write(fds[1], sealed.constData() + 1, kIvBytes) == kIvBytes;
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    const QByteArray parentIv = sealType0(kKey, kRequest).mid(1, kIvBytes);
+    char childIv[kIvBytes];
+    EXPECT_EQ(read(fds[0], childIv, kIvBytes), kIvBytes);
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(QByteArray(childIv, kIvBytes), parentIv);
+    EXPECT_FALSE(ivs.contains(QByteArray(childIv, kIvBytes)));
 }
 
 // Any single changed bit, in the IV, the ciphertext or the tag, makes the envelope refused.
