@@ -20,9 +20,12 @@ qsizetype headerBytes(EnvelopeType type) {
 }
 
 // Base64 of the largest type 1 envelope, padded.
-constexpr qsizetype kMaxWireLength = (kTypeBytes + kKeyBytes + kIvBytes + kMaxPlaintextBytes + kTagBytes + 2) / 3 * 4;
+constexpr qsizetype kMaxWireLength =
+    (kTypeBytes + kKeyBytes + kIvBytes + kMaxPlaintextBytes + kTagBytes + 2) / 3 * 4;
 
-const unsigned char* ubytes(const char* p) { return reinterpret_cast<const unsigned char*>(p); }
+const unsigned char* ubytes(const char* p) {
+    return reinterpret_cast<const unsigned char*>(p);
+}
 
 void ensureSodium() {
     static const bool ready = sodium_init() >= 0;
@@ -57,7 +60,8 @@ void nextIv(unsigned char* iv) {
 
 void requireKey(const QByteArray& key, const char* what) {
     if (key.size() != kKeyBytes)
-        fail(ErrorKind::InvalidKey, QStringLiteral("%1 is %2 bytes, not 32").arg(QLatin1String(what)).arg(key.size()));
+        fail(ErrorKind::InvalidKey,
+             QStringLiteral("%1 is %2 bytes, not 32").arg(QLatin1String(what)).arg(key.size()));
 }
 
 EnvelopeType typeOf(QByteArrayView serialized) {
@@ -69,10 +73,13 @@ EnvelopeType typeOf(QByteArrayView serialized) {
     const auto type = static_cast<EnvelopeType>(tp);
     const qsizetype minimum = headerBytes(type) + kTagBytes;
     if (serialized.size() < minimum)
-        fail(ErrorKind::InvalidEnvelope,
-             QStringLiteral("a type %1 envelope of %2 bytes is shorter than %3").arg(tp).arg(serialized.size()).arg(minimum));
+        fail(ErrorKind::InvalidEnvelope, QStringLiteral("a type %1 envelope of %2 bytes is shorter than %3")
+                                             .arg(tp)
+                                             .arg(serialized.size())
+                                             .arg(minimum));
     if (serialized.size() > minimum + kMaxPlaintextBytes)
-        fail(ErrorKind::InvalidEnvelope, QStringLiteral("the envelope is larger than %1 bytes").arg(minimum + kMaxPlaintextBytes));
+        fail(ErrorKind::InvalidEnvelope,
+             QStringLiteral("the envelope is larger than %1 bytes").arg(minimum + kMaxPlaintextBytes));
     return type;
 }
 
@@ -91,7 +98,8 @@ QByteArray sealWithIv(EnvelopeType type, const QByteArray& symKey, const QByteAr
     if (iv.size() != kIvBytes)
         fail(ErrorKind::InvalidEnvelope, QStringLiteral("the IV is %1 bytes, not 12").arg(iv.size()));
     if (plaintext.size() > kMaxPlaintextBytes)
-        fail(ErrorKind::InvalidEnvelope, QStringLiteral("the message is larger than %1 bytes").arg(kMaxPlaintextBytes));
+        fail(ErrorKind::InvalidEnvelope,
+             QStringLiteral("the message is larger than %1 bytes").arg(kMaxPlaintextBytes));
 
     const qsizetype header = headerBytes(type);
     QByteArray out(header + plaintext.size() + kTagBytes, Qt::Uninitialized);
@@ -103,9 +111,9 @@ QByteArray sealWithIv(EnvelopeType type, const QByteArray& symKey, const QByteAr
     }
     memcpy(p, iv.data(), kIvBytes);
     unsigned long long sealedLength = 0;
-    crypto_aead_chacha20poly1305_ietf_encrypt(reinterpret_cast<unsigned char*>(out.data() + header), &sealedLength,
-                                              ubytes(plaintext.data()), plaintext.size(), nullptr, 0, nullptr,
-                                              ubytes(iv.data()), ubytes(symKey.constData()));
+    crypto_aead_chacha20poly1305_ietf_encrypt(
+        reinterpret_cast<unsigned char*>(out.data() + header), &sealedLength, ubytes(plaintext.data()),
+        plaintext.size(), nullptr, 0, nullptr, ubytes(iv.data()), ubytes(symKey.constData()));
     return out;
 }
 
@@ -142,8 +150,9 @@ QByteArray openEnvelope(QByteArrayView serialized, const QByteArray& symKey) {
     const qsizetype sealedLength = serialized.size() - header;
     QByteArray plaintext(sealedLength - kTagBytes, Qt::Uninitialized);
     unsigned long long plaintextLength = 0;
-    if (crypto_aead_chacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plaintext.data()), &plaintextLength,
-                                                  nullptr, ubytes(serialized.data() + header), sealedLength, nullptr,
+    if (crypto_aead_chacha20poly1305_ietf_decrypt(reinterpret_cast<unsigned char*>(plaintext.data()),
+                                                  &plaintextLength, nullptr,
+                                                  ubytes(serialized.data() + header), sealedLength, nullptr,
                                                   0, ubytes(iv), ubytes(symKey.constData())) != 0)
         fail(ErrorKind::DecryptionFailed, QStringLiteral("the envelope does not open with this key"));
     return plaintext;
@@ -162,12 +171,13 @@ QString envelopeToWire(QByteArrayView serialized) {
 
 QByteArray envelopeFromWire(QStringView text) {
     if (text.size() > kMaxWireLength)
-        fail(ErrorKind::InvalidEnvelope, QStringLiteral("the envelope text is longer than %1 characters").arg(kMaxWireLength));
+        fail(ErrorKind::InvalidEnvelope,
+             QStringLiteral("the envelope text is longer than %1 characters").arg(kMaxWireLength));
     for (QChar c : text)
         if (c.unicode() >= 0x80)
             fail(ErrorKind::InvalidEnvelope, QStringLiteral("the envelope text is not base64"));
-    auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::Base64Encoding |
-                                                                       QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(
+        text.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         fail(ErrorKind::InvalidEnvelope, QStringLiteral("the envelope text is not base64"));
     return std::move(decoded.decoded);

@@ -16,10 +16,13 @@ void ensureSodium() {
 
 void requireKey(const QByteArray& key, const char* what) {
     if (key.size() != kKeyBytes)
-        fail(ErrorKind::InvalidKey, QStringLiteral("%1 is %2 bytes, not 32").arg(QLatin1String(what)).arg(key.size()));
+        fail(ErrorKind::InvalidKey,
+             QStringLiteral("%1 is %2 bytes, not 32").arg(QLatin1String(what)).arg(key.size()));
 }
 
-const unsigned char* bytes(const QByteArray& b) { return reinterpret_cast<const unsigned char*>(b.constData()); }
+const unsigned char* bytes(const QByteArray& b) {
+    return reinterpret_cast<const unsigned char*>(b.constData());
+}
 
 // HKDF-SHA256 (RFC 5869) of one 32-byte output block: no salt (32 zero bytes) and no info.
 QByteArray hkdfSha256(const unsigned char* ikm, size_t ikmLength) {
@@ -81,7 +84,8 @@ QString topicOfKey(const QByteArray& key) {
 
 QByteArray bytesFromHex(QStringView hex, qsizetype bytes) {
     if (hex.size() != 2 * bytes)
-        fail(ErrorKind::InvalidKey, QStringLiteral("expected %1 hex digits, got %2").arg(2 * bytes).arg(hex.size()));
+        fail(ErrorKind::InvalidKey,
+             QStringLiteral("expected %1 hex digits, got %2").arg(2 * bytes).arg(hex.size()));
     for (QChar c : hex)
         if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
             fail(ErrorKind::InvalidKey, QStringLiteral("\"%1\" is not a hex digit").arg(c));

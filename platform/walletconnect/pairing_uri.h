@@ -16,7 +16,7 @@ namespace qvwc {
 inline constexpr qsizetype kMaxPairingUriLength = 4096;
 
 struct PairingUri {
-    QString topic;         // 64 lower-case hex digits
+    QString topic; // 64 lower-case hex digits
     int version = 2;
     QByteArray symKey;     // 32 bytes
     QString relayProtocol; // "irn"

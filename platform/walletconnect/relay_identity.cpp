@@ -21,7 +21,9 @@ void ensureSodium() {
         throw std::runtime_error("libsodium could not start");
 }
 
-[[noreturn]] void badJwt(const QString& why) { fail(ErrorKind::InvalidJwt, QStringLiteral("relay token refused: ") + why); }
+[[noreturn]] void badJwt(const QString& why) {
+    fail(ErrorKind::InvalidJwt, QStringLiteral("relay token refused: ") + why);
+}
 
 QString base58(QByteArrayView data) {
     std::vector<unsigned char> digits; // little-endian base-58 digits
@@ -48,7 +50,8 @@ QString base58(QByteArrayView data) {
 std::optional<QByteArray> unbase58(QStringView text) {
     std::vector<unsigned char> bytes; // little-endian
     for (QChar c : text) {
-        const char* at = c.unicode() < 0x80 ? strchr(kBase58Alphabet, static_cast<char>(c.unicode())) : nullptr;
+        const char* at =
+            c.unicode() < 0x80 ? strchr(kBase58Alphabet, static_cast<char>(c.unicode())) : nullptr;
         if (!at || c.unicode() == 0)
             return std::nullopt;
         unsigned carry = static_cast<unsigned>(at - kBase58Alphabet);
@@ -82,13 +85,27 @@ QString jsonString(const QString& s) {
             continue;
         }
         switch (c.unicode()) {
-        case '"': out += QStringLiteral("\\\""); break;
-        case '\\': out += QStringLiteral("\\\\"); break;
-        case '\b': out += QStringLiteral("\\b"); break;
-        case '\f': out += QStringLiteral("\\f"); break;
-        case '\n': out += QStringLiteral("\\n"); break;
-        case '\r': out += QStringLiteral("\\r"); break;
-        case '\t': out += QStringLiteral("\\t"); break;
+        case '"':
+            out += QStringLiteral("\\\"");
+            break;
+        case '\\':
+            out += QStringLiteral("\\\\");
+            break;
+        case '\b':
+            out += QStringLiteral("\\b");
+            break;
+        case '\f':
+            out += QStringLiteral("\\f");
+            break;
+        case '\n':
+            out += QStringLiteral("\\n");
+            break;
+        case '\r':
+            out += QStringLiteral("\\r");
+            break;
+        case '\t':
+            out += QStringLiteral("\\t");
+            break;
         default:
             if (c.unicode() < 0x20 || c.isSurrogate())
                 out += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
@@ -107,8 +124,8 @@ QByteArray unbase64Url(QStringView segment, const char* what) {
     for (QChar c : segment)
         if (!(c.isLetterOrNumber() && c.unicode() < 0x80) && c != u'-' && c != u'_')
             badJwt(QStringLiteral("its %1 is not base64url").arg(QLatin1String(what)));
-    auto decoded = QByteArray::fromBase64Encoding(segment.toLatin1(), QByteArray::Base64UrlEncoding |
-                                                                          QByteArray::AbortOnBase64DecodingErrors);
+    auto decoded = QByteArray::fromBase64Encoding(
+        segment.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         badJwt(QStringLiteral("its %1 is not base64url").arg(QLatin1String(what)));
     return std::move(decoded.decoded);
@@ -126,7 +143,8 @@ QJsonObject jsonObject(QStringView segment, const char* what) {
 qint64 seconds(const QJsonObject& payload, const QString& name) {
     const QJsonValue value = payload.value(name);
     const double d = value.toDouble(-1);
-    if (!value.isDouble() || d < 0 || d > 9007199254740991.0 || d != static_cast<double>(static_cast<qint64>(d)))
+    if (!value.isDouble() || d < 0 || d > 9007199254740991.0 ||
+        d != static_cast<double>(static_cast<qint64>(d)))
         badJwt(QStringLiteral("its \"%1\" is not a time in seconds").arg(name));
     return static_cast<qint64>(d);
 }
@@ -150,7 +168,8 @@ RelayIdentity generateRelayIdentity() {
 RelayIdentity relayIdentityFromSeed(const QByteArray& seed) {
     ensureSodium();
     if (seed.size() != crypto_sign_SEEDBYTES)
-        fail(ErrorKind::InvalidKey, QStringLiteral("the relay key seed is %1 bytes, not 32").arg(seed.size()));
+        fail(ErrorKind::InvalidKey,
+             QStringLiteral("the relay key seed is %1 bytes, not 32").arg(seed.size()));
     unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
     unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
     crypto_sign_seed_keypair(publicKey, secretKey, reinterpret_cast<const unsigned char*>(seed.constData()));
@@ -199,11 +218,12 @@ QString signRelayJwt(const RelayIdentity& identity, const QString& subject, cons
 
     unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
     unsigned char secretKey[crypto_sign_SECRETKEYBYTES];
-    crypto_sign_seed_keypair(publicKey, secretKey, reinterpret_cast<const unsigned char*>(checked.seed.constData()));
+    crypto_sign_seed_keypair(publicKey, secretKey,
+                             reinterpret_cast<const unsigned char*>(checked.seed.constData()));
     QByteArray signature(crypto_sign_BYTES, Qt::Uninitialized);
     crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
-                         reinterpret_cast<const unsigned char*>(signingInput.constData()), signingInput.size(),
-                         secretKey);
+                         reinterpret_cast<const unsigned char*>(signingInput.constData()),
+                         signingInput.size(), secretKey);
     sodium_memzero(secretKey, sizeof secretKey);
     return QString::fromLatin1(signingInput + '.' + base64Url(signature));
 }
@@ -235,10 +255,10 @@ RelayJwtClaims verifyRelayJwt(QStringView jwt, qint64 now) {
     if (signature.size() != crypto_sign_BYTES)
         badJwt(QStringLiteral("its signature is not 64 bytes"));
     const QByteArray signingInput = jwt.first(parts[0].size() + 1 + parts[1].size()).toLatin1();
-    if (crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.constData()),
-                                    reinterpret_cast<const unsigned char*>(signingInput.constData()),
-                                    signingInput.size(),
-                                    reinterpret_cast<const unsigned char*>(claims.publicKey.constData())) != 0)
+    if (crypto_sign_verify_detached(
+            reinterpret_cast<const unsigned char*>(signature.constData()),
+            reinterpret_cast<const unsigned char*>(signingInput.constData()), signingInput.size(),
+            reinterpret_cast<const unsigned char*>(claims.publicKey.constData())) != 0)
         badJwt(QStringLiteral("its signature does not check with its issuer's key"));
     if (claims.exp <= claims.iat)
         badJwt(QStringLiteral("it expires before it was issued"));

@@ -15,7 +15,8 @@ using namespace qvwc;
 
 namespace {
 
-const QByteArray kKey = QByteArray::fromHex("11aa22bb33cc44dd55ee66ff77008899aabbccddeeff00112233445566778899");
+const QByteArray kKey =
+    QByteArray::fromHex("11aa22bb33cc44dd55ee66ff77008899aabbccddeeff00112233445566778899");
 const QByteArray kIv = QByteArray::fromHex("0102030405060708090a0b0c");
 const QByteArray kRequest = R"({"id":1,"jsonrpc":"2.0","method":"wc_sessionPing","params":{}})";
 
@@ -43,29 +44,44 @@ TEST(Envelope, matchesTheSdkInBothDirections) {
         {EnvelopeType::Type0, kKey, {}, kRequest, kIv},
         {EnvelopeType::Type0, kKey, {}, QByteArray(), kIv},
         {EnvelopeType::Type0, QByteArray(32, '\0'), {}, QByteArray(1024, 'x'), QByteArray(12, '\xff')},
-        {EnvelopeType::Type0, kKey, {}, QStringLiteral(u"{\"m\":\"gr\u00fc\u00df \u20ac \U0001F600\"}").toUtf8(), kIv},
+        {EnvelopeType::Type0,
+         kKey,
+         {},
+         QStringLiteral(u"{\"m\":\"gr\u00fc\u00df \u20ac \U0001F600\"}").toUtf8(),
+         kIv},
         {EnvelopeType::Type1, type1Key, sender.publicKey, kRequest, kIv},
     };
     QJsonArray requests;
     for (const Case& c : cases) {
-        QJsonObject seal{{"op", "encrypt"}, {"type", int(c.type)}, {"symKey", test::hexOf(c.key)},
-                         {"message", QString::fromUtf8(c.message)}, {"iv", test::hexOf(c.iv)}};
+        QJsonObject seal{{"op", "encrypt"},
+                         {"type", int(c.type)},
+                         {"symKey", test::hexOf(c.key)},
+                         {"message", QString::fromUtf8(c.message)},
+                         {"iv", test::hexOf(c.iv)}};
         if (c.type == EnvelopeType::Type1)
             seal.insert("senderPublicKey", test::hexOf(c.senderKey));
         requests.append(seal);
         // Sealed by us with a random IV: the SDK opens it.
         const QByteArray ours = c.type == EnvelopeType::Type0 ? sealType0(c.key, c.message)
-                                                               : sealType1(c.key, c.senderKey, c.message);
+                                                              : sealType1(c.key, c.senderKey, c.message);
         if (c.type == EnvelopeType::Type0)
-            requests.append(QJsonObject{{"op", "decrypt"}, {"symKey", test::hexOf(c.key)}, {"encoded", envelopeToWire(ours)}});
+            requests.append(QJsonObject{
+                {"op", "decrypt"}, {"symKey", test::hexOf(c.key)}, {"encoded", envelopeToWire(ours)}});
         else
-            requests.append(QJsonObject{{"op", "decryptType1"}, {"privateKey", test::hexOf(receiver.privateKey)},
+            requests.append(QJsonObject{{"op", "decryptType1"},
+                                        {"privateKey", test::hexOf(receiver.privateKey)},
                                         {"encoded", envelopeToWire(ours)}});
     }
     // Sealed by the SDK with its own random IV: we open it.
-    requests.append(QJsonObject{{"op", "encrypt"}, {"type", 0}, {"symKey", test::hexOf(kKey)}, {"message", QString::fromUtf8(kRequest)}});
-    requests.append(QJsonObject{{"op", "encrypt"}, {"type", 1}, {"symKey", test::hexOf(type1Key)},
-                                {"senderPublicKey", test::hexOf(sender.publicKey)}, {"message", QString::fromUtf8(kRequest)}});
+    requests.append(QJsonObject{{"op", "encrypt"},
+                                {"type", 0},
+                                {"symKey", test::hexOf(kKey)},
+                                {"message", QString::fromUtf8(kRequest)}});
+    requests.append(QJsonObject{{"op", "encrypt"},
+                                {"type", 1},
+                                {"symKey", test::hexOf(type1Key)},
+                                {"senderPublicKey", test::hexOf(sender.publicKey)},
+                                {"message", QString::fromUtf8(kRequest)}});
     const QJsonArray answers = test::askSdk(requests);
     ASSERT_EQ(answers.size(), requests.size());
 
@@ -132,7 +148,8 @@ TEST(Envelope, refusesEveryTamperedByte) {
     const X25519KeyPair receiver = x25519KeyPairFromPrivate(QByteArray(32, '\x42'));
     const X25519KeyPair sender = x25519KeyPairFromPrivate(QByteArray(32, '\x21'));
     const QByteArray type0 = sealType0(kKey, kRequest);
-    const QByteArray type1 = sealType1(deriveSymKey(sender.privateKey, receiver.publicKey), sender.publicKey, kRequest);
+    const QByteArray type1 =
+        sealType1(deriveSymKey(sender.privateKey, receiver.publicKey), sender.publicKey, kRequest);
     for (qsizetype i = 1; i < type0.size(); ++i)
         for (char bit : {'\x01', '\x80'}) {
             QByteArray t = type0;
@@ -149,7 +166,8 @@ TEST(Envelope, refusesEveryTamperedByte) {
             openType1Envelope(t, receiver.privateKey);
             ADD_FAILURE() << "opened";
         } catch (const WalletConnectError& e) {
-            EXPECT_TRUE(e.kind() == ErrorKind::DecryptionFailed || e.kind() == ErrorKind::InvalidKey) << e.what();
+            EXPECT_TRUE(e.kind() == ErrorKind::DecryptionFailed || e.kind() == ErrorKind::InvalidKey)
+                << e.what();
         }
     }
     expectRefused([&] { openEnvelope(type0, QByteArray(32, '\x12')); }, ErrorKind::DecryptionFailed);
@@ -175,7 +193,8 @@ TEST(Envelope, refusesMalformedEnvelopes) {
         {"type 1 one byte short", QByteArray(1, '\x01') + QByteArray(32 + kIvBytes + kTagBytes - 1, '\0')},
         {"type 2 (unencrypted link mode)", QByteArray(1, '\x02') + QByteArray(64, 'x')},
         {"type 255", QByteArray(1, '\xff') + QByteArray(64, 'x')},
-        {"above the size cap", QByteArray(1, '\0') + QByteArray(kIvBytes + kMaxPlaintextBytes + kTagBytes + 1, 'x')},
+        {"above the size cap",
+         QByteArray(1, '\0') + QByteArray(kIvBytes + kMaxPlaintextBytes + kTagBytes + 1, 'x')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -186,13 +205,16 @@ TEST(Envelope, refusesMalformedEnvelopes) {
     EXPECT_EQ(openEnvelope(sealType0(kKey, {}), kKey), QByteArray());
     EXPECT_EQ(openEnvelope(sealType1(kKey, QByteArray(32, '\x05'), {}), kKey), QByteArray());
     // The largest message is sealed and opened; one byte more is refused before any work.
-    EXPECT_EQ(openEnvelope(sealType0(kKey, QByteArray(kMaxPlaintextBytes, 'x')), kKey).size(), kMaxPlaintextBytes);
+    EXPECT_EQ(openEnvelope(sealType0(kKey, QByteArray(kMaxPlaintextBytes, 'x')), kKey).size(),
+              kMaxPlaintextBytes);
     expectRefused([&] { sealType0(kKey, oversizedPlaintext); }, ErrorKind::InvalidEnvelope);
     expectRefused([&] { sealType0(QByteArray(31, 'k'), kRequest); }, ErrorKind::InvalidKey);
     expectRefused([&] { sealType1(kKey, QByteArray(31, 'k'), kRequest); }, ErrorKind::InvalidKey);
-    expectRefused([&] { openEnvelope(sealType0(kKey, kRequest), QByteArray(16, 'k')); }, ErrorKind::InvalidKey);
+    expectRefused([&] { openEnvelope(sealType0(kKey, kRequest), QByteArray(16, 'k')); },
+                  ErrorKind::InvalidKey);
     expectRefused([&] { openType1Envelope(sealType0(kKey, kRequest), kKey); }, ErrorKind::InvalidEnvelope);
-    expectRefused([&] { sealWithIv(EnvelopeType::Type0, kKey, {}, kRequest, QByteArray(8, 'i')); }, ErrorKind::InvalidEnvelope);
+    expectRefused([&] { sealWithIv(EnvelopeType::Type0, kKey, {}, kRequest, QByteArray(8, 'i')); },
+                  ErrorKind::InvalidEnvelope);
 }
 
 TEST(Envelope, readsOnlyStrictBase64) {
@@ -204,9 +226,10 @@ TEST(Envelope, readsOnlyStrictBase64) {
     while (unpadded.endsWith(u'='))
         unpadded.chop(1);
     EXPECT_EQ(envelopeFromWire(unpadded), sealed);
-    for (const QString& bad : {wire + u'!', QStringLiteral("AA==AA"), wire.left(5) + u' ' + wire.mid(5),
-                               wire.left(4) + QStringLiteral(u"\u00e9") + wire.mid(4), wire.left(4) + u'-' + wire.mid(5),
-                               QString((kMaxPlaintextBytes + 200) / 3 * 4 + 8, u'A')}) {
+    for (const QString& bad :
+         {wire + u'!', QStringLiteral("AA==AA"), wire.left(5) + u' ' + wire.mid(5),
+          wire.left(4) + QStringLiteral(u"\u00e9") + wire.mid(4), wire.left(4) + u'-' + wire.mid(5),
+          QString((kMaxPlaintextBytes + 200) / 3 * 4 + 8, u'A')}) {
         SCOPED_TRACE(bad.left(40).toStdString());
         expectRefused([&] { envelopeFromWire(bad); }, ErrorKind::InvalidEnvelope);
     }

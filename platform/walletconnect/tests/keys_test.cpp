@@ -11,7 +11,9 @@ using namespace qvwc;
 
 namespace {
 
-QByteArray hex(const char* h) { return QByteArray::fromHex(h); }
+QByteArray hex(const char* h) {
+    return QByteArray::fromHex(h);
+}
 
 struct Pair {
     QByteArray a; // private keys of the two peers
@@ -36,8 +38,12 @@ TEST(Keys, agreeWithBothPeersAndTheSdk) {
         const X25519KeyPair a = x25519KeyPairFromPrivate(p.a);
         const X25519KeyPair b = x25519KeyPairFromPrivate(p.b);
         requests.append(QJsonObject{{"op", "publicKey"}, {"privateKey", test::hexOf(p.a)}});
-        requests.append(QJsonObject{{"op", "deriveSymKey"}, {"privateKey", test::hexOf(p.a)}, {"publicKey", test::hexOf(b.publicKey)}});
-        requests.append(QJsonObject{{"op", "deriveSymKey"}, {"privateKey", test::hexOf(p.b)}, {"publicKey", test::hexOf(a.publicKey)}});
+        requests.append(QJsonObject{{"op", "deriveSymKey"},
+                                    {"privateKey", test::hexOf(p.a)},
+                                    {"publicKey", test::hexOf(b.publicKey)}});
+        requests.append(QJsonObject{{"op", "deriveSymKey"},
+                                    {"privateKey", test::hexOf(p.b)},
+                                    {"publicKey", test::hexOf(a.publicKey)}});
         requests.append(QJsonObject{{"op", "hashKey"}, {"key", test::hexOf(deriveSymKey(p.a, b.publicKey))}});
     }
     const QJsonArray answers = test::askSdk(requests);

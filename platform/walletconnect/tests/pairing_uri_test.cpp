@@ -18,8 +18,12 @@ const QString kExample = QStringLiteral(
     "587d5484ce2a2a6ee3ba1962fdd7e8588e06200c46823bd18fbd67def96ad303&methods=[wc_sessionPropose],"
     "[wc_authRequest,wc_authBatchRequest]&relay-protocol=irn&expiryTimestamp=1705667684");
 
-QString link(const QString& query) { return QStringLiteral("wc:") + kTopic + QStringLiteral("@2?") + query; }
-QString keyed(const QString& more) { return link(QStringLiteral("relay-protocol=irn&symKey=") + kKey + more); }
+QString link(const QString& query) {
+    return QStringLiteral("wc:") + kTopic + QStringLiteral("@2?") + query;
+}
+QString keyed(const QString& more) {
+    return link(QStringLiteral("relay-protocol=irn&symKey=") + kKey + more);
+}
 
 QStringList flat(const QList<QStringList>& groups) {
     QStringList all;
@@ -39,14 +43,23 @@ TEST(PairingUri, readsLinks) {
         QString relayData;
     };
     const Case cases[] = {
-        {"published example", kExample, 1705667684,
-         {{QStringLiteral("wc_sessionPropose")}, {QStringLiteral("wc_authRequest"), QStringLiteral("wc_authBatchRequest")}},
+        {"published example",
+         kExample,
+         1705667684,
+         {{QStringLiteral("wc_sessionPropose")},
+          {QStringLiteral("wc_authRequest"), QStringLiteral("wc_authBatchRequest")}},
          {}},
-        {"the SDK's escaped plain list", keyed(QStringLiteral("&expiryTimestamp=1&methods=wc_sessionPropose%2Cwc_sessionAuthenticate")),
-         1, {{QStringLiteral("wc_sessionPropose"), QStringLiteral("wc_sessionAuthenticate")}}, {}},
+        {"the SDK's escaped plain list",
+         keyed(QStringLiteral("&expiryTimestamp=1&methods=wc_sessionPropose%2Cwc_sessionAuthenticate")),
+         1,
+         {{QStringLiteral("wc_sessionPropose"), QStringLiteral("wc_sessionAuthenticate")}},
+         {}},
         {"no methods, no expiry", keyed({}), std::nullopt, {}, {}},
-        {"upper-case hex and relay data", link(QStringLiteral("relay-protocol=irn&relay-data=AB01&symKey=") + kKey.toUpper()),
-         std::nullopt, {}, QStringLiteral("ab01")},
+        {"upper-case hex and relay data",
+         link(QStringLiteral("relay-protocol=irn&relay-data=AB01&symKey=") + kKey.toUpper()),
+         std::nullopt,
+         {},
+         QStringLiteral("ab01")},
         {"unknown parameters ignored", keyed(QStringLiteral("&sessionTopic=x&ua=y")), std::nullopt, {}, {}},
     };
     for (const Case& c : cases) {
@@ -73,12 +86,18 @@ TEST(PairingUri, refusesHostileLinks) {
         {QStringLiteral("wc:"), "no parameters"},
         {QStringLiteral("http://x?symKey=") + kKey, "does not start"},
         {QStringLiteral("wc:") + kTopic + QStringLiteral("@2"), "no parameters"},
-        {QStringLiteral("wc:") + kTopic + QStringLiteral("?symKey=") + kKey + QStringLiteral("&relay-protocol=irn"), "no protocol version"},
-        {QStringLiteral("wc:") + kTopic + QStringLiteral("@1?symKey=") + kKey + QStringLiteral("&relay-protocol=irn"), "version 1 is not supported"},
+        {QStringLiteral("wc:") + kTopic + QStringLiteral("?symKey=") + kKey +
+             QStringLiteral("&relay-protocol=irn"),
+         "no protocol version"},
+        {QStringLiteral("wc:") + kTopic + QStringLiteral("@1?symKey=") + kKey +
+             QStringLiteral("&relay-protocol=irn"),
+         "version 1 is not supported"},
         {QStringLiteral("wc:") + kTopic + QStringLiteral("@x?relay-protocol=irn"), "version is not a number"},
-        {QStringLiteral("wc:") + kTopic + QStringLiteral("@99999999999?relay-protocol=irn"), "version is not a number"},
+        {QStringLiteral("wc:") + kTopic + QStringLiteral("@99999999999?relay-protocol=irn"),
+         "version is not a number"},
         {QStringLiteral("wc:abc@2?relay-protocol=irn&symKey=") + kKey, "topic is not 64 hex"},
-        {QStringLiteral("wc:") + kTopic.left(63) + QStringLiteral("g@2?relay-protocol=irn&symKey=") + kKey, "topic is not 64 hex"},
+        {QStringLiteral("wc:") + kTopic.left(63) + QStringLiteral("g@2?relay-protocol=irn&symKey=") + kKey,
+         "topic is not 64 hex"},
         {link(QStringLiteral("relay-protocol=irn")), "no symKey"},
         {link(QStringLiteral("symKey=") + kKey), "no relay-protocol"},
         {link(QStringLiteral("relay-protocol=irn&symKey=") + kKey.left(62)), "symKey is not 64 hex"},
@@ -145,10 +164,12 @@ TEST(PairingUri, formatsWhatItReads) {
     uri.symKey = QByteArray::fromHex(kKey.toLatin1());
     uri.relayProtocol = QStringLiteral("irn");
     uri.expiryTimestamp = 1705667684;
-    uri.methods = {{QStringLiteral("wc_sessionPropose")}, {QStringLiteral("wc_authRequest"), QStringLiteral("wc_authBatchRequest")}};
+    uri.methods = {{QStringLiteral("wc_sessionPropose")},
+                   {QStringLiteral("wc_authRequest"), QStringLiteral("wc_authBatchRequest")}};
     EXPECT_EQ(formatPairingUri(uri),
               QStringLiteral("wc:") + kTopic + QStringLiteral("@2?relay-protocol=irn&symKey=") + kKey +
-                  QStringLiteral("&expiryTimestamp=1705667684&methods=[wc_sessionPropose],[wc_authRequest,wc_authBatchRequest]"));
+                  QStringLiteral("&expiryTimestamp=1705667684&methods=[wc_sessionPropose],[wc_authRequest,wc_"
+                                 "authBatchRequest]"));
     EXPECT_EQ(parsePairingUri(formatPairingUri(uri)), uri);
     uri.methods.clear();
     uri.expiryTimestamp.reset();
@@ -166,7 +187,10 @@ TEST(PairingUri, agreesWithTheSdk) {
         QStringList methods;
     };
     const Formatted formatted[] = {
-        {plainTopic, plainKey, 1705667684, {QStringLiteral("wc_sessionPropose"), QStringLiteral("wc_sessionAuthenticate")}},
+        {plainTopic,
+         plainKey,
+         1705667684,
+         {QStringLiteral("wc_sessionPropose"), QStringLiteral("wc_sessionAuthenticate")}},
         {kTopic, kKey, std::nullopt, {}},
         {kTopic, kKey, 4102444800, {QStringLiteral("wc_sessionPropose")}},
     };
@@ -215,8 +239,9 @@ TEST(PairingUri, agreesWithTheSdk) {
         EXPECT_EQ(a.value("version").toInt(), 2);
         EXPECT_EQ(a.value("symKey").toString(), test::hexOf(read[i].symKey));
         EXPECT_EQ(a.value("relayProtocol").toString(), read[i].relayProtocol);
-        EXPECT_EQ(a.value("expiryTimestamp").isNull() ? std::nullopt
-                                                        : std::optional<qint64>(a.value("expiryTimestamp").toInteger()),
+        EXPECT_EQ(a.value("expiryTimestamp").isNull()
+                      ? std::nullopt
+                      : std::optional<qint64>(a.value("expiryTimestamp").toInteger()),
                   read[i].expiryTimestamp);
         EXPECT_EQ(sdkNames(a), flat(read[i].methods));
     }

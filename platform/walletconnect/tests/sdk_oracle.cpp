@@ -22,16 +22,20 @@ QJsonArray askSdk(const QJsonArray& requests) {
     }
     process.write(QJsonDocument(requests).toJson(QJsonDocument::Compact));
     process.closeWriteChannel();
-    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+    if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
         ADD_FAILURE() << "the SDK oracle failed: " << process.readAllStandardError().toStdString();
         return {};
     }
     const QJsonArray answers = QJsonDocument::fromJson(process.readAllStandardOutput()).array();
     if (answers.size() != requests.size())
-        ADD_FAILURE() << "the SDK oracle gave " << answers.size() << " answers to " << requests.size() << " requests";
+        ADD_FAILURE() << "the SDK oracle gave " << answers.size() << " answers to " << requests.size()
+                      << " requests";
     return answers;
 }
 
-QString hexOf(const QByteArray& bytes) { return QString::fromLatin1(bytes.toHex()); }
+QString hexOf(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex());
+}
 
 } // namespace qvwc::test
