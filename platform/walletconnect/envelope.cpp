@@ -88,13 +88,13 @@ EnvelopeType typeOf(QByteArrayView serialized) {
 QByteArray sealWithIv(EnvelopeType type, const QByteArray& symKey, const QByteArray& senderPublicKey,
                       QByteArrayView plaintext, QByteArrayView iv) {
     ensureSodium();
+    if (type != EnvelopeType::Type0 && type != EnvelopeType::Type1)
+        fail(ErrorKind::InvalidEnvelope, QStringLiteral("only type 0 and type 1 envelopes are sealed"));
     requireKey(symKey, "the symmetric key");
     if (type == EnvelopeType::Type1)
         requireKey(senderPublicKey, "the sender's public key");
     else if (!senderPublicKey.isEmpty())
         fail(ErrorKind::InvalidKey, QStringLiteral("a type 0 envelope carries no public key"));
-    if (type != EnvelopeType::Type0 && type != EnvelopeType::Type1)
-        fail(ErrorKind::InvalidEnvelope, QStringLiteral("only type 0 and type 1 envelopes are sealed"));
     if (iv.size() != kIvBytes)
         fail(ErrorKind::InvalidEnvelope, QStringLiteral("the IV is %1 bytes, not 12").arg(iv.size()));
     if (plaintext.size() > kMaxPlaintextBytes)

@@ -70,6 +70,24 @@ async function answer(request) {
         const decoded = relayAuth.decodeJWT(request.jwt);
         return { valid: await relayAuth.verifyJWT(request.jwt), payload: decoded.payload };
     }
+    case 'networkGuard': {
+        // Every way out the SDK could take, tried: each must be refused before it reaches the network.
+        const attempts = {
+            netConnect: () => net.connect(443, '192.0.2.1'),
+            socketConnect: () => new net.Socket().connect(443, '192.0.2.1'),
+            tlsConnect: () => tls.connect(443, '192.0.2.1'),
+            httpRequest: () => http.request('http://192.0.2.1/'),
+            httpsGet: () => https.get('https://192.0.2.1/'),
+            fetch: () => fetch('https://192.0.2.1/'),
+            webSocket: () => new WebSocket('wss://192.0.2.1/'),
+            udp: () => dgram.createSocket('udp4'),
+        };
+        const refused = [];
+        for (const [name, attempt] of Object.entries(attempts)) {
+            try { attempt(); } catch (error) { refused.push(name); }
+        }
+        return { refused, tried: Object.keys(attempts) };
+    }
     case 'didKey':
         return { did: relayAuth.encodeIss(unhex(request.publicKey)) };
     default:
