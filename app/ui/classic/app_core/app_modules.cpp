@@ -34,6 +34,7 @@
 #include "core_services/qova_tor_instance.h"
 #include "dashboard/dashboard_registrations.h"
 #include "exchange/swap/exchange_swap_registrations.h"
+#include "giftcards/giftcards_registrations.h"
 #include "lifecycle/backup/backup_registrations.h"
 #include "lifecycle/lifecycle_registrations.h"
 #include "send/send_registrations.h"
@@ -92,6 +93,7 @@ const WindowModule kWindowModules[] = {
     {newReceiveModule, newReceiveRoutes},
     {newLightningModule, newLightningRoutes},
     {buyModule, nullptr},
+    {giftCardsModule, nullptr},
     {dashboardModule, nullptr},
     {assetsModule, nullptr},
     {web3Module, nullptr},
