@@ -1,0 +1,49 @@
+#include "ui/classic/giftcards/giftcard_routes.h"
+
+#include "giftcards/qova_pay_auth_view_model.h"
+#include "ui/classic/giftcards/qova_pay_verify_otp_page.h"
+#include "ui/classic/giftcards/qova_pay_welcome_page.h"
+
+namespace qv {
+
+AppModule giftCardPagesModule() {
+    AppModule module;
+    module.name = "ui/classic/giftcards";
+    module.registerServices = [](RegistrySetup& setup) {
+        ServiceRegistry& registry = setup.registry();
+        // One per page: the code page does not share the welcome page's state, only the stored session.
+        registry.registerFactory<QovaPayAuthViewModel>(
+            [&registry] { return std::make_shared<QovaPayAuthViewModel>(registry.get<QovaPayService>()); });
+    };
+    return module;
+}
+
+std::vector<RouteEntry> giftCardRoutes() {
+    namespace F = route_flags;
+    const RouteMaker welcome = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+        std::shared_ptr<QovaPayAuthViewModel> viewModel = registry.get<QovaPayAuthViewModel>();
+        return handleRouteWithPlatformAwareness(
+            [viewModel](QWidget* parent) { return new QovaPayWelcomePage(viewModel, parent); });
+    };
+    const RouteMaker verify = [](const RouteSettings& settings, ServiceRegistry& registry,
+                                 const RouteTable&) {
+        const RouteList list = route_args::as<RouteList>(settings.arguments);
+        if (list.size() < 2)
+            route_args::wrongType(typeid(RouteList), settings.arguments.type());
+        const QString email = route_args::as<QString>(list[0]);
+        // Only checked: the page has no use for the flag.
+        (void)route_args::as<bool>(list[1]);
+        std::shared_ptr<QovaPayAuthViewModel> viewModel = registry.get<QovaPayAuthViewModel>();
+        return handleRouteWithPlatformAwareness([viewModel, email](QWidget* parent) {
+            return new QovaPayVerifyOtpPage(viewModel, email, parent);
+        });
+    };
+    return {
+        {QStringLiteral("/qova_pay_welcome_page"), PageRouteKind::standard, F::atCreation | F::returnsBool,
+         welcome},
+        {QStringLiteral("/qova_pay_verify_otp_page"), PageRouteKind::standard, F::atCreation | F::returnsBool,
+         verify},
+    };
+}
+
+} // namespace qv
