@@ -42,7 +42,8 @@ QCoro::Task<> runCounted(QCoro::Task<> task, std::weak_ptr<bool> alive, int* cou
     try {
         co_await std::move(task);
     } catch (...) {
-        printV(QStringLiteral("%1 failed: %2").arg(QString::fromUtf8(what), describeError(std::current_exception())));
+        printV(QStringLiteral("%1 failed: %2")
+                   .arg(QString::fromUtf8(what), describeError(std::current_exception())));
     }
     if (auto a = alive.lock(); a && *a)
         --*counter;
@@ -52,8 +53,7 @@ QCoro::Task<> runCounted(QCoro::Task<> task, std::weak_ptr<bool> alive, int* cou
 
 QovaPayCardsListViewModel::QovaPayCardsListViewModel(std::shared_ptr<QovaPayService> service,
                                                      std::shared_ptr<SettingsStore> settingsStore)
-    : isUserAuthenticated([this] { return authFuture.get(); }),
-      selectedCountry([this]() -> const Country* {
+    : isUserAuthenticated([this] { return authFuture.get(); }), selectedCountry([this]() -> const Country* {
           if (const Country* stored = m_settingsStore->selectedQovaPayCountry.get())
               return stored;
           return defaultCountry(m_settingsStore->fiatCurrency.get());
@@ -107,8 +107,8 @@ QCoro::Task<> QovaPayCardsListViewModel::getVendors(std::optional<QString> searc
     const Country* country = selectedCountry.get();
     std::optional<std::vector<QovaPayVendor>> answered;
     try {
-        answered = buyable(co_await service->getVendors(country->iso2Code(), displayGiftCards.get(), currentPage,
-                                                        displayPrepaidCards.get(), searchText));
+        answered = buyable(co_await service->getVendors(country->iso2Code(), displayGiftCards.get(),
+                                                        currentPage, displayPrepaidCards.get(), searchText));
     } catch (const std::exception& e) {
         if (!alive.expired())
             printV(e);
@@ -198,9 +198,11 @@ bool QovaPayCardsListViewModel::hasFiltersChanged() const {
 QList<QovaPayFilterGroup> QovaPayCardsListViewModel::createFilterItems() {
     QovaPayFilterGroup group;
     group.title = QStringLiteral("Card Type");
-    group.items.append(QovaPayFilterItem{QStringLiteral("Prepaid Cards"), [this] { return displayPrepaidCards.get(); },
+    group.items.append(QovaPayFilterItem{QStringLiteral("Prepaid Cards"),
+                                         [this] { return displayPrepaidCards.get(); },
                                          [this] { togglePrepaidCards(); }});
-    group.items.append(QovaPayFilterItem{QStringLiteral("Gift Cards"), [this] { return displayGiftCards.get(); },
+    group.items.append(QovaPayFilterItem{QStringLiteral("Gift Cards"),
+                                         [this] { return displayGiftCards.get(); },
                                          [this] { toggleGiftCards(); }});
     return {group};
 }

@@ -47,11 +47,14 @@ class QovaPayCardsListViewModel {
 public:
     // Vendor records have no equality: every new list counts as a change.
     struct AlwaysChanged {
-        bool operator()(const std::vector<QovaPayVendor>&, const std::vector<QovaPayVendor>&) const { return false; }
+        bool operator()(const std::vector<QovaPayVendor>&, const std::vector<QovaPayVendor>&) const {
+            return false;
+        }
     };
 
     // Starts the sign-in check and the first vendor request at once, without waiting for either.
-    QovaPayCardsListViewModel(std::shared_ptr<QovaPayService> service, std::shared_ptr<SettingsStore> settingsStore);
+    QovaPayCardsListViewModel(std::shared_ptr<QovaPayService> service,
+                              std::shared_ptr<SettingsStore> settingsStore);
     ~QovaPayCardsListViewModel();
     QovaPayCardsListViewModel(const QovaPayCardsListViewModel&) = delete;
     QovaPayCardsListViewModel& operator=(const QovaPayCardsListViewModel&) = delete;
@@ -66,7 +69,8 @@ public:
     reactive::Observable<std::optional<QString>> username;
     // The signed-in flag once checkAuth has finished; absent before.
     reactive::Observable<std::optional<bool>> authFuture;
-    reactive::Observable<QovaPayVendorState> vendorsState{QovaPayVendorState::InitialQovaPayVendorLoadingState};
+    reactive::Observable<QovaPayVendorState> vendorsState{
+        QovaPayVendorState::InitialQovaPayVendorLoadingState};
     reactive::Observable<std::vector<QovaPayVendor>, AlwaysChanged> qovaPayVendors;
     reactive::Observable<bool> hasMoreDataToFetch{true};
     reactive::Observable<bool> isLoadingNextPage{false};

@@ -215,6 +215,11 @@ TEST_F(QovaPayCardsListViewModelTest, OnlyTheNewestOfOverlappingFirstPagesSetsTh
         QCoro::Task<> newer = vm->getVendors(QStringLiteral("Lumen"));
         ASSERT_TRUE(waitUntil([&] { return fake.heldCount() == 2; }));
         EXPECT_EQ(vm->vendorsState.get(), State::QovaPayVendorLoadingState);
+        // No paging while a first page is out.
+        runTask(vm->fetchNextPage());
+        EXPECT_FALSE(vm->isLoadingNextPage.get());
+        EXPECT_TRUE(test::drainPostedEvents());
+        EXPECT_EQ(fake.heldCount(), 2);
         fake.hold = false;
 
         // The requests may reach the fake in either order: they are told apart by their search.
@@ -319,7 +324,8 @@ TEST_F(QovaPayCardsListViewModelTest, ACountryChangeIsSeenAndReloadsTheCountry) 
     ASSERT_TRUE(germany);
     vm->setSelectedCountry(germany);
     std::vector<const Country*> seen;
-    reactive::Disposer watching = reactive::autorun([&] { seen.push_back(settingsStore->selectedQovaPayCountry.get()); });
+    reactive::Disposer watching =
+        reactive::autorun([&] { seen.push_back(settingsStore->selectedQovaPayCountry.get()); });
     seen.clear();
 
     // The same country again: observers see it, but nothing changed for the shop.
@@ -379,7 +385,8 @@ TEST_F(QovaPayCardsListViewModelTest, TheFilterSheetsSwitchesChangeTheQuery) {
             vm->resetLoadingNextPageState();
             runTask(vm->getVendors(vm->searchText));
             const QUrlQuery query = lastVendorQuery();
-            EXPECT_EQ(query.queryItemValue(QStringLiteral("prepaid_cards")), QString::fromLatin1(c.prepaidKey));
+            EXPECT_EQ(query.queryItemValue(QStringLiteral("prepaid_cards")),
+                      QString::fromLatin1(c.prepaidKey));
             EXPECT_EQ(query.queryItemValue(QStringLiteral("gift_cards")), QString::fromLatin1(c.giftKey));
         }
         // Back to both for the next case.
