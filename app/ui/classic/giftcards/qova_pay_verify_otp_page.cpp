@@ -83,7 +83,10 @@ QWidget* QovaPayVerifyOtpPage::body() {
     resend->setFlat(true);
     resend->setCursor(Qt::PointingHandCursor);
     resend->setProperty("foregroundRole", kit::colorRoleName(kit::ColorRole::primary));
+    resend->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodyMedium));
     kit::setFocusFrame(resend, kit::ColorRole::surface);
+    // Room around the text for the keyboard-focus frame, and a target big enough to hit.
+    resend->setStyleSheet(QStringLiteral("QPushButton { padding: 6px 8px; }"));
     // Its outcome is shown nowhere here: the code page only offers to ask again.
     connect(resend, &QPushButton::clicked, this,
             [viewModel, email = m_email] { ExceptionHandler::runGuarded(logInWith(viewModel, email)); });
@@ -93,7 +96,8 @@ QWidget* QovaPayVerifyOtpPage::body() {
     resendLine->addStretch(1);
     rows->addWidget(resendRow);
     rows->addStretch(1);
-    scroll->setWidget(content);
+    // Lines of running text stay readable in a wide window.
+    scroll->setWidget(kit::ResponsiveLayoutUtil::desktopWidthColumn(content));
     column->addWidget(scroll, 1);
 
     m_button = new kit::LoadingPrimaryButton(tr("Continue"), kit::ColorRole::primary,

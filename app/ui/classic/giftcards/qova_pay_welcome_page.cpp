@@ -80,7 +80,8 @@ QWidget* QovaPayWelcomePage::body() {
                      "available at a discount!"),
                   QStringLiteral("qova_pay_welcome_page_account_note"), content));
     rows->addStretch(1);
-    scroll->setWidget(content);
+    // Lines of running text stay readable in a wide window.
+    scroll->setWidget(kit::ResponsiveLayoutUtil::desktopWidthColumn(content));
     column->addWidget(scroll, 1);
 
     m_button =

@@ -31,6 +31,7 @@
 
 #include <any>
 #include <optional>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -313,6 +314,78 @@ TEST_F(GiftCardSignInPagesTest, CodePageWantsTheEmailAndAFlag) {
     EXPECT_FALSE(opens(RouteList{QStringLiteral("ann@example.org"), QStringLiteral("true")}));
     EXPECT_FALSE(opens(RouteList{QStringLiteral("ann@example.org")}));
     EXPECT_FALSE(opens(QStringLiteral("ann@example.org")));
+}
+
+// The keyboard alone reaches every control of the code page, in reading order.
+TEST_F(GiftCardSignInPagesTest, KeyboardReachesEveryControlInReadingOrder) {
+    QovaPayVerifyOtpPage* page = openCodePage();
+    ASSERT_NE(page, nullptr);
+    auto* field = child<kit::BaseTextFormField>(QovaPayVerifyOtpPage::kCodeFieldName);
+    type(field, fake.code);
+    field->lineEdit()->setFocus(Qt::TabFocusReason);
+    std::vector<QString> reached;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        reached.push_back(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                      : QString());
+    }
+    EXPECT_EQ(reached[0], QString::fromLatin1(QovaPayVerifyOtpPage::kResendButtonName));
+    EXPECT_EQ(reached[1], QString::fromLatin1(QovaPayVerifyOtpPage::kContinueButtonName));
+}
+
+// Not a check: saves both pages (empty, with an error, with their alerts) in the light and dark themes, in
+// a phone-sized and a desktop-sized window, when QV_ROAD_SHOTS names a folder.
+TEST_F(GiftCardSignInPagesTest, PicturesForReview) {
+    const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_ROAD_SHOTS not set";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto save = [&](const QString& name) {
+        QApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/%1.png").arg(name))) << name.toStdString();
+    };
+    for (const auto& [theme, themeName] :
+         {std::pair{ThemeList::lightTheme(), "light"}, std::pair{ThemeList::darkTheme(), "dark"}}) {
+        useTheme(theme);
+        for (const QSize size : {QSize(420, 800), QSize(1024, 720)}) {
+            window.resize(size);
+            QApplication::processEvents();
+            const QString suffix = QStringLiteral("%1_%2").arg(QLatin1String(themeName)).arg(size.width());
+            ASSERT_NE(openWelcome(), nullptr);
+            auto* email = child<kit::BaseTextFormField>(QovaPayWelcomePage::kEmailFieldName);
+            save(QStringLiteral("giftcard_welcome_") + suffix);
+            type(email, QStringLiteral("ann@ex"));
+            submit(email);
+            save(QStringLiteral("giftcard_welcome_invalid_") + suffix);
+            fake.signInAnswer = FakeRampService::Answer{400, R"({"detail":"Enter a valid email address."})"};
+            type(email, QStringLiteral("ample.org"));
+            submit(email);
+            ASSERT_TRUE(
+                waitUntil([&] { return shownAlert(QovaPayWelcomePage::kFailureAlertName) != nullptr; }));
+            save(QStringLiteral("giftcard_welcome_refused_") + suffix);
+            shownAlert(QovaPayWelcomePage::kFailureAlertName)->close();
+            fake.signInAnswer.reset();
+            submit(email);
+            ASSERT_TRUE(waitUntil([&] { return onTop<QovaPayVerifyOtpPage>() != nullptr; }));
+            save(QStringLiteral("giftcard_code_empty_") + suffix);
+            auto* code = child<kit::BaseTextFormField>(QovaPayVerifyOtpPage::kCodeFieldName);
+            type(code, QStringLiteral("654321"));
+            child<QWidget>(QovaPayVerifyOtpPage::kResendButtonName)->setFocus(Qt::TabFocusReason);
+            save(QStringLiteral("giftcard_code_filled_") + suffix);
+            submit(code);
+            ASSERT_TRUE(
+                waitUntil([&] { return shownAlert(QovaPayVerifyOtpPage::kFailureAlertName) != nullptr; }));
+            save(QStringLiteral("giftcard_code_refused_") + suffix);
+            shownAlert(QovaPayVerifyOtpPage::kFailureAlertName)->close();
+            // Back to the opener for the next round.
+            navigator->maybePop();
+            ASSERT_TRUE(waitUntil([&] { return onTop<QovaPayWelcomePage>() != nullptr; }));
+            navigator->maybePop();
+            ASSERT_TRUE(waitUntil([&] { return !navigator->canPop(); }));
+            QApplication::processEvents();
+        }
+    }
 }
 
 } // namespace
