@@ -284,7 +284,7 @@ TEST_F(GiftCardSignInPagesTest, BackFromTheCodePageLeavesTheWelcomePageOpen) {
     ASSERT_NE(page->backButton(), nullptr);
     page->backButton()->click();
     EXPECT_TRUE(waitUntil([&] { return onTop<QovaPayWelcomePage>() != nullptr; }));
-    QTest::qWait(0);
+    QApplication::processEvents();
     EXPECT_FALSE(welcomeResult.has_value());
 }
 
@@ -318,20 +318,32 @@ TEST_F(GiftCardSignInPagesTest, CodePageWantsTheEmailAndAFlag) {
 
 // The keyboard alone reaches every control of the code page, in reading order.
 TEST_F(GiftCardSignInPagesTest, KeyboardReachesEveryControlInReadingOrder) {
-    QovaPayVerifyOtpPage* page = openCodePage();
-    ASSERT_NE(page, nullptr);
+    // What Tab reaches from the focused widget, one press after another.
+    const auto tabs = [](int presses) {
+        std::vector<QString> reached;
+        for (int i = 0; i < presses; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QApplication::processEvents();
+            reached.push_back(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                          : QString());
+        }
+        return reached;
+    };
+    ASSERT_NE(openWelcome(), nullptr);
+    child<kit::BaseTextFormField>(QovaPayWelcomePage::kEmailFieldName)
+        ->lineEdit()
+        ->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(tabs(1), std::vector<QString>{QString::fromLatin1(QovaPayWelcomePage::kLoginButtonName)});
+
+    navigator->maybePop();
+    ASSERT_TRUE(waitUntil([&] { return !navigator->canPop(); }));
+    ASSERT_NE(openCodePage(), nullptr);
     auto* field = child<kit::BaseTextFormField>(QovaPayVerifyOtpPage::kCodeFieldName);
     type(field, fake.code);
     field->lineEdit()->setFocus(Qt::TabFocusReason);
-    std::vector<QString> reached;
-    for (int i = 0; i < 3; ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QApplication::processEvents();
-        reached.push_back(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
-                                                      : QString());
-    }
-    EXPECT_EQ(reached[0], QString::fromLatin1(QovaPayVerifyOtpPage::kResendButtonName));
-    EXPECT_EQ(reached[1], QString::fromLatin1(QovaPayVerifyOtpPage::kContinueButtonName));
+    EXPECT_EQ(tabs(2),
+              (std::vector<QString>{QString::fromLatin1(QovaPayVerifyOtpPage::kResendButtonName),
+                                    QString::fromLatin1(QovaPayVerifyOtpPage::kContinueButtonName)}));
 }
 
 // Not a check: saves both pages (empty, with an error, with their alerts) in the light and dark themes, in
