@@ -6,6 +6,7 @@
 #include "ui/classic/backup/backup_routes.h"
 #include "ui/classic/corvane/corvane_routes.h"
 #include "ui/classic/details/details_routes.h"
+#include "ui/classic/giftcards/giftcard_routes.h"
 #include "ui/classic/new_wallet/groups/wallet_group_routes.h"
 #include "ui/classic/new_wallet/new_wallet_routes.h"
 #include "ui/classic/rescan/rescan_routes.h"
@@ -94,6 +95,7 @@ const WindowModule kWindowModules[] = {
     {newLightningModule, newLightningRoutes},
     {buyModule, nullptr},
     {giftCardsModule, nullptr},
+    {giftCardPagesModule, giftCardRoutes},
     {dashboardModule, nullptr},
     {assetsModule, nullptr},
     {web3Module, nullptr},
