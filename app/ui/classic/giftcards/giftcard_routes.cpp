@@ -1,6 +1,8 @@
 #include "ui/classic/giftcards/giftcard_routes.h"
 
+#include "giftcards/qova_pay_account_view_model.h"
 #include "giftcards/qova_pay_auth_view_model.h"
+#include "ui/classic/giftcards/qova_pay_account_page.h"
 #include "ui/classic/giftcards/qova_pay_verify_otp_page.h"
 #include "ui/classic/giftcards/qova_pay_welcome_page.h"
 
@@ -14,6 +16,9 @@ AppModule giftCardPagesModule() {
         // One per page: the code page does not share the welcome page's state, only the stored session.
         registry.registerFactory<QovaPayAuthViewModel>(
             [&registry] { return std::make_shared<QovaPayAuthViewModel>(registry.get<QovaPayService>()); });
+        // One per opened account page.
+        registry.registerFactory<QovaPayAccountViewModel>(
+            [&registry] { return std::make_shared<QovaPayAccountViewModel>(registry.get<QovaPayService>()); });
     };
     return module;
 }
@@ -38,7 +43,13 @@ std::vector<RouteEntry> giftCardRoutes() {
             return new QovaPayVerifyOtpPage(viewModel, email, parent);
         });
     };
+    const RouteMaker account = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+        std::shared_ptr<QovaPayAccountViewModel> viewModel = registry.get<QovaPayAccountViewModel>();
+        return handleRouteWithPlatformAwareness(
+            [viewModel](QWidget* parent) { return new QovaPayAccountPage(viewModel, parent); });
+    };
     return {
+        {QStringLiteral("/qova_pay_account_page"), PageRouteKind::standard, F::atCreation, account},
         {QStringLiteral("/qova_pay_welcome_page"), PageRouteKind::standard, F::atCreation | F::returnsBool,
          welcome},
         {QStringLiteral("/qova_pay_verify_otp_page"), PageRouteKind::standard, F::atCreation | F::returnsBool,
