@@ -3,12 +3,15 @@
 // the countdown to its expiry, and the payment data that is never paid.
 #include "giftcards_buy/qova_pay_buy_card_view_model.h"
 
+#include "giftcards_buy/giftcards_buy_registrations.h"
+
 #include "qova_pay_test_support.h"
 #include "qstring_printer.h"
 #include "send_view_model_support.h"
 
 #include "buy/order.h"
 #include "core/transaction_priority.h"
+#include "core_services/service_registry.h"
 #include "dashboard/balance_view_model.h"
 
 #include <securestore/memory_secure_store.h>
@@ -409,6 +412,38 @@ TEST_F(BuyCardTest, TheSessionFailureReachesTheCallerAndOtherWalletsAreRefused) 
     EXPECT_EQ(send->state.get().text,
               "Unsupported wallet type, please use Bitcoin, Monero, Litecoin or Zcash.");
     EXPECT_EQ(fake.requestsTo("/api/orders/order").size(), asked) << "no order asked for";
+}
+
+TEST_F(BuyCardTest, EachBuyPageGetsItsOwnViewModelForTheVendorGiven) {
+    useWallet(WalletType::monero);
+    ServiceRegistry registry;
+    RegistrySetup setup{registry};
+    registry.registerSingleton<QovaPayService>(service());
+    registry.registerFactory<SendViewModel>([this] {
+        SendViewModelCollaborators c;
+        c.appStore = appStore;
+        c.fiatConversionStore = fiat;
+        c.feesViewModel = std::make_shared<FeesViewModel>(appStore);
+        c.scheduler = &clock;
+        return std::make_shared<SendViewModel>(std::move(c));
+    });
+    giftCardsBuyModule().registerServices(setup);
+
+    QovaPayCard card = cardWith({25, 50});
+    card.name = QStringLiteral("Harbour Books");
+    const auto first = registry.get<QovaPayBuyCardViewModel>(vendorWith(card));
+    const auto second = registry.get<QovaPayBuyCardViewModel>(vendorWith(cardWith({10})));
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_NE(&first->sendViewModel(), &second->sendViewModel()) << "each page pays through its own send";
+    EXPECT_EQ(first->card.name, "Harbour Books");
+    EXPECT_DOUBLE_EQ(first->amount.get(), 25);
+    EXPECT_DOUBLE_EQ(second->amount.get(), 10);
+    EXPECT_EQ(first->availableMethods.get(), std::vector<M>{M::XMR});
+
+    QovaPayVendor cardless = vendorWith(card);
+    cardless.card.reset();
+    EXPECT_THROW((void)registry.get<QovaPayBuyCardViewModel>(cardless), std::invalid_argument);
 }
 
 } // namespace
