@@ -36,6 +36,7 @@
 #include "dashboard/dashboard_registrations.h"
 #include "exchange/swap/exchange_swap_registrations.h"
 #include "giftcards/giftcards_registrations.h"
+#include "giftcards_buy/giftcards_buy_registrations.h"
 #include "lifecycle/backup/backup_registrations.h"
 #include "lifecycle/lifecycle_registrations.h"
 #include "send/send_registrations.h"
@@ -95,6 +96,7 @@ const WindowModule kWindowModules[] = {
     {newLightningModule, newLightningRoutes},
     {buyModule, nullptr},
     {giftCardsModule, nullptr},
+    {giftCardsBuyModule, nullptr},
     {giftCardPagesModule, giftCardRoutes},
     {dashboardModule, nullptr},
     {assetsModule, nullptr},
