@@ -3,6 +3,7 @@
 #include "giftcards/qova_pay_account_view_model.h"
 #include "giftcards/qova_pay_auth_view_model.h"
 #include "ui/classic/giftcards/qova_pay_account_page.h"
+#include "ui/classic/giftcards/qova_pay_cards_page.h"
 #include "ui/classic/giftcards/qova_pay_verify_otp_page.h"
 #include "ui/classic/giftcards/qova_pay_welcome_page.h"
 
@@ -48,7 +49,17 @@ std::vector<RouteEntry> giftCardRoutes() {
         return handleRouteWithPlatformAwareness(
             [viewModel](QWidget* parent) { return new QovaPayAccountPage(viewModel, parent); });
     };
+    // A new catalogue per opened shop; the vendors' pictures come through the application's image loader.
+    const RouteMaker cards = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+        std::shared_ptr<QovaPayCardsListViewModel> viewModel = registry.get<QovaPayCardsListViewModel>();
+        std::shared_ptr<kit::WebImageLoader> loader = registry.get<kit::WebImageLoader>();
+        std::shared_ptr<SettingsStore> settingsStore = registry.get<SettingsStore>();
+        return handleRouteWithPlatformAwareness([viewModel, loader, settingsStore](QWidget* parent) {
+            return new QovaPayCardsPage(viewModel, loader, settingsStore, parent);
+        });
+    };
     return {
+        {QStringLiteral("/qova_pay_cards_page"), PageRouteKind::standard, F::atCreation, cards},
         {QStringLiteral("/qova_pay_account_page"), PageRouteKind::standard, F::atCreation, account},
         {QStringLiteral("/qova_pay_welcome_page"), PageRouteKind::standard, F::atCreation | F::returnsBool,
          welcome},
