@@ -58,6 +58,21 @@ void paintRoundedBox(QWidget* widget, kit::ColorRole background) {
     p.drawRoundedRect(QRectF(widget->rect()).adjusted(1, 1, -1, -1), 10, 10);
 }
 
+// A raster asset drawn in one colour, fitted inside the box.
+void drawTinted(QPainter& p, const QString& assetPath, const QRectF& box, const QColor& color) {
+    const QImage icon(QStringLiteral(":/") + assetPath);
+    if (icon.isNull())
+        return;
+    QImage tinted = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter t(&tinted);
+        t.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        t.fillRect(tinted.rect(), color);
+    }
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(kit::fittedRect(tinted.size(), box, kit::BoxFit::contain, Qt::AlignCenter), tinted);
+}
+
 // The filter button: the filter icon in a rounded box; reachable by keyboard like every control.
 class QovaPayFilterButton : public QPushButton {
 public:
@@ -77,18 +92,8 @@ protected:
         p.setPen(hasFocus() ? QPen(kit::ThemeX::color(kit::ColorRole::primary), 2) : Qt::NoPen);
         p.setBrush(kit::ThemeX::color(kit::ColorRole::surfaceContainer));
         p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 10, 10);
-        const QImage icon(QStringLiteral(":/assets/images/filter_icon.png"));
-        if (icon.isNull())
-            return;
-        QImage tinted = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        {
-            QPainter t(&tinted);
-            t.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            t.fillRect(tinted.rect(), kit::ThemeX::color(kit::ColorRole::onSurface));
-        }
-        const QRectF target = kit::fittedRect(tinted.size(), QRectF(rect()).adjusted(8, 8, -8, -8),
-                                              kit::BoxFit::contain, Qt::AlignCenter);
-        p.drawImage(target, tinted);
+        drawTinted(p, QStringLiteral("assets/images/filter_icon.png"), QRectF(rect()).adjusted(8, 8, -8, -8),
+                   kit::ThemeX::color(kit::ColorRole::onSurface));
     }
 };
 
@@ -118,6 +123,8 @@ public:
         code->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(flag);
         row->addWidget(code);
+        // A button's own size hint knows nothing of its layout's children.
+        setFixedWidth(row->sizeHint().width());
         connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] { onTap(); });
     }
 
@@ -158,10 +165,10 @@ protected:
     }
 };
 
-// The profile icon of a user who is not signed in.
+// The profile icon of a user who is not signed in, in the title colour.
 class TrailingIcon : public QToolButton {
 public:
-    TrailingIcon(const QString& imagePath, QWidget* parent) : QToolButton(parent) {
+    TrailingIcon(const QString& imagePath, QWidget* parent) : QToolButton(parent), m_path(imagePath) {
         setObjectName(QString::fromLatin1(QovaPayCardsPage::kProfileIconName));
         setFixedSize(40, 40);
         setCursor(Qt::PointingHandCursor);
@@ -169,13 +176,22 @@ public:
         setAutoRaise(true);
         setAccessibleName(QObject::tr("Profile"));
         setToolTip(QObject::tr("Profile"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        auto* image = new kit::AssetImage(imagePath, kit::ColorRole::onSurface, this);
-        image->setFixedSize(25, 25);
-        image->setAttribute(Qt::WA_TransparentForMouseEvents);
-        layout->addWidget(image, 0, Qt::AlignCenter);
     }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (hasFocus()) {
+            p.setPen(QPen(kit::ThemeX::color(kit::ColorRole::primary), 2));
+            p.drawEllipse(QRectF(rect()).adjusted(3, 3, -3, -3));
+        }
+        const QRectF box(QRectF(rect()).center() - QPointF(12.5, 12.5), QSizeF(25, 25));
+        drawTinted(p, m_path, box, kit::ThemeX::current().textStyle(kit::TextSlot::titleLarge).color);
+    }
+
+private:
+    QString m_path;
 };
 
 bool sameCountry(const Country* a, const Country* b) {
@@ -198,12 +214,13 @@ QovaPayCardImagePlaceholder::QovaPayCardImagePlaceholder(QWidget* parent) : QFra
     text->setProperty("textWeight", QStringLiteral("700"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
+    text->setStyleSheet(QStringLiteral("background: transparent;"));
     layout->addWidget(text);
 }
 
 CardItem::CardItem(const QString& title, const QString& subtitle, std::optional<QString> imageUrl,
                    kit::WebImageLoaderPtr loader, std::function<void()> onTap, QWidget* parent)
-    : QPushButton(parent), m_title(title), m_subtitle(subtitle) {
+    : QPushButton(parent), m_title(title.simplified()), m_subtitle(subtitle) {
     setObjectName(QStringLiteral("qova_pay_card_item"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);

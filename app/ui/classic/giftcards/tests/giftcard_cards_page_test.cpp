@@ -124,6 +124,9 @@ protected:
     QString lastSearch() const {
         return FakeRampService::queryOf(vendorRequests().last()).queryItemValue(QStringLiteral("search"));
     }
+    static bool loaded(QovaPayCardsPage* page) {
+        return page->viewModel().vendorsState.get() == QovaPayVendorState::QovaPayVendorLoadedState;
+    }
     static QStringList titles(const QovaPayCardsPage* page) {
         QStringList out;
         for (CardItem* tile : page->tiles())
@@ -172,6 +175,9 @@ TEST_F(GiftCardCardsPageTest, ListsTheVendorsWithTheirCardsInTheShopsWords) {
     auto* profile = page->findChild<QAbstractButton*>(QString::fromLatin1(QovaPayCardsPage::kProfileIconName));
     ASSERT_NE(profile, nullptr);
     EXPECT_EQ(profile->accessibleName(), QStringLiteral("Profile"));
+    // The icon has its picture: the control is not an empty spot.
+    EXPECT_FALSE(QImage(QStringLiteral(":/assets/images/profile.png")).isNull());
+    EXPECT_FALSE(QImage(QStringLiteral(":/assets/images/filter_icon.png")).isNull());
     EXPECT_EQ(page->findChild<QWidget*>(QString::fromLatin1(QovaPayCardsPage::kAvatarName)), nullptr);
     // The country chip shows the stored country.
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("qova_pay_country_code"))->text(), QStringLiteral("DE"));
@@ -411,7 +417,6 @@ TEST_F(GiftCardCardsPageTest, PicturesForReview) {
         QWidget* top = window.isActiveWindow() ? &window : &window;
         EXPECT_TRUE(top->grab().save(folder + QStringLiteral("/%1.png").arg(name))) << name.toStdString();
     };
-    signIn();
     for (const auto& [theme, themeName] :
          {std::pair{ThemeList::lightTheme(), "light"}, std::pair{ThemeList::darkTheme(), "dark"}}) {
         useTheme(theme);
@@ -424,15 +429,21 @@ TEST_F(GiftCardCardsPageTest, PicturesForReview) {
                 return page->findChild<QLabel*>(QStringLiteral("qova_pay_card_image_placeholder_text")) != nullptr;
             }));
             save(QStringLiteral("giftcard_shop_grid_") + suffix);
+            // Signed in: the avatar instead of the profile icon.
+            signIn();
+            test::runTask(page->viewModel().checkAuth());
+            page->findChild<QovaPaySearchBar*>()->searchController()->setFocus();
+            save(QStringLiteral("giftcard_shop_signed_in_") + suffix);
+            test::runTask(store.removeAll());
+            test::runTask(page->viewModel().checkAuth());
             QLineEdit* field = page->findChild<QovaPaySearchBar*>()->searchController();
             field->setFocus();
             test::typeText(field, QStringLiteral("zzz"));
-            ASSERT_TRUE(waitUntil([&] { return lastSearch() == QStringLiteral("zzz"); }));
-            ASSERT_TRUE(waitUntil([&] { return page->viewModel().pendingWork() == 0; }));
+            ASSERT_TRUE(waitUntil([&] { return lastSearch() == QStringLiteral("zzz") && loaded(page); }));
             QApplication::processEvents();
             save(QStringLiteral("giftcard_shop_search_") + suffix);
             field->clear();
-            ASSERT_TRUE(waitUntil([&] { return !page->tiles().isEmpty() && lastSearch().isEmpty(); }));
+            ASSERT_TRUE(waitUntil([&] { return lastSearch().isEmpty() && loaded(page); }));
             page->findChild<QAbstractButton*>(QString::fromLatin1(QovaPaySearchBar::kFilterButtonName))->click();
             ASSERT_TRUE(waitUntil([&] { return shown<QDialog>("qova_pay_filter_sheet") != nullptr; }));
             save(QStringLiteral("giftcard_shop_filter_") + suffix);
