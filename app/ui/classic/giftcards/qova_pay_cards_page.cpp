@@ -204,8 +204,7 @@ bool sameCountry(const Country* a, const Country* b) {
 
 QovaPayCardImagePlaceholder::QovaPayCardImagePlaceholder(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("qova_pay_card_image_placeholder"));
-    setProperty("backgroundRole", kit::colorRoleName(kit::ColorRole::surfaceContainer));
-    setAttribute(Qt::WA_StyledBackground);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     auto* text = new QLabel(QStringLiteral("Image not found!"), this);
@@ -213,9 +212,21 @@ QovaPayCardImagePlaceholder::QovaPayCardImagePlaceholder(QWidget* parent) : QFra
     text->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodySmall));
     text->setProperty("textWeight", QStringLiteral("700"));
     text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("background: transparent;"));
     layout->addWidget(text);
+}
+
+// As large as the picture's box: the box centres its error element at the element's preferred size.
+QSize QovaPayCardImagePlaceholder::sizeHint() const {
+    return QSize(1800, 1000);
+}
+
+void QovaPayCardImagePlaceholder::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kit::ThemeX::color(kit::ColorRole::surfaceContainer));
+    p.drawRoundedRect(QRectF(rect()), 10, 10);
 }
 
 CardItem::CardItem(const QString& title, const QString& subtitle, std::optional<QString> imageUrl,

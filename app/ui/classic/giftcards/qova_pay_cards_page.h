@@ -60,6 +60,10 @@ class QovaPayCardImagePlaceholder : public QFrame {
     Q_OBJECT
 public:
     explicit QovaPayCardImagePlaceholder(QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A full-width link row: the label at the start and a chevron at the end.

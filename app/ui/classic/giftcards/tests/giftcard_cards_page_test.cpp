@@ -405,6 +405,25 @@ TEST_F(GiftCardCardsPageTest, TheTrailingElementLeadsToTheAccountOrToSignIn) {
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<QovaPayAccountPage*>(navigator->currentPage()) != nullptr; }));
 }
 
+// The keyboard alone reaches the search, the filter, the country and the vendors, in reading order.
+TEST_F(GiftCardCardsPageTest, KeyboardReachesEveryControlInReadingOrder) {
+    QovaPayCardsPage* page = openShop();
+    ASSERT_NE(page, nullptr);
+    page->findChild<QovaPaySearchBar*>()->searchController()->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QApplication::processEvents();
+        reached << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    EXPECT_EQ(reached, (QStringList{QString::fromLatin1(QovaPaySearchBar::kFilterButtonName),
+                                    QString::fromLatin1(QovaPaySearchBar::kCountryChipName),
+                                    QStringLiteral("qova_pay_card_item")}));
+    // Space on a focused vendor opens it.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return buyVendors.size() == 1; }));
+}
+
 // Not a check: the grid, the search, the filter sheet and the country picker in the light and dark themes,
 // phone- and tablet-sized, when QV_ROAD_SHOTS names a folder.
 TEST_F(GiftCardCardsPageTest, PicturesForReview) {
