@@ -84,6 +84,7 @@ protected:
         giftCardPagesModule().registerServices(setup);
         std::vector<RouteEntry> routes = giftCardRoutes();
         routes.push_back(test::blankPageRoute(QStringLiteral("/opener")));
+        routes.push_back(test::blankPageRoute(QStringLiteral("/dashboard")));
         // Stands in for the buy page: notes the vendor it was opened with.
         routes.push_back({kBuy, PageRouteKind::standard, route_flags::none,
                           [this](const RouteSettings& s, ServiceRegistry&, const RouteTable&) {
@@ -402,7 +403,19 @@ TEST_F(GiftCardCardsPageTest, TheTrailingElementLeadsToTheAccountOrToSignIn) {
     }));
     EXPECT_EQ(avatar->text(), QStringLiteral("A"));
     avatar->click();
-    ASSERT_TRUE(waitUntil([&] { return qobject_cast<QovaPayAccountPage*>(navigator->currentPage()) != nullptr; }));
+    QovaPayAccountPage* account = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (account = qobject_cast<QovaPayAccountPage*>(navigator->currentPage())) != nullptr; }));
+
+    // Logged out, the shop opened again shows the profile icon.
+    account->findChild<QAbstractButton*>(QString::fromLatin1(QovaPayAccountPage::kLogoutButtonName))->click();
+    ASSERT_TRUE(waitUntil([&] { return !navigator->canPop(); }));
+    ASSERT_TRUE(waitUntil([&] { return !store.entries().contains(SecureStorageKey::qovaPayUserToken); }));
+    page = openShop();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(waitUntil([&] {
+        return page->findChild<QAbstractButton*>(QString::fromLatin1(QovaPayCardsPage::kProfileIconName)) != nullptr;
+    }));
+    EXPECT_EQ(page->findChild<QAbstractButton*>(QString::fromLatin1(QovaPayCardsPage::kAvatarName)), nullptr);
 }
 
 // The keyboard alone reaches the search, the filter, the country and the vendors, in reading order.
