@@ -1,6 +1,7 @@
 #include "buy/kryptonim_buy_provider.h"
 
 #include "buy/buy_exceptions.h"
+#include "buy/wallet_signed_launch.h"
 #include "core/number_text.h"
 #include "core/qova_exception.h"
 #include "core_services/print_v.h"
@@ -225,9 +226,7 @@ QCoro::Task<> KryptonimBuyProvider::launchProvider(QWidget* context, QString add
         if (!quote)
             throw BuySellLaunchException(QStringLiteral("No quote to launch"));
         const QUrl url = redirectFormUrl(*quote, address, amount);
-        const std::shared_ptr<LinkOpener> opener = m_context.linkOpener;
-        if (!opener || !opener->open || !opener->open(url))
-            throw BuySellLaunchException(QStringLiteral("Could not launch URL"));
+        openHostedPage(m_context, url);
         co_return;
     } catch (...) {
         failure = describeError(std::current_exception());

@@ -1,6 +1,7 @@
 #include "buy/moonpay_provider.h"
 
 #include "buy/buy_exceptions.h"
+#include "buy/wallet_signed_launch.h"
 #include "core_services/print_v.h"
 #include "settings/fiat_currency.h"
 #include "settings/settings_store.h"
@@ -303,8 +304,7 @@ QCoro::Task<> MoonPayProvider::launchProvider(QWidget* context, QString address,
     try {
         const QUrl url = co_await requestMoonPayUrl(context, address, isBuyAction, quote, amount);
         checkHostedPage(url, isBuyAction);
-        if (!m_context.linkOpener || !m_context.linkOpener->open || !m_context.linkOpener->open(url))
-            throw BuySellLaunchException(QStringLiteral("Could not launch URL"));
+        openHostedPage(m_context, url);
     } catch (const std::exception& e) {
         failure = m_http.redact(failureText(e));
     }

@@ -1,10 +1,12 @@
 #include "buy/wallet_signed_launch.h"
 
+#include "buy/buy_exceptions.h"
 #include "core/wallet_base.h"
 #include "core_services/hardware/hardware_wallet_view_model.h"
 #include "core_services/print_v.h"
 
 #include <QPointer>
+#include <QUrl>
 
 #include <optional>
 
@@ -60,6 +62,13 @@ QCoro::Task<bool> readyHardwareWallet(BuyProviderContext context, QWidget* page)
         co_await std::move(setUp);
     }
     co_return device->isConnected(type);
+}
+
+void openHostedPage(const BuyProviderContext& context, const QUrl& url) {
+    const std::shared_ptr<LinkOpener> opener = context.linkOpener;
+    // A link the system cannot open is a failed launch, not a silent one.
+    if (!url.isValid() || !opener || !opener->open || !opener->open(url))
+        throw BuySellLaunchException(QStringLiteral("Could not launch URL"));
 }
 
 QCoro::Task<> showLaunchFailure(BuyProviderContext context, QWidget* page, QString providerTitle,

@@ -1,12 +1,14 @@
 #pragma once
-// The steps that the providers whose launch has the wallet sign share: a hardware wallet's device set up
-// first (connected on the device page when it is not), and the one-button alert of a failed launch.
+// The steps the providers' launches share: a hardware wallet's device set up first (connected on the
+// device page when it is not), the hosted page handed to the browser, and the one-button alert of a
+// failed launch.
 
 #include "buy/buy_provider_context.h"
 
 #include <QCoroTask>
 #include <QString>
 
+class QUrl;
 class QWidget;
 
 namespace qv {
@@ -16,6 +18,10 @@ namespace qv {
 // the launch goes on only when a device is connected after it closed (and set up). A failure of the
 // set-up reaches the caller.
 QCoro::Task<bool> readyHardwareWallet(BuyProviderContext context, QWidget* page);
+
+// Hands the page to the platform's browser; fails with BuySellLaunchException "Could not launch URL" when
+// the address is not valid, there is no browser or it could not open it.
+void openHostedPage(const BuyProviderContext& context, const QUrl& url);
 
 // "Provider currently unavailable.: <why>" headed with the provider's title; ends when it was closed.
 QCoro::Task<> showLaunchFailure(BuyProviderContext context, QWidget* page, QString providerTitle,

@@ -434,9 +434,7 @@ QCoro::Task<> DFXBuyProvider::launchProvider(QWidget* page, QString address, boo
                                      {QStringLiteral("blockchain"), blockchain},
                                      {QStringLiteral("asset-in"), isBuyAction ? fiat : crypto},
                                      {QStringLiteral("amount-in"), shortestNumberText(amount)}});
-        const std::shared_ptr<LinkOpener> opener = context().linkOpener;
-        if (!url.isValid() || !opener || !opener->open || !opener->open(url))
-            throw BuySellLaunchException(QStringLiteral("Could not launch URL"));
+        openHostedPage(context(), url);
         co_return;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());

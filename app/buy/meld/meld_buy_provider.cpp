@@ -1,12 +1,12 @@
 #include "buy/meld/meld_buy_provider.h"
 
 #include "buy/buy_exceptions.h"
+#include "buy/wallet_signed_launch.h"
 #include "core/number_text.h"
 #include "core/qova_exception.h"
 #include "core_services/print_v.h"
 #include "settings/fiat_currency.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -230,21 +230,15 @@ QCoro::Task<> MeldBuyProvider::launchProvider(QWidget* context, QString address,
         if (!quote)
             throw BuySellLaunchException(QStringLiteral("No quote to launch"));
         const QUrl url = hostedPageUrl(*quote, address, isBuyAction, amount);
-        const std::shared_ptr<LinkOpener> opener = m_context.linkOpener;
-        if (!opener || !opener->open || !opener->open(url))
-            throw BuySellLaunchException(QStringLiteral("Could not launch URL"));
+        openHostedPage(m_context, url);
         co_return;
     } catch (...) {
         failure = describeError(std::current_exception());
     }
     printV(QStringLiteral("Meld: the launch failed: ") + failure);
-    const std::shared_ptr<BuyLaunchUi> ui = m_context.ui;
-    if (!ui || !ui->showAlert)
-        co_return;
     try {
-        co_await ui->showAlert(context, title(),
-                               QCoreApplication::translate("buy", "Provider currently unavailable.") +
-                                   QStringLiteral(": ") + failure);
+        QCoro::Task<> alert = showLaunchFailure(m_context, context, title(), failure);
+        co_await std::move(alert);
     } catch (...) {
         printV(QStringLiteral("Meld: the alert could not be shown: ") +
                describeError(std::current_exception()));

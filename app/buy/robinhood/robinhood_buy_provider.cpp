@@ -321,10 +321,7 @@ QCoro::Task<> RobinhoodBuyProvider::launchProvider(QWidget* page, QString, bool,
                                          QStringLiteral(" is not available for Robinhood"));
         QCoro::Task<QUrl> building = requestProviderUrl();
         const QUrl url = co_await std::move(building);
-        const std::shared_ptr<LinkOpener> opener = context().linkOpener;
-        // A link the system cannot open is a failed launch, not a silent one.
-        if (!url.isValid() || !opener || !opener->open || !opener->open(url))
-            throw BuySellLaunchException(QStringLiteral("Could not launch URL"));
+        openHostedPage(context(), url);
         co_return;
     } catch (const std::exception& e) {
         failure = QString::fromUtf8(e.what());
