@@ -40,6 +40,10 @@ QJsonObject vendor(int id, const QString& name, const QString& country, const QJ
                        {QStringLiteral("cards"), cards}};
 }
 
+// A card's picture: a blue PNG of 8 by 5 pixels.
+constexpr const char* kCardPicture =
+    "iVBORw0KGgoAAAANSUhEUgAAAAgAAAAFCAIAAAD38zoCAAAAEUlEQVR4nGPQqDiBFTHQQQIAo+A4QUWS3wIAAAAASUVORK5CYII=";
+
 QString bearer(const FakeHttpRequest& request) {
     return QString::fromUtf8(request.headers.value("authorization"));
 }
@@ -92,6 +96,25 @@ std::map<int, QJsonArray> FakeQovaPay::sampleVendorPages() {
     };
 }
 
+void FakeQovaPay::servePictures() {
+    for (auto& [page, vendors] : vendorPages) {
+        QJsonArray changed;
+        for (const QJsonValue& v : vendors) {
+            QJsonObject vendor = v.toObject();
+            QJsonArray cards;
+            for (const QJsonValue& c : vendor.value(QStringLiteral("cards")).toArray()) {
+                QJsonObject card = c.toObject();
+                const QString id = QString::number(card.value(QStringLiteral("id")).toInt());
+                card.insert(QStringLiteral("card_image_url"), url() + QStringLiteral("/cards/") + id);
+                cards.append(card);
+            }
+            vendor.insert(QStringLiteral("cards"), cards);
+            changed.append(vendor);
+        }
+        vendors = changed;
+    }
+}
+
 FakeRampService::Answer FakeQovaPay::answerJson(const Answer& a) const {
     if (!latin1)
         return a;
@@ -131,6 +154,8 @@ FakeRampService::Answer FakeQovaPay::answer(const FakeHttpRequest& request) {
         return answerJson(answer(200, QJsonObject{{QStringLiteral("count"), results.size()},
                                                   {QStringLiteral("results"), results}}));
     }
+    if (path.startsWith("/cards/") && request.method == "GET")
+        return {200, QByteArray::fromBase64(kCardPicture), "image/png"};
     if (path == "/api/accounts/auth" && request.method == "POST") {
         if (signInAnswer)
             return *signInAnswer;

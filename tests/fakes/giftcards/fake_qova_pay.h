@@ -56,6 +56,8 @@ public:
     std::map<QString, StoredOrder> orders;
 
     static std::map<int, QJsonArray> sampleVendorPages();
+    // The vendor pages with every card's picture served by this fake at "/cards/<id>" (a small PNG).
+    void servePictures();
 
 protected:
     Answer answer(const FakeHttpRequest& request) override;
