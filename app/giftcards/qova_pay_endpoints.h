@@ -12,6 +12,8 @@ namespace qv {
 struct QovaPayEndpoints {
     // The maker's gift-card service (https).
     QString host = QStringLiteral("https://giftcards.corvane.app");
+    // The service's terms of sale, linked from the purchase confirmations.
+    QString termsPage = QStringLiteral("https://giftcards.corvane.app/terms");
     // Sent as "Api-Key " and the key; the header goes out also while the key is empty.
     QString apiKey;
     // The longest one request may take.

@@ -2,7 +2,10 @@
 
 #include "giftcards/qova_pay_account_view_model.h"
 #include "giftcards/qova_pay_auth_view_model.h"
+#include "giftcards/qova_pay_endpoints.h"
+#include "giftcards_buy/qova_pay_buy_card_view_model.h"
 #include "ui/classic/giftcards/qova_pay_account_page.h"
+#include "ui/classic/giftcards/qova_pay_buy_card_page.h"
 #include "ui/classic/giftcards/qova_pay_cards_page.h"
 #include "ui/classic/giftcards/qova_pay_verify_otp_page.h"
 #include "ui/classic/giftcards/qova_pay_welcome_page.h"
@@ -58,7 +61,22 @@ std::vector<RouteEntry> giftCardRoutes() {
             return new QovaPayCardsPage(viewModel, loader, settingsStore, parent);
         });
     };
+    // The vendor comes first in the argument list; a new view model per visit.
+    const RouteMaker buy = [](const RouteSettings& settings, ServiceRegistry& registry, const RouteTable&) {
+        const RouteList list = route_args::as<RouteList>(settings.arguments);
+        if (list.empty())
+            route_args::wrongType(typeid(RouteList), settings.arguments.type());
+        const QovaPayVendor vendor = route_args::as<QovaPayVendor>(list[0]);
+        std::shared_ptr<QovaPayBuyCardViewModel> viewModel = registry.get<QovaPayBuyCardViewModel>(vendor);
+        std::shared_ptr<kit::WebImageLoader> loader = registry.get<kit::WebImageLoader>();
+        UrlOpener openUrl = registry.get<LinkOpener>()->open;
+        const QUrl terms(QovaPayEndpoints::current().termsPage);
+        return handleRouteWithPlatformAwareness([viewModel, loader, openUrl, terms](QWidget* parent) {
+            return new QovaPayBuyCardPage(viewModel, loader, openUrl, terms, parent);
+        });
+    };
     return {
+        {QStringLiteral("/qova_pay_buy_card_page"), PageRouteKind::standard, F::atCreation, buy},
         {QStringLiteral("/qova_pay_cards_page"), PageRouteKind::standard, F::atCreation, cards},
         {QStringLiteral("/qova_pay_account_page"), PageRouteKind::standard, F::atCreation, account},
         {QStringLiteral("/qova_pay_welcome_page"), PageRouteKind::standard, F::atCreation | F::returnsBool,

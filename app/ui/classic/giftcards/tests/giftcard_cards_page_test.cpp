@@ -82,7 +82,10 @@ protected:
         });
         RegistrySetup setup(registry);
         giftCardPagesModule().registerServices(setup);
-        std::vector<RouteEntry> routes = giftCardRoutes();
+        std::vector<RouteEntry> routes;
+        for (RouteEntry& entry : giftCardRoutes())
+            if (entry.name != kBuy)
+                routes.push_back(std::move(entry));
         routes.push_back(test::blankPageRoute(QStringLiteral("/opener")));
         routes.push_back(test::blankPageRoute(QStringLiteral("/dashboard")));
         // Stands in for the buy page: notes the vendor it was opened with.
