@@ -278,7 +278,8 @@ PrepaidRangeAmountWidget::PrepaidRangeAmountWidget(const QString& currencyTitle,
     m_ranges->setStyleSheet(
         QStringLiteral("QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 10px; "
                        "padding: 8px 12px; }"
-                       "QComboBox:focus { border: 2px solid %4; }")
+                       "QComboBox:focus { border: 2px solid %4; }"
+                       "QComboBox::drop-down { border: none; width: 28px; }")
             .arg(kit::cssColor(kit::ThemeX::color(kit::ColorRole::surfaceContainer)),
                  kit::cssColor(kit::ThemeX::color(kit::ColorRole::onSurface)),
                  kit::cssColor(kit::ThemeX::color(kit::ColorRole::outlineVariant)),

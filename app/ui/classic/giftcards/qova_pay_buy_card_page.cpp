@@ -80,6 +80,9 @@ QLabel* textLabel(const QString& text, QWidget* parent, kit::TextSlot slot = kit
 class ContentSheet : public kit::BaseBottomSheet {
 public:
     ContentSheet(QWidget* content, kit::BottomSheetOptions options = {}) : kit::BaseBottomSheet(std::move(options)) {
+        // The content brings its own handle.
+        for (QWidget* handle : findChildren<QWidget*>(QStringLiteral("sheet_drag_handle"), Qt::FindDirectChildrenOnly))
+            handle->hide();
         setContent(content);
     }
 };
@@ -243,6 +246,7 @@ QWidget* QovaPayBuyCardPage::body() {
         QLabel* caption = textLabel(tr("Expiry and Validity") + QLatin1Char(':'), links, kit::TextSlot::bodyLarge);
         caption->setProperty("textWeight", QStringLiteral("700"));
         row->addWidget(caption);
+        row->addSpacing(4);
         QLabel* value = textLabel(*card.expiryAndValidity, links);
         value->setObjectName(QStringLiteral("qova_pay_buy_page_expiry"));
         value->setWordWrap(true);
@@ -303,7 +307,7 @@ QWidget* QovaPayBuyCardPage::body() {
         if (self)
             ExceptionHandler::runGuarded(purchase(self));
     });
-    bottomColumn->addWidget(m_purchase, 0, Qt::AlignHCenter);
+    bottomColumn->addWidget(m_purchase);
     column->addWidget(bottom);
     setDefaultButton(m_purchase);
 

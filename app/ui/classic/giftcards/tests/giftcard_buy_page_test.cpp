@@ -392,5 +392,64 @@ TEST_F(GiftCardBuyPageTest, APurchaseConfirmsOnceCountsDownAndEndsInTheSentSheet
     ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QString::fromLatin1(QovaPayBuyCardPage::kSentSheetName)) == nullptr; }));
 }
 
+// Not a check: the buy page with each amount entry, the confirmations, the terms, the confirmation sheet
+// and the sent sheet in the light and dark themes, when QV_ROAD_SHOTS names a folder.
+TEST_F(GiftCardBuyPageTest, PicturesForReview) {
+    const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_ROAD_SHOTS not set";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto save = [&](const QString& name) {
+        QApplication::processEvents();
+        QTest::qWait(250); // the sheets slide in
+        EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/%1.png").arg(name))) << name.toStdString();
+    };
+    signIn();
+    for (const auto& [theme, themeName] :
+         {std::pair{ThemeList::lightTheme(), "light"}, std::pair{ThemeList::darkTheme(), "dark"}}) {
+        useTheme(theme);
+        const QString suffix = QString::fromLatin1(themeName);
+        QovaPayCard prepaid = cardOf(QStringLiteral("Prepaid Visa"));
+        prepaid.prepaidRanges = {PrepaidRange{10, 500, QStringLiteral("71")}, PrepaidRange{5, 50, QStringLiteral("72")}};
+        prepaid.minValue = QStringLiteral("10");
+        prepaid.maxValue = QStringLiteral("500");
+        ASSERT_NE(open(prepaid), nullptr);
+        save(QStringLiteral("giftcard_buy_prepaid_") + suffix);
+        navigator->pop();
+        QovaPayCard free = cardOf(QStringLiteral("Corner Bookshop"));
+        free.minValue = QStringLiteral("10.00");
+        free.maxValue = QStringLiteral("200.00");
+        ASSERT_NE(open(free, WalletType::monero), nullptr);
+        save(QStringLiteral("giftcard_buy_free_amount_") + suffix);
+        navigator->pop();
+
+        QovaPayCard card = cardOf(QStringLiteral("Bean & Leaf Coffee House"));
+        card.denominations = {Denomination{25, 501}, Denomination{50, 502}};
+        QovaPayBuyCardPage* page = open(card);
+        ASSERT_NE(page, nullptr);
+        save(QStringLiteral("giftcard_buy_denominations_") + suffix);
+        page->findChild<QAbstractButton*>(QStringLiteral("qova_pay_buy_page_terms"))->click();
+        save(QStringLiteral("giftcard_buy_terms_") + suffix);
+        shown<QAbstractButton>(QStringLiteral("qova_pay_alert_modal_action_button"))->click();
+        ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QStringLiteral("qova_pay_alert_modal_box")) == nullptr; }));
+        viewModel->confirmsNoVpn = viewModel->confirmsVoidedRefund = viewModel->confirmsTermsAgreed = false;
+        page->purchaseButton()->click();
+        ASSERT_TRUE(waitUntil([] { return findAlert() != nullptr; }));
+        save(QStringLiteral("giftcard_buy_confirmations_") + suffix);
+        confirmAll();
+        ASSERT_TRUE(waitUntil([&] { return page->confirmSheet() != nullptr && page->confirmSheet()->isVisible(); }));
+        save(QStringLiteral("giftcard_buy_confirm_sheet_") + suffix);
+        auto* slide = page->confirmSheet()->findChild<kit::StandardSlideButton*>();
+        slide->dragBy(slide->maxOffset());
+        slide->endDrag();
+        ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QString::fromLatin1(QovaPayBuyCardPage::kSentSheetName)) != nullptr; }));
+        save(QStringLiteral("giftcard_buy_sent_sheet_") + suffix);
+        shown<QWidget>(QString::fromLatin1(QovaPayBuyCardPage::kSentSheetName))
+            ->findChild<kit::PrimaryButton*>(QStringLiteral("transaction_sent_close_button"))
+            ->click();
+        ASSERT_TRUE(waitUntil([&] { return shown<QWidget>(QString::fromLatin1(QovaPayBuyCardPage::kSentSheetName)) == nullptr; }));
+    }
+}
+
 } // namespace
 } // namespace qv
