@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -73,10 +74,11 @@ protected:
 
     // Opens the welcome page as the catalogue does, noting what it hands back.
     QovaPayWelcomePage* openWelcome() {
-        auto waiting = [](Navigator* n, std::optional<std::any>* into) -> QCoro::Task<> {
+        // The result lives as long as the wait: a page still open when the test ends answers after it.
+        auto waiting = [](Navigator* n, std::shared_ptr<std::optional<std::any>> into) -> QCoro::Task<> {
             *into = co_await pushForResult(n, kWelcome);
         };
-        welcomeTask.emplace(waiting(navigator, &welcomeResult));
+        welcomeTask.emplace(waiting(navigator, welcomeResultHolder));
         QovaPayWelcomePage* page = nullptr;
         EXPECT_TRUE(waitUntil([&] { return (page = onTop<QovaPayWelcomePage>()) != nullptr; }));
         return page;
@@ -132,7 +134,8 @@ protected:
     QMainWindow window;
     Navigator* navigator = nullptr;
     std::optional<QCoro::Task<>> welcomeTask;
-    std::optional<std::any> welcomeResult;
+    std::shared_ptr<std::optional<std::any>> welcomeResultHolder = std::make_shared<std::optional<std::any>>();
+    std::optional<std::any>& welcomeResult = *welcomeResultHolder;
 };
 
 TEST_F(GiftCardSignInPagesTest, WelcomePageAsksForTheEmailInItsOwnWords) {
