@@ -38,6 +38,7 @@
 #include <QAbstractButton>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
@@ -286,6 +287,148 @@ TEST_F(GiftCardRoadTest, AGiftCardIsBoughtFromTheShopAndPaidFromTheWallet) {
                 static_cast<long long>(answeredAfter));
     road.shoot(QStringLiteral("giftcard_road_04_search"));
 
+    // ---- the vendor: its buy page ----
+    ASSERT_TRUE(road.tap(QStringLiteral("qova_pay_card_item")));
+    ASSERT_TRUE(test::waitUntil([&] { return road.pageName() == kBuyPage; }))
+        << road.pagesShown().join(u' ').toStdString();
+    EXPECT_TRUE(road.imagesFound());
+    EXPECT_TRUE(road.noSidewaysOverflow());
+    EXPECT_TRUE(road.backOnPushedPage());
+    EXPECT_TRUE(road.nothingUnderTheBar());
+    road.shoot(QStringLiteral("giftcard_road_05_buy_page"));
+
+    // ---- Purchase, not signed in: the sign-in by e-mail and the code the service sent ----
+    ASSERT_TRUE(road.tap(QStringLiteral("qova_pay_buy_page_purchase_button")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("qova_pay_welcome_page")));
+    ASSERT_TRUE(road.type(QStringLiteral("qova_pay_welcome_page_email_field"), kEmail));
+    road.shoot(QStringLiteral("giftcard_road_06_sign_in"));
+    ASSERT_TRUE(road.tap(QStringLiteral("qova_pay_welcome_page_login_button")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("qova_pay_verify_otp_page")));
+    ASSERT_EQ(shop.requestsTo("/api/accounts/auth").size(), 1);
+    ASSERT_TRUE(road.type(QStringLiteral("qova_pay_verify_otp_page_code_field"), shop.code));
+    road.shoot(QStringLiteral("giftcard_road_07_code"));
+    ASSERT_TRUE(road.tap(QStringLiteral("qova_pay_verify_otp_page_continue_button")));
+    ASSERT_TRUE(test::waitUntil([&] { return road.pageName() == kBuyPage; }))
+        << road.pagesShown().join(u' ').toStdString();
+    EXPECT_EQ(shop.requestsTo("/api/accounts/auth/verify").size(), 1);
+
+    // ---- Purchase again: the three confirmations ----
+    ASSERT_TRUE(road.tap(QStringLiteral("qova_pay_buy_page_purchase_button")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("three_checkbox_alert")));
+    for (const char* box : {"three_checkbox_alert_checkbox1", "three_checkbox_alert_checkbox2",
+                            "three_checkbox_alert_checkbox3"})
+        ASSERT_TRUE(road.tap(QString::fromLatin1(box)));
+    ASSERT_TRUE(test::waitUntil([&] { return road.find(QStringLiteral("three_checkbox_alert_warning")) == nullptr; }))
+        << "the alert still asks for its three boxes";
+    road.shoot(QStringLiteral("giftcard_road_08_confirmations"));
+    EXPECT_TRUE(road.tabReachesEveryInputOf(road.find(QStringLiteral("three_checkbox_alert"))));
+    EXPECT_TRUE(shop.orders.empty());
+    ASSERT_TRUE(road.tap(QStringLiteral("three_checkbox_alert_right_button")));
+
+    // ---- the order at the service; the confirmation sheet with its countdown running ----
+    ASSERT_TRUE(untilPinOr([&] { return road.find(kConfirmSheet) != nullptr; }))
+        << shownTexts().join(u'|').toStdString();
+    ASSERT_EQ(shop.orders.size(), 1u);
+    const QString orderId = shop.orders.begin()->first;
+    {
+        // One order asked: the vendor's card at its one value, once, with the three confirmations.
+        const QList<test::FakeHttpRequest> asked = shop.requestsTo("/api/orders/order");
+        ASSERT_EQ(asked.size(), 1);
+        const QJsonObject body = QJsonDocument::fromJson(asked.front().body).object();
+                EXPECT_EQ(body.value(QStringLiteral("card_id")).toVariant().toLongLong(), 1001);
+        EXPECT_EQ(body.value(QStringLiteral("price")).toString(), QStringLiteral("25.0"));
+        EXPECT_EQ(body.value(QStringLiteral("quantity")).toVariant().toLongLong(), 1);
+        for (const char* confirmed : {"confirms_no_vpn", "confirms_voided_refund", "confirms_terms_agreed"})
+            EXPECT_TRUE(body.value(QLatin1String(confirmed)).toBool()) << confirmed;
+    }
+    const QString firstCountdown = countdownShown();
+    ASSERT_TRUE(firstCountdown.startsWith(QLatin1String("Offer expires in:"))) << firstCountdown.toStdString();
+    ASSERT_TRUE(test::waitUntil([&] { return countdownShown() != firstCountdown; }, 5000))
+        << "the countdown stands at " << firstCountdown.toStdString();
+    std::printf("road: order %s, the countdown went from \"%s\" to \"%s\"\n", qPrintable(orderId),
+                qPrintable(firstCountdown), qPrintable(countdownShown()));
+    EXPECT_FALSE(shownTexts().filter(orderId).isEmpty()) << shownTexts().join(u'|').toStdString();
+    road.shoot(QStringLiteral("giftcard_road_09_confirm_sheet"));
+    EXPECT_TRUE(road.tabReachesEveryInputOf(road.find(kConfirmSheet)));
+
+    // ---- slid: litecoind accepts the payment, it is broadcast and mined ----
+    auto* slide = road.find(kConfirmSheet)->findChild<kit::StandardSlideButton*>();
+    ASSERT_NE(slide, nullptr);
+    slide->dragBy(slide->maxOffset() + 100);
+    slide->endDrag();
+    ASSERT_TRUE(test::waitUntil([&] { return !electrum.broadcasts.isEmpty(); }, 60000))
+        << shownTexts().join(u'|').toStdString();
+    ASSERT_EQ(verdicts.size(), 1u);
+    EXPECT_TRUE(verdicts.front().value("allowed").toBool())
+        << verdicts.front().value("reject-reason").toString().toStdString();
+    const QString payment = verdicts.front().value("txid").toString();
+    std::printf("road: the payment %s passed testmempoolaccept\n", qPrintable(payment));
+    ASSERT_TRUE(untilPinOr([&] { return road.find(kSentSheet) != nullptr; })) << shownTexts().join(u'|').toStdString();
+    QTest::qWait(400); // the sheet's rise is an animation
+    road.shoot(QStringLiteral("giftcard_road_10_sent_sheet"));
+    EXPECT_TRUE(road.tabReachesEveryInputOf(road.find(kSentSheet)));
+    EXPECT_FALSE(shownTexts().filter(orderId).isEmpty()) << shownTexts().join(u'|').toStdString();
+    mine(1);
+    const QJsonObject mined = node.rpc("getrawtransaction", QJsonArray{payment, true}).toObject();
+    EXPECT_GE(mined.value("confirmations").toInt(), 1);
+    int paid = 0;
+    for (const QJsonValue& out : mined.value("vout").toArray())
+        if (out[QStringLiteral("scriptPubKey")][QStringLiteral("hex")].toString() == paidScript()) {
+            EXPECT_EQ(qRound64(out[QStringLiteral("value")].toDouble() * 1e8), kPriceSat);
+            ++paid;
+        }
+    EXPECT_EQ(paid, 1) << "the payment does not pay the order's address once";
+
+    // ---- the sent sheet closed; the buy page has closed under it ----
+    ASSERT_TRUE(road.tap(QStringLiteral("transaction_sent_close_button")));
+    ASSERT_TRUE(test::waitUntil([&] { return road.find(kSentSheet) == nullptr; }));
+    ASSERT_TRUE(test::waitUntil([&] { return road.find(kBuyPage) == nullptr; }))
+        << road.pagesShown().join(u' ').toStdString();
+    EXPECT_EQ(road.pageName(), kShop);
+
+    // ---- one order in "Orders", as the order said ----
+    const auto orders = serviceRegistry().get<OrdersStore>();
+    ASSERT_TRUE(test::waitUntil([&] { return orders->orders.size() == 1; }));
+    const Order stored = orders->orders.at(0)->order;
+    EXPECT_EQ(stored.id, orderId);
+    EXPECT_EQ(stored.transferId, QStringLiteral("ext-") + orderId);
+    EXPECT_EQ(stored.address, shop.paymentAddresses.at(QStringLiteral("BTC")));
+    // The payment data's amount-from, a real the service writes as 12.50, in its shortest text.
+    EXPECT_EQ(stored.amount, QStringLiteral("12.5"));
+    EXPECT_EQ(stored.receiveAmount.value_or(QString()), QStringLiteral("25.0"));
+    EXPECT_EQ(stored.sourceCurrency.value_or(QString()), QStringLiteral("BTC"));
+    EXPECT_EQ(stored.destinationCurrency.value_or(QString()), QStringLiteral("EUR"));
+    EXPECT_EQ(stored.quantity.value_or(QString()), QStringLiteral("1"));
+    EXPECT_EQ(stored.walletId, wallet->walletInfo()->id);
+    EXPECT_EQ(stored.providerRaw, OrderProviderDescription::qovaPay().raw);
+    EXPECT_EQ(stored.sourceNumber(), OrderSourceDescription::order().raw);
+    EXPECT_EQ(stored.state().raw(), QStringLiteral("new"));
+
+    // ---- listed in the home's history ----
+    ASSERT_TRUE(backToTheHome());
+    const QRegularExpression orderRow(QStringLiteral("^Order .* 12\\.5 BTC$"));
+    ASSERT_TRUE(test::waitUntil([&] { return test::historyTexts(road).filter(orderRow).size() == 1; }, 30000))
+        << test::historyTexts(road).join(u'|').toStdString();
+    std::printf("road: the history lists \"%s\"\n", qPrintable(test::historyTexts(road).filter(orderRow).front()));
+    road.shoot(QStringLiteral("giftcard_road_11_history"));
+
+    // ---- the service completes the order: the details refresh it through the adapter ----
+    shop.orders.at(orderId).status = QStringLiteral("complete");
+    const qsizetype lookUps = shop.requestsTo(("/api/orders/order/" + orderId).toUtf8()).size();
+    const auto details = serviceRegistry().get<OrderDetailsViewModel>(stored);
+    ASSERT_NE(details, nullptr);
+    ASSERT_NE(details->orderProvider(), nullptr);
+    EXPECT_EQ(details->orderProvider()->title(), QStringLiteral("Qova Pay"));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            const std::shared_ptr<const Order> now = details->order.get();
+            return now && now->state().title() == QLatin1String("Complete");
+        },
+        30000))
+        << details->toString().toStdString();
+    EXPECT_GT(shop.requestsTo(("/api/orders/order/" + orderId).toUtf8()).size(), lookUps);
+    EXPECT_FALSE(details->isQovaPaySessionExpired.get());
+    details->cancel();
     EXPECT_TRUE(road.startUpErrors().empty());
 }
 
