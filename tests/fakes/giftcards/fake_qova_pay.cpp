@@ -231,7 +231,7 @@ FakeRampService::Answer FakeQovaPay::createOrder(const FakeHttpRequest& request)
     const QJsonObject line{{QStringLiteral("card_id"), asked.value(QStringLiteral("card_id"))},
                            {QStringLiteral("external_id"), QJsonValue(QJsonValue::Null)},
                            {QStringLiteral("name"), QStringLiteral("Bean & Leaf")},
-                           {QStringLiteral("card_image_url"), QStringLiteral("https://127.0.0.1/cards/1001")},
+                           {QStringLiteral("card_image_url"), url() + QStringLiteral("/cards/1001")},
                            {QStringLiteral("price"), price},
                            {QStringLiteral("subtotal"), price},
                            {QStringLiteral("quantity"), asked.value(QStringLiteral("quantity"))},
