@@ -43,6 +43,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -410,6 +412,14 @@ TEST_F(GiftCardRoadTest, AGiftCardIsBoughtFromTheShopAndPaidFromTheWallet) {
     ASSERT_TRUE(test::waitUntil([&] { return test::historyTexts(road).filter(orderRow).size() == 1; }, 30000))
         << test::historyTexts(road).join(u'|').toStdString();
     std::printf("road: the history lists \"%s\"\n", qPrintable(test::historyTexts(road).filter(orderRow).front()));
+    // The picture shows the list's end, where the order stands.
+    if (QWidget* list = road.find(QStringLiteral("history_short_list")))
+        for (QWidget* up = list->parentWidget(); up; up = up->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                scroll->ensureWidgetVisible(list, 0, 0);
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                break;
+            }
     road.shoot(QStringLiteral("giftcard_road_11_history"));
 
     // ---- the service completes the order: the details refresh it through the adapter ----
