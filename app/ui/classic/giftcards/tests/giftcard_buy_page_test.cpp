@@ -7,6 +7,7 @@
 #include "ui/classic/giftcards/three_checkbox_alert.h"
 
 #include "buy/order.h"
+#include "dashboard/balance_view_model.h"
 #include "giftcards/fake_qova_pay.h"
 #include "giftcards_buy/qova_pay_buy_card_view_model.h"
 #include "secrets/secure_storage_key.h"
@@ -110,6 +111,17 @@ protected:
                 c.transactionDescriptionBox = descriptions;
                 c.feesViewModel = std::make_shared<FeesViewModel>(appStore);
                 c.scheduler = &clock;
+                if (mweb) {
+                    // The balance is made while a Bitcoin wallet is current, which asks for no MWEB state;
+                    // its flag is set by hand.
+                    const std::shared_ptr<WalletBase> current = appStore->wallet.get();
+                    useWallet(WalletType::bitcoin, QStringLiteral("Balance"));
+                    c.balanceViewModel = std::make_shared<BalanceViewModel>(appStore, fiat, settings);
+                    reactive::runInAction([&] {
+                        c.balanceViewModel->mwebEnabled.set(true);
+                        appStore->wallet.set(current);
+                    });
+                }
                 send = std::make_shared<SendViewModel>(std::move(c));
                 QovaPayBuyCardCollaborators b;
                 b.qovaPayService = registry.get<QovaPayService>();
@@ -210,6 +222,7 @@ protected:
     QMainWindow window;
     Navigator* navigator = nullptr;
     int welcomeOpened = 0;
+    bool mweb = false;
 };
 
 TEST_F(GiftCardBuyPageTest, DenominationsChooseTheValueAndTheQuantityMovesTheTotal) {
@@ -303,6 +316,32 @@ TEST_F(GiftCardBuyPageTest, PaymentMethodsShowOnlyWhereThereIsAChoice) {
     ASSERT_NE(monero, nullptr);
     QApplication::processEvents();
     EXPECT_EQ(shown<QWidget>(QString::fromLatin1(QovaPayBuyCardPage::kPaymentMethodsName)), nullptr);
+}
+
+TEST_F(GiftCardBuyPageTest, ALitecoinWalletWithMwebChoosesItsMethodAndItsCoins) {
+    mweb = true;
+    QovaPayCard card = cardOf(QStringLiteral("Bean & Leaf"));
+    card.denominations = {Denomination{25, 501}};
+    QovaPayBuyCardPage* page = open(card, WalletType::litecoin);
+    ASSERT_NE(page, nullptr);
+    QApplication::processEvents();
+    auto* mwebMethod = shown<QPushButton>(QStringLiteral("qova_pay_payment_method_ltc_mweb"));
+    ASSERT_NE(mwebMethod, nullptr);
+    EXPECT_EQ(mwebMethod->text(), "MWEB");
+    EXPECT_EQ(shown<QPushButton>(QStringLiteral("qova_pay_payment_method_ltc"))->text(), "Litecoin");
+    auto* allow = shown<kit::StandardCheckbox>(QStringLiteral("qova_pay_buy_page_allow_mweb"));
+    ASSERT_NE(allow, nullptr);
+    ASSERT_NE(shown<QWidget>(QString::fromLatin1(QovaPayBuyCardPage::kMwebRowName)), nullptr);
+    EXPECT_FALSE(allow->value());
+    allow->click();
+    EXPECT_EQ(send->coinTypeToSpendFrom.get(), UnspentCoinType::any);
+    EXPECT_TRUE(allow->value());
+    allow->click();
+    EXPECT_EQ(send->coinTypeToSpendFrom.get(), UnspentCoinType::nonMweb);
+    mwebMethod->click();
+    ASSERT_TRUE(waitUntil([&] { return viewModel->selectedPaymentMethod.get() == QovaPayPaymentMethod::LTC_MWEB; }));
+    EXPECT_EQ(send->coinTypeToSpendFrom.get(), UnspentCoinType::any);
+    EXPECT_TRUE(allow->value());
 }
 
 TEST_F(GiftCardBuyPageTest, ACardNotSoldHereStopsBeforeTheSignInCheck) {
