@@ -1,6 +1,7 @@
 #pragma once
 // The one error type of the WalletConnect layer. Its kind tells apart what a caller treats differently:
-// a pairing URI to show back to the user, a key or envelope from a peer to drop, a relay token to refuse.
+// a pairing URI to show back to the user, a key or envelope from a peer to drop, a relay token to refuse,
+// a relay that said no or could not be reached.
 
 #include <QString>
 
@@ -14,6 +15,8 @@ enum class ErrorKind {
     InvalidEnvelope,  // an envelope of an unknown type, too short, too long or not base64
     DecryptionFailed, // the envelope did not open with the key: tampered, wrong key or wrong tag
     InvalidJwt,       // a relay token that is malformed, badly signed or out of its time
+    RelayRefused,     // the relay answered a request with an error; asking again would not help
+    RelayUnavailable, // no answer from the relay after every attempt: offline, cut or silent
 };
 
 class WalletConnectError : public std::runtime_error {

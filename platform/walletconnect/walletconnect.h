@@ -5,4 +5,5 @@
 #include "walletconnect/errors.h"
 #include "walletconnect/keys.h"
 #include "walletconnect/pairing_uri.h"
+#include "walletconnect/relay_client.h"
 #include "walletconnect/relay_identity.h"
