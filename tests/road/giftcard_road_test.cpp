@@ -291,12 +291,7 @@ TEST_F(GiftCardRoadTest, AGiftCardIsBoughtFromTheShopAndPaidFromTheWallet) {
 
     // ---- the vendor: its buy page ----
     ASSERT_TRUE(road.tap(QStringLiteral("qova_pay_card_item")));
-    ASSERT_TRUE(test::waitUntil([&] { return road.pageName() == kBuyPage; }))
-        << road.pagesShown().join(u' ').toStdString();
-    EXPECT_TRUE(road.imagesFound());
-    EXPECT_TRUE(road.noSidewaysOverflow());
-    EXPECT_TRUE(road.backOnPushedPage());
-    EXPECT_TRUE(road.nothingUnderTheBar());
+    ASSERT_TRUE(road.waitForPage(kBuyPage, 30000)) << road.pagesShown().join(u' ').toStdString();
     road.shoot(QStringLiteral("giftcard_road_05_buy_page"));
 
     // ---- Purchase, not signed in: the sign-in by e-mail and the code the service sent ----

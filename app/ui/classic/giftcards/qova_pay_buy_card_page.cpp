@@ -22,6 +22,7 @@
 #include "ui/classic/kit/confirm_sending_sheet.h"
 #include "ui/classic/kit/page_sections.h"
 #include "ui/classic/kit/qova_image_widget.h"
+#include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/transaction_sent_sheet.h"
@@ -223,6 +224,8 @@ QWidget* QovaPayBuyCardPage::body() {
     descriptionScroll->setObjectName(QStringLiteral("qova_pay_buy_page_description"));
     descriptionScroll->setWidgetResizable(true);
     descriptionScroll->setFrameShape(QFrame::NoFrame);
+    // The text inside takes the keyboard for its links; the frame around it is no stop of its own.
+    descriptionScroll->setFocusPolicy(Qt::NoFocus);
     descriptionScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     QLabel* description = qovaPayLinksText(card.description, m_openUrl);
     description->setWordWrap(true);
@@ -235,6 +238,7 @@ QWidget* QovaPayBuyCardPage::body() {
     auto* linksScroll = new QScrollArea;
     linksScroll->setWidgetResizable(true);
     linksScroll->setFrameShape(QFrame::NoFrame);
+    linksScroll->setFocusPolicy(Qt::NoFocus);
     linksScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* links = new QWidget;
     auto* linksColumn = new QVBoxLayout(links);
@@ -307,7 +311,7 @@ QWidget* QovaPayBuyCardPage::body() {
         if (self)
             ExceptionHandler::runGuarded(purchase(self));
     });
-    bottomColumn->addWidget(m_purchase);
+    bottomColumn->addWidget(kit::ResponsiveLayoutUtil::centredRow(m_purchase, 400));
     column->addWidget(bottom);
     setDefaultButton(m_purchase);
 
@@ -491,7 +495,6 @@ void QovaPayBuyCardPage::onState(const ExecutionState& state) {
     if (!state.isExecuting() && m_deviceSheet)
         kit::closeBottomSheet(m_deviceSheet);
     const QPointer<QovaPayBuyCardPage> self(this);
-    SendViewModel& send = m_viewModel->sendViewModel();
 
     switch (state.kind) {
     case ExecutionState::Kind::failure:
@@ -576,7 +579,6 @@ void QovaPayBuyCardPage::onState(const ExecutionState& state) {
     default:
         break;
     }
-    (void)send;
 }
 
 void QovaPayBuyCardPage::showFailure(const QString& text) {
@@ -734,6 +736,7 @@ void QovaPayBuyCardPage::showSentSheet() {
             c.cardName = parsed.profileName;
             c.cardFiatAmount = copies.front()->fiatAmount.get();
             c.cardImagePath = parsed.profileImageUrl;
+        c.imageLoader = m_loader;
         }
         c.quantityText = QStringLiteral("QTY: ") + QString::number(m_viewModel->quantity.get());
         c.orderIdLabel = tr("Order ID");

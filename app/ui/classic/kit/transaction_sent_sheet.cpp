@@ -1,5 +1,7 @@
 #include "ui/classic/kit/transaction_sent_sheet.h"
 
+#include "ui/classic/kit/qova_image_widget.h"
+
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/theme_definitions.h"
@@ -91,8 +93,18 @@ QovaPayTransactionSentBottomSheet::QovaPayTransactionSentBottomSheet(Transaction
                                   m_content.feeFiatText, this));
     QFrame* card = standardTile(QStringLiteral("card_tile"), m_content.cardName, m_content.cardFiatAmount,
                                 m_content.quantityText, this);
-    if (!m_content.cardImagePath.isEmpty()) {
-        auto* image = new AssetImage(m_content.cardImagePath, std::nullopt, card);
+    QWidget* image = nullptr;
+    if (isWebImagePath(m_content.cardImagePath) && m_content.imageLoader) {
+        QovaImageOptions options;
+        options.fit = BoxFit::cover;
+        options.borderRadius = 6;
+        options.webImageLoader = m_content.imageLoader;
+        image = new QovaImageWidget(m_content.cardImagePath, options, card);
+    } else if (!m_content.cardImagePath.isEmpty() && !isWebImagePath(m_content.cardImagePath)) {
+        image = new AssetImage(m_content.cardImagePath, std::nullopt, card);
+    }
+    if (image) {
+        image->setObjectName(QStringLiteral("card_tile_image"));
         image->setFixedSize(40, 40);
         qobject_cast<QHBoxLayout*>(card->layout())->insertWidget(0, image);
     }

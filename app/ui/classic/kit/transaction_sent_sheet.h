@@ -2,6 +2,8 @@
 // Confirms that a gift-card order has been paid: amount, fee, the card, the order id (copyable) and a
 // note that the card arrives by e-mail.
 
+#include "ui/classic/kit/web_image.h"
+
 #include <QFrame>
 #include <QString>
 
@@ -14,7 +16,9 @@ struct TransactionSentContent {
     QString amountLabel, amountText, fiatAmountText;
     QString cardName;       // the paid output's recipient profile name
     QString cardFiatAmount; // the paid output's fiat amount
+    // An asset, or a web address fetched through the loader (none: a web picture is not shown).
     QString cardImagePath;
+    WebImageLoaderPtr imageLoader;
     QString feeLabel, feeText, feeFiatText;
     QString quantityText;
     std::function<void()> onClose;
