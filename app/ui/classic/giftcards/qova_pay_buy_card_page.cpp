@@ -136,7 +136,8 @@ QString QovaPayBuyCardPage::title() const {
 }
 
 QWidget* QovaPayBuyCardPage::middle() {
-    QLabel* label = textLabel(m_viewModel->card.name, nullptr, kit::TextSlot::titleMedium);
+    // Markup removed from the name leaves runs of blanks.
+    QLabel* label = textLabel(m_viewModel->card.name.simplified(), nullptr, kit::TextSlot::titleMedium);
     label->setObjectName(QStringLiteral("qova_pay_buy_page_title"));
     label->setProperty("textSize", QStringLiteral("18"));
     label->setProperty("textWeight", QStringLiteral("700"));
