@@ -4,6 +4,7 @@
 #include "walletconnect/envelope.h"
 #include "walletconnect/errors.h"
 #include "walletconnect/keys.h"
+#include "walletconnect/pairing.h"
 #include "walletconnect/pairing_uri.h"
 #include "walletconnect/relay_client.h"
 #include "walletconnect/relay_identity.h"

@@ -1,0 +1,172 @@
+#include "walletconnect/pairing.h"
+
+#include "walletconnect/envelope.h"
+#include "walletconnect/keys.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
+
+#include <cmath>
+
+namespace qvwc {
+
+namespace {
+
+// Request ids remembered per pairing topic to refuse a replay.
+constexpr qsizetype kRememberedRequestIds = 1024;
+constexpr double kMaxJsonInteger = 9007199254740991.0;
+
+std::optional<qint64> positiveWhole(const QJsonValue& value) {
+    if (!value.isDouble())
+        return std::nullopt;
+    const double d = value.toDouble();
+    if (!std::isfinite(d) || d != std::floor(d) || d < 1 || d > kMaxJsonInteger)
+        return std::nullopt;
+    return value.toInteger();
+}
+
+// The link's parts, checked; not a coroutine, so that its error texts are built outside one.
+PairingUri readPairingLink(const QString& uri, qint64 nowSeconds) {
+    PairingUri link = parsePairingUri(uri);
+    if (link.relayProtocol != QStringLiteral("irn"))
+        fail(ErrorKind::InvalidUri, QStringLiteral("the pairing link names another relay protocol"));
+    if (link.topic != topicOfKey(link.symKey))
+        fail(ErrorKind::InvalidUri, QStringLiteral("the pairing link's topic is not the hash of its key"));
+    if (link.expiryTimestamp && *link.expiryTimestamp <= nowSeconds)
+        fail(ErrorKind::InvalidUri, QStringLiteral("the pairing link has expired"));
+    return link;
+}
+
+struct Dropped {
+    QString reason;
+};
+
+QJsonObject objectOr(const QJsonObject& params, const QString& name, bool required) {
+    const QJsonValue value = params.value(name);
+    if (value.isUndefined() || value.isNull()) {
+        if (required)
+            throw Dropped{QStringLiteral("a proposal without ") + name};
+        return {};
+    }
+    if (!value.isObject())
+        throw Dropped{QStringLiteral("a proposal whose ") + name + QStringLiteral(" is not an object")};
+    return value.toObject();
+}
+
+SessionProposal readProposal(const QString& topic, qint64 id, const QJsonObject& params, qint64 nowSeconds) {
+    SessionProposal proposal;
+    proposal.id = id;
+    proposal.pairingTopic = topic;
+    const QJsonObject proposer = objectOr(params, QStringLiteral("proposer"), true);
+    const QJsonValue publicKey = proposer.value(QStringLiteral("publicKey"));
+    try {
+        if (!publicKey.isString())
+            throw Dropped{};
+        proposal.proposerPublicKey = bytesFromHex(publicKey.toString(), kKeyBytes);
+    } catch (...) {
+        throw Dropped{QStringLiteral("a proposal whose proposer key is not 32 bytes in hex")};
+    }
+    proposal.proposerMetadata = objectOr(proposer, QStringLiteral("metadata"), true);
+    proposal.requiredNamespaces = objectOr(params, QStringLiteral("requiredNamespaces"), false);
+    proposal.optionalNamespaces = objectOr(params, QStringLiteral("optionalNamespaces"), false);
+    proposal.sessionProperties = objectOr(params, QStringLiteral("sessionProperties"), false);
+    const QJsonArray relays = params.value(QStringLiteral("relays")).toArray();
+    if (relays.isEmpty() || !relays.first().toObject().value(QStringLiteral("protocol")).isString())
+        throw Dropped{QStringLiteral("a proposal without a relay protocol")};
+    proposal.relayProtocol = relays.first().toObject().value(QStringLiteral("protocol")).toString();
+    if (proposal.relayProtocol != QStringLiteral("irn"))
+        throw Dropped{QStringLiteral("a proposal for another relay protocol")};
+    const QJsonValue expiry = params.value(QStringLiteral("expiryTimestamp"));
+    if (!expiry.isUndefined() && !expiry.isNull()) {
+        proposal.expiryTimestamp = positiveWhole(expiry);
+        if (!proposal.expiryTimestamp)
+            throw Dropped{QStringLiteral("a proposal whose expiry is not a time")};
+        if (*proposal.expiryTimestamp <= nowSeconds)
+            throw Dropped{QStringLiteral("an expired proposal")};
+    }
+    return proposal;
+}
+
+} // namespace
+
+PairingClient::PairingClient(RelayClient& relay, std::function<qint64()> nowMs, QObject* parent)
+    : QObject(parent), m_relay(relay), m_nowMs(std::move(nowMs)) {
+    connect(&m_relay, &RelayClient::messageReceived, this, &PairingClient::received);
+}
+
+qint64 PairingClient::now() const {
+    return m_nowMs ? m_nowMs() : QDateTime::currentMSecsSinceEpoch();
+}
+
+QCoro::Task<PairingUri> PairingClient::pair(QString uri) {
+    const PairingUri link = readPairingLink(uri, now() / 1000);
+    m_keys.insert(link.topic, link.symKey);
+    try {
+        co_await m_relay.subscribe(link.topic);
+    } catch (const WalletConnectError& error) {
+        // A topic the relay refuses is no pairing; one it could not be asked about yet is kept, as the
+        // relay connection subscribes it when it is back.
+        if (error.kind() != ErrorKind::RelayUnavailable)
+            m_keys.remove(link.topic);
+        throw;
+    }
+    co_return link;
+}
+
+bool PairingClient::firstTime(const QString& topic, qint64 id) {
+    QSet<qint64>& seen = m_seenRequests[topic];
+    if (seen.contains(id))
+        return false;
+    seen.insert(id);
+    QQueue<qint64>& order = m_seenOrder[topic];
+    order.enqueue(id);
+    while (order.size() > kRememberedRequestIds)
+        seen.remove(order.dequeue());
+    return true;
+}
+
+void PairingClient::received(const RelayMessage& message) {
+    const auto key = m_keys.constFind(message.topic);
+    if (key == m_keys.constEnd())
+        return; // another layer's topic
+    auto dropped = [&](const QString& reason) { emit messageDropped(message.topic, reason); };
+    QByteArray body;
+    try {
+        const QByteArray serialized = envelopeFromWire(message.message);
+        if (readEnvelopeHeader(serialized).type != EnvelopeType::Type0)
+            return dropped(QStringLiteral("an envelope of another type on a pairing topic"));
+        body = openEnvelope(serialized, *key);
+    } catch (const WalletConnectError&) {
+        return dropped(QStringLiteral("an envelope that does not open with the pairing key"));
+    }
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        return dropped(QStringLiteral("a body that is not a JSON object"));
+    const QJsonObject rpc = document.object();
+    const std::optional<qint64> id = positiveWhole(rpc.value(QStringLiteral("id")));
+    if (rpc.value(QStringLiteral("jsonrpc")) != QStringLiteral("2.0") || !id)
+        return dropped(QStringLiteral("a body that is not a JSON-RPC 2.0 message with an id"));
+    const QJsonValue method = rpc.value(QStringLiteral("method"));
+    if (method != QStringLiteral("wc_sessionPropose"))
+        return dropped(QStringLiteral("a message the pairing step does not take"));
+    if (message.tag != kSessionProposeTag)
+        return dropped(QStringLiteral("a proposal under another tag"));
+    if (!rpc.value(QStringLiteral("params")).isObject())
+        return dropped(QStringLiteral("a proposal without params"));
+    SessionProposal proposal;
+    try {
+        proposal =
+            readProposal(message.topic, *id, rpc.value(QStringLiteral("params")).toObject(), now() / 1000);
+    } catch (const Dropped& why) {
+        return dropped(why.reason);
+    }
+    // Counted only once read, so that a garbled copy does not shadow the real request.
+    if (!firstTime(message.topic, *id))
+        return dropped(QStringLiteral("a request id seen before on this topic"));
+    emit sessionProposed(proposal);
+}
+
+} // namespace qvwc

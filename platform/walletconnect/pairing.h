@@ -1,0 +1,68 @@
+#pragma once
+// The pairing step of the Sign protocol: a pairing link is read, its topic subscribed on the relay, and
+// the session proposals that arrive there (wc_sessionPropose, type 0 envelopes sealed with the link's
+// key, tag 1100) are opened and read with typed reads. Anything else on a pairing topic, an envelope
+// that does not open, a wrong tag, an expired proposal or a request id seen before on that topic is
+// dropped with a reason, so that no proposal is handed on twice. Keys stay in memory here; keeping them
+// is the caller's, in the secure store.
+
+#include "walletconnect/pairing_uri.h"
+#include "walletconnect/relay_client.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QQueue>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace qvwc {
+
+inline constexpr quint32 kSessionProposeTag = 1100;
+
+struct SessionProposal {
+    qint64 id = 0; // the JSON-RPC id the answer must carry
+    QString pairingTopic;
+    QByteArray proposerPublicKey; // X25519, 32 bytes
+    QJsonObject proposerMetadata;
+    QJsonObject requiredNamespaces;
+    QJsonObject optionalNamespaces;
+    QJsonObject sessionProperties;
+    QString relayProtocol;
+    std::optional<qint64> expiryTimestamp; // unix seconds
+};
+
+class PairingClient : public QObject {
+    Q_OBJECT
+public:
+    // `relay` must outlive the client.
+    explicit PairingClient(RelayClient& relay, std::function<qint64()> nowMs = {}, QObject* parent = nullptr);
+
+    // Reads the link and subscribes its topic; an InvalidUri error for a link that is not one to pair with
+    // (another relay protocol, a topic that is not the hash of its key, expired), the relay's errors as
+    // RelayClient::subscribe gives them.
+    QCoro::Task<PairingUri> pair(QString uri);
+    bool isPaired(const QString& topic) const { return m_keys.contains(topic); }
+
+signals:
+    void sessionProposed(const qvwc::SessionProposal& proposal);
+    // Why a message on a pairing topic was not used, for the log; never carries the message.
+    void messageDropped(const QString& topic, const QString& reason);
+
+private:
+    void received(const RelayMessage& message);
+    bool firstTime(const QString& topic, qint64 id);
+    qint64 now() const;
+
+    RelayClient& m_relay;
+    std::function<qint64()> m_nowMs;
+    QHash<QString, QByteArray> m_keys; // pairing topic -> symmetric key
+    QHash<QString, QSet<qint64>> m_seenRequests;
+    QHash<QString, QQueue<qint64>> m_seenOrder;
+};
+
+} // namespace qvwc
