@@ -4,6 +4,7 @@
 
 #include "fake_walletconnect_relay.h"
 #include "run_task.h"
+#include "sdk_dapp.h"
 #include "sdk_oracle.h"
 #include "wait_until.h"
 
@@ -19,6 +20,7 @@ using qv::test::waitUntil;
 using qvwc::test::askSdk;
 using qvwc::test::FakeWalletConnectRelay;
 using qvwc::test::hexOf;
+using qvwc::test::SdkDapp;
 
 namespace {
 
@@ -195,4 +197,48 @@ TEST_F(WalletConnectPairing, refusesLinksItCannotPairWith) {
     EXPECT_EQ(relay.requestCount(QStringLiteral("irn_subscribe")), 0);
     runTask(pairing->pair(formatPairingUri(good)));
     EXPECT_EQ(relay.subscribedTopics(), QStringList{good.topic});
+}
+
+// The dapp's side on the reference SDK's utilities over the relay: the relay takes the SDK's own relay
+// token, the SDK's link pairs, and its proposal, published before the wallet subscribed, waits at the
+// relay and opens for the wallet. The dapp never reached for a non-loopback address.
+TEST_F(WalletConnectPairing, pairsWithTheSdkDappOverTheRelay) {
+    SdkDapp dapp;
+    const QJsonObject connected = dapp.ask({{QStringLiteral("op"), QStringLiteral("connect")},
+                                            {QStringLiteral("relayUrl"), relay.url().toString()}});
+    ASSERT_TRUE(connected.value(QStringLiteral("ok")).toBool());
+    EXPECT_EQ(relay.acceptedConnections, 2);
+    const QJsonObject required{
+        {QStringLiteral("eip155"),
+         QJsonObject{
+             {QStringLiteral("chains"), QJsonArray{QStringLiteral("eip155:1"), QStringLiteral("eip155:137")}},
+             {QStringLiteral("methods"), QJsonArray{QStringLiteral("eth_sendTransaction")}},
+             {QStringLiteral("events"), QJsonArray{QStringLiteral("accountsChanged")}}}}};
+    const QJsonObject proposed = dapp.ask({{QStringLiteral("op"), QStringLiteral("propose")},
+                                           {QStringLiteral("id"), qint64(1735689600123456)},
+                                           {QStringLiteral("requiredNamespaces"), required}});
+    ASSERT_TRUE(proposed.value(QStringLiteral("ok")).toBool());
+    ASSERT_EQ(relay.published.size(), 1);
+    EXPECT_EQ(relay.published.first().clientId, connected.value(QStringLiteral("clientId")).toString());
+    EXPECT_EQ(relay.published.first().tag, qint64(kSessionProposeTag));
+
+    const PairingUri link = runTask(pairing->pair(proposed.value(QStringLiteral("uri")).toString()));
+    EXPECT_EQ(link.topic, proposed.value(QStringLiteral("topic")).toString());
+    EXPECT_EQ(link.methods, QList<QStringList>{QStringList{QStringLiteral("wc_sessionPropose")}});
+    ASSERT_TRUE(waitUntil([&] { return proposals.size() == 1; }));
+    EXPECT_EQ(proposals.first().id, 1735689600123456);
+    EXPECT_EQ(hexOf(proposals.first().proposerPublicKey),
+              proposed.value(QStringLiteral("publicKey")).toString());
+    EXPECT_EQ(proposals.first().requiredNamespaces, required);
+    EXPECT_TRUE(dropped.isEmpty());
+
+    const QJsonObject outside = dapp.ask({{QStringLiteral("op"), QStringLiteral("tryOutside")}});
+    EXPECT_EQ(outside.value(QStringLiteral("refused")).toArray(),
+              outside.value(QStringLiteral("tried")).toArray());
+    // Only those tries were refused: the SDK's own code reached for nothing outside.
+    EXPECT_EQ(dapp.ask({{QStringLiteral("op"), QStringLiteral("outside")}})
+                  .value(QStringLiteral("refusedOutside"))
+                  .toArray()
+                  .size(),
+              outside.value(QStringLiteral("tried")).toArray().size());
 }
