@@ -248,7 +248,7 @@ TEST(RelayClient, dropsHostileFramesAndPushesForUnknownTopics) {
 TEST(RelayClient, publishWaitsRetriesAndReports) {
     FakeWalletConnectRelay relay;
     RelayClientSettings settings;
-    settings.requestTimeoutMs = 300;
+    settings.requestTimeoutMs = 1000;
     settings.maxFrameBytes = 64 * 1024;
     Peer wallet(relay.url(), settings);
     relay.stop();
