@@ -17,6 +17,8 @@ BottomSheetListener::BottomSheetListener(std::shared_ptr<BottomSheetService> ser
         page->installEventFilter(this);
     m_reaction = reactive::reaction([this] { return m_service->currentSheet.get(); },
                                     [this](const std::shared_ptr<BottomSheetQueueItem>&) { showCurrent(); });
+    // A sheet already current when the listener comes is shown now, not at the next change of the slot.
+    QTimer::singleShot(0, this, [this] { showCurrent(); });
 }
 
 BottomSheetListener::~BottomSheetListener() {

@@ -1,0 +1,267 @@
+#include "ui/new/wallet_connect/wc_request_sheets.h"
+
+#include "app_core/app_store.h"
+#include "core/wallet_info.h"
+#include "ui/new/kit/confirm_swiper.h"
+#include "ui/new/kit/kit_style.h"
+#include "ui/new/kit/modal_sheet.h"
+#include "ui/new/kit/modern_button.h"
+#include "ui/new/wallet_connect/wc_cards.h"
+#include "web3/wallet_connect/wallet_connect_key_service.h"
+#include "web3/wallet_connect/wc_permissions_mapper.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace qv::newui {
+
+namespace {
+
+constexpr int kGap = 12;
+
+// A scroll area as tall as what it shows, so that the sheet around it asks for the content's height.
+class FittingScrollArea : public QScrollArea {
+public:
+    explicit FittingScrollArea(QWidget* parent = nullptr) : QScrollArea(parent) {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    }
+    QSize sizeHint() const override {
+        QWidget* content = widget();
+        if (!content)
+            return QScrollArea::sizeHint();
+        const int w =
+            viewport()->width() > 0 && isVisible() ? viewport()->width() : content->sizeHint().width();
+        const int h =
+            content->hasHeightForWidth() ? content->heightForWidth(w) : content->sizeHint().height();
+        return {content->sizeHint().width(), h + 2 * frameWidth()};
+    }
+    QSize minimumSizeHint() const override { return {0, 60}; }
+};
+
+// A sheet's answer; a second one is ignored, as the sheet is closing.
+WCSheetClose once(WCSheetClose close) {
+    auto done = std::make_shared<bool>(false);
+    return [close = std::move(close), done](WCSheetAnswer answer) {
+        if (*done || !close)
+            return;
+        *done = true;
+        close(answer);
+    };
+}
+
+QString walletNameOf(const AppStore& appStore) {
+    const std::shared_ptr<WalletBase> wallet = appStore.wallet.get();
+    return wallet && wallet->walletInfo() ? wallet->walletInfo()->name : QString();
+}
+
+QString firstKeyAddress(WalletConnectKeyService& keys, const AppStore& appStore) {
+    const std::shared_ptr<WalletBase> wallet = appStore.wallet.get();
+    if (!wallet)
+        return {};
+    const QList<ChainKeyModel> found = keys.getKeysForChain(*wallet);
+    return found.isEmpty() ? QString() : found.first().publicKey;
+}
+
+// The go-back sheet's large icon: a filled check circle, or an error outline.
+class BigIcon : public QWidget {
+public:
+    BigIcon(bool success, QColor color) : m_success(success), m_color(color) {
+        setObjectName(success ? QStringLiteral("wc_go_back_success_icon")
+                              : QStringLiteral("wc_go_back_error_icon"));
+        setFixedSize(72, 72);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(4, 4, -4, -4);
+        if (m_success) {
+            KitIcon::checkCircle().paint(p, box, m_color);
+            return;
+        }
+        // An error outline: a ring with an exclamation mark.
+        const qreal w = box.width();
+        p.setPen(QPen(m_color, w / 12));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(box.adjusted(w / 24, w / 24, -w / 24, -w / 24));
+        p.setPen(QPen(m_color, w / 11, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(box.center().x(), box.top() + 0.27 * w),
+                   QPointF(box.center().x(), box.top() + 0.56 * w));
+        p.drawPoint(QPointF(box.center().x(), box.top() + 0.72 * w));
+    }
+
+private:
+    bool m_success;
+    QColor m_color;
+};
+
+} // namespace
+
+WCRequestSheetFrame::WCRequestSheetFrame(const QString& name, const QString& title, WCSheetClose close,
+                                         QWidget* parent)
+    : QWidget(parent), m_answer(once(std::move(close))) {
+    setObjectName(name);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    m_header = new WCSheetHeader(title, [this] { answer(qv::WCBottomSheetResult::reject); });
+    column->addWidget(m_header);
+    m_scroll = new FittingScrollArea;
+    m_scroll->setObjectName(QStringLiteral("wc_sheet_body"));
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("wc_sheet_body_content"));
+    content->setAutoFillBackground(false);
+    m_body = new QVBoxLayout(content);
+    m_body->setContentsMargins(0, 0, 0, 0);
+    m_body->setSpacing(kGap);
+    m_scroll->setWidget(content);
+    column->addWidget(m_scroll, 1);
+    m_controls = new QVBoxLayout;
+    m_controls->setSpacing(8);
+    column->addLayout(m_controls);
+}
+
+QSize WCRequestSheetFrame::sizeHint() const {
+    QSize hint = QWidget::sizeHint();
+    if (const QWidget* w = window(); w && w != this)
+        hint.setHeight(std::min(hint.height(), int(w->height() * kHeightShare) - kPanelPadding));
+    return hint;
+}
+
+QSize WCRequestSheetFrame::minimumSizeHint() const {
+    const QSize whole = QWidget::minimumSizeHint();
+    return {whole.width(), std::min(whole.height(), m_header->sizeHint().height() + 160)};
+}
+
+void WCRequestSheetFrame::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A drag on the body scrolls it; only from its top does it move the sheet.
+    if (ModalSheet* sheet = ModalSheet::of(this))
+        sheet->lendScrollTo(m_scroll);
+}
+
+WCConnectionRequestSheet::WCConnectionRequestSheet(const wc_sheet::ConnectionRequest& request,
+                                                   WalletConnectKeyService& keyService, AppStore& appStore,
+                                                   WCSheetClose close, kit::WebImageLoaderPtr images,
+                                                   QWidget* parent)
+    : WCRequestSheetFrame(QStringLiteral("wc_connection_request_sheet"), QStringLiteral("Connect request"),
+                          std::move(close), parent) {
+    const WCDappMetadata& dapp = request.proposer;
+    const std::optional<QString> icon =
+        dapp.icons.isEmpty() ? std::nullopt : std::optional(dapp.icons.first());
+    body()->addWidget(
+        new WCDappCard(dapp.name, icon, dapp.url, WCDappCardAction::connect, request.verifyContext, images));
+    if (showsScamBanner(request.verifyContext))
+        body()->addWidget(new WCScamBanner);
+    body()->addWidget(new WCWalletCard(walletNameOf(appStore), firstKeyAddress(keyService, appStore)));
+    body()->addWidget(new WCPermissionsCard(
+        WCPermissionsMapper::fromGeneratedNamespaces(request.approvableNamespaces.value_or(WCNamespaces{}))));
+    body()->addStretch();
+    m_swiper = new ConfirmSwiper(QStringLiteral("Swipe to approve"), QStringLiteral("Approve"),
+                                 [this] { answer(qv::WCBottomSheetResult::one); });
+    m_swiper->setObjectName(QStringLiteral("wc_swiper"));
+    controls()->addWidget(m_swiper);
+}
+
+WCSigningRequestSheet::WCSigningRequestSheet(const wc_sheet::SigningRequest& request, WCSheetClose close,
+                                             kit::WebImageLoaderPtr images, QWidget* parent)
+    : WCRequestSheetFrame(QStringLiteral("wc_signing_request_sheet"), request.title, std::move(close),
+                          parent) {
+    body()->addWidget(new WCDappCard(request.dappName, request.dappIcon, request.method,
+                                     WCDappCardAction::sign, request.verifyContext, images));
+    if (showsScamBanner(request.verifyContext))
+        body()->addWidget(new WCScamBanner);
+    body()->addWidget(new WCWalletCard(request.walletName, request.address));
+    body()->addWidget(new WCMessageCard(request.message, request.rows));
+    body()->addStretch();
+    m_swiper = new ConfirmSwiper(request.swipeText, QStringLiteral("Confirm"),
+                                 [this] { answer(qv::WCBottomSheetResult::one); });
+    m_swiper->setObjectName(QStringLiteral("wc_swiper"));
+    controls()->addWidget(m_swiper);
+    if (request.requestCount && *request.requestCount > 1) {
+        auto* all = new QPushButton(QStringLiteral("Sign all %1 messages").arg(*request.requestCount));
+        all->setObjectName(QStringLiteral("wc_sign_all_button"));
+        all->setFlat(true);
+        all->setCursor(Qt::PointingHandCursor);
+        all->setFont(kitFont(15, 600));
+        all->setMinimumHeight(44);
+        all->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        all->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }"
+                           "QPushButton:hover { background: %2; border-radius: 12px; }")
+                .arg(themeColor(kit::ColorRole::primary).name(),
+                     withAlpha(themeColor(kit::ColorRole::primary), 24).name(QColor::HexArgb)));
+        connect(all, &QPushButton::clicked, this, [this] { answer(qv::WCBottomSheetResult::all); });
+        controls()->addWidget(all);
+        m_signAll = all;
+    }
+}
+
+BottomSheetMessageDisplayWidget::BottomSheetMessageDisplayWidget(const QString& message, bool isError,
+                                                                 WCSheetClose close, QWidget* parent)
+    : QWidget(parent) {
+    // Every asker passes an error; the heading is the same either way.
+    (void)isError;
+    setObjectName(QStringLiteral("wc_message_sheet"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto* top = new QHBoxLayout;
+    top->addWidget(kitLabel(QStringLiteral("Error"), 18, 600, themeColor(kit::ColorRole::onSurface),
+                            QStringLiteral("wc_message_sheet_heading")),
+                   1);
+    ModernButtonOptions options;
+    options.icon = KitIcon::close();
+    options.iconColor = themeColor(kit::ColorRole::onSurface);
+    options.semanticLabel = QStringLiteral("Close");
+    options.onPressed = [close = once(close)] { close(std::nullopt); };
+    m_close = new ModernButton(28, options);
+    m_close->setObjectName(QStringLiteral("wc_message_sheet_close"));
+    top->addWidget(m_close, 0, Qt::AlignTop);
+    column->addLayout(top);
+    QLabel* text = kitLabel(message, 14, 400, themeColor(kit::ColorRole::onSurface),
+                            QStringLiteral("wc_message_sheet_text"));
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    column->addWidget(text);
+}
+
+GoBackModalWidget::GoBackModalWidget(bool isSuccess, const QString& title,
+                                     const std::optional<QString>& message, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("wc_go_back_sheet"));
+    setFixedHeight(kHeight);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 24, 0, 24);
+    column->setSpacing(12);
+    column->addStretch();
+    const QColor errorInk = themeColor(kit::ColorRole::errorContainer).isValid()
+                                ? themeColor(kit::ColorRole::errorContainer)
+                                : themeColor(kit::ColorRole::error);
+    column->addWidget(new BigIcon(isSuccess, isSuccess ? QColor(0x12, 0xA4, 0x39) : errorInk), 0,
+                      Qt::AlignHCenter);
+    QLabel* heading =
+        kitLabel(title, 20, 700, themeColor(kit::ColorRole::onSurface), QStringLiteral("wc_go_back_title"));
+    heading->setAlignment(Qt::AlignCenter);
+    column->addWidget(heading);
+    QLabel* text =
+        kitLabel(message.value_or(QStringLiteral("You can go back to your dApp now")), 14, 400,
+                 themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("wc_go_back_message"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    column->addStretch();
+}
+
+} // namespace qv::newui
