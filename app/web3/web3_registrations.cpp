@@ -1,6 +1,7 @@
 #include "web3/web3_registrations.h"
 
 #include "web3/bridge_transfers_store.h"
+#include "web3/deuro_view_model.h"
 #include "web3/wallet_connect/key_service_impl.h"
 
 namespace qv {
@@ -13,6 +14,8 @@ AppModule web3Module() {
         setup.registry().registerSingleton(std::make_shared<BridgeTransfersStore>());
         setup.registry().registerLazySingleton<WalletConnectKeyService>(
             [] { return std::make_shared<KeyServiceImpl>(); });
+        // A new one for every visit of the dEuro savings page.
+        registerDEuroViewModel(setup.registry());
     };
     return module;
 }
