@@ -41,9 +41,23 @@ QWidget* divider(int indent = 0) {
     line->setFixedHeight(1);
     line->setAttribute(Qt::WA_StyledBackground);
     line->setStyleSheet(
-        QStringLiteral("background: %1;").arg(themeColor(kit::ColorRole::outlineVariant).name()));
+        QStringLiteral("background: %1;").arg(kit::cssColor(themeColor(kit::ColorRole::outlineVariant))));
     row->addWidget(line);
     return holder;
+}
+
+// The contrast ratio of two colours (1 to 21).
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto linear = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        const QColor rgb = c.toRgb();
+        return 0.2126 * linear(rgb.redF()) + 0.7152 * linear(rgb.greenF()) + 0.0722 * linear(rgb.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 // An icon drawn in code, in a fixed square.
@@ -119,7 +133,8 @@ public:
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         setFont(kitFont(14, 400));
-        setStyleSheet(QStringLiteral("QTextEdit { background: transparent; color: %1; }").arg(ink().name()));
+        setStyleSheet(
+            QStringLiteral("QTextEdit { background: transparent; color: %1; }").arg(kit::cssColor(ink())));
         document()->setDocumentMargin(0);
         QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         policy.setHeightForWidth(true);
@@ -177,7 +192,7 @@ WCCard::WCCard(const QString& name, QWidget* parent) : QFrame(parent) {
     setObjectName(name);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: %3px; }")
-                      .arg(name, roleOrSurface(kit::ColorRole::surfaceContainer).name())
+                      .arg(name, kit::cssColor(roleOrSurface(kit::ColorRole::surfaceContainer)))
                       .arg(kRadius));
 }
 
@@ -238,11 +253,25 @@ WCDappCard::WCDappCard(const QString& name, const std::optional<QString>& iconUr
 WCScamBanner::WCScamBanner(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("wc_scam_banner"));
     setAttribute(Qt::WA_StyledBackground);
-    const QColor error = themeColor(kit::ColorRole::error);
+    const QColor container = roleOrSurface(kit::ColorRole::errorContainer);
+    // What the eye sees: the container over the sheet's surface.
+    const QColor surface = themeColor(kit::ColorRole::surface);
+    const double a = container.alphaF();
+    const QColor ground = QColor::fromRgbF(float(container.redF() * a + surface.redF() * (1 - a)),
+                                           float(container.greenF() * a + surface.greenF() * (1 - a)),
+                                           float(container.blueF() * a + surface.blueF() * (1 - a)));
+    QColor error = themeColor(kit::ColorRole::error);
+    // Some themes' error colour is nearly their error container's: the text then takes the container's
+    // own ink, so that the warning is read.
+    if (contrast(error, ground) < 3) {
+        const QColor onContainer = themeColor(kit::ColorRole::onErrorContainer);
+        error = onContainer.isValid() && contrast(onContainer, ground) >= 3  ? onContainer
+                : contrast(Qt::white, ground) >= contrast(Qt::black, ground) ? QColor(Qt::white)
+                                                                             : QColor(Qt::black);
+    }
     setStyleSheet(
         QStringLiteral("#wc_scam_banner { background: %1; border: 1px solid %2; border-radius: 12px; }")
-            .arg(roleOrSurface(kit::ColorRole::errorContainer).name(),
-                 themeColor(kit::ColorRole::onError).name()));
+            .arg(kit::cssColor(container), kit::cssColor(themeColor(kit::ColorRole::onError))));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
     row->setSpacing(12);

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -33,19 +34,41 @@ public:
         setFrameShape(QFrame::NoFrame);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         viewport()->setAutoFillBackground(false);
-        setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+        // A thin bar that keeps its distance from the cards.
+        setStyleSheet(
+            QStringLiteral("QScrollArea { background: transparent; }"
+                           "QScrollBar:vertical { width: 10px; background: transparent; margin: 0; }"
+                           "QScrollBar::handle:vertical { background: %1; border-radius: 3px;"
+                           " min-height: 32px; margin-left: 4px; }"
+                           "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+                           "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                           " { background: transparent; }")
+                .arg(kit::cssColor(themeColor(kit::ColorRole::outline))));
     }
     QSize sizeHint() const override {
         QWidget* content = widget();
         if (!content)
             return QScrollArea::sizeHint();
-        const int w =
-            viewport()->width() > 0 && isVisible() ? viewport()->width() : content->sizeHint().width();
+        const int w = testAttribute(Qt::WA_Resized) && viewport()->width() > 0 ? viewport()->width()
+                                                                               : content->sizeHint().width();
         const int h =
             content->hasHeightForWidth() ? content->heightForWidth(w) : content->sizeHint().height();
         return {content->sizeHint().width(), h + 2 * frameWidth()};
     }
     QSize minimumSizeHint() const override { return {0, 60}; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QScrollArea::resizeEvent(event);
+        // Wrapped text is taller when narrower: a new width asks the sheet for a new height.
+        if (event->size().width() != event->oldSize().width())
+            updateGeometry();
+    }
+    // A width given while hidden told nobody.
+    void showEvent(QShowEvent* event) override {
+        QScrollArea::showEvent(event);
+        updateGeometry();
+    }
 };
 
 // A sheet's answer; a second one is ignored, as the sheet is closing.
@@ -57,6 +80,14 @@ WCSheetClose once(WCSheetClose close) {
         *done = true;
         close(answer);
     };
+}
+
+// The height the widget's layout needs at its present width (wrapped text included), once it has one.
+QSize fittedHint(const QWidget& widget, QSize hint) {
+    if (QLayout* layout = widget.layout();
+        layout && layout->hasHeightForWidth() && widget.testAttribute(Qt::WA_Resized) && widget.width() > 0)
+        hint.setHeight(layout->totalHeightForWidth(widget.width()));
+    return hint;
 }
 
 QString walletNameOf(const AppStore& appStore) {
@@ -200,7 +231,7 @@ WCSigningRequestSheet::WCSigningRequestSheet(const wc_sheet::SigningRequest& req
         all->setStyleSheet(
             QStringLiteral("QPushButton { color: %1; background: transparent; border: none; }"
                            "QPushButton:hover { background: %2; border-radius: 12px; }")
-                .arg(themeColor(kit::ColorRole::primary).name(),
+                .arg(kit::cssColor(themeColor(kit::ColorRole::primary)),
                      withAlpha(themeColor(kit::ColorRole::primary), 24).name(QColor::HexArgb)));
         connect(all, &QPushButton::clicked, this, [this] { answer(qv::WCBottomSheetResult::all); });
         controls()->addWidget(all);
@@ -235,6 +266,22 @@ BottomSheetMessageDisplayWidget::BottomSheetMessageDisplayWidget(const QString& 
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(text);
+}
+
+QSize BottomSheetMessageDisplayWidget::sizeHint() const {
+    return fittedHint(*this, QWidget::sizeHint());
+}
+
+void BottomSheetMessageDisplayWidget::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        updateGeometry();
+}
+
+void BottomSheetMessageDisplayWidget::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A width given while hidden told nobody.
+    updateGeometry();
 }
 
 GoBackModalWidget::GoBackModalWidget(bool isSuccess, const QString& title,

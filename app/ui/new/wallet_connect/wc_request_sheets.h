@@ -95,6 +95,14 @@ public:
     BottomSheetMessageDisplayWidget(const QString& message, bool isError, WCSheetClose close,
                                     QWidget* parent = nullptr);
     ModernButton* closeButton() const { return m_close; }
+    // As tall as the wrapped message needs at the sheet's width. The sheet's panel would otherwise ask for
+    // the height at the width of its hint, far narrower than the sheet.
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return false; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     ModernButton* m_close;
