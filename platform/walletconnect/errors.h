@@ -17,6 +17,8 @@ enum class ErrorKind {
     InvalidJwt,       // a relay token that is malformed, badly signed or out of its time
     RelayRefused,     // the relay answered a request with an error; asking again would not help
     RelayUnavailable, // no answer from the relay after every attempt: offline, cut or silent
+    UnknownTopic,     // a pairing, session or pending request this client does not hold
+    InvalidNamespaces, // namespaces that do not cover what the proposal requires
 };
 
 class WalletConnectError : public std::runtime_error {

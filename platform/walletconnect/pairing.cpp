@@ -7,6 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QPointer>
+
+#include <sodium.h>
 
 #include <cmath>
 
@@ -115,6 +118,88 @@ QCoro::Task<PairingUri> PairingClient::pair(QString uri) {
     co_return link;
 }
 
+namespace {
+
+QJsonObject trueResult(qint64 id) {
+    return {{QStringLiteral("id"), id}, {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+            {QStringLiteral("result"), true}};
+}
+
+QJsonObject pairingDeleteBody(qint64 id) {
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+            {QStringLiteral("method"), QStringLiteral("wc_pairingDelete")},
+            {QStringLiteral("params"), QJsonObject{{QStringLiteral("code"), 6000},
+                                                   {QStringLiteral("message"), QStringLiteral("User disconnected.")}}}};
+}
+
+} // namespace
+
+qint64 newRequestId(qint64 nowMs) {
+    // Milliseconds and three random digits, so that two requests of one millisecond differ.
+    return nowMs * 1000 + qint64(randombytes_uniform(1000));
+}
+
+QCoro::Task<> PairingClient::restore(QString topic, QByteArray symKey) {
+    if (symKey.size() != kKeyBytes || topicOfKey(symKey) != topic)
+        fail(ErrorKind::InvalidKey, QString::fromLatin1("a kept pairing whose key does not match its topic"));
+    m_keys.insert(topic, symKey);
+    try {
+        co_await m_relay.subscribe(topic);
+    } catch (const WalletConnectError& error) {
+        // Unreachable now: the relay connection subscribes the topic when it is back.
+        if (error.kind() != ErrorKind::RelayUnavailable)
+            throw;
+    }
+}
+
+QCoro::Task<> PairingClient::publish(QString topic, QJsonObject body, quint32 tag, qint64 ttlSeconds) {
+    const auto key = m_keys.constFind(topic);
+    if (key == m_keys.constEnd())
+        fail(ErrorKind::InvalidKey, QString::fromLatin1("no pairing on this topic"));
+    const QString sealed =
+        envelopeToWire(sealType0(*key, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    co_await m_relay.publish(topic, sealed, tag, ttlSeconds);
+}
+
+QCoro::Task<> PairingClient::remove(QString topic) {
+    if (!m_keys.contains(topic))
+        co_return;
+    try {
+        co_await publish(topic, pairingDeleteBody(newRequestId(now())), kPairingDeleteTag, kPairingDeleteTtl);
+    } catch (const WalletConnectError&) {
+        // The pairing goes all the same; the peer's copy expires on its own.
+    }
+    co_await forget(topic);
+}
+
+QCoro::Task<> PairingClient::forget(QString topic) {
+    m_keys.remove(topic);
+    m_seenRequests.remove(topic);
+    m_seenOrder.remove(topic);
+    co_await m_relay.unsubscribe(topic);
+}
+
+QCoro::Task<> PairingClient::answerPairingRequest(QString topic, qint64 id, QString method) {
+    const bool deletion = method == QString::fromLatin1("wc_pairingDelete");
+    const QPointer<PairingClient> alive(this);
+    try {
+        co_await publish(topic, trueResult(id), deletion ? kPairingDeleteResponseTag : kPairingPingResponseTag,
+                         deletion ? kPairingDeleteTtl : kPairingPingTtl);
+    } catch (const WalletConnectError&) {
+        // An answer that did not go out is not retried; the peer asks again or gives up.
+    }
+    if (!alive || !deletion || !m_keys.contains(topic))
+        co_return;
+    try {
+        co_await forget(topic);
+    } catch (const WalletConnectError&) {
+        // Forgotten here already; the relay drops the subscription with the connection.
+    }
+    if (alive)
+        emit pairingDeleted(topic);
+}
+
 bool PairingClient::firstTime(const QString& topic, qint64 id) {
     QSet<qint64>& seen = m_seenRequests[topic];
     if (seen.contains(id))
@@ -150,6 +235,14 @@ void PairingClient::received(const RelayMessage& message) {
     if (rpc.value(QStringLiteral("jsonrpc")) != QStringLiteral("2.0") || !id)
         return dropped(QStringLiteral("a body that is not a JSON-RPC 2.0 message with an id"));
     const QJsonValue method = rpc.value(QStringLiteral("method"));
+    const bool ping = method == QStringLiteral("wc_pairingPing") && message.tag == kPairingPingTag;
+    const bool deletion = method == QStringLiteral("wc_pairingDelete") && message.tag == kPairingDeleteTag;
+    if (ping || deletion) {
+        if (!firstTime(message.topic, *id))
+            return dropped(QStringLiteral("a request id seen before on this topic"));
+        answerPairingRequest(message.topic, *id, method.toString());
+        return;
+    }
     if (method != QStringLiteral("wc_sessionPropose"))
         return dropped(QStringLiteral("a message the pairing step does not take"));
     if (message.tag != kSessionProposeTag)

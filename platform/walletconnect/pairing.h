@@ -23,6 +23,12 @@
 namespace qvwc {
 
 inline constexpr quint32 kSessionProposeTag = 1100;
+inline constexpr quint32 kPairingDeleteTag = 1000;
+inline constexpr quint32 kPairingDeleteResponseTag = 1001;
+inline constexpr quint32 kPairingPingTag = 1002;
+inline constexpr quint32 kPairingPingResponseTag = 1003;
+inline constexpr qint64 kPairingDeleteTtl = 86400;
+inline constexpr qint64 kPairingPingTtl = 30;
 
 struct SessionProposal {
     qint64 id = 0; // the JSON-RPC id the answer must carry
@@ -36,6 +42,9 @@ struct SessionProposal {
     std::optional<qint64> expiryTimestamp; // unix seconds
 };
 
+// A JSON-RPC id: unix milliseconds times 1000 plus three random digits.
+qint64 newRequestId(qint64 nowMs);
+
 class PairingClient : public QObject {
     Q_OBJECT
 public:
@@ -47,14 +56,28 @@ public:
     // RelayClient::subscribe gives them.
     QCoro::Task<PairingUri> pair(QString uri);
     bool isPaired(const QString& topic) const { return m_keys.contains(topic); }
+    // The key of a pairing, for keeping it in the secure store; empty for a topic not paired.
+    QByteArray symKeyOf(const QString& topic) const { return m_keys.value(topic); }
+    // A pairing kept from an earlier run, its topic subscribed again.
+    QCoro::Task<> restore(QString topic, QByteArray symKey);
+    // Seals a JSON-RPC body with the pairing's key (type 0) and publishes it on the pairing topic; an
+    // InvalidKey error for a topic not paired.
+    QCoro::Task<> publish(QString topic, QJsonObject body, quint32 tag, qint64 ttlSeconds);
+    // Tells the peer (wc_pairingDelete, 6000) and forgets the pairing and its topic.
+    QCoro::Task<> remove(QString topic);
+    // Forgets the pairing and its topic without telling the peer.
+    QCoro::Task<> forget(QString topic);
 
 signals:
     void sessionProposed(const qvwc::SessionProposal& proposal);
     // Why a message on a pairing topic was not used, for the log; never carries the message.
     void messageDropped(const QString& topic, const QString& reason);
+    // The peer deleted the pairing (wc_pairingDelete); it is forgotten already.
+    void pairingDeleted(const QString& topic);
 
 private:
     void received(const RelayMessage& message);
+    QCoro::Task<> answerPairingRequest(QString topic, qint64 id, QString method);
     bool firstTime(const QString& topic, qint64 id);
     qint64 now() const;
 

@@ -8,3 +8,4 @@
 #include "walletconnect/pairing_uri.h"
 #include "walletconnect/relay_client.h"
 #include "walletconnect/relay_identity.h"
+#include "walletconnect/sign_client.h"

@@ -1,6 +1,7 @@
-// A dapp's side of the pairing step for the tests, on the reference SDK's utilities (@walletconnect/utils
+// A dapp's side of the Sign protocol for the tests, on the reference SDK's utilities (@walletconnect/utils
 // and its relay-auth) and the `ws` client: it connects to a relay with the SDK's own relay token, makes a
-// pairing link, and proposes a session on it. Driven by JSON lines on stdin, answers JSON lines on stdout.
+// pairing link, proposes a session on it, takes the wallet's answer and settlement, sends requests, takes
+// events, pings and deletions, and disconnects. Driven by JSON lines on stdin, answers JSON lines on stdout.
 // Every way out is wrapped first: a connection to anything but loopback is refused and reported.
 'use strict';
 
@@ -78,6 +79,8 @@ async function connect(relayUrl) {
         const frame = JSON.parse(String(data));
         if (frame.method === 'irn_subscription') {
             socket.send(JSON.stringify({ id: frame.id, jsonrpc: '2.0', result: true }));
+            // What does not open (the tests' tampered copies) is left aside, on stderr only.
+            received(frame.params.data).catch((error) => process.stderr.write(`dropped: ${error}\n`));
             return;
         }
         const pending = waiting.get(frame.id);
@@ -94,6 +97,9 @@ async function connect(relayUrl) {
         socket.once('error', reject);
         socket.once('unexpected-response', (request, response) => reject(new Error(`refused ${response.statusCode}`)));
     });
+    // A new connection after a relay restart: the relay forgot the subscriptions with the old one.
+    for (const topic of keys.keys())
+        await call('irn_subscribe', { topic });
     return { clientId: relayAuth.encodeIss(keyPair.publicKey) };
 }
 
@@ -104,6 +110,8 @@ async function propose(request) {
     const uri = utils.formatUri({ protocol: 'wc', version: 2, topic, symKey, relay: { protocol: 'irn' },
                                   expiryTimestamp, methods: ['wc_sessionPropose'] });
     const dappKey = utils.generateRandomBytes32();
+    keys.set(topic, symKey);
+    proposals.set(topic, { id: request.id, privateKey: dappKey });
     const { x25519 } = require('@noble/curves/ed25519');
     const publicKey = Buffer.from(x25519.getPublicKey(Buffer.from(dappKey, 'hex'))).toString('hex');
     await call('irn_subscribe', { topic });
@@ -119,8 +127,107 @@ async function propose(request) {
     return { uri, topic, publicKey };
 }
 
+// What the wallet sent, by kind, as read with the SDK's own decrypt.
+const keys = new Map();      // topic -> symmetric key (hex)
+const proposals = new Map(); // pairing topic -> { id, privateKey }
+const proposalAnswers = [];
+const sessions = [];
+const events = [];
+const deletions = [];
+const responses = [];
+
+function publish(topic, body, tag, ttl) {
+    const message = utils.encrypt({ type: 0, symKey: keys.get(topic), message: JSON.stringify(body) });
+    return call('irn_publish', { topic, message, ttl, tag });
+}
+
+async function received(data) {
+    const symKey = keys.get(data.topic);
+    if (!symKey)
+        return;
+    const body = JSON.parse(utils.decrypt({ symKey, encoded: data.message }));
+    const proposal = proposals.get(data.topic);
+    if (proposal && body.id === proposal.id && !body.method) {
+        proposalAnswers.push({ topic: data.topic, tag: data.tag, result: body.result, error: body.error });
+        if (body.result) {
+            const sessionKey = utils.deriveSymKey(proposal.privateKey, body.result.responderPublicKey);
+            const sessionTopic = utils.hashKey(sessionKey);
+            keys.set(sessionTopic, sessionKey);
+            await call('irn_subscribe', { topic: sessionTopic });
+        }
+        return;
+    }
+    if (!body.method) {
+        responses.push({ topic: data.topic, tag: data.tag, id: body.id, result: body.result, error: body.error });
+        return;
+    }
+    const answers = { wc_sessionSettle: [1103, 300], wc_sessionEvent: [1111, 300], wc_sessionPing: [1115, 30],
+                      wc_sessionDelete: [1113, 86400], wc_sessionExtend: [1107, 86400],
+                      wc_pairingDelete: [1001, 86400] };
+    if (!answers[body.method])
+        return;
+    const seen = { topic: data.topic, tag: data.tag, id: body.id, method: body.method, params: body.params };
+    if (body.method === 'wc_sessionSettle')
+        sessions.push(seen);
+    else if (body.method === 'wc_sessionDelete' || body.method === 'wc_pairingDelete')
+        deletions.push(seen);
+    else
+        events.push(seen);
+    const [tag, ttl] = answers[body.method];
+    await publish(data.topic, { id: body.id, jsonrpc: '2.0', result: true }, tag, ttl);
+    if (body.method === 'wc_sessionDelete' || body.method === 'wc_pairingDelete')
+        keys.delete(data.topic);
+}
+
+async function until(condition, timeoutMs = 20000) {
+    const start = Date.now();
+    while (!condition()) {
+        if (Date.now() - start > timeoutMs)
+            throw new Error('timed out');
+        await new Promise((resolve) => setTimeout(resolve, 10));
+    }
+}
+
+function sessionRequestBody(request) {
+    return { id: request.id ?? ++nextId, jsonrpc: '2.0', method: 'wc_sessionRequest',
+             params: { request: { method: request.method, params: request.params ?? [],
+                                  ...(request.expiry ? { expiry: request.expiry } : {}) },
+                       chainId: request.chainId } };
+}
+
 async function answer(request) {
     switch (request.op) {
+    case 'awaitProposalAnswer':
+        await until(() => proposalAnswers.length > 0);
+        return proposalAnswers[proposalAnswers.length - 1];
+    case 'awaitSession':
+        await until(() => sessions.some((s) => request.topic === undefined || s.topic === request.topic));
+        return sessions.filter((s) => request.topic === undefined || s.topic === request.topic).pop();
+    case 'request': {
+        // Sealed with the session key; published here unless the test publishes it itself.
+        const body = sessionRequestBody(request);
+        const message = utils.encrypt({ type: 0, symKey: keys.get(request.topic), message: JSON.stringify(body) });
+        if (request.publish !== false)
+            await call('irn_publish', { topic: request.topic, message, ttl: 300, tag: 1108 });
+        return { id: body.id, message };
+    }
+    case 'awaitResponse':
+        await until(() => responses.some((r) => r.id === request.id));
+        return { ...responses.find((r) => r.id === request.id),
+                 count: responses.filter((r) => r.id === request.id).length };
+    case 'responses':
+        return { responses: responses.filter((r) => request.id === undefined || r.id === request.id) };
+    case 'awaitEvent':
+        await until(() => events.filter((e) => e.method === request.method).length > (request.count ?? 0));
+        return events.filter((e) => e.method === request.method).pop();
+    case 'disconnect':
+        await publish(request.topic, { id: ++nextId, jsonrpc: '2.0', method: 'wc_sessionDelete',
+                                       params: { code: 6000, message: 'User disconnected.' } }, 1112, 86400);
+        keys.delete(request.topic);
+        return {};
+    case 'awaitDelete':
+        await until(() => deletions.length > 0);
+        return deletions[deletions.length - 1];
     case 'connect':
         return connect(request.relayUrl);
     case 'propose':

@@ -1,0 +1,160 @@
+#pragma once
+// The wallet's side of the Sign protocol over pairings and the relay: a proposal approved with namespaces
+// (the answer with our X25519 key on the pairing topic, then wc_sessionSettle on the session topic, whose
+// key is the agreement of our key with the proposer's) or rejected (5000); the dapp's requests handed to a
+// handler and its answers sent back; events, pings, extension, deletion from either side, expiry.
+//
+// What is kept: pairings, sessions and pending requests in the preferences store without any key; the
+// pairing and session keys and our X25519 private keys in the secure store only. Every message on a
+// session topic is hostile input: it must open with the session key, carry its method's tag, read with
+// typed reads, and a request id already seen on the topic (kept across restarts) is never answered again.
+
+#include "walletconnect/pairing.h"
+#include "walletconnect/relay_client.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace qvprefs {
+class Preferences;
+}
+namespace qvsecure {
+class SecureStore;
+}
+
+namespace qvwc {
+
+// Tags and relay TTLs of the Sign protocol's messages.
+namespace tags {
+inline constexpr quint32 proposeApprove = 1101, proposeReject = 1120;
+inline constexpr quint32 settle = 1102, settleResponse = 1103;
+inline constexpr quint32 extend = 1106, extendResponse = 1107;
+inline constexpr quint32 request = 1108, requestResponse = 1109;
+inline constexpr quint32 event = 1110, eventResponse = 1111;
+inline constexpr quint32 deletion = 1112, deletionResponse = 1113;
+inline constexpr quint32 ping = 1114, pingResponse = 1115;
+} // namespace tags
+
+inline constexpr qint64 kSessionLifetimeSeconds = 7 * 24 * 3600;
+inline constexpr int kUserRejected = 5000;
+inline constexpr int kUserDisconnected = 6000;
+inline constexpr int kSessionRequestExpired = 8000;
+
+struct Session {
+    QString topic;
+    QString pairingTopic;
+    QString selfPublicKey; // hex, X25519
+    QString peerPublicKey; // hex, X25519
+    QJsonObject peerMetadata;
+    QJsonObject namespaces;
+    qint64 expiry = 0;         // unix seconds
+    bool acknowledged = false; // the dapp answered the settlement
+};
+
+struct SessionRequest {
+    QString topic;
+    qint64 id = 0;
+    QString chainId;
+    QString method;
+    QJsonValue params;
+    std::optional<qint64> expiry; // unix seconds
+};
+
+// The relay identity key of this wallet, from the secure store, or a new one kept there.
+QCoro::Task<RelayIdentity> loadOrCreateRelayIdentity(qvsecure::SecureStore& secure);
+
+class SignClient : public QObject {
+    Q_OBJECT
+public:
+    // All three must outlive the client. `metadata` describes this wallet to dapps.
+    SignClient(RelayClient& relay, PairingClient& pairing, qvsecure::SecureStore& secure,
+               qvprefs::Preferences& prefs, QJsonObject metadata, std::function<qint64()> nowMs = {},
+               QObject* parent = nullptr);
+
+    // Reads the kept pairings, sessions and pending requests, their keys from the secure store, and
+    // subscribes their topics; expired ones go.
+    QCoro::Task<> restore();
+    // Pairs from a link and keeps the pairing.
+    QCoro::Task<PairingUri> pair(QString uri);
+
+    // The session topic.
+    QCoro::Task<QString> approve(SessionProposal proposal, QJsonObject namespaces);
+    QCoro::Task<> reject(SessionProposal proposal);
+    // The answer to a pending request: a result, or an error object {code, message}.
+    QCoro::Task<> respond(QString topic, qint64 id, QJsonValue result);
+    QCoro::Task<> respondError(QString topic, qint64 id, int code, QString message);
+    // An event to the dapp, for a chain and an event name the session holds (false otherwise).
+    QCoro::Task<bool> emitEvent(QString topic, QString chainId, QString name, QJsonValue data);
+    QCoro::Task<> ping(QString topic);
+    // Moves the session's expiry a week from now and tells the dapp.
+    QCoro::Task<> extend(QString topic);
+    // Tells the dapp (6000) and forgets the session.
+    QCoro::Task<> disconnect(QString topic);
+    // Tells the peer and forgets the pairing.
+    QCoro::Task<> deletePairing(QString topic);
+    // Forgets every session past its expiry.
+    void expire();
+
+    QList<Session> sessions() const { return m_sessions.values(); }
+    std::optional<Session> session(const QString& topic) const;
+    QStringList pairings() const { return m_pairings.keys(); }
+    QList<SessionRequest> pendingRequests() const { return m_pendingRequests; }
+
+    // Called once for each request as it arrives (and for the kept ones on restore).
+    void setRequestHandler(std::function<void(const SessionRequest&)> handler) {
+        m_handler = std::move(handler);
+    }
+
+signals:
+    void sessionSettled(const QString& topic);
+    void sessionDeleted(const QString& topic, int code, const QString& message);
+    // An answer of the dapp to one of our requests (settle, event, ping, extend).
+    void peerAnswered(const QString& topic, qint64 id, const QString& method, bool ok);
+    // Why a message on a session topic was not used, for the log; never carries the message.
+    void messageDropped(const QString& topic, const QString& reason);
+
+private:
+    void received(const RelayMessage& message);
+    void handleRequest(const Session& session, qint64 id, const QString& method, const QJsonObject& params);
+    void handleAnswer(const QString& topic, qint64 id, bool ok);
+    QCoro::Task<> publishOnSession(QString topic, QJsonObject body, quint32 tag, qint64 ttl);
+    QCoro::Task<> answerPending(QString topic, qint64 id, QJsonObject body);
+    QCoro::Task<> answerNow(QString topic, QJsonObject body, quint32 tag, qint64 ttl);
+    QCoro::Task<> deletedByPeer(QString topic, int code, QString message);
+    QCoro::Task<> forgetSession(QString topic);
+    QCoro::Task<> forgetPairing(QString topic, bool tellPeer);
+    bool firstTime(const QString& topic, qint64 id);
+    void save();
+    qint64 now() const;
+
+    RelayClient& m_relay;
+    PairingClient& m_pairing;
+    qvsecure::SecureStore& m_secure;
+    qvprefs::Preferences& m_prefs;
+    QJsonObject m_metadata;
+    std::function<qint64()> m_nowMs;
+    std::function<void(const SessionRequest&)> m_handler;
+    QHash<QString, Session> m_sessions;
+    QHash<QString, QByteArray> m_sessionKeys; // session topic -> symmetric key, memory only
+    QHash<QString, qint64> m_pairings;        // pairing topic -> expiry
+    QList<SessionRequest> m_pendingRequests;
+    QHash<QString, QList<qint64>> m_seenIds; // per session topic, kept
+    struct Outgoing {
+        QString topic;
+        QString method;
+    };
+    QHash<qint64, Outgoing> m_outgoing;
+    QTimer m_expiryTimer;
+};
+
+} // namespace qvwc

@@ -1,0 +1,398 @@
+#include "walletconnect/sign_client.h"
+
+#include "walletconnect/keys.h"
+
+#include "fake_walletconnect_relay.h"
+#include "prefs/preferences.h"
+#include "run_task.h"
+#include "sdk_dapp.h"
+#include "securestore/memory_secure_store.h"
+#include "wait_until.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+
+#include <memory>
+
+using namespace qvwc;
+using qv::test::runTask;
+using qv::test::waitUntil;
+using qvwc::test::FakeWalletConnectRelay;
+using qvwc::test::SdkDapp;
+
+namespace {
+
+const QString kChain = QStringLiteral("eip155:1");
+const QString kAccount = QStringLiteral("eip155:1:0xab16a96d359ec26a11e2c2b3d8f8b8942d5bfcdb");
+
+QJsonObject requiredNamespaces() {
+    return {{QStringLiteral("eip155"),
+             QJsonObject{{QStringLiteral("chains"), QJsonArray{kChain}},
+                         {QStringLiteral("methods"), QJsonArray{QStringLiteral("personal_sign")}},
+                         {QStringLiteral("events"), QJsonArray{QStringLiteral("accountsChanged")}}}}};
+}
+
+QJsonObject sessionNamespaces() {
+    return {{QStringLiteral("eip155"),
+             QJsonObject{{QStringLiteral("chains"), QJsonArray{kChain}},
+                         {QStringLiteral("accounts"), QJsonArray{kAccount}},
+                         {QStringLiteral("methods"), QJsonArray{QStringLiteral("personal_sign")}},
+                         {QStringLiteral("events"), QJsonArray{QStringLiteral("accountsChanged")}}}}};
+}
+
+// One run of the wallet: relay connection, pairing and Sign client over kept stores.
+struct Wallet {
+    Wallet(const QUrl& relayUrl, qvsecure::SecureStore& secure, qvprefs::Preferences& prefs,
+           std::function<qint64()> nowMs) {
+        RelayClientSettings settings;
+        settings.relayUrl = relayUrl;
+        settings.reconnectMinDelayMs = 20;
+        settings.reconnectMaxDelayMs = 200;
+        relay = std::make_unique<RelayClient>(runTask(loadOrCreateRelayIdentity(secure)), settings);
+        pairing = std::make_unique<PairingClient>(*relay, nowMs);
+        sign = std::make_unique<SignClient>(
+            *relay, *pairing, secure, prefs,
+            QJsonObject{{QStringLiteral("name"), QStringLiteral("Test wallet")},
+                        {QStringLiteral("description"), QStringLiteral("The wallet of the tests")},
+                        {QStringLiteral("url"), QStringLiteral("https://wallet.test")},
+                        {QStringLiteral("icons"), QJsonArray{}}},
+            nowMs);
+        QObject::connect(pairing.get(), &PairingClient::sessionProposed,
+                         [this](const SessionProposal& proposal) { proposals.append(proposal); });
+        QObject::connect(sign.get(), &SignClient::messageDropped,
+                         [this](const QString&, const QString& reason) { dropped.append(reason); });
+        QObject::connect(sign.get(), &SignClient::sessionDeleted,
+                         [this](const QString& topic, int code, const QString& message) {
+                             deleted.append({topic, code, message});
+                         });
+        QObject::connect(sign.get(), &SignClient::peerAnswered,
+                         [this](const QString&, qint64, const QString& method, bool ok) {
+                             answered.append(method + (ok ? QStringLiteral(" ok") : QStringLiteral(" error")));
+                         });
+        sign->setRequestHandler([this](const SessionRequest& request) { requests.append(request); });
+        relay->start();
+        EXPECT_TRUE(waitUntil([this] { return relay->isOnline(); }));
+        runTask(sign->restore());
+    }
+
+    struct Deleted {
+        QString topic;
+        int code;
+        QString message;
+    };
+    std::unique_ptr<RelayClient> relay;
+    std::unique_ptr<PairingClient> pairing;
+    std::unique_ptr<SignClient> sign;
+    QList<SessionProposal> proposals;
+    QList<SessionRequest> requests;
+    QStringList dropped;
+    QStringList answered;
+    QList<Deleted> deleted;
+};
+
+struct WalletConnectSign : testing::Test {
+    WalletConnectSign() {
+        prefs = qvprefs::Preferences::open(prefsPath());
+        restart();
+        const QJsonObject connected = dapp.ask({{QStringLiteral("op"), QStringLiteral("connect")},
+                                                {QStringLiteral("relayUrl"), relay.url().toString()}});
+        EXPECT_TRUE(connected.value(QStringLiteral("ok")).toBool());
+    }
+    ~WalletConnectSign() override {
+        // The SDK's own code reached for nothing outside the loopback relay.
+        EXPECT_TRUE(dapp.ask({{QStringLiteral("op"), QStringLiteral("outside")}})
+                        .value(QStringLiteral("refusedOutside"))
+                        .toArray()
+                        .isEmpty());
+    }
+
+    QString prefsPath() const { return dir.filePath(QStringLiteral("preferences.json")); }
+    void restart() {
+        wallet.reset();
+        prefs.reset();
+        prefs = qvprefs::Preferences::open(prefsPath());
+        wallet = std::make_unique<Wallet>(relay.url(), secure, *prefs, [this] { return nowMs(); });
+    }
+    qint64 nowMs() const { return QDateTime::currentMSecsSinceEpoch() + clockOffsetMs; }
+
+    // The dapp proposes, the wallet pairs from its link and sees the proposal.
+    SessionProposal propose(qint64 id) {
+        const QJsonObject proposed = dapp.ask({{QStringLiteral("op"), QStringLiteral("propose")},
+                                               {QStringLiteral("id"), id},
+                                               {QStringLiteral("requiredNamespaces"), requiredNamespaces()}});
+        const qsizetype before = wallet->proposals.size();
+        runTask(wallet->sign->pair(proposed.value(QStringLiteral("uri")).toString()));
+        EXPECT_TRUE(waitUntil([&] { return wallet->proposals.size() == before + 1; }));
+        return wallet->proposals.value(before);
+    }
+    // A session approved by the wallet and settled on both sides; its topic.
+    QString connectSession(qint64 id) {
+        const QString topic = runTask(wallet->sign->approve(propose(id), sessionNamespaces()));
+        const QJsonObject settle =
+            dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitSession")}, {QStringLiteral("topic"), topic}});
+        EXPECT_EQ(settle.value(QStringLiteral("topic")).toString(), topic);
+        EXPECT_TRUE(waitUntil([&] { return wallet->sign->session(topic) && wallet->sign->session(topic)->acknowledged; }));
+        return topic;
+    }
+    QJsonObject dappRequest(const QString& topic, const QString& method, const QString& chain = kChain,
+                            bool publish = true) {
+        return dapp.ask({{QStringLiteral("op"), QStringLiteral("request")},
+                         {QStringLiteral("topic"), topic},
+                         {QStringLiteral("chainId"), chain},
+                         {QStringLiteral("method"), method},
+                         {QStringLiteral("params"), QJsonArray{QStringLiteral("0x68656c6c6f"), kAccount}},
+                         {QStringLiteral("publish"), publish}});
+    }
+    QJsonObject awaitResponse(qint64 id) {
+        return dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitResponse")}, {QStringLiteral("id"), id}});
+    }
+    int responsesTo(qint64 id) {
+        return int(dapp.ask({{QStringLiteral("op"), QStringLiteral("responses")}, {QStringLiteral("id"), id}})
+                       .value(QStringLiteral("responses"))
+                       .toArray()
+                       .size());
+    }
+
+    QTemporaryDir dir;
+    FakeWalletConnectRelay relay;
+    qvsecure::MemorySecureStore secure;
+    std::unique_ptr<qvprefs::Preferences> prefs;
+    qint64 clockOffsetMs = 0;
+    std::unique_ptr<Wallet> wallet;
+    SdkDapp dapp;
+};
+
+} // namespace
+
+// Against the dapp on the SDK's utilities: the proposal approved with our key, the settlement on the
+// derived topic with the namespaces, a request answered once, an event and a ping acknowledged, the
+// session extended; requests for another chain or method refused with their codes.
+TEST_F(WalletConnectSign, approvesAndServesTheDappsSession) {
+    const QString topic = connectSession(1735689600000001);
+    const QJsonObject answer = dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitProposalAnswer")}});
+    EXPECT_EQ(answer.value(QStringLiteral("tag")).toInt(), 1101);
+    const Session session = *wallet->sign->session(topic);
+    EXPECT_EQ(answer[QStringLiteral("result")][QStringLiteral("responderPublicKey")].toString(), session.selfPublicKey);
+    const QJsonObject settle = dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitSession")}});
+    EXPECT_EQ(settle.value(QStringLiteral("tag")).toInt(), 1102);
+    EXPECT_EQ(settle[QStringLiteral("params")][QStringLiteral("namespaces")].toObject(), sessionNamespaces());
+    EXPECT_EQ(settle[QStringLiteral("params")][QStringLiteral("controller")][QStringLiteral("publicKey")].toString(),
+              session.selfPublicKey);
+    EXPECT_EQ(settle[QStringLiteral("params")][QStringLiteral("expiry")].toInteger(), session.expiry);
+    EXPECT_EQ(session.peerMetadata.value(QStringLiteral("name")).toString(), QStringLiteral("Test dapp"));
+    EXPECT_EQ(wallet->sign->sessions().size(), 1);
+    EXPECT_TRUE(wallet->answered.contains(QStringLiteral("wc_sessionSettle ok")));
+
+    const qint64 id = dappRequest(topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
+    ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 1; }));
+    const SessionRequest request = wallet->requests.first();
+    EXPECT_EQ(request.id, id);
+    EXPECT_EQ(request.method, QStringLiteral("personal_sign"));
+    EXPECT_EQ(request.chainId, kChain);
+    EXPECT_EQ(request.params[1].toString(), kAccount);
+    EXPECT_EQ(wallet->sign->pendingRequests().size(), 1);
+    runTask(wallet->sign->respond(topic, id, QStringLiteral("0x5167")));
+    const QJsonObject response = awaitResponse(id);
+    EXPECT_EQ(response.value(QStringLiteral("result")).toString(), QStringLiteral("0x5167"));
+    EXPECT_EQ(response.value(QStringLiteral("tag")).toInt(), 1109);
+    EXPECT_TRUE(wallet->sign->pendingRequests().isEmpty());
+    EXPECT_THROW(runTask(wallet->sign->respond(topic, id, QStringLiteral("0x5167"))), WalletConnectError);
+
+    const struct {
+        const char* name;
+        QString method;
+        QString chain;
+        int code;
+    } refused[] = {{"another method", QStringLiteral("eth_sendTransaction"), kChain, 5101},
+                   {"another chain", QStringLiteral("personal_sign"), QStringLiteral("eip155:137"), 5100}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const qint64 refusedId = dappRequest(topic, c.method, c.chain).value(QStringLiteral("id")).toInteger();
+        EXPECT_EQ(awaitResponse(refusedId)[QStringLiteral("error")][QStringLiteral("code")].toInt(), c.code);
+    }
+    EXPECT_EQ(wallet->requests.size(), 1);
+
+    EXPECT_FALSE(runTask(wallet->sign->emitEvent(topic, kChain, QStringLiteral("chainChanged"), 1)));
+    ASSERT_TRUE(runTask(wallet->sign->emitEvent(topic, kChain, QStringLiteral("accountsChanged"), QJsonArray{kAccount})));
+    const QJsonObject event = dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitEvent")},
+                                        {QStringLiteral("method"), QStringLiteral("wc_sessionEvent")}});
+    EXPECT_EQ(event.value(QStringLiteral("tag")).toInt(), 1110);
+    EXPECT_EQ(event[QStringLiteral("params")][QStringLiteral("event")][QStringLiteral("name")].toString(),
+              QStringLiteral("accountsChanged"));
+    EXPECT_EQ(event[QStringLiteral("params")][QStringLiteral("chainId")].toString(), kChain);
+    runTask(wallet->sign->ping(topic));
+    EXPECT_EQ(dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitEvent")},
+                        {QStringLiteral("method"), QStringLiteral("wc_sessionPing")}})
+                  .value(QStringLiteral("tag"))
+                  .toInt(),
+              1114);
+    clockOffsetMs = 3600 * 1000;
+    runTask(wallet->sign->extend(topic));
+    const QJsonObject extended = dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitEvent")},
+                                           {QStringLiteral("method"), QStringLiteral("wc_sessionExtend")}});
+    EXPECT_EQ(extended[QStringLiteral("params")][QStringLiteral("expiry")].toInteger(),
+              wallet->sign->session(topic)->expiry);
+    EXPECT_GT(wallet->sign->session(topic)->expiry, session.expiry);
+    EXPECT_TRUE(waitUntil([&] {
+        return wallet->answered.contains(QStringLiteral("wc_sessionEvent ok")) &&
+               wallet->answered.contains(QStringLiteral("wc_sessionPing ok")) &&
+               wallet->answered.contains(QStringLiteral("wc_sessionExtend ok"));
+    }));
+}
+
+// A rejected proposal reaches the dapp as 5000 "User rejected." under its tag, and no session is made.
+TEST_F(WalletConnectSign, rejectsAProposal) {
+    runTask(wallet->sign->reject(propose(1735689600000002)));
+    const QJsonObject answer = dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitProposalAnswer")}});
+    EXPECT_EQ(answer.value(QStringLiteral("tag")).toInt(), 1120);
+    EXPECT_EQ(answer[QStringLiteral("error")][QStringLiteral("code")].toInt(), 5000);
+    EXPECT_EQ(answer[QStringLiteral("error")][QStringLiteral("message")].toString(), QStringLiteral("User rejected."));
+    EXPECT_TRUE(wallet->sign->sessions().isEmpty());
+}
+
+// After a restart the session answers again, a request left open before it is handed on again and answered
+// once; the preferences file holds none of the keys, which are all in the secure store.
+TEST_F(WalletConnectSign, keepsSessionsAcrossARestartWithKeysOnlyInTheSecureStore) {
+    const QString topic = connectSession(1735689600000003);
+    const QString pairingTopic = wallet->sign->session(topic)->pairingTopic;
+    const qint64 open = dappRequest(topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
+    ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 1; }));
+
+    restart();
+    ASSERT_TRUE(wallet->sign->session(topic));
+    EXPECT_EQ(wallet->sign->pairings(), QStringList{pairingTopic});
+    ASSERT_EQ(wallet->requests.size(), 1);
+    EXPECT_EQ(wallet->requests.first().id, open);
+    runTask(wallet->sign->respond(topic, open, QStringLiteral("0x01")));
+    EXPECT_EQ(awaitResponse(open).value(QStringLiteral("result")).toString(), QStringLiteral("0x01"));
+
+    const qint64 next = dappRequest(topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
+    ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 2; }));
+    runTask(wallet->sign->respond(topic, next, QStringLiteral("0x02")));
+    EXPECT_EQ(awaitResponse(next).value(QStringLiteral("result")).toString(), QStringLiteral("0x02"));
+    EXPECT_EQ(responsesTo(open), 1);
+
+    // Every secret: the pairing and session keys, our X25519 private key and the relay identity seed.
+    const QMap<QString, QString> entries = secure.entries();
+    const QStringList names = entries.keys();
+    EXPECT_TRUE(names.contains(QStringLiteral("walletconnect.symKey.") + topic));
+    EXPECT_TRUE(names.contains(QStringLiteral("walletconnect.symKey.") + pairingTopic));
+    EXPECT_TRUE(names.contains(QStringLiteral("walletconnect.privateKey.") + wallet->sign->session(topic)->selfPublicKey));
+    EXPECT_TRUE(names.contains(QStringLiteral("walletconnect.relayIdentity")));
+    EXPECT_EQ(entries.size(), 4);
+    QFile file(prefsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    ASSERT_TRUE(text.contains(topic.toLatin1())); // the sessions are there
+    for (const QString& value : entries) {
+        const QByteArray key = QByteArray::fromHex(value.toLatin1());
+        ASSERT_EQ(key.size(), kKeyBytes);
+        for (const QByteArray& form :
+             {key.toHex(), key.toHex().toUpper(), key.toBase64(),
+              key.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals),
+              key.toBase64(QByteArray::OmitTrailingEquals)})
+            EXPECT_FALSE(text.contains(form)) << form.constData();
+    }
+}
+
+// Hostile or repeated deliveries on the session topic: tampered, under a wrong tag, replayed or delivered
+// twice, each request is handed on and answered once; a relay restart is recovered.
+TEST_F(WalletConnectSign, dropsTamperedAndRepeatedMessagesAndRecoversFromARelayRestart) {
+    const QString topic = connectSession(1735689600000004);
+    const QJsonObject sealed = dappRequest(topic, QStringLiteral("personal_sign"), kChain, false);
+    const qint64 id = sealed.value(QStringLiteral("id")).toInteger();
+    const QString message = sealed.value(QStringLiteral("message")).toString();
+    const QString other =
+        dappRequest(topic, QStringLiteral("personal_sign"), kChain, false).value(QStringLiteral("message")).toString();
+    QString tampered = message;
+    tampered[30] = tampered[30] == u'A' ? u'B' : u'A';
+    const struct {
+        const char* name;
+        QString message;
+        quint32 tag;
+        QString reason;
+    } cases[] = {
+        {"tampered", tampered, tags::request, QStringLiteral("an envelope that does not open with the session key")},
+        {"wrong tag", other, tags::ping, QStringLiteral("a request under another tag")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = wallet->dropped.size();
+        relay.publishFromPeer(topic, c.message, c.tag, 300);
+        ASSERT_TRUE(waitUntil([&] { return wallet->dropped.size() == before + 1; }));
+        EXPECT_EQ(wallet->dropped.last(), c.reason);
+    }
+    EXPECT_TRUE(wallet->requests.isEmpty());
+
+    relay.duplicatePushes = true;
+    relay.publishFromPeer(topic, message, tags::request, 300);
+    ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 1; }));
+    relay.duplicatePushes = false;
+    runTask(wallet->sign->respond(topic, id, QStringLiteral("0x03")));
+    const QJsonObject r3 = awaitResponse(id);
+    EXPECT_EQ(r3.value(QStringLiteral("result")).toString(), QStringLiteral("0x03")) << QJsonDocument(r3).toJson().constData();
+    // A replay that the relay connection cannot recognise: the same request id sealed again, so another
+    // message id.
+    const QJsonObject again = dapp.ask({{QStringLiteral("op"), QStringLiteral("request")},
+                                        {QStringLiteral("topic"), topic},
+                                        {QStringLiteral("id"), id},
+                                        {QStringLiteral("chainId"), kChain},
+                                        {QStringLiteral("method"), QStringLiteral("personal_sign")},
+                                        {QStringLiteral("publish"), false}});
+    const qsizetype before = wallet->dropped.size();
+    relay.publishFromPeer(topic, again.value(QStringLiteral("message")).toString(), tags::request, 300);
+    ASSERT_TRUE(waitUntil([&] { return wallet->dropped.size() == before + 1; }));
+    EXPECT_EQ(wallet->dropped.last(), QStringLiteral("a request id seen before on this topic"));
+    EXPECT_EQ(wallet->requests.size(), 1);
+    EXPECT_EQ(responsesTo(id), 1);
+
+    relay.stop();
+    ASSERT_TRUE(relay.start());
+    ASSERT_TRUE(waitUntil([&] { return wallet->relay->isOnline() && relay.subscribedTopics().contains(topic); }));
+    dapp.ask({{QStringLiteral("op"), QStringLiteral("connect")}, {QStringLiteral("relayUrl"), relay.url().toString()}});
+    const qint64 after = dappRequest(topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
+    ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 2; }));
+    runTask(wallet->sign->respond(topic, after, QStringLiteral("0x04")));
+    EXPECT_EQ(awaitResponse(after).value(QStringLiteral("result")).toString(), QStringLiteral("0x04"));
+}
+
+// Deletion from either side and expiry: the dapp's disconnect arrives as wc_sessionDelete with 6000, ours
+// reaches the dapp, a pairing deleted reaches it too, and a session past its expiry is gone with its keys.
+TEST_F(WalletConnectSign, endsSessionsByDeletionAndExpiry) {
+    const QString byDapp = connectSession(1735689600000005);
+    dapp.ask({{QStringLiteral("op"), QStringLiteral("disconnect")}, {QStringLiteral("topic"), byDapp}});
+    ASSERT_TRUE(waitUntil([&] { return wallet->deleted.size() == 1; }));
+    EXPECT_EQ(wallet->deleted.first().topic, byDapp);
+    EXPECT_EQ(wallet->deleted.first().code, 6000);
+    EXPECT_EQ(wallet->deleted.first().message, QStringLiteral("User disconnected."));
+    EXPECT_FALSE(wallet->sign->session(byDapp));
+    EXPECT_TRUE(waitUntil([&] { return !secure.entries().contains(QStringLiteral("walletconnect.symKey.") + byDapp); }));
+
+    const QString byWallet = connectSession(1735689600000006);
+    const QString pairingTopic = wallet->sign->session(byWallet)->pairingTopic;
+    runTask(wallet->sign->disconnect(byWallet));
+    const QJsonObject deletion = dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitDelete")}});
+    EXPECT_EQ(deletion.value(QStringLiteral("method")).toString(), QStringLiteral("wc_sessionDelete"));
+    EXPECT_EQ(deletion[QStringLiteral("params")][QStringLiteral("code")].toInt(), 6000);
+    EXPECT_FALSE(wallet->sign->session(byWallet));
+    runTask(wallet->sign->deletePairing(pairingTopic));
+    EXPECT_FALSE(wallet->sign->pairings().contains(pairingTopic));
+    EXPECT_FALSE(wallet->pairing->isPaired(pairingTopic));
+
+    const QString expiring = connectSession(1735689600000007);
+    const QString expiringKey = wallet->sign->session(expiring)->selfPublicKey;
+    clockOffsetMs = (kSessionLifetimeSeconds + 60) * 1000;
+    wallet->sign->expire();
+    ASSERT_TRUE(waitUntil([&] { return !wallet->sign->session(expiring) && wallet->deleted.size() == 2; }));
+    EXPECT_TRUE(waitUntil([&] {
+        return !secure.entries().contains(QStringLiteral("walletconnect.symKey.") + expiring) &&
+               !secure.entries().contains(QStringLiteral("walletconnect.privateKey.") + expiringKey);
+    }));
+    restart();
+    EXPECT_TRUE(wallet->sign->sessions().isEmpty());
+}
