@@ -3,6 +3,7 @@
 // sheet closing by itself, tall sheets kept within the window; a listener that comes while a sheet waits
 // shows it, and a sheet's close timer ends with that sheet.
 
+#include "ui/new/wallet_connect/wallet_connect_sheets_module.h"
 #include "ui/new/wallet_connect/wc_request_sheets.h"
 
 #include "wc_sheets_test_support.h"
@@ -207,6 +208,25 @@ TEST_F(WCSheetQueueTest, ASheetsCloseTimerEndsWithItsSheetAndNeverClosesTheNext)
     // It goes at its own time.
     ASSERT_TRUE(waitUntil([&] { return answered(timed); }, 10000));
     EXPECT_GE(onScreen.elapsed(), kThreeSecondsAtLeast);
+}
+
+TEST_F(WCSheetQueueTest, TheRegisteredQueueShowsOverTheDashboardsQueueAndAnswersItsAsker) {
+    ServiceRegistry registry;
+    registry.registerSingleton<AppStore>(appStore);
+    registry.registerSingleton<WalletConnectKeyService>(keys);
+    RegistrySetup setup(registry);
+    newWalletConnectSheetsModule().registerServices(setup);
+    ASSERT_TRUE(registry.isRegistered<newui::BottomSheetService>());
+    const std::shared_ptr<BottomSheetService> registered = registry.get<BottomSheetService>();
+    EXPECT_EQ(registered, registry.get<BottomSheetService>()) << "one instance";
+    service = std::dynamic_pointer_cast<newui::BottomSheetServiceImpl>(registered);
+    ASSERT_NE(service, nullptr);
+    BottomSheetListener listener(registry.get<newui::BottomSheetService>(), &window);
+    const std::size_t asked = ask(signing(QStringLiteral("through the registry")));
+    ASSERT_TRUE(waitUntil([] { return shownMessage() == QStringLiteral("through the registry"); }));
+    swipe();
+    ASSERT_TRUE(waitUntil([&] { return answered(asked); }));
+    EXPECT_EQ(answer(asked), WCSheetAnswer(WCBottomSheetResult::one));
 }
 
 } // namespace
