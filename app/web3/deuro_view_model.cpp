@@ -48,9 +48,9 @@ DEuroViewModel::DEuroViewModel(DEuroViewModelCollaborators collaborators)
     : savingsBalance(Money::zero(deuroCurrency())), accruedInterest(Money::zero(deuroCurrency())),
       isFiatDisabled([this] { return m_c.balanceViewModel->isFiatDisabled.get(); }),
       isFistTime([this] { return m_c.settingsStore->shouldShowDEuroDisclaimer.get(); }),
-      isEnabled([this] { return approvedTokens.get() > 0; }),
-      isSavingsActionsEnabled(
-          [this] { return isEnabled.get() && accruedInterest.get().amount() >= minAccruedInterest(); }),
+      isEnabled([this] { return approvedTokens.get() > 0; }), isSavingsActionsEnabled([this] {
+          return isEnabled.get() && accruedInterest.get().amount() >= minAccruedInterest();
+      }),
       accountBalance([this] {
           CryptoCurrency::Ptr deuro;
           for (const BalanceRecord& record : m_c.balanceViewModel->balances.get()) {
@@ -90,7 +90,8 @@ DEuroViewModel::DEuroViewModel(DEuroViewModelCollaborators collaborators)
                   const std::optional<double> price =
                       m_c.fiatConversionStore->prices.get(CryptoCurrency::deserialize(currency_raw::eth));
                   if (price)
-                      value = calculateFiatAmount(*price, formatFixed(fee.amount(), fee.decimals(), 10, true));
+                      value =
+                          calculateFiatAmount(*price, formatFixed(fee.amount(), fee.decimals(), 10, true));
               } catch (const std::exception&) {
                   value = QStringLiteral("0.00");
               }
@@ -188,8 +189,9 @@ QCoro::Task<> DEuroViewModel::reloadSavingsUserData() {
         const std::optional<BigInt> savedV1 = co_await proxy.getDEuroSavingsV1Balance(*w);
         if (!*alive)
             co_return;
-        savingsBalanceV1.set(savedV1 && !savedV1->is_zero() ? std::optional<Money>(Money(*savedV1, deuroCurrency()))
-                                                            : std::nullopt);
+        savingsBalanceV1.set(savedV1 && !savedV1->is_zero()
+                                 ? std::optional<Money>(Money(*savedV1, deuroCurrency()))
+                                 : std::nullopt);
     } catch (const std::exception& e) {
         // A node that does not answer must not leave the page loading for good.
         printV(QStringLiteral("Reading the dEuro savings failed: ") + QString::fromUtf8(e.what()), {},

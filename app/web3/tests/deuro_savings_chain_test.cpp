@@ -37,10 +37,14 @@ namespace {
 using test::runTask;
 using test::waitUntil;
 
-const QString kSaverKey = QStringLiteral("0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318");
-const QString kHelperKey = QStringLiteral("0x0000000000000000000000000000000000000000000000000000000000000007");
+const QString kSaverKey =
+    QStringLiteral("0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318");
+const QString kHelperKey =
+    QStringLiteral("0x0000000000000000000000000000000000000000000000000000000000000007");
 // An account the node holds nothing for.
 const QString kPoorKey = QStringLiteral("0x0000000000000000000000000000000000000000000000000000000000000009");
+// An account of 1000 wei: some ETH, far too little for a fee.
+const QString kDustKey = QStringLiteral("0x000000000000000000000000000000000000000000000000000000000000000b");
 const BigInt kE18("1000000000000000000");
 
 namespace qabi = qvcommon::abi;
@@ -72,7 +76,8 @@ protected:
         code = QJsonDocument::fromJson(contracts.readAll()).object()[QStringLiteral("contracts")].toObject();
         test::GanacheNode::Options options;
         options.accounts = {{kSaverKey, QStringLiteral("10000000000000000000")},
-                            {kHelperKey, QStringLiteral("10000000000000000000")}};
+                            {kHelperKey, QStringLiteral("10000000000000000000")},
+                            {kDustKey, QStringLiteral("1000")}};
         node = std::make_unique<test::GanacheNode>(options);
         place(token, "FixtureToken");
         place(savings, "MockSavings");
@@ -120,7 +125,8 @@ protected:
     BigInt call(const QString& to, const QString& data) {
         const QString answer =
             node->rpc(QStringLiteral("eth_call"),
-                      {QJsonObject{{QStringLiteral("to"), to}, {QStringLiteral("data"), data}}, QStringLiteral("latest")})
+                      {QJsonObject{{QStringLiteral("to"), to}, {QStringLiteral("data"), data}},
+                       QStringLiteral("latest")})
                 .toString();
         // The first word of the answer.
         return BigInt(("0x" + answer.mid(2, 64)).toStdString());
@@ -128,7 +134,9 @@ protected:
     BigInt savedIn(const QString& contract) {
         return call(contract, callData("savings(address)", {address(saver)}));
     }
-    BigInt tokensOf(const QString& holder) { return call(token, callData("balanceOf(address)", {address(holder)})); }
+    BigInt tokensOf(const QString& holder) {
+        return call(token, callData("balanceOf(address)", {address(holder)}));
+    }
 
     std::shared_ptr<evmchain::EVMChainWallet> makeWallet(const QString& name, const QString& key, int chainId,
                                                          WalletType type, bool connect) {
@@ -220,7 +228,8 @@ TEST_F(DEuroSavingsChainTest, EveryTransactionOfTheSavingsIsMinedAndSeenInTheCon
     EXPECT_GT(vm->transaction.get()->fee().amount(), 0);
     // Prepared, not sent.
     EXPECT_EQ(savedIn(savings), 0);
-    commitMined(*vm, false, [&] { return vm->savingsBalance.get().amount() == BigInt("1500000000000000000"); });
+    commitMined(*vm, false,
+                [&] { return vm->savingsBalance.get().amount() == BigInt("1500000000000000000"); });
     EXPECT_EQ(savedIn(savings), BigInt("1500000000000000000"));
     EXPECT_EQ(vm->transaction.get(), nullptr);
     EXPECT_EQ(vm->actionType.get(), DEuroActionType::none);
@@ -236,7 +245,8 @@ TEST_F(DEuroSavingsChainTest, EveryTransactionOfTheSavingsIsMinedAndSeenInTheCon
     runTask(vm->reloadSavingsUserData());
     EXPECT_FALSE(vm->isSavingsActionsEnabled.get());
     runTask(vm->prepareCollectInterest());
-    EXPECT_EQ(vm->state.get(), DEuroState::failure(QStringLiteral("Accrued interest is below minimum threshold")));
+    EXPECT_EQ(vm->state.get(),
+              DEuroState::failure(QStringLiteral("Accrued interest is below minimum threshold")));
     EXPECT_EQ(vm->transaction.get(), nullptr);
     setInterest(BigInt("1000000000000"));
     runTask(vm->reloadSavingsUserData());
@@ -244,7 +254,8 @@ TEST_F(DEuroSavingsChainTest, EveryTransactionOfTheSavingsIsMinedAndSeenInTheCon
     runTask(vm->prepareCollectInterest());
     ASSERT_NE(vm->transaction.get(), nullptr);
     EXPECT_EQ(vm->transaction.get()->amount().amount(), BigInt("1000000000000"));
-    commitMined(*vm, false, [&] { return vm->savingsBalance.get().amount() == kE18 - BigInt("1000000000000"); });
+    commitMined(*vm, false,
+                [&] { return vm->savingsBalance.get().amount() == kE18 - BigInt("1000000000000"); });
 
     // Reinvesting adds the interest to the savings.
     setInterest(kE18 / 2);
@@ -264,12 +275,37 @@ TEST_F(DEuroSavingsChainTest, EveryTransactionOfTheSavingsIsMinedAndSeenInTheCon
     EXPECT_EQ(savedIn(gateway), 0);
 }
 
-TEST_F(DEuroSavingsChainTest, NoEtherStopsTheApprovalAndAnotherChainIsNotServed) {
+TEST_F(DEuroSavingsChainTest, TheWalletsRefusalsReachTheStateAndAnotherChainIsNotServed) {
     makeWallet(QStringLiteral("poor"), kPoorKey, 1, WalletType::ethereum, true);
     auto poor = viewModel();
     runTask(poor->prepareApproval());
     EXPECT_EQ(poor->state.get(), DEuroState::noEtherState());
     EXPECT_EQ(poor->approvalTransaction.get(), nullptr);
+
+    // Some ETH, not enough for the fee: the engine's own words.
+    makeWallet(QStringLiteral("dust"), kDustKey, 1, WalletType::ethereum, true);
+    auto dust = viewModel();
+    for (auto prepare : {&DEuroViewModel::prepareApproval, &DEuroViewModel::prepareReinvestInterest}) {
+        runTask(((*dust).*prepare)());
+        EXPECT_EQ(dust->state.get().execution.kind, ExecutionState::Kind::failure);
+        EXPECT_TRUE(dust->state.get().execution.text.startsWith(
+            QStringLiteral("Insufficient ETH for gas fees. Required: ~0.")))
+            << dust->state.get().toString().toStdString();
+    }
+    EXPECT_EQ(dust->approvalTransaction.get(), nullptr);
+    EXPECT_EQ(dust->transaction.get(), nullptr);
+
+    // The saver without the dEURO token in the wallet cannot approve it.
+    const auto saverWallet = makeWallet(QStringLiteral("saver"), kSaverKey, 1, WalletType::ethereum, true);
+    for (const auto& listed : proxy.walletTokens(*saverWallet)) {
+        if (listed->symbol() == QStringLiteral("DEURO"))
+            runTask(proxy.deleteErc20Token(*saverWallet, listed));
+    }
+    auto withoutToken = viewModel();
+    runTask(withoutToken->prepareApproval());
+    EXPECT_EQ(withoutToken->state.get(),
+              DEuroState::failure(QStringLiteral("Enable the DEURO token to use savings.")));
+    EXPECT_EQ(withoutToken->approvalTransaction.get(), nullptr);
 
     // The saver's key on Polygon: nothing is read and nothing prepared.
     makeWallet(QStringLiteral("polygon saver"), kSaverKey, 137, WalletType::polygon, false);
@@ -277,7 +313,8 @@ TEST_F(DEuroSavingsChainTest, NoEtherStopsTheApprovalAndAnotherChainIsNotServed)
     EXPECT_EQ(other->interestRateFormated.get(), QStringLiteral("0.0"));
     EXPECT_EQ(other->approvedTokens.get(), 0);
     EXPECT_EQ(other->savingsBalanceV1.get(), std::nullopt);
-    for (auto prepare : {&DEuroViewModel::prepareSavingsV1Withdraw, &DEuroViewModel::prepareReinvestInterest}) {
+    for (auto prepare :
+         {&DEuroViewModel::prepareSavingsV1Withdraw, &DEuroViewModel::prepareReinvestInterest}) {
         runTask(((*other).*prepare)());
         EXPECT_EQ(other->state.get(), DEuroState::failure(QStringLiteral("DEuro saving not available")));
     }

@@ -113,8 +113,8 @@ public:
         co_await QCoro::sleepFor(std::chrono::milliseconds(0));
         co_return answer(rate);
     }
-    QCoro::Task<std::shared_ptr<PendingTransaction>> enableDEuroSaving(WalletBase&,
-                                                                       const TransactionPriority* p) override {
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    enableDEuroSaving(WalletBase&, const TransactionPriority* p) override {
         calls.push_back({QStringLiteral("enable"), std::nullopt, p});
         co_return answer(prepared);
     }
@@ -123,8 +123,8 @@ public:
         calls.push_back({QStringLiteral("add"), amount, p});
         co_return answer(prepared);
     }
-    QCoro::Task<std::shared_ptr<PendingTransaction>> removeDEuroSaving(WalletBase&, BigInt amount,
-                                                                       const TransactionPriority* p) override {
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    removeDEuroSaving(WalletBase&, BigInt amount, const TransactionPriority* p) override {
         calls.push_back({QStringLiteral("remove"), amount, p});
         co_return answer(prepared);
     }
@@ -143,12 +143,13 @@ public:
 // An Ethereum wallet on a chain the test picks, holding the coin amount it is given.
 class ChainWallet : public test::StubWallet {
 public:
-    ChainWallet(WalletType type, std::optional<int> chain, std::optional<HardwareWalletType> device = std::nullopt)
+    ChainWallet(WalletType type, std::optional<int> chain,
+                std::optional<HardwareWalletType> device = std::nullopt)
         : StubWallet(walletInfoWithDevice(type, device), nullptr, type, device), m_chain(chain) {}
     std::optional<int> chainId() const override { return m_chain; }
     void hold(CryptoCurrency::Ptr currency, BigInt available) {
-        balance.set(currency, std::make_shared<Balance>(Money(std::move(available), currency),
-                                                        Money::zero(currency)));
+        balance.set(currency,
+                    std::make_shared<Balance>(Money(std::move(available), currency), Money::zero(currency)));
     }
 
 private:
@@ -188,7 +189,8 @@ protected:
         return vm;
     }
     std::shared_ptr<ScriptedPending> pending(BigInt amount, BigInt fee) {
-        auto p = std::make_shared<ScriptedPending>(Money(std::move(amount), deuro()), Money(std::move(fee), eth()));
+        auto p = std::make_shared<ScriptedPending>(Money(std::move(amount), deuro()),
+                                                   Money(std::move(fee), eth()));
         proxy.prepared = p;
         return p;
     }
@@ -435,8 +437,9 @@ TEST_F(DEuroViewModelTest, AWalletTheSavingsDoNotServeReadsZerosAndPreparesNothi
         std::optional<int> chain;
         CryptoCurrency::Ptr coin;
     };
-    const std::vector<Case> cases{{WalletType::bitcoin, std::nullopt, CryptoCurrency::deserialize(currency_raw::btc)},
-                                  {WalletType::ethereum, 1, eth()}};
+    const std::vector<Case> cases{
+        {WalletType::bitcoin, std::nullopt, CryptoCurrency::deserialize(currency_raw::btc)},
+        {WalletType::ethereum, 1, eth()}};
     for (const Case& c : cases) {
         auto other = std::make_shared<ChainWallet>(c.type, c.chain);
         other->hold(c.coin, kE18);
@@ -463,6 +466,21 @@ TEST_F(DEuroViewModelTest, AWalletTheSavingsDoNotServeReadsZerosAndPreparesNothi
         EXPECT_EQ(vm->transaction.get(), nullptr);
         EXPECT_EQ(vm->approvalTransaction.get(), nullptr);
     }
+}
+
+// Arbitrum has no fee priorities: a preparation fails before the proxy is asked.
+TEST_F(DEuroViewModelTest, AChainWithoutFeePrioritiesPreparesNothing) {
+    auto arbitrum = std::make_shared<ChainWallet>(WalletType::arbitrum, 42161);
+    arbitrum->hold(eth(), kE18);
+    reactive::runInAction([&] { appStore->wallet.set(arbitrum); });
+    auto vm = loaded();
+    pending(kE18, 1);
+    runTask(vm->prepareSavingsEdit(QStringLiteral("1"), true));
+    EXPECT_EQ(vm->state.get(), DEuroState::failure(QStringLiteral("No fee priority is set for this wallet")));
+    runTask(vm->prepareApproval());
+    EXPECT_EQ(vm->state.get(), DEuroState::failure(QStringLiteral("No fee priority is set for this wallet")));
+    EXPECT_TRUE(proxy.calls.empty());
+    EXPECT_EQ(vm->transaction.get(), nullptr);
 }
 
 class Device : public HardwareWalletViewModel {
