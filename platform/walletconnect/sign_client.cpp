@@ -19,7 +19,7 @@ namespace qvwc {
 namespace {
 
 constexpr qsizetype kRememberedIdsPerSession = 256;
-constexpr qsizetype kMaxPendingRequests = 256;
+constexpr qsizetype kMaxPendingRequests = 64;
 constexpr qint64 kActivePairingSeconds = 30 * 24 * 3600;
 constexpr qint64 kRequestTtl = 300;
 constexpr qint64 kLongTtl = 86400;
@@ -517,14 +517,16 @@ QCoro::Task<> SignClient::forgetPairing(QString topic, bool tellPeer) {
     const QPointer<SignClient> alive(this);
     m_pairings.remove(topic);
     save();
-    if (tellPeer)
-        co_await m_pairing.remove(topic);
-    if (!alive)
-        co_return;
     try {
+        if (tellPeer)
+            co_await m_pairing.remove(topic);
+        else
+            co_await m_pairing.forget(topic);
+        if (!alive)
+            co_return;
         co_await m_secure.remove(symKeyName(topic));
-    } catch (const qvsecure::SecureStoreError&) {
-        // A key left behind is unreachable: its topic is listed nowhere any more.
+    } catch (const std::exception&) {
+        // A key or subscription left behind is unreachable: its topic is listed nowhere any more.
     }
 }
 
@@ -571,10 +573,8 @@ void SignClient::expire() {
     for (auto it = m_pairings.cbegin(); it != m_pairings.cend(); ++it)
         if (it.value() <= nowSeconds)
             pairings.append(it.key());
-    for (const QString& topic : pairings) {
-        m_pairing.forget(topic);
+    for (const QString& topic : pairings)
         forgetPairing(topic, false);
-    }
 }
 
 bool SignClient::firstTime(const QString& topic, qint64 id) {

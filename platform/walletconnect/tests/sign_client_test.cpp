@@ -361,8 +361,8 @@ TEST_F(WalletConnectSign, dropsTamperedAndRepeatedMessagesAndRecoversFromARelayR
     EXPECT_EQ(awaitResponse(after).value(QStringLiteral("result")).toString(), QStringLiteral("0x04"));
 }
 
-// Deletion from either side and expiry: the dapp's disconnect arrives as wc_sessionDelete with 6000, ours
-// reaches the dapp, a pairing deleted reaches it too, and a session past its expiry is gone with its keys.
+// Deletion from either side and expiry: the dapp's disconnect arrives as wc_sessionDelete with 6000, its
+// pairing ping is answered and its pairing deletion honoured, ours reach the dapp, and a session past its expiry is gone with its keys.
 TEST_F(WalletConnectSign, endsSessionsByDeletionAndExpiry) {
     const QString byDapp = connectSession(1735689600000005);
     dapp.ask({{QStringLiteral("op"), QStringLiteral("disconnect")}, {QStringLiteral("topic"), byDapp}});
@@ -372,6 +372,25 @@ TEST_F(WalletConnectSign, endsSessionsByDeletionAndExpiry) {
     EXPECT_EQ(wallet->deleted.first().message, QStringLiteral("User disconnected."));
     EXPECT_FALSE(wallet->sign->session(byDapp));
     EXPECT_TRUE(waitUntil([&] { return !secure.entries().contains(QStringLiteral("walletconnect.symKey.") + byDapp); }));
+
+    // The dapp pings and then deletes its pairing: answered under their tags, and the pairing is gone.
+    const QString dappPairing = wallet->sign->pairings().first();
+    for (const QString& method : {QStringLiteral("wc_pairingPing"), QStringLiteral("wc_pairingDelete")}) {
+        SCOPED_TRACE(method.toStdString());
+        const qint64 id = dapp.ask({{QStringLiteral("op"), QStringLiteral("pairingRequest")},
+                                    {QStringLiteral("topic"), dappPairing},
+                                    {QStringLiteral("method"), method}})
+                              .value(QStringLiteral("id"))
+                              .toInteger();
+        const QJsonObject answer = awaitResponse(id);
+        EXPECT_TRUE(answer.value(QStringLiteral("result")).toBool());
+        EXPECT_EQ(answer.value(QStringLiteral("tag")).toInt(), method == QStringLiteral("wc_pairingPing") ? 1003 : 1001);
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        return wallet->sign->pairings().isEmpty() &&
+               !secure.entries().contains(QStringLiteral("walletconnect.symKey.") + dappPairing);
+    }));
+    EXPECT_FALSE(wallet->pairing->isPaired(dappPairing));
 
     const QString byWallet = connectSession(1735689600000006);
     const QString pairingTopic = wallet->sign->session(byWallet)->pairingTopic;

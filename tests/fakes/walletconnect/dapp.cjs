@@ -225,6 +225,15 @@ async function answer(request) {
                                        params: { code: 6000, message: 'User disconnected.' } }, 1112, 86400);
         keys.delete(request.topic);
         return {};
+    case 'pairingRequest': {
+        // wc_pairingPing or wc_pairingDelete on the pairing topic; the answer is awaited with awaitResponse.
+        const id = ++nextId;
+        const ping = request.method === 'wc_pairingPing';
+        await publish(request.topic, { id, jsonrpc: '2.0', method: request.method,
+                                       params: ping ? {} : { code: 6000, message: 'User disconnected.' } },
+                      ping ? 1002 : 1000, ping ? 30 : 86400);
+        return { id };
+    }
     case 'awaitDelete':
         await until(() => deletions.length > 0);
         return deletions[deletions.length - 1];
