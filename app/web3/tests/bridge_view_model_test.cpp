@@ -5,6 +5,7 @@
 #include "app_core/authentication_store.h"
 #include "core/app_database.h"
 #include "core/erc20_token.h"
+#include "core/state_error.h"
 #include "settings/fiat_currency.h"
 #include "wallets/evm/usdt0/usdt0_config.h"
 
@@ -17,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <coroutine>
 #include <deque>
+#include <set>
 
 namespace qv {
 namespace {
@@ -89,9 +92,35 @@ public:
         // Each send its own signed bytes, so its own hash.
         co_return kRaw + QStringLiteral("%1").arg(sent.size(), 2, 16, QLatin1Char('0'));
     }
+    // While set, a receipt check waits until release() gives it its answer.
+    struct Gate {
+        std::coroutine_handle<> waiting;
+        std::optional<bool> answer;
+    };
+    // Copied freely by the task's promise: the state stays in the gate.
+    struct GateAwait {
+        std::shared_ptr<Gate> gate;
+        bool await_ready() const { return false; }
+        void await_suspend(std::coroutine_handle<> handle) const { gate->waiting = handle; }
+        std::optional<bool> await_resume() const { return gate->answer; }
+    };
+    bool holdReceipts = false;
+    std::shared_ptr<Gate> held;
+    void release(std::optional<bool> answer) {
+        auto gate = std::exchange(held, nullptr);
+        gate->answer = answer;
+        gate->waiting.resume();
+    }
     // The answers of the receipt checks in turn; none once they run out.
     QCoro::Task<std::optional<bool>> getTransactionReceipt(WalletBase&, QString hash) override {
         receiptChecks.push_back(hash);
+        if (holdReceipts) {
+            held = std::make_shared<Gate>();
+            const std::shared_ptr<Gate> gate = held;
+            GateAwait untilReleased{gate};
+            const std::optional<bool> answer = co_await untilReleased;
+            co_return answer;
+        }
         if (receipts.empty())
             co_return std::nullopt;
         const std::optional<bool> next = receipts.front();
@@ -612,6 +641,85 @@ TEST_F(BridgeViewModelTest, HistoryIsTheCurrentWalletsAndDetailsFollowTheStore) 
     EXPECT_EQ(items[6].title, QStringLiteral("Error"));
     EXPECT_EQ(items[6].value, QStringLiteral("Transaction reverted"));
     EXPECT_EQ(bridgeStatusLabel(QStringLiteral("odd text")), QStringLiteral("odd text"));
+}
+
+// The amount page closes while a receipt is asked for: the answer is still written, the message phase
+// still starts, and nothing else polls.
+TEST_F(BridgeViewModelTest, AReceiptUnderWayWhenThePageClosesIsStillWritten) {
+    auto vm = make();
+    const QString id = send(*vm);
+    evm.holdReceipts = true;
+    clock.advance(2s);
+    ASSERT_TRUE(evm.held);
+    vm->cancelAllPolling();
+    evm.holdReceipts = false;
+    evm.release(true);
+    EXPECT_EQ(row(id).status, QStringLiteral("initiated"));
+    clock.advance(1s);
+    EXPECT_EQ(vm->activePollKeys(), std::vector<QString>{id + QStringLiteral("_dest")});
+    vm->cancelAllPolling();
+    clock.advance(60s);
+    EXPECT_TRUE(scanned.empty());
+    EXPECT_EQ(evm.receiptChecks.size(), 1u);
+}
+
+class ScriptedPrices : public FiatPriceSource {
+public:
+    std::map<QString, double> prices;
+    std::vector<std::pair<QString, bool>> asked; // currency title, Tor only
+    QCoro::Task<std::optional<double>> fetchPrice(CryptoCurrency::Ptr currency, const FiatCurrency*,
+                                                  bool torOnly) override {
+        asked.emplace_back(currency->title(), torOnly);
+        const auto it = prices.find(currency->title());
+        co_return it == prices.end() ? std::nullopt : std::optional(it->second);
+    }
+};
+
+TEST_F(BridgeViewModelTest, PricesAreFetchedOnceAndReceivingWalletsAreThoseOfTheDestinationChain) {
+    auto prices = std::make_shared<ScriptedPrices>();
+    prices->prices[QStringLiteral("USDT0")] = 1.0;
+    BridgeViewModelCollaborators c;
+    c.appStore = appStore;
+    c.transfersStore = store;
+    c.fiatConversionStore = fiat;
+    c.settingsStore = settings;
+    c.priceSource = prices;
+    c.evm = &evm;
+    c.scheduler = &clock;
+    auto vm = std::make_shared<BridgeViewModel>(std::move(c));
+    EXPECT_THROW(test::runTask(vm->ensureFiatPriceTask(nullptr)), StateError);
+    vm->applyInitialBridgeToken(usdt0(137));
+    reactive::runInAction([&] { settings->fiatApiMode = &FiatApiMode::torOnly(); });
+    test::runTask(vm->ensureFiatPriceTask(vm->selectedToken.get()));
+    test::runTask(vm->ensureFiatPriceTask(vm->selectedToken.get()));
+    test::runTask(vm->ensureFiatPriceTask(vm->wallet()->currency()));
+    test::runTask(vm->ensureFiatPriceTask(vm->wallet()->currency()));
+    ASSERT_EQ(prices->asked.size(), 2u);
+    EXPECT_TRUE(prices->asked.front().second);
+    EXPECT_EQ(fiat->prices.get(usdt0(137)), 1.0);
+    // No price is a price of 0, kept so that it is not asked again.
+    EXPECT_EQ(fiat->prices.get(vm->wallet()->currency()), 0.0);
+
+    const auto record = [](const QString& name, WalletType type, std::optional<HardwareWalletType> hardware) {
+        auto info = WalletInfo::external(WalletBase::idFor(name, type), name, type, false, 0,
+                                         QDateTime::currentDateTime(), QString(), QString(), false, std::nullopt, hardware);
+        info->save();
+    };
+    record(QStringLiteral("Main"), WalletType::arbitrum, std::nullopt);
+    record(QStringLiteral("Savings"), WalletType::arbitrum, std::nullopt);
+    record(QStringLiteral("Device"), WalletType::arbitrum, HardwareWalletType::ledger);
+    record(QStringLiteral("Polygon one"), WalletType::polygon, std::nullopt);
+    test::runTask(vm->loadReceivingWalletOptionsTask());
+    EXPECT_TRUE(vm->bridgeReceivingWalletOptions.get().empty()); // no destination yet
+    vm->setDestinationChain(42161);
+    test::runTask(vm->loadReceivingWalletOptionsTask());
+    std::vector<std::pair<QString, bool>> options;
+    for (const BridgeReceivingWalletOption& option : vm->bridgeReceivingWalletOptions.get())
+        options.emplace_back(option.walletInfo->name, option.isCurrent);
+    std::sort(options.begin(), options.end());
+    EXPECT_EQ(options, (std::vector<std::pair<QString, bool>>{{QStringLiteral("Main"), true},
+                                                              {QStringLiteral("Savings"), false}}));
+    EXPECT_FALSE(vm->isBridgeReceivingWalletListLoading.get());
 }
 
 } // namespace
