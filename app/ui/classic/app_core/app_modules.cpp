@@ -26,6 +26,7 @@
 #include "ui/new/send/send_page_routes.h"
 #include "ui/new/settings/settings_routes.h"
 #include "ui/new/swap/swap_routes.h"
+#include "ui/new/wallet_connect/wallet_connect_sheets_module.h"
 
 #include "assets/assets_registrations.h"
 #include "auth/auth_registrations.h"
@@ -102,6 +103,7 @@ const WindowModule kWindowModules[] = {
     {assetsModule, nullptr},
     {web3Module, nullptr},
     {newHomeModule, newHomeRoutes},
+    {newWalletConnectSheetsModule, nullptr},
     {chartsModule, nullptr},
     {newAccountsModule, newAccountsRoutes},
     {[] { return newui::homeAssetsHistoryModule(&appRouteTable); }, nullptr},
