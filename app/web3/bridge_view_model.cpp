@@ -231,9 +231,12 @@ QCoro::Task<> pollForConfirmation(std::shared_ptr<BridgeViewModel::PollCore> cor
                 try {
                     const std::shared_ptr<WalletBase> current =
                         reactive::untracked([&] { return core->appStore->wallet.get(); });
-                    QCoro::Task<std::optional<bool>> asking =
-                        core->evm->getTransactionReceipt(*current, transfer.sourceTxHash);
-                    receipt = co_await std::move(asking);
+                    // Without the EVM family in the build there is no receipt to ask for.
+                    if (core->evm && current) {
+                        QCoro::Task<std::optional<bool>> asking =
+                            core->evm->getTransactionReceipt(*current, transfer.sourceTxHash);
+                        receipt = co_await std::move(asking);
+                    }
                 } catch (...) {
                     logLine(QStringLiteral("USDT0 bridge: Error fetching receipt: "), std::current_exception());
                 }

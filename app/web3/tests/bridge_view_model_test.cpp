@@ -1,8 +1,11 @@
 #include "web3/bridge_details_view_model.h"
 #include "web3/bridge_history_view_model.h"
 #include "web3/bridge_view_model.h"
+#include "web3/web3_registrations.h"
 
 #include "app_core/authentication_store.h"
+#include "app_core/registry_setup.h"
+#include "core_services/service_registry.h"
 #include "core/app_database.h"
 #include "core/erc20_token.h"
 #include "core/state_error.h"
@@ -720,6 +723,25 @@ TEST_F(BridgeViewModelTest, PricesAreFetchedOnceAndReceivingWalletsAreThoseOfThe
     EXPECT_EQ(options, (std::vector<std::pair<QString, bool>>{{QStringLiteral("Main"), true},
                                                               {QStringLiteral("Savings"), false}}));
     EXPECT_FALSE(vm->isBridgeReceivingWalletListLoading.get());
+}
+
+TEST_F(BridgeViewModelTest, TheModuleMakesANewFlowModelPerVisitAndDetailsForATransferAndWallet) {
+    ServiceRegistry registry;
+    registry.registerSingleton(appStore);
+    registry.registerSingleton(settings);
+    registry.registerSingleton(fiat);
+    RegistrySetup setup{registry};
+    web3Module().registerServices(setup);
+    const auto first = registry.get<BridgeViewModelInterface>();
+    const auto second = registry.get<BridgeViewModelInterface>();
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first->wallet(), appStore->wallet.get());
+    ASSERT_TRUE(registry.get<BridgeHistoryViewModelInterface>());
+    const BridgeTransfer shown = stored(QStringLiteral("x"), QStringLiteral("Main"), QStringLiteral("completed"));
+    const auto details = registry.get<BridgeDetailsViewModelInterface>(shown, QStringLiteral("Main"));
+    ASSERT_TRUE(details);
+    EXPECT_EQ(details->items().front().value, QStringLiteral("Completed"));
 }
 
 } // namespace
