@@ -20,9 +20,9 @@ BridgeDetailsViewModel::BridgeDetailsViewModel(std::shared_ptr<BridgeTransfersSt
                                     {.name = "BridgeDetailsViewModel.transfer", .fireImmediately = true});
 }
 
-std::optional<BridgeTransfer> BridgeDetailsViewModel::findTransferInStore(const std::vector<BridgeTransfer>& list,
-                                                                          const QString& id,
-                                                                          const QString& walletName) {
+std::optional<BridgeTransfer>
+BridgeDetailsViewModel::findTransferInStore(const std::vector<BridgeTransfer>& list, const QString& id,
+                                            const QString& walletName) {
     for (const BridgeTransfer& candidate : list) {
         if (candidate.id == id && candidate.walletId == walletName)
             return candidate;
@@ -57,19 +57,25 @@ void BridgeDetailsViewModel::updateItems() {
     if (shown.statusMessage && !shown.statusMessage->isEmpty())
         status += QStringLiteral(" · ") + *shown.statusMessage;
     rows.push_back({BridgeDetailItem::Kind::plain, QStringLiteral("Status"), status, {}});
-    rows.push_back({BridgeDetailItem::Kind::plain, QStringLiteral("Source chain"), chainName(shown.sourceChainId), {}});
-    rows.push_back({BridgeDetailItem::Kind::plain, QStringLiteral("Destination chain"),
-                    chainName(shown.destinationChainId), {}});
-    rows.push_back({BridgeDetailItem::Kind::plain, QStringLiteral("Amount"),
-                    shown.amount + u' ' + shown.tokenSymbol, {}});
-    rows.push_back({BridgeDetailItem::Kind::address, QStringLiteral("Recipient"), shown.recipientAddress, {}});
+    rows.push_back(
+        {BridgeDetailItem::Kind::plain, QStringLiteral("Source chain"), chainName(shown.sourceChainId), {}});
+    rows.push_back({BridgeDetailItem::Kind::plain,
+                    QStringLiteral("Destination chain"),
+                    chainName(shown.destinationChainId),
+                    {}});
+    rows.push_back({BridgeDetailItem::Kind::plain,
+                    QStringLiteral("Amount"),
+                    shown.amount + u' ' + shown.tokenSymbol,
+                    {}});
+    rows.push_back(
+        {BridgeDetailItem::Kind::address, QStringLiteral("Recipient"), shown.recipientAddress, {}});
     const std::optional<QString> explorer =
         m_evm ? m_evm->getExplorerUrlForChainId(static_cast<int>(shown.sourceChainId)) : std::nullopt;
     if (explorer && !explorer->isEmpty()) {
         const QString link = *explorer + QStringLiteral("/tx/") + shown.sourceTxHash;
         const std::shared_ptr<LinkOpener> opener = m_opener;
-        rows.push_back({BridgeDetailItem::Kind::link, QStringLiteral("View Transaction on ") + QUrl(link).host(), link,
-                        [opener, link] {
+        rows.push_back({BridgeDetailItem::Kind::link,
+                        QStringLiteral("View Transaction on ") + QUrl(link).host(), link, [opener, link] {
                             // A link that does not open is left alone.
                             const QUrl url(link);
                             if (opener && opener->open && url.isValid())

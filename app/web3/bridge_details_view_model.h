@@ -20,7 +20,8 @@ public:
     // `walletName` is the wallet the transfer is looked up under; `evm` null: the process's proxy (chain
     // names and explorers; without one, chains show as numbers and no link row is given).
     BridgeDetailsViewModel(std::shared_ptr<BridgeTransfersStore> store, BridgeTransfer transfer,
-                           QString walletName, std::shared_ptr<LinkOpener> opener = nullptr, EVM* evm = nullptr);
+                           QString walletName, std::shared_ptr<LinkOpener> opener = nullptr,
+                           EVM* evm = nullptr);
 
     reactive::Observable<BridgeTransfer> transfer;
     reactive::Observable<std::vector<BridgeDetailItem>> itemList;

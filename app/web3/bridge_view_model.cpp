@@ -115,7 +115,8 @@ struct BridgeViewModel::PollCore {
     }
 
     bool isValidWalletContext(const QString& name) const {
-        const std::shared_ptr<WalletBase> current = reactive::untracked([&] { return appStore->wallet.get(); });
+        const std::shared_ptr<WalletBase> current =
+            reactive::untracked([&] { return appStore->wallet.get(); });
         if (!isEvmWallet(current) || walletName(current) != name)
             return false;
         for (const auto& [key, signal] : activePolls) {
@@ -131,19 +132,19 @@ struct BridgeViewModel::PollCore {
         if (!isValidWalletContext(transfer.walletId))
             return;
         try {
-            reactive::runInAction([&] {
-                transfer.updatedAt = QDateTime::currentDateTime();
-                transfer.status = status;
-                if (errorMessage)
-                    transfer.errorMessage = errorMessage;
-                if (statusMessage)
-                    transfer.statusMessage = statusMessage;
-                if (confirmedAt)
-                    transfer.confirmedAt = confirmedAt;
-            });
+            transfer.updatedAt = QDateTime::currentDateTime();
+            transfer.status = status;
+            // Absent values leave the stored ones.
+            if (errorMessage)
+                transfer.errorMessage = errorMessage;
+            if (statusMessage)
+                transfer.statusMessage = statusMessage;
+            if (confirmedAt)
+                transfer.confirmedAt = confirmedAt;
             store->updateTransfer(transfer);
         } catch (...) {
-            logLine(QStringLiteral("USDT0 bridge: Error updating transfer status: "), std::current_exception());
+            logLine(QStringLiteral("USDT0 bridge: Error updating transfer status: "),
+                    std::current_exception());
         }
     }
 };
@@ -190,8 +191,8 @@ enum class Phase { sendingChain, layerZero };
 QCoro::Task<> pollForConfirmation(std::shared_ptr<BridgeViewModel::PollCore> core, BridgeTransfer transfer,
                                   QString wallet, Phase phase);
 
-void startPoll(const std::shared_ptr<BridgeViewModel::PollCore>& core, BridgeTransfer transfer, QString wallet,
-               Phase phase) {
+void startPoll(const std::shared_ptr<BridgeViewModel::PollCore>& core, BridgeTransfer transfer,
+               QString wallet, Phase phase) {
     if (core->closed)
         return;
     (void)pollForConfirmation(core, std::move(transfer), std::move(wallet), phase);
@@ -217,11 +218,13 @@ QCoro::Task<> pollForConfirmation(std::shared_ptr<BridgeViewModel::PollCore> cor
                 // A receipt that has not come may still come: the transfer stays active, says why it is
                 // not followed now, and is polled again at the next resume. Only a reverted receipt fails it.
                 if (sending && core->isValidWalletContext(wallet))
-                    core->updateTransferStatus(transfer, transfer.status, std::nullopt, std::nullopt, kTimedOut);
+                    core->updateTransferStatus(transfer, transfer.status, std::nullopt, std::nullopt,
+                                               kTimedOut);
                 break;
             }
             // Named: the awaiter holds the signal across the suspension.
-            WaitOrSignal wait{core->scheduler, sending ? BridgeViewModel::kReceiptWait : BridgeViewModel::kMessageWait,
+            WaitOrSignal wait{core->scheduler,
+                              sending ? BridgeViewModel::kReceiptWait : BridgeViewModel::kMessageWait,
                               signal};
             co_await wait;
             if (signal->fired || !core->isValidWalletContext(wallet))
@@ -238,7 +241,8 @@ QCoro::Task<> pollForConfirmation(std::shared_ptr<BridgeViewModel::PollCore> cor
                         receipt = co_await std::move(asking);
                     }
                 } catch (...) {
-                    logLine(QStringLiteral("USDT0 bridge: Error fetching receipt: "), std::current_exception());
+                    logLine(QStringLiteral("USDT0 bridge: Error fetching receipt: "),
+                            std::current_exception());
                 }
                 if (!receipt)
                     continue;
@@ -258,15 +262,17 @@ QCoro::Task<> pollForConfirmation(std::shared_ptr<BridgeViewModel::PollCore> cor
                     core->messageStatus(transfer.sourceTxHash);
                 status = co_await std::move(asking);
             } catch (...) {
-                logLine(QStringLiteral("USDT0 bridge: Error fetching LayerZero status: "), std::current_exception());
+                logLine(QStringLiteral("USDT0 bridge: Error fetching LayerZero status: "),
+                        std::current_exception());
             }
             if (!status)
                 continue;
             const bool delivered = status->isDelivered();
             const bool failed = status->isFailed();
             const std::optional<QString> message = status->status ? status->status->message : std::nullopt;
-            const QString next =
-                delivered ? QStringLiteral("completed") : failed ? QStringLiteral("failed") : transfer.status;
+            const QString next = delivered ? QStringLiteral("completed")
+                                 : failed  ? QStringLiteral("failed")
+                                           : transfer.status;
             std::optional<QString> error;
             if (failed)
                 error = message ? *message : QStringLiteral("Bridge message failed");
@@ -286,8 +292,7 @@ QCoro::Task<> pollForConfirmation(std::shared_ptr<BridgeViewModel::PollCore> cor
 
 BridgeViewModel::BridgeViewModel(BridgeViewModelCollaborators collaborators)
     : WalletChangeListenerViewModel(collaborators.appStore), m_c(std::move(collaborators)),
-      m_core(std::make_shared<PollCore>()),
-      m_sourceChainId([this]() -> std::optional<int> {
+      m_core(std::make_shared<PollCore>()), m_sourceChainId([this]() -> std::optional<int> {
           const auto w = WalletChangeListenerViewModel::wallet.get();
           if (!isEvmWallet(w) || !evmProxy())
               return std::nullopt;
@@ -366,7 +371,8 @@ BridgeViewModel::BridgeViewModel(BridgeViewModelCollaborators collaborators)
           const auto proxy = m_c.appStore->amountParsingProxy.get();
           if (amount.get().isEmpty() || !token || !proxy || m_amountError.get())
               return false;
-          const std::optional<Money> parsed = proxy->tryParseCryptoString(smartAmountSanitizer(amount.get()), token);
+          const std::optional<Money> parsed =
+              proxy->tryParseCryptoString(smartAmountSanitizer(amount.get()), token);
           return parsed && parsed->amount() > 0;
       }),
       m_amountDisplay([this] {
@@ -445,7 +451,8 @@ BridgeViewModel::BridgeViewModel(BridgeViewModelCollaborators collaborators)
             std::chrono::steady_clock::now().time_since_epoch());
     };
     // A transfer in flight when the application last closed is followed again from now on.
-    resumePollingForActiveTransfers(reactive::untracked([&] { return WalletChangeListenerViewModel::wallet.get(); }));
+    resumePollingForActiveTransfers(
+        reactive::untracked([&] { return WalletChangeListenerViewModel::wallet.get(); }));
 }
 
 BridgeViewModel::~BridgeViewModel() {
@@ -500,7 +507,7 @@ QCoro::Task<> BridgeViewModel::ensureFiatPriceTask(CryptoCurrency::Ptr currency)
         throw StateError(QStringLiteral("No currency to price"));
     if (!m_c.fiatConversionStore || m_c.fiatConversionStore->prices.contains(currency))
         co_return;
-    const auto alive = m_alive;
+    // Only what the task holds is used after the wait: the view model may be gone by then.
     const auto store = m_c.fiatConversionStore;
     try {
         if (!m_c.priceSource || !m_c.settingsStore)
@@ -515,7 +522,6 @@ QCoro::Task<> BridgeViewModel::ensureFiatPriceTask(CryptoCurrency::Ptr currency)
         printV(QStringLiteral("Error ensuring fiat price for ") + currency->title() + QStringLiteral(": ") +
                describeError(std::current_exception()));
     }
-    (void)alive;
 }
 
 namespace {
@@ -536,11 +542,13 @@ void BridgeViewModel::ensureFiatPriceForSelectedToken() {
 
 void BridgeViewModel::ensureFiatPriceForNativeCurrency() {
     const auto w = WalletChangeListenerViewModel::wallet.get();
-    (void)logged(ensureFiatPriceTask(w ? w->currency() : nullptr), QStringLiteral("Error ensuring fiat price: "));
+    (void)logged(ensureFiatPriceTask(w ? w->currency() : nullptr),
+                 QStringLiteral("Error ensuring fiat price: "));
 }
 
 void BridgeViewModel::loadReceivingWalletOptions() {
-    (void)logged(loadReceivingWalletOptionsTask(), QStringLiteral("Error loading receiving wallet options: "));
+    (void)logged(loadReceivingWalletOptionsTask(),
+                 QStringLiteral("Error loading receiving wallet options: "));
 }
 
 QCoro::Task<> BridgeViewModel::loadReceivingWalletOptionsTask() {
@@ -558,13 +566,15 @@ QCoro::Task<> BridgeViewModel::loadReceivingWalletOptionsTask() {
             for (const std::shared_ptr<WalletInfo>& record : WalletInfo::getAll()) {
                 if (record->type != *type || record->hardwareWalletType)
                     continue;
-                options.push_back({record, record->name == current,
-                                   m_c.walletManager ? m_c.walletManager->getGroupName(*record) : std::nullopt});
+                options.push_back(
+                    {record, record->name == current,
+                     m_c.walletManager ? m_c.walletManager->getGroupName(*record) : std::nullopt});
             }
         }
         bridgeReceivingWalletOptions.set(std::move(options));
     } catch (...) {
-        printV(QStringLiteral("Error loading receiving wallet options: ") + describeError(std::current_exception()));
+        printV(QStringLiteral("Error loading receiving wallet options: ") +
+               describeError(std::current_exception()));
     }
     isBridgeReceivingWalletListLoading.set(false);
 }
@@ -687,8 +697,8 @@ QCoro::Task<> BridgeViewModel::executeBridgeTask() {
             throw StateError(QStringLiteral("Sending a bridge transfer is not available"));
         const auto broadcast = m_c.broadcast;
         QCoro::Task<QString> signing = evmProxy()->executeUSDT0Transfer(
-            *w, baseUnits, destination, &EVMChainTransactionPriority::medium(), *currentQuote, recipient, source,
-            token, usesBlinkProtection(source));
+            *w, baseUnits, destination, &EVMChainTransactionPriority::medium(), *currentQuote, recipient,
+            source, token, usesBlinkProtection(source));
         const QString raw = co_await std::move(signing);
         const QString hash = transactionHash(raw);
         QCoro::Task<void> sending = broadcast(w, raw);

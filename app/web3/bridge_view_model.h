@@ -75,7 +75,9 @@ public:
     static bool usesBlinkProtection(int sourceChainId) { return sourceChainId == 1 || sourceChainId == 8453; }
 
     // ---- the interface ----
-    std::shared_ptr<WalletBase> wallet() const override { return WalletChangeListenerViewModel::wallet.get(); }
+    std::shared_ptr<WalletBase> wallet() const override {
+        return WalletChangeListenerViewModel::wallet.get();
+    }
     void applyInitialBridgeToken(CryptoCurrency::Ptr token) override;
     void setSelectedToken(CryptoCurrency::Ptr token) { selectedToken.set(std::move(token)); }
     void setAmount(const QString& text) override { amount.set(text); }

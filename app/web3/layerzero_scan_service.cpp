@@ -114,7 +114,8 @@ bool destinationIs(const std::optional<LayerZeroDestination>& destination, QLati
 } // namespace
 
 bool LayerZeroMessageStatus::isDelivered() const {
-    return nameIs(status, QLatin1String("DELIVERED")) || destinationIs(destination, QLatin1String("DELIVERED")) ||
+    return nameIs(status, QLatin1String("DELIVERED")) ||
+           destinationIs(destination, QLatin1String("DELIVERED")) ||
            destinationIs(destination, QLatin1String("SUCCEEDED"));
 }
 
@@ -137,13 +138,16 @@ LayerZeroMessageStatus LayerZeroMessageStatus::fromJson(const QJsonValue& messag
     out.destination = nested(o, "destination", [](const QJsonObject& d) {
         return LayerZeroDestination{
             text(d, "status"), nested(d, "tx", transaction),
-            nested(d, "nativeDrop", [](const QJsonObject& n) { return LayerZeroNativeDrop{text(n, "status")}; }),
-            nested(d, "lzCompose", [](const QJsonObject& c) { return LayerZeroLzCompose{text(c, "status")}; })};
+            nested(d, "nativeDrop",
+                   [](const QJsonObject& n) { return LayerZeroNativeDrop{text(n, "status")}; }),
+            nested(d, "lzCompose",
+                   [](const QJsonObject& c) { return LayerZeroLzCompose{text(c, "status")}; })};
     });
     out.verification = nested(o, "verification", [](const QJsonObject& v) {
-        return LayerZeroVerification{nested(v, "dvn", dvn), nested(v, "sealer", [](const QJsonObject& s) {
-                                         return LayerZeroSealer{text(s, "status"), nested(s, "tx", transaction)};
-                                     })};
+        return LayerZeroVerification{
+            nested(v, "dvn", dvn), nested(v, "sealer", [](const QJsonObject& s) {
+                return LayerZeroSealer{text(s, "status"), nested(s, "tx", transaction)};
+            })};
     });
     return out;
 }
@@ -189,7 +193,8 @@ std::optional<LayerZeroMessageStatus> LayerZeroScanService::parseAnswer(const QB
     }
 }
 
-QCoro::Task<std::optional<LayerZeroMessageStatus>> LayerZeroScanService::getMessageStatus(QString sourceTxHash) {
+QCoro::Task<std::optional<LayerZeroMessageStatus>>
+LayerZeroScanService::getMessageStatus(QString sourceTxHash) {
     try {
         const QUrl url(LayerZeroScanEndpoints::current().baseUrl + QStringLiteral("/messages/tx/") +
                        QString::fromLatin1(QUrl::toPercentEncoding(sourceTxHash)));

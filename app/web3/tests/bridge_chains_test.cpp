@@ -84,10 +84,12 @@ protected:
         auto made = std::make_unique<test::GanacheNode>(options);
         made->rpc(QStringLiteral("evm_setAccountCode"),
                   {evmchain::EVMChainWallet::usdcContractAddress(chainId), test::fixtureTokenCode()});
-        made->rpc(QStringLiteral("evm_setAccountCode"), {*USDT0Config::getUsdt0TokenAddress(chainId), test::fixtureTokenCode()});
+        made->rpc(QStringLiteral("evm_setAccountCode"),
+                  {*USDT0Config::getUsdt0TokenAddress(chainId), test::fixtureTokenCode()});
         if (oft)
             made->rpc(QStringLiteral("evm_setAccountCode"),
-                      {*USDT0Config::getOftContractAddress(chainId), test::fixtureContractCode(QStringLiteral("MockOft"))});
+                      {*USDT0Config::getOftContractAddress(chainId),
+                       test::fixtureContractCode(QStringLiteral("MockOft"))});
         return made;
     }
     static QString account(test::GanacheNode& ganache, int index) {
@@ -98,7 +100,8 @@ protected:
         ganache.rpc(QStringLiteral("eth_sendTransaction"),
                     {QJsonObject{{QStringLiteral("from"), account(ganache, 1)},
                                  {QStringLiteral("to"), *USDT0Config::getUsdt0TokenAddress(chainId)},
-                                 {QStringLiteral("data"), QStringLiteral("0x40c10f19") + addressWord(to) + word(amount)}}});
+                                 {QStringLiteral("data"),
+                                  QStringLiteral("0x40c10f19") + addressWord(to) + word(amount)}}});
     }
     static quint64 balanceOf(test::GanacheNode& ganache, int chainId, const QString& owner) {
         return quantity(ganache.rpc(
@@ -115,8 +118,8 @@ protected:
                                          QDateTime::currentDateTime(), QString(), QString(), false);
         info->derivationInfo = std::make_shared<DerivationInfo>();
         auto made = std::make_shared<evmchain::EVMChainWallet>(
-            info, evmchain::EVMChainWallet::Keys{std::nullopt, kKey, std::nullopt}, QStringLiteral("pw"), files,
-            chainId);
+            info, evmchain::EVMChainWallet::Keys{std::nullopt, kKey, std::nullopt}, QStringLiteral("pw"),
+            files, chainId);
         test::runTask(made->init());
         Node::Params params;
         params.uri = ganache.hostPort();
@@ -188,15 +191,18 @@ TEST_F(BridgeChainsTest, AQuotedSendFromEthereumIsFollowedUntilTheTokensArriveOn
     EXPECT_EQ(vm->quote.get()->nativeFee, BigInt("1000000000000000"));
     EXPECT_EQ(vm->quoteNativeFeeFormattedForDisplay(), QStringLiteral("0.001 ETH"));
 
-    const quint64 nonce = quantity(ethereum->rpc(QStringLiteral("eth_getTransactionCount"), {owner, QStringLiteral("latest")}));
+    const quint64 nonce =
+        quantity(ethereum->rpc(QStringLiteral("eth_getTransactionCount"), {owner, QStringLiteral("latest")}));
     test::runTask(vm->executeBridgeTask());
     ASSERT_EQ(vm->executeError.get(), std::nullopt);
     ASSERT_TRUE(vm->lastCreatedBridgeTransfer.get());
     const BridgeTransfer sent = *vm->lastCreatedBridgeTransfer.get();
     // The approval was mined first, then the send went with the fee as its value.
-    EXPECT_EQ(quantity(ethereum->rpc(QStringLiteral("eth_getTransactionCount"), {owner, QStringLiteral("latest")})),
-              nonce + 2);
-    const QJsonObject mined = ethereum->rpc(QStringLiteral("eth_getTransactionByHash"), {sent.sourceTxHash}).toObject();
+    EXPECT_EQ(
+        quantity(ethereum->rpc(QStringLiteral("eth_getTransactionCount"), {owner, QStringLiteral("latest")})),
+        nonce + 2);
+    const QJsonObject mined =
+        ethereum->rpc(QStringLiteral("eth_getTransactionByHash"), {sent.sourceTxHash}).toObject();
     ASSERT_FALSE(mined.isEmpty()) << sent.sourceTxHash.toStdString();
     EXPECT_EQ(quantity(mined[QStringLiteral("value")]), 1000000000000000u);
     EXPECT_EQ(mined[QStringLiteral("to")].toString(), USDT0Config::getOftContractAddress(1)->toLower());
@@ -253,7 +259,8 @@ TEST_F(BridgeChainsTest, ASendThatRevertsOnTheSourceChainFails) {
     ASSERT_TRUE(test::waitUntil([&] { return !source->receipt(hash).isEmpty(); }));
     ASSERT_EQ(source->receipt(hash)[QStringLiteral("status")].toString(), QStringLiteral("0x0"));
     clock.advance(2s);
-    ASSERT_TRUE(test::waitUntil([&] { return history.walletTransfers().front().status == QLatin1String("failed"); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return history.walletTransfers().front().status == QLatin1String("failed"); }));
     EXPECT_EQ(history.walletTransfers().front().errorMessage, QStringLiteral("Transaction reverted"));
     EXPECT_EQ(history.pastTransfers().size(), 1u);
 }

@@ -5,10 +5,10 @@
 
 #include "app_core/authentication_store.h"
 #include "app_core/registry_setup.h"
-#include "core_services/service_registry.h"
 #include "core/app_database.h"
 #include "core/erc20_token.h"
 #include "core/state_error.h"
+#include "core_services/service_registry.h"
 #include "settings/fiat_currency.h"
 #include "wallets/evm/usdt0/usdt0_config.h"
 
@@ -33,7 +33,8 @@ using namespace std::chrono_literals;
 
 const QString kRecipient = QStringLiteral("0x3535353535353535353535353535353535353535");
 // A signed transfer as raw hex; its id is the Keccak-256 of these bytes.
-const QString kRaw = QStringLiteral("0xf86c0a8502540be400825208943535353535353535353535353535353535353535880de0b6b3a76400008025a0");
+const QString kRaw = QStringLiteral(
+    "0xf86c0a8502540be400825208943535353535353535353535353535353535353535880de0b6b3a76400008025a0");
 
 // An EVM wallet of a name on a selected chain, at one address.
 class ChainWallet : public test::StubWallet {
@@ -56,7 +57,9 @@ public:
         return chain ? chain->selectedChain : std::nullopt;
     }
     QList<ChainInfo> getAllChains() override { return m_real.getAllChains(); }
-    std::optional<WalletType> getWalletTypeByChainId(int id) override { return m_real.getWalletTypeByChainId(id); }
+    std::optional<WalletType> getWalletTypeByChainId(int id) override {
+        return m_real.getWalletTypeByChainId(id);
+    }
     std::optional<QString> getExplorerUrlForChainId(int id) override {
         if (noExplorer.count(id))
             return std::nullopt;
@@ -88,9 +91,10 @@ public:
         int source;
         bool blink;
     };
-    QCoro::Task<QString> executeUSDT0Transfer(WalletBase&, BigInt amount, int destination, const TransactionPriority*,
-                                              BridgeQuote, QString recipient, int source,
-                                              std::shared_ptr<const Erc20Token>, bool blink) override {
+    QCoro::Task<QString> executeUSDT0Transfer(WalletBase&, BigInt amount, int destination,
+                                              const TransactionPriority*, BridgeQuote, QString recipient,
+                                              int source, std::shared_ptr<const Erc20Token>,
+                                              bool blink) override {
         sent.push_back({amount, destination, recipient, source, blink});
         // Each send its own signed bytes, so its own hash.
         co_return kRaw + QStringLiteral("%1").arg(sent.size(), 2, 16, QLatin1Char('0'));
@@ -151,7 +155,8 @@ std::shared_ptr<const Erc20Token> usdt0(int chainId, const QString& title = QStr
     return std::make_shared<Erc20Token>(args);
 }
 
-BridgeTransfer stored(const QString& id, const QString& wallet, const QString& status, qint64 createdAt = 1000) {
+BridgeTransfer stored(const QString& id, const QString& wallet, const QString& status,
+                      qint64 createdAt = 1000) {
     BridgeTransfer t;
     t.id = id;
     t.walletId = wallet;
@@ -268,12 +273,9 @@ TEST_F(BridgeViewModelTest, TokensAndDestinationsFollowTheWalletAndItsChain) {
         std::optional<int> chain;
         std::vector<int> destinations;
     } cases[] = {
-        {WalletType::bitcoin, std::nullopt, {}},
-        {WalletType::ethereum, 1, {137, 42161}},
-        {WalletType::polygon, 137, {1, 42161}},
-        {WalletType::arbitrum, 42161, {1, 137}},
-        {WalletType::base, 8453, {1, 137, 42161}},
-        {WalletType::bsc, 56, {1, 137, 42161}},
+        {WalletType::bitcoin, std::nullopt, {}},        {WalletType::ethereum, 1, {137, 42161}},
+        {WalletType::polygon, 137, {1, 42161}},         {WalletType::arbitrum, 42161, {1, 137}},
+        {WalletType::base, 8453, {1, 137, 42161}},      {WalletType::bsc, 56, {1, 137, 42161}},
         {WalletType::robinhood, 4663, {1, 137, 42161}},
     };
     for (const auto& c : cases) {
@@ -281,8 +283,8 @@ TEST_F(BridgeViewModelTest, TokensAndDestinationsFollowTheWalletAndItsChain) {
         auto wallet = useWallet(QStringLiteral("W"), c.type, c.chain);
         // Base, BNB Smart Chain and the Robinhood chain hold a token that is not USDT0 there.
         if (c.chain && !USDT0Config::getUsdt0TokenAddress(*c.chain))
-            wallet->setBalance(usdt0(137), std::make_shared<Balance>(Money(BigInt(5), usdt0(137)),
-                                                                     Money::zero(usdt0(137))));
+            wallet->setBalance(
+                usdt0(137), std::make_shared<Balance>(Money(BigInt(5), usdt0(137)), Money::zero(usdt0(137))));
         auto vm = make();
         EXPECT_EQ(vm->sourceChainId(), c.chain && c.type != WalletType::bitcoin ? c.chain : std::nullopt);
         const bool hasUsdt0 = c.chain && USDT0Config::getUsdt0TokenAddress(*c.chain).has_value();
@@ -321,7 +323,8 @@ TEST_F(BridgeViewModelTest, AmountRulesAndTheirMessages) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         fill(*vm, QString::fromUtf8(c.typed));
-        EXPECT_EQ(vm->amountError(), c.amountError ? std::optional(QString::fromUtf8(*c.amountError)) : std::nullopt);
+        EXPECT_EQ(vm->amountError(),
+                  c.amountError ? std::optional(QString::fromUtf8(*c.amountError)) : std::nullopt);
         EXPECT_EQ(vm->canProceedToDestinationNetwork(), c.canProceed);
         vm->quote.set(std::nullopt);
         test::runTask(vm->loadQuoteTask());
@@ -472,17 +475,36 @@ TEST_F(BridgeViewModelTest, ReceiptAndMessageOutcomes) {
         std::optional<const char*> error;
         std::optional<const char*> statusMessage;
     } cases[] = {
-        {"reverted at the third check", {std::nullopt, std::nullopt, false}, std::nullopt, "failed",
-         "Transaction reverted", std::nullopt},
-        {"failed with its message", {true}, message(QStringLiteral("FAILED"), QStringLiteral("out of gas")), "failed",
-         "out of gas", "out of gas"},
-        {"failed at the destination, no message", {true}, message(std::nullopt, std::nullopt, QStringLiteral("FAILED")),
-         "failed", "Bridge message failed", std::nullopt},
-        {"delivered and failed", {true},
-         message(QStringLiteral("DELIVERED"), QStringLiteral("late"), QStringLiteral("FAILED")), "completed", "late",
+        {"reverted at the third check",
+         {std::nullopt, std::nullopt, false},
+         std::nullopt,
+         "failed",
+         "Transaction reverted",
+         std::nullopt},
+        {"failed with its message",
+         {true},
+         message(QStringLiteral("FAILED"), QStringLiteral("out of gas")),
+         "failed",
+         "out of gas",
+         "out of gas"},
+        {"failed at the destination, no message",
+         {true},
+         message(std::nullopt, std::nullopt, QStringLiteral("FAILED")),
+         "failed",
+         "Bridge message failed",
+         std::nullopt},
+        {"delivered and failed",
+         {true},
+         message(QStringLiteral("DELIVERED"), QStringLiteral("late"), QStringLiteral("FAILED")),
+         "completed",
+         "late",
          "late"},
-        {"lower-case delivered is in flight", {true}, message(QStringLiteral("delivered"), QStringLiteral("x")),
-         "initiated", std::nullopt, "x"},
+        {"lower-case delivered is in flight",
+         {true},
+         message(QStringLiteral("delivered"), QStringLiteral("x")),
+         "initiated",
+         std::nullopt,
+         "x"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -530,11 +552,16 @@ TEST_F(BridgeViewModelTest, AMissingReceiptAfterTheLimitStaysActiveAndIsResumed)
 }
 
 TEST_F(BridgeViewModelTest, MakingTheViewModelResumesOnlyTheCurrentWalletsActiveTransfers) {
-    store->addTransfer(stored(QStringLiteral("a-submitted"), QStringLiteral("Main"), QStringLiteral("submitted"), 1));
-    store->addTransfer(stored(QStringLiteral("a-confirming"), QStringLiteral("Main"), QStringLiteral("confirming"), 2));
-    store->addTransfer(stored(QStringLiteral("a-initiated"), QStringLiteral("Main"), QStringLiteral("initiated"), 3));
-    store->addTransfer(stored(QStringLiteral("a-completed"), QStringLiteral("Main"), QStringLiteral("completed"), 4));
-    store->addTransfer(stored(QStringLiteral("b-submitted"), QStringLiteral("Other"), QStringLiteral("submitted"), 5));
+    store->addTransfer(
+        stored(QStringLiteral("a-submitted"), QStringLiteral("Main"), QStringLiteral("submitted"), 1));
+    store->addTransfer(
+        stored(QStringLiteral("a-confirming"), QStringLiteral("Main"), QStringLiteral("confirming"), 2));
+    store->addTransfer(
+        stored(QStringLiteral("a-initiated"), QStringLiteral("Main"), QStringLiteral("initiated"), 3));
+    store->addTransfer(
+        stored(QStringLiteral("a-completed"), QStringLiteral("Main"), QStringLiteral("completed"), 4));
+    store->addTransfer(
+        stored(QStringLiteral("b-submitted"), QStringLiteral("Other"), QStringLiteral("submitted"), 5));
     auto vm = make();
     std::vector<QString> keys = vm->activePollKeys();
     std::sort(keys.begin(), keys.end());
@@ -595,9 +622,11 @@ TEST_F(BridgeViewModelTest, TheMessagePhaseEndsAfterItsLimitLeavingTheTransferIn
 }
 
 TEST_F(BridgeViewModelTest, HistoryIsTheCurrentWalletsAndDetailsFollowTheStore) {
-    store->addTransfer(stored(QStringLiteral("mine"), QStringLiteral("Main"), QStringLiteral("initiated"), 2));
+    store->addTransfer(
+        stored(QStringLiteral("mine"), QStringLiteral("Main"), QStringLiteral("initiated"), 2));
     store->addTransfer(stored(QStringLiteral("old"), QStringLiteral("Main"), QStringLiteral("odd text"), 1));
-    store->addTransfer(stored(QStringLiteral("theirs"), QStringLiteral("Other"), QStringLiteral("submitted"), 3));
+    store->addTransfer(
+        stored(QStringLiteral("theirs"), QStringLiteral("Other"), QStringLiteral("submitted"), 3));
     BridgeHistoryViewModel history(store, appStore);
     EXPECT_EQ(history.activeTransfers().size(), 1u);
     ASSERT_EQ(history.pastTransfers().size(), 1u);
@@ -607,7 +636,8 @@ TEST_F(BridgeViewModelTest, HistoryIsTheCurrentWalletsAndDetailsFollowTheStore) 
     useWallet(QStringLiteral("Renamed"), WalletType::polygon, 137);
     EXPECT_TRUE(history.isEmpty());
 
-    BridgeTransfer shown = stored(QStringLiteral("mine"), QStringLiteral("Main"), QStringLiteral("initiated"));
+    BridgeTransfer shown =
+        stored(QStringLiteral("mine"), QStringLiteral("Main"), QStringLiteral("initiated"));
     shown.sourceChainId = 10;
     evm.noExplorer = {10};
     BridgeDetailsViewModel unregistered(store, shown, QStringLiteral("nobody"), nullptr, &evm);
@@ -635,7 +665,8 @@ TEST_F(BridgeViewModelTest, HistoryIsTheCurrentWalletsAndDetailsFollowTheStore) 
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened.front().toString(), items[5].value);
 
-    BridgeTransfer failed = stored(QStringLiteral("mine"), QStringLiteral("Main"), QStringLiteral("failed"), 2);
+    BridgeTransfer failed =
+        stored(QStringLiteral("mine"), QStringLiteral("Main"), QStringLiteral("failed"), 2);
     failed.errorMessage = QStringLiteral("Transaction reverted");
     store->updateTransfer(failed);
     items = details.items();
@@ -705,7 +736,8 @@ TEST_F(BridgeViewModelTest, PricesAreFetchedOnceAndReceivingWalletsAreThoseOfThe
 
     const auto record = [](const QString& name, WalletType type, std::optional<HardwareWalletType> hardware) {
         auto info = WalletInfo::external(WalletBase::idFor(name, type), name, type, false, 0,
-                                         QDateTime::currentDateTime(), QString(), QString(), false, std::nullopt, hardware);
+                                         QDateTime::currentDateTime(), QString(), QString(), false,
+                                         std::nullopt, hardware);
         info->save();
     };
     record(QStringLiteral("Main"), WalletType::arbitrum, std::nullopt);
@@ -738,7 +770,8 @@ TEST_F(BridgeViewModelTest, TheModuleMakesANewFlowModelPerVisitAndDetailsForATra
     EXPECT_NE(first, second);
     EXPECT_EQ(first->wallet(), appStore->wallet.get());
     ASSERT_TRUE(registry.get<BridgeHistoryViewModelInterface>());
-    const BridgeTransfer shown = stored(QStringLiteral("x"), QStringLiteral("Main"), QStringLiteral("completed"));
+    const BridgeTransfer shown =
+        stored(QStringLiteral("x"), QStringLiteral("Main"), QStringLiteral("completed"));
     const auto details = registry.get<BridgeDetailsViewModelInterface>(shown, QStringLiteral("Main"));
     ASSERT_TRUE(details);
     EXPECT_EQ(details->items().front().value, QStringLiteral("Completed"));

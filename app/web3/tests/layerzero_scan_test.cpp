@@ -53,8 +53,8 @@ TEST(LayerZeroScan, ChoosesTheFirstMessageAndRefusesEveryWrongType) {
     const auto tx = LayerZeroScanService::parseAnswer(R"({"source": {"tx": {"blockNumber": 123}}})");
     ASSERT_TRUE(tx && tx->source && tx->source->tx);
     EXPECT_EQ(tx->source->tx->blockNumber, QStringLiteral("123"));
-    const auto dvn =
-        LayerZeroScanService::parseAnswer(R"({"verification": {"dvn": {"dvns": {"x": {"blockNumber": 9}}}}})");
+    const auto dvn = LayerZeroScanService::parseAnswer(
+        R"({"verification": {"dvn": {"dvns": {"x": {"blockNumber": 9}}}}})");
     ASSERT_TRUE(dvn && dvn->verification && dvn->verification->dvn && dvn->verification->dvn->dvns);
     EXPECT_EQ(dvn->verification->dvn->dvns->at(QStringLiteral("x")).blockNumber, 9);
 }
@@ -91,9 +91,8 @@ TEST(LayerZeroScan, AsksThePathOfTheHashAndEveryFaultyAnswerIsNoStatus) {
     test::FakeLayerZeroScan scan(none, QStringLiteral("0x01"), none, QStringLiteral("0x02"));
     const LayerZeroScanEndpoints before = LayerZeroScanEndpoints::current();
     LayerZeroScanEndpoints::replace({scan.baseUrl()});
-    for (const Answer answer :
-         {Answer::fromChains, Answer::notFound, Answer::serverError, Answer::emptyList, Answer::emptyData,
-          Answer::wrongTypes}) {
+    for (const Answer answer : {Answer::fromChains, Answer::notFound, Answer::serverError, Answer::emptyList,
+                                Answer::emptyData, Answer::wrongTypes}) {
         scan.answer = answer;
         EXPECT_EQ(test::runTask(LayerZeroScanService::getMessageStatus(kHash)), std::nullopt)
             << static_cast<int>(answer);

@@ -59,13 +59,14 @@ std::optional<FakeLayerZeroScan::Send> FakeLayerZeroScan::findSend(const QString
 
 bool FakeLayerZeroScan::minted(const Send& send) {
     const QJsonArray logs =
-        m_destination(QStringLiteral("eth_getLogs"),
-                      {QJsonObject{{QStringLiteral("address"), m_destinationToken},
-                                   {QStringLiteral("fromBlock"), QStringLiteral("0x0")},
-                                   {QStringLiteral("toBlock"), QStringLiteral("latest")},
-                                   {QStringLiteral("topics"),
-                                    QJsonArray{kTransferTopic, topicOf(QStringLiteral("0x") + QString(40, u'0')),
-                                               topicOf(send.recipient)}}}})
+        m_destination(
+            QStringLiteral("eth_getLogs"),
+            {QJsonObject{{QStringLiteral("address"), m_destinationToken},
+                         {QStringLiteral("fromBlock"), QStringLiteral("0x0")},
+                         {QStringLiteral("toBlock"), QStringLiteral("latest")},
+                         {QStringLiteral("topics"),
+                          QJsonArray{kTransferTopic, topicOf(QStringLiteral("0x") + QString(40, u'0')),
+                                     topicOf(send.recipient)}}}})
             .toArray();
     for (const QJsonValue& value : logs) {
         const QJsonObject log = value.toObject();
