@@ -92,6 +92,37 @@ SessionProposal readProposal(const QString& topic, qint64 id, const QJsonObject&
     return proposal;
 }
 
+AuthenticateRequest readAuthenticate(const QString& topic, qint64 id, const QJsonObject& params, qint64 nowSeconds) {
+    AuthenticateRequest request;
+    request.id = id;
+    request.pairingTopic = topic;
+    const QJsonObject requester = objectOr(params, QStringLiteral("requester"), true);
+    const QJsonValue publicKey = requester.value(QStringLiteral("publicKey"));
+    try {
+        if (!publicKey.isString())
+            throw Dropped{};
+        request.requesterPublicKey = bytesFromHex(publicKey.toString(), kKeyBytes);
+    } catch (...) {
+        throw Dropped{QStringLiteral("a request whose requester key is not 32 bytes in hex")};
+    }
+    request.requesterMetadata = objectOr(requester, QStringLiteral("metadata"), true);
+    request.authPayload = objectOr(params, QStringLiteral("authPayload"), true);
+    try {
+        checkAuthPayload(request.authPayload);
+    } catch (const WalletConnectError& error) {
+        throw Dropped{QString::fromUtf8(error.what())};
+    }
+    const QJsonValue expiry = params.value(QStringLiteral("expiryTimestamp"));
+    if (!expiry.isUndefined() && !expiry.isNull()) {
+        request.expiryTimestamp = positiveWhole(expiry);
+        if (!request.expiryTimestamp)
+            throw Dropped{QStringLiteral("a request whose expiry is not a time")};
+        if (*request.expiryTimestamp <= nowSeconds)
+            throw Dropped{QStringLiteral("an expired request")};
+    }
+    return request;
+}
+
 } // namespace
 
 PairingClient::PairingClient(RelayClient& relay, std::function<qint64()> nowMs, QObject* parent)
@@ -241,6 +272,18 @@ void PairingClient::received(const RelayMessage& message) {
         if (!firstTime(message.topic, *id))
             return dropped(QStringLiteral("a request id seen before on this topic"));
         answerPairingRequest(message.topic, *id, method.toString());
+        return;
+    }
+    if (method == QStringLiteral("wc_sessionAuthenticate") && message.tag == kSessionAuthenticateTag) {
+        AuthenticateRequest request;
+        try {
+            request = readAuthenticate(message.topic, *id, rpc.value(QStringLiteral("params")).toObject(), now() / 1000);
+        } catch (const Dropped& why) {
+            return dropped(why.reason);
+        }
+        if (!firstTime(message.topic, *id))
+            return dropped(QStringLiteral("a request id seen before on this topic"));
+        emit authenticateRequested(request);
         return;
     }
     if (method != QStringLiteral("wc_sessionPropose"))

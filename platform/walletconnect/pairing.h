@@ -6,6 +6,7 @@
 // dropped with a reason, so that no proposal is handed on twice. Keys stay in memory here; keeping them
 // is the caller's, in the secure store.
 
+#include "walletconnect/auth.h"
 #include "walletconnect/pairing_uri.h"
 #include "walletconnect/relay_client.h"
 
@@ -70,6 +71,8 @@ public:
 
 signals:
     void sessionProposed(const qvwc::SessionProposal& proposal);
+    // A wc_sessionAuthenticate request, its payload checked with typed reads.
+    void authenticateRequested(const qvwc::AuthenticateRequest& request);
     // Why a message on a pairing topic was not used, for the log; never carries the message.
     void messageDropped(const QString& topic, const QString& reason);
     // The peer deleted the pairing (wc_pairingDelete); it is forgotten already.

@@ -92,6 +92,11 @@ QJsonObject eventParams(const QString& chainId, const QString& name, const QJson
     return {{QStringLiteral("event"), QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("data"), data}}},
             {QStringLiteral("chainId"), chainId}};
 }
+QJsonObject authResult(const QJsonArray& cacaos, const QByteArray& responderKey, const QJsonObject& metadata) {
+    return {{QStringLiteral("cacaos"), cacaos},
+            {QStringLiteral("responder"), QJsonObject{{QStringLiteral("publicKey"), hex(responderKey)},
+                                                      {QStringLiteral("metadata"), metadata}}}};
+}
 QJsonObject expiryParams(qint64 expiry) {
     return {{QStringLiteral("expiry"), expiry}};
 }
@@ -407,6 +412,39 @@ QCoro::Task<QString> SignClient::approve(SessionProposal proposal, QJsonObject n
 QCoro::Task<> SignClient::reject(SessionProposal proposal) {
     co_await m_pairing.publish(proposal.pairingTopic, rpcError(proposal.id, kUserRejected, l1("User rejected.")),
                                tags::proposeReject, kRequestTtl);
+}
+
+QCoro::Task<> SignClient::approveAuthenticate(AuthenticateRequest request, QJsonArray cacaos) {
+    if (cacaos.isEmpty())
+        fail(ErrorKind::InvalidNamespaces, l1("no signed CACAO to answer with"));
+    const X25519KeyPair self = generateX25519KeyPair();
+    co_await answerAuthenticate(request, self, rpcResult(request.id, authResult(cacaos, self.publicKey, m_metadata)),
+                                kSessionAuthenticateApproveTag, kSessionAuthenticateTtl);
+}
+
+QCoro::Task<> SignClient::rejectAuthenticate(AuthenticateRequest request) {
+    co_await answerAuthenticate(request, generateX25519KeyPair(), rpcError(request.id, kUserRejected, l1("User rejected.")),
+                                kSessionAuthenticateRejectTag, kSessionAuthenticateRejectTtl);
+}
+
+QCoro::Task<> SignClient::answerAuthenticate(AuthenticateRequest request, X25519KeyPair self, QJsonObject body,
+                                             quint32 tag, qint64 ttl) {
+    if (request.expiryTimestamp && *request.expiryTimestamp <= now() / 1000)
+        fail(ErrorKind::UnknownTopic, l1("the authentication request has expired"));
+    if (m_answeredAuthenticate.contains(request.id))
+        fail(ErrorKind::UnknownTopic, l1("the authentication request was answered already"));
+    m_answeredAuthenticate.insert(request.id);
+    // A fresh key of ours for each answer: the requester derives the key from it, carried in the envelope.
+    const QByteArray symKey = deriveSymKey(self.privateKey, request.requesterPublicKey);
+    const QString topic = topicOfKey(request.requesterPublicKey);
+    const QString sealed =
+        envelopeToWire(sealType1(symKey, self.publicKey, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    try {
+        co_await m_relay.publish(topic, sealed, tag, ttl);
+    } catch (const WalletConnectError&) {
+        m_answeredAuthenticate.remove(request.id);
+        throw;
+    }
 }
 
 QCoro::Task<> SignClient::publishOnSession(QString topic, QJsonObject body, quint32 tag, qint64 ttl) {

@@ -9,6 +9,7 @@
 // session topic is hostile input: it must open with the session key, carry its method's tag, read with
 // typed reads, and a request id already seen on the topic (kept across restarts) is never answered again.
 
+#include "walletconnect/keys.h"
 #include "walletconnect/pairing.h"
 #include "walletconnect/relay_client.h"
 
@@ -18,6 +19,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -90,6 +92,10 @@ public:
     // The session topic.
     QCoro::Task<QString> approve(SessionProposal proposal, QJsonObject namespaces);
     QCoro::Task<> reject(SessionProposal proposal);
+    // The signed CACAOs (buildCacao) to the requester's answer topic in a type 1 envelope, or its rejection
+    // (5000); answered once.
+    QCoro::Task<> approveAuthenticate(AuthenticateRequest request, QJsonArray cacaos);
+    QCoro::Task<> rejectAuthenticate(AuthenticateRequest request);
     // The answer to a pending request: a result, or an error object {code, message}.
     QCoro::Task<> respond(QString topic, qint64 id, QJsonValue result);
     QCoro::Task<> respondError(QString topic, qint64 id, int code, QString message);
@@ -129,6 +135,8 @@ private:
     void handleAnswer(const QString& topic, qint64 id, bool ok);
     QCoro::Task<> publishOnSession(QString topic, QJsonObject body, quint32 tag, qint64 ttl);
     QCoro::Task<> answerPending(QString topic, qint64 id, QJsonObject body);
+    QCoro::Task<> answerAuthenticate(AuthenticateRequest request, X25519KeyPair self, QJsonObject body, quint32 tag,
+                                     qint64 ttl);
     QCoro::Task<> answerNow(QString topic, QJsonObject body, quint32 tag, qint64 ttl);
     QCoro::Task<> deletedByPeer(QString topic, int code, QString message);
     QCoro::Task<> forgetSession(QString topic);
@@ -154,6 +162,7 @@ private:
         QString method;
     };
     QHash<qint64, Outgoing> m_outgoing;
+    QSet<qint64> m_answeredAuthenticate;
     QTimer m_expiryTimer;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Stands in for the platform's WalletConnect v2 wallet client; leaves out Verify, push and link mode.
 
+#include "walletconnect/auth.h"
 #include "walletconnect/envelope.h"
 #include "walletconnect/errors.h"
 #include "walletconnect/keys.h"

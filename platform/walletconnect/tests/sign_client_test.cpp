@@ -415,3 +415,86 @@ TEST_F(WalletConnectSign, endsSessionsByDeletionAndExpiry) {
     restart();
     EXPECT_TRUE(wallet->sign->sessions().isEmpty());
 }
+
+// Session authentication against the SDK's utilities: the payload narrowed as the SDK narrows it, our
+// EIP-4361 text the one the SDK rebuilds from our CACAO, whose signature it verifies; the answer comes in a
+// type 1 envelope on the requester's topic, once; a rejection arrives as 5000.
+TEST_F(WalletConnectSign, authenticatesWithACacaoTheSdkVerifies) {
+    const QString pairingTopic = propose(1735689600000008).pairingTopic;
+    QList<AuthenticateRequest> asked;
+    QObject::connect(wallet->pairing.get(), &PairingClient::authenticateRequested,
+                     [&](const AuthenticateRequest& request) { asked.append(request); });
+    const QStringList supportedChains{kChain};
+    const QStringList supportedMethods{QStringLiteral("personal_sign")};
+    auto authenticate = [&] {
+        return dapp.ask(
+            {{QStringLiteral("op"), QStringLiteral("authenticate")},
+             {QStringLiteral("topic"), pairingTopic},
+             {QStringLiteral("chains"), QJsonArray{kChain, QStringLiteral("eip155:137")}},
+             {QStringLiteral("methods"),
+              QJsonArray{QStringLiteral("personal_sign"), QStringLiteral("eth_signTypedData_v4")}},
+             {QStringLiteral("domain"), QStringLiteral("dapp.test")},
+             {QStringLiteral("uri"), QStringLiteral("https://dapp.test/login")},
+             {QStringLiteral("nonce"), QStringLiteral("32891756")},
+             {QStringLiteral("statement"), QStringLiteral("Sign in to the test dapp.")},
+             {QStringLiteral("supportedChains"), QJsonArray::fromStringList(supportedChains)},
+             {QStringLiteral("supportedMethods"), QJsonArray::fromStringList(supportedMethods)}});
+    };
+    const QJsonObject sent = authenticate();
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
+    const AuthenticateRequest request = asked.first();
+    EXPECT_EQ(request.id, sent.value(QStringLiteral("id")).toInteger());
+    EXPECT_EQ(topicOfKey(request.requesterPublicKey), sent.value(QStringLiteral("answerTopic")).toString());
+    EXPECT_EQ(request.authPayload, sent.value(QStringLiteral("authPayload")).toObject());
+
+    const QJsonObject narrowed = narrowAuthPayload(request.authPayload, supportedChains, supportedMethods);
+    EXPECT_EQ(narrowed, sent.value(QStringLiteral("narrowed")).toObject());
+    EXPECT_EQ(narrowed.value(QStringLiteral("chains")).toArray(), QJsonArray{kChain});
+    EXPECT_THROW(narrowAuthPayload(request.authPayload, supportedChains, {QStringLiteral("eth_sendTransaction")}),
+                 WalletConnectError);
+    EXPECT_THROW(narrowAuthPayload(request.authPayload, {QStringLiteral("eip155:10")}, supportedMethods),
+                 WalletConnectError);
+
+    const QString privateKey = QStringLiteral("0123456789abcdef").repeated(4);
+    auto sign = [&](const QString& message) {
+        return dapp.ask({{QStringLiteral("op"), QStringLiteral("signEip191")},
+                         {QStringLiteral("privateKey"), privateKey},
+                         {QStringLiteral("message"), message}});
+    };
+    const QString iss = QStringLiteral("did:pkh:") + kChain + u':' +
+                        sign(QStringLiteral("-")).value(QStringLiteral("address")).toString();
+    const QString message = formatAuthMessage(narrowed, iss);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("dapp.test wants you to sign in with your Ethereum account:\n")));
+    const QJsonObject cacao =
+        buildCacao(narrowed, iss, sign(message).value(QStringLiteral("signature")).toString());
+    runTask(wallet->sign->approveAuthenticate(request, QJsonArray{cacao}));
+    EXPECT_THROW(runTask(wallet->sign->approveAuthenticate(request, QJsonArray{cacao})), WalletConnectError);
+    const QJsonObject answer =
+        dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitAuthAnswer")}, {QStringLiteral("id"), request.id}});
+    EXPECT_EQ(answer.value(QStringLiteral("tag")).toInt(), 1117);
+    EXPECT_EQ(answer.value(QStringLiteral("type")).toInt(), 1);
+    EXPECT_EQ(answer[QStringLiteral("result")][QStringLiteral("responder")][QStringLiteral("publicKey")].toString(),
+              answer.value(QStringLiteral("sender")).toString());
+    const QJsonArray checked = answer.value(QStringLiteral("checked")).toArray();
+    ASSERT_EQ(checked.size(), 1);
+    EXPECT_EQ(checked[0][QStringLiteral("message")].toString(), message);
+    EXPECT_TRUE(checked[0][QStringLiteral("valid")].toBool());
+
+    // A CACAO signed over another text does not verify.
+    const QJsonObject forged = buildCacao(narrowed, iss, sign(message + u'.').value(QStringLiteral("signature")).toString());
+    const QJsonObject second = authenticate();
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 2; }));
+    runTask(wallet->sign->approveAuthenticate(asked.last(), QJsonArray{forged}));
+    const QJsonObject refused = dapp.ask(
+        {{QStringLiteral("op"), QStringLiteral("awaitAuthAnswer")}, {QStringLiteral("id"), second.value(QStringLiteral("id"))}});
+    EXPECT_FALSE(refused[QStringLiteral("checked")][0][QStringLiteral("valid")].toBool());
+
+    const QJsonObject third = authenticate();
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 3; }));
+    runTask(wallet->sign->rejectAuthenticate(asked.last()));
+    const QJsonObject rejected = dapp.ask(
+        {{QStringLiteral("op"), QStringLiteral("awaitAuthAnswer")}, {QStringLiteral("id"), third.value(QStringLiteral("id"))}});
+    EXPECT_EQ(rejected.value(QStringLiteral("tag")).toInt(), 1118);
+    EXPECT_EQ(rejected[QStringLiteral("error")][QStringLiteral("code")].toInt(), 5000);
+    EXPECT_EQ(rejected.value(QStringLiteral("count")).toInt(), 1);
+}

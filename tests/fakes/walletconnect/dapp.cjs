@@ -141,7 +141,21 @@ function publish(topic, body, tag, ttl) {
     return call('irn_publish', { topic, message, ttl, tag });
 }
 
+const authRequests = new Map(); // answer topic -> { id, privateKey }
+const authAnswers = [];
+
 async function received(data) {
+    const auth = authRequests.get(data.topic);
+    if (auth) {
+        // A type 1 envelope: the key comes from our private key and the sender key it carries.
+        const { type, senderPublicKey } = utils.deserialize({ encoded: data.message });
+        const sender = Buffer.from(senderPublicKey).toString('hex');
+        const symKey = utils.deriveSymKey(auth.privateKey, sender);
+        const body = JSON.parse(utils.decrypt({ symKey, encoded: data.message }));
+        authAnswers.push({ tag: data.tag, type: Number(type[0] ?? type), sender, id: body.id,
+                           result: body.result, error: body.error });
+        return;
+    }
     const symKey = keys.get(data.topic);
     if (!symKey)
         return;
@@ -233,6 +247,50 @@ async function answer(request) {
                                        params: ping ? {} : { code: 6000, message: 'User disconnected.' } },
                       ping ? 1002 : 1000, ping ? 30 : 86400);
         return { id };
+    }
+    case 'authenticate': {
+        // On a pairing made by propose: a request for the chains and, in its ReCap, the methods.
+        const { x25519 } = require('@noble/curves/ed25519');
+        const privateKey = utils.generateRandomBytes32();
+        const publicKey = Buffer.from(x25519.getPublicKey(Buffer.from(privateKey, 'hex'))).toString('hex');
+        const answerTopic = utils.hashKey(publicKey);
+        const id = ++nextId;
+        authRequests.set(answerTopic, { id, privateKey });
+        await call('irn_subscribe', { topic: answerTopic });
+        const recap = utils.createEncodedRecap('eip155', 'request', request.methods);
+        const authPayload = { type: 'caip122', chains: request.chains, domain: request.domain, aud: request.uri,
+                              version: '1', nonce: request.nonce, iat: new Date().toISOString(),
+                              statement: utils.buildRecapStatement(request.statement ?? '', recap),
+                              resources: [recap] };
+        await publish(request.topic, { id, jsonrpc: '2.0', method: 'wc_sessionAuthenticate', params: {
+            requester: { publicKey, metadata: { name: 'Test dapp', description: 'A dapp of the tests',
+                                                url: 'https://dapp.test', icons: [] } },
+            authPayload, expiryTimestamp: Math.floor(Date.now() / 1000) + 3600 } }, 1116, 3600);
+        // What the SDK's own wallet side would narrow it to, for comparison.
+        const narrowed = utils.populateAuthPayload({ authPayload, chains: request.supportedChains,
+                                                     methods: request.supportedMethods });
+        return { id, answerTopic, authPayload, narrowed };
+    }
+    case 'awaitAuthAnswer': {
+        await until(() => authAnswers.some((a) => a.id === request.id));
+        const answer = authAnswers.find((a) => a.id === request.id);
+        const cacaos = answer.result?.cacaos ?? [];
+        const checked = [];
+        for (const cacao of cacaos)
+            checked.push({ message: utils.formatMessage(cacao.p, cacao.p.iss),
+                           valid: await utils.validateSignedCacao({ cacao, projectId: 'test' }) });
+        return { ...answer, checked, count: authAnswers.filter((a) => a.id === request.id).length };
+    }
+    case 'signEip191': {
+        // The tests' signer, standing in for the wallet's account key: personal_sign over the text.
+        const { secp256k1 } = require('@noble/curves/secp256k1');
+        const { keccak_256 } = require('@noble/hashes/sha3');
+        const text = Buffer.from(request.message, 'utf8');
+        const hash = keccak_256(Buffer.concat([Buffer.from(`\x19Ethereum Signed Message:\n${text.length}`), text]));
+        const signature = secp256k1.sign(hash, request.privateKey);
+        const publicKey = secp256k1.getPublicKey(request.privateKey, false).slice(1);
+        const address = '0x' + Buffer.from(keccak_256(publicKey).slice(12)).toString('hex');
+        return { signature: '0x' + signature.toCompactHex() + (27 + signature.recovery).toString(16), address };
     }
     case 'awaitDelete':
         await until(() => deletions.length > 0);
