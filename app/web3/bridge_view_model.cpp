@@ -81,7 +81,9 @@ struct PollSignal {
 struct BridgeViewModel::PollCore {
     std::shared_ptr<AppStore> appStore;
     std::shared_ptr<BridgeTransfersStore> store;
-    EVM* evm = nullptr;
+    // The EVM proxy given, else the process's, looked up when a poll first asks.
+    EVM* givenEvm = nullptr;
+    EVM* evm() const { return givenEvm ? givenEvm : qv::evm(); }
     std::function<QCoro::Task<std::optional<LayerZeroMessageStatus>>(QString)> messageStatus;
     reactive::Scheduler* scheduler = nullptr;
     // The Qt timers when no scheduler was given; held here, as the polls may outlive the view model.
@@ -235,9 +237,10 @@ QCoro::Task<> pollForConfirmation(std::shared_ptr<BridgeViewModel::PollCore> cor
                     const std::shared_ptr<WalletBase> current =
                         reactive::untracked([&] { return core->appStore->wallet.get(); });
                     // Without the EVM family in the build there is no receipt to ask for.
-                    if (core->evm && current) {
+                    EVM* const proxy = core->evm();
+                    if (proxy && current) {
                         QCoro::Task<std::optional<bool>> asking =
-                            core->evm->getTransactionReceipt(*current, transfer.sourceTxHash);
+                            proxy->getTransactionReceipt(*current, transfer.sourceTxHash);
                         receipt = co_await std::move(asking);
                     }
                 } catch (...) {
@@ -434,7 +437,7 @@ BridgeViewModel::BridgeViewModel(BridgeViewModelCollaborators collaborators)
         throw StateError(QStringLiteral("The bridge view model needs the store of its transfers"));
     m_core->appStore = m_c.appStore;
     m_core->store = m_c.transfersStore;
-    m_core->evm = evmProxy();
+    m_core->givenEvm = m_c.evm;
     m_core->messageStatus = m_c.messageStatus ? m_c.messageStatus : [](QString hash) {
         return LayerZeroScanService::getMessageStatus(std::move(hash));
     };
