@@ -1,5 +1,6 @@
 #include "walletconnect/sign_client.h"
 
+#include "walletconnect/envelope.h"
 #include "walletconnect/keys.h"
 
 #include "fake_walletconnect_relay.h"
@@ -497,4 +498,105 @@ TEST_F(WalletConnectSign, authenticatesWithACacaoTheSdkVerifies) {
     EXPECT_EQ(rejected.value(QStringLiteral("tag")).toInt(), 1118);
     EXPECT_EQ(rejected[QStringLiteral("error")][QStringLiteral("code")].toInt(), 5000);
     EXPECT_EQ(rejected.value(QStringLiteral("count")).toInt(), 1);
+
+    // Malformed requests on the pairing are dropped with their reasons and never reach the wallet.
+    QStringList dropped;
+    QObject::connect(wallet->pairing.get(), &PairingClient::messageDropped,
+                     [&](const QString&, const QString& reason) { dropped.append(reason); });
+    const QJsonObject good = sent.value(QStringLiteral("authPayload")).toObject();
+    auto body = [&](qint64 id, const QJsonValue& publicKey, const QJsonObject& payload, qint64 expiry) {
+        return QJsonObject{
+            {QStringLiteral("id"), id},
+            {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+            {QStringLiteral("method"), QStringLiteral("wc_sessionAuthenticate")},
+            {QStringLiteral("params"),
+             QJsonObject{{QStringLiteral("requester"),
+                          QJsonObject{{QStringLiteral("publicKey"), publicKey},
+                                      {QStringLiteral("metadata"), QJsonObject{}}}},
+                         {QStringLiteral("authPayload"), payload},
+                         {QStringLiteral("expiryTimestamp"), expiry}}}};
+    };
+    QJsonObject noDomain = good;
+    noDomain.remove(QStringLiteral("domain"));
+    QJsonObject badChains = good;
+    badChains.insert(QStringLiteral("chains"), QStringLiteral("eip155:1"));
+    QJsonObject badRecap = good;
+    badRecap.insert(QStringLiteral("resources"), QJsonArray{QStringLiteral("urn:recap:e30")});
+    const QString key = QString::fromLatin1(generateX25519KeyPair().publicKey.toHex());
+    const qint64 later = QDateTime::currentSecsSinceEpoch() + 600;
+    const struct {
+        const char* name;
+        QJsonObject body;
+        QString reason;
+    } hostile[] = {
+        {"short requester key", body(9001, QStringLiteral("abcd"), good, later),
+         QStringLiteral("a request whose requester key is not 32 bytes in hex")},
+        {"no domain", body(9002, key, noDomain, later),
+         QStringLiteral("an authentication payload whose domain is missing")},
+        {"chains not a list", body(9003, key, badChains, later),
+         QStringLiteral("an authentication payload whose chains is not a list of a sane length")},
+        {"empty ReCap", body(9004, key, badRecap, later),
+         QStringLiteral("an authentication payload whose ReCap does not read")},
+        {"expired", body(9005, key, good, later - 1200), QStringLiteral("an expired request")},
+    };
+    const QByteArray pairingKey = wallet->pairing->symKeyOf(pairingTopic);
+    for (const auto& c : hostile) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = dropped.size();
+        relay.publishFromPeer(pairingTopic,
+                              envelopeToWire(sealType0(pairingKey, QJsonDocument(c.body).toJson(QJsonDocument::Compact))),
+                              kSessionAuthenticateTag, 300);
+        ASSERT_TRUE(waitUntil([&] { return dropped.size() == before + 1; }));
+        EXPECT_EQ(dropped.last(), c.reason);
+    }
+    EXPECT_EQ(asked.size(), 3);
+}
+
+// The sign-in text against the SDK's own formatMessage for payloads with and without a statement, with a
+// ReCap of several abilities and namespaces, with a plain resource, and with the optional times and id.
+TEST_F(WalletConnectSign, formatsTheSignInTextAsTheSdkDoes) {
+    const QString iss = QStringLiteral("did:pkh:eip155:137:0xab16a96d359ec26a11e2c2b3d8f8b8942d5bfcdb");
+    const QJsonObject base{{QStringLiteral("domain"), QStringLiteral("dapp.test")},
+                           {QStringLiteral("aud"), QStringLiteral("https://dapp.test/login")},
+                           {QStringLiteral("version"), QStringLiteral("1")},
+                           {QStringLiteral("nonce"), QStringLiteral("8bcd3e")},
+                           {QStringLiteral("iat"), QStringLiteral("2026-12-31T18:00:00.000Z")}};
+    const QString recap = encodeRecap(QJsonObject{
+        {QStringLiteral("att"),
+         QJsonObject{{QStringLiteral("eip155"),
+                      QJsonObject{{QStringLiteral("request/personal_sign"), QJsonArray{QJsonObject{}}},
+                                  {QStringLiteral("request/eth_sign"), QJsonArray{QJsonObject{}}},
+                                  {QStringLiteral("push/notify"), QJsonArray{QJsonObject{}}}}},
+                     {QStringLiteral("https://notify.test"),
+                      QJsonObject{{QStringLiteral("manage/all"), QJsonArray{QJsonObject{}}}}}}}});
+    auto with = [&](std::initializer_list<std::pair<const char*, QJsonValue>> fields) {
+        QJsonObject payload = base;
+        for (const auto& [name, value] : fields)
+            payload.insert(QLatin1String(name), value);
+        return payload;
+    };
+    const struct {
+        const char* name;
+        QJsonObject payload;
+    } cases[] = {
+        {"bare", base},
+        {"statement only", with({{"statement", QStringLiteral("Sign in.")}})},
+        {"recap without statement", with({{"resources", QJsonArray{recap}}})},
+        {"recap and statement, times and id",
+         with({{"statement", QStringLiteral("Sign in.")},
+               {"resources", QJsonArray{QStringLiteral("https://dapp.test/terms"), recap}},
+               {"exp", QStringLiteral("2027-01-01T00:00:00.000Z")},
+               {"nbf", QStringLiteral("2026-12-31T00:00:00.000Z")},
+               {"requestId", QStringLiteral("req-7")}})},
+        {"plain resource", with({{"resources", QJsonArray{QStringLiteral("ipfs://bafybeiemxf5abjwjbikoz4mc3a3dla6ual3jsgpdr4cjr3oz3evfyavhwq/")}}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(formatAuthMessage(c.payload, iss),
+                  dapp.ask({{QStringLiteral("op"), QStringLiteral("formatMessage")},
+                            {QStringLiteral("payload"), c.payload},
+                            {QStringLiteral("iss"), iss}})
+                      .value(QStringLiteral("message"))
+                      .toString());
+    }
 }

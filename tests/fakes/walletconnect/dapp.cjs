@@ -281,6 +281,8 @@ async function answer(request) {
                            valid: await utils.validateSignedCacao({ cacao, projectId: 'test' }) });
         return { ...answer, checked, count: authAnswers.filter((a) => a.id === request.id).length };
     }
+    case 'formatMessage':
+        return { message: utils.formatMessage(request.payload, request.iss) };
     case 'signEip191': {
         // The tests' signer, standing in for the wallet's account key: personal_sign over the text.
         const { secp256k1 } = require('@noble/curves/secp256k1');
