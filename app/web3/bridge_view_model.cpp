@@ -13,9 +13,6 @@
 #include "proxies/proxy_globals.h"
 #include "settings/fiat_currency.h"
 
-#include <qvcommon/encoding.h>
-#include <qvcommon/hash.h>
-
 #include <QDateTime>
 
 #include <coroutine>
@@ -42,15 +39,6 @@ bool isEvmWallet(const std::shared_ptr<WalletBase>& wallet) {
 
 QString walletName(const std::shared_ptr<WalletBase>& wallet) {
     return wallet && wallet->walletInfo() ? wallet->walletInfo()->name : QString();
-}
-
-// "0x" and the Keccak-256 of the signed raw transaction: the hash an EVM node files it under.
-QString transactionHash(const QString& rawHex) {
-    const QString digits = rawHex.startsWith(QLatin1String("0x")) ? rawHex.mid(2) : rawHex;
-    const qvcommon::Bytes raw = qvcommon::fromHex(digits.toStdString());
-    const qvcommon::Hash256 hash = qvcommon::keccak256(raw);
-    return QStringLiteral("0x") +
-           QString::fromStdString(qvcommon::toHex(qvcommon::ByteView(hash.data(), hash.size())));
 }
 
 void logLine(const QString& prefix, const std::exception_ptr& error) {
@@ -696,15 +684,14 @@ QCoro::Task<> BridgeViewModel::executeBridgeTask() {
     const QString typed = amount.get();
     std::optional<QString> failure;
     try {
-        if (!m_c.broadcast)
-            throw StateError(QStringLiteral("Sending a bridge transfer is not available"));
-        const auto broadcast = m_c.broadcast;
-        QCoro::Task<QString> signing = evmProxy()->executeUSDT0Transfer(
+        QCoro::Task<std::shared_ptr<PendingTransaction>> signing = evmProxy()->executeUSDT0Transfer(
             *w, baseUnits, destination, &EVMChainTransactionPriority::medium(), *currentQuote, recipient,
             source, token, usesBlinkProtection(source));
-        const QString raw = co_await std::move(signing);
-        const QString hash = transactionHash(raw);
-        QCoro::Task<void> sending = broadcast(w, raw);
+        const std::shared_ptr<PendingTransaction> pending = co_await std::move(signing);
+        if (!pending)
+            throw StateError(QStringLiteral("The bridge transfer could not be built"));
+        const QString hash = pending->evmTxHashFromRawHex().value_or(pending->id());
+        QCoro::Task<void> sending = pending->commit();
         co_await std::move(sending);
         const QDateTime now = QDateTime::currentDateTime();
         BridgeTransfer transfer;

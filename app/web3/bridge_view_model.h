@@ -40,9 +40,6 @@ struct BridgeViewModelCollaborators {
     EVM* evm = nullptr;
     // The scan client's question; empty: LayerZeroScanService.
     std::function<QCoro::Task<std::optional<LayerZeroMessageStatus>>(QString sourceTxHash)> messageStatus;
-    // Broadcasts the signed transfer (raw hex) that the EVM proxy hands back; empty: a send fails before
-    // anything is stored.
-    std::function<QCoro::Task<void>(std::shared_ptr<WalletBase> wallet, QString rawHex)> broadcast;
     // The polls' waits; null: the thread's default scheduler, else Qt timers.
     reactive::Scheduler* scheduler = nullptr;
     // The polls' clock for their limits; empty: the steady clock.

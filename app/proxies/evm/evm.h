@@ -159,14 +159,12 @@ public:
     virtual QCoro::Task<BridgeQuote> quoteUSDT0Transfer(WalletBase& wallet, BigInt amount,
                                                         int destinationChainId, QString recipient,
                                                         int sourceChainId) = 0;
-    // The signed, unsent transfer as raw hex (the transfer goes at the medium priority whatever is
-    // given); from Ethereum a missing allowance is approved and mined first.
-    virtual QCoro::Task<QString> executeUSDT0Transfer(WalletBase& wallet, BigInt amount,
-                                                      int destinationChainId,
-                                                      const TransactionPriority* priority, BridgeQuote quote,
-                                                      QString recipient, int sourceChainId,
-                                                      std::shared_ptr<const Erc20Token> token,
-                                                      bool useBlinkProtection) = 0;
+    // The signed transfer, not yet sent: committing it broadcasts it (it goes at the medium priority
+    // whatever is given); from Ethereum a missing allowance is approved and mined first.
+    virtual QCoro::Task<std::shared_ptr<PendingTransaction>> executeUSDT0Transfer(
+        WalletBase& wallet, BigInt amount, int destinationChainId, const TransactionPriority* priority,
+        BridgeQuote quote, QString recipient, int sourceChainId, std::shared_ptr<const Erc20Token> token,
+        bool useBlinkProtection) = 0;
 
     // Hardware signers: credentials of a chosen device account, the discovery services, and the
     // binding of a service's device to a hardware wallet's signer.

@@ -130,18 +130,14 @@ protected:
         return made;
     }
 
-    std::shared_ptr<BridgeViewModel> make(test::GanacheNode& source) {
+    // The proxy's signed transfer goes out through the wallet's own node connection.
+    std::shared_ptr<BridgeViewModel> make(test::GanacheNode&) {
         BridgeViewModelCollaborators c;
         c.appStore = appStore;
         c.transfersStore = store;
         c.fiatConversionStore = std::make_shared<FiatConversionStore>();
         c.settingsStore = settings;
         c.evm = &proxy;
-        // The node takes the signed transfer as it is.
-        c.broadcast = [node = &source](std::shared_ptr<WalletBase>, QString raw) -> QCoro::Task<void> {
-            node->rpc(QStringLiteral("eth_sendRawTransaction"), {raw});
-            co_return;
-        };
         c.scheduler = &clock;
         c.clock = [this] { return clock.now(); };
         return std::make_shared<BridgeViewModel>(std::move(c));

@@ -32,9 +32,33 @@ using evmchain::USDT0Config;
 using namespace std::chrono_literals;
 
 const QString kRecipient = QStringLiteral("0x3535353535353535353535353535353535353535");
-// A signed transfer as raw hex; its id is the Keccak-256 of these bytes.
+// A signed transfer as raw hex.
 const QString kRaw = QStringLiteral(
     "0xf86c0a8502540be400825208943535353535353535353535353535353535353535880de0b6b3a76400008025a0");
+
+// A signed transfer that notes its broadcast; its hash stands for the node's hash of the raw bytes.
+class SignedTransfer : public PendingTransaction {
+public:
+    SignedTransfer(QString raw, std::vector<QString>* broadcasts) : m_raw(std::move(raw)), m_broadcasts(broadcasts) {}
+    QString id() const override { return {}; }
+    Money amount() const override { return Money::zero(CryptoCurrency::deserialize(currency_raw::eth)); }
+    Money fee() const override { return amount(); }
+    QString amountFormatted() const override { return {}; }
+    QString hex() const override { return m_raw; }
+    QCoro::Task<void> commit() override {
+        m_broadcasts->push_back(m_raw);
+        co_return;
+    }
+    bool shouldCommitUR() const override { return false; }
+    QCoro::Task<QMap<QString, QString>> commitUR() override { co_return QMap<QString, QString>{}; }
+    std::optional<QString> evmTxHashFromRawHex() const override {
+        return QStringLiteral("0x") + QString::number(qHash(m_raw), 16).rightJustified(64, QLatin1Char('0'));
+    }
+
+private:
+    QString m_raw;
+    std::vector<QString>* m_broadcasts;
+};
 
 // An EVM wallet of a name on a selected chain, at one address.
 class ChainWallet : public test::StubWallet {
@@ -91,14 +115,20 @@ public:
         int source;
         bool blink;
     };
-    QCoro::Task<QString> executeUSDT0Transfer(WalletBase&, BigInt amount, int destination,
-                                              const TransactionPriority*, BridgeQuote, QString recipient,
-                                              int source, std::shared_ptr<const Erc20Token>,
-                                              bool blink) override {
+    QCoro::Task<std::shared_ptr<PendingTransaction>> executeUSDT0Transfer(WalletBase&, BigInt amount,
+                                                                          int destination,
+                                                                          const TransactionPriority*,
+                                                                          BridgeQuote, QString recipient,
+                                                                          int source,
+                                                                          std::shared_ptr<const Erc20Token>,
+                                                                          bool blink) override {
         sent.push_back({amount, destination, recipient, source, blink});
         // Each send its own signed bytes, so its own hash.
-        co_return kRaw + QStringLiteral("%1").arg(sent.size(), 2, 16, QLatin1Char('0'));
+        co_return std::make_shared<SignedTransfer>(
+            kRaw + QStringLiteral("%1").arg(sent.size(), 2, 16, QLatin1Char('0')), broadcasts);
     }
+    // Where the signed transfers note their broadcasts.
+    std::vector<QString>* broadcasts = nullptr;
     // While set, a receipt check waits until release() gives it its answer.
     struct Gate {
         std::coroutine_handle<> waiting;
@@ -215,10 +245,7 @@ protected:
             }
             co_return next;
         };
-        c.broadcast = [this](std::shared_ptr<WalletBase>, QString raw) -> QCoro::Task<void> {
-            broadcasts.push_back(raw);
-            co_return;
-        };
+        evm.broadcasts = &broadcasts;
         c.scheduler = &clock;
         c.clock = [this] { return clock.now(); };
         return std::make_shared<BridgeViewModel>(std::move(c));

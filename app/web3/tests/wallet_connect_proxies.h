@@ -203,7 +203,8 @@ public:
     QCoro::Task<BridgeQuote> quoteUSDT0Transfer(WalletBase&, BigInt, int, QString, int) override {
         unused("quoteUSDT0Transfer");
     }
-    QCoro::Task<QString> executeUSDT0Transfer(WalletBase&, BigInt, int, const TransactionPriority*,
+    QCoro::Task<std::shared_ptr<PendingTransaction>> executeUSDT0Transfer(WalletBase&, BigInt, int,
+                                                                          const TransactionPriority*,
                                               BridgeQuote, QString, int, std::shared_ptr<const Erc20Token>,
                                               bool) override {
         unused("executeUSDT0Transfer");

@@ -16,6 +16,7 @@
 #include "ui/classic/wallet_keys/wallet_keys_routes.h"
 #include "ui/classic/wallet_list/wallet_list_routes.h"
 #include "ui/new/accounts/accounts_routes.h"
+#include "ui/new/bridge/bridge_module.h"
 #include "ui/new/buy_sell/buy_sell_module.h"
 #include "ui/new/charts/charts_module.h"
 #include "ui/new/home/assets_history/home_assets_history_module.h"
@@ -64,6 +65,24 @@ AppModule windowServicesModule() {
     return module;
 }
 
+// The bridge pages, each over view models the registry makes: a new flow model for every amount page,
+// the history, and the details of one transfer seen from a wallet.
+AppModule bridgePagesModule() {
+    AppModule module;
+    module.name = "ui/new/bridge";
+    module.registerServices = [](RegistrySetup& setup) {
+        ServiceRegistry* registry = &setup.registry();
+        BridgeViewModelMakers makers;
+        makers.bridge = [registry] { return registry->get<BridgeViewModelInterface>(); };
+        makers.history = [registry] { return registry->get<BridgeHistoryViewModelInterface>(); };
+        makers.details = [registry](const BridgeTransfer& transfer, const QString& walletId) {
+            return registry->get<BridgeDetailsViewModelInterface>(transfer, walletId);
+        };
+        registerBridgePages(*registry, std::move(makers));
+    };
+    return module;
+}
+
 // The buy and sell pages, each amount page over a view model the registry makes for its parameters.
 AppModule buySellPagesModule() {
     AppModule module;
@@ -102,6 +121,7 @@ const WindowModule kWindowModules[] = {
     {dashboardModule, nullptr},
     {assetsModule, nullptr},
     {web3Module, nullptr},
+    {bridgePagesModule, newBridgeRoutes},
     {newHomeModule, newHomeRoutes},
     {newWalletConnectSheetsModule, nullptr},
     {chartsModule, nullptr},

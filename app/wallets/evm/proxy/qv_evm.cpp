@@ -618,17 +618,16 @@ QCoro::Task<BridgeQuote> QVEVM::quoteUSDT0Transfer(WalletBase& wallet, BigInt am
     co_return BridgeQuote{quote.nativeFee, quote.lzTokenFee};
 }
 
-QCoro::Task<QString> QVEVM::executeUSDT0Transfer(WalletBase& wallet, BigInt amount, int destinationChainId,
-                                                 const TransactionPriority*, BridgeQuote quote,
-                                                 QString recipient, int sourceChainId,
-                                                 std::shared_ptr<const Erc20Token> token,
-                                                 bool useBlinkProtection) {
+QCoro::Task<std::shared_ptr<PendingTransaction>>
+QVEVM::executeUSDT0Transfer(WalletBase& wallet, BigInt amount, int destinationChainId, const TransactionPriority*,
+                            BridgeQuote quote, QString recipient, int sourceChainId,
+                            std::shared_ptr<const Erc20Token> token, bool useBlinkProtection) {
     EVMChainWallet& engine = hard(wallet);
     std::shared_ptr<evmchain::PendingEVMChainTransaction> pending =
         co_await evmchain::USDT0Service::executeCrossChainTransfer(
             std::move(amount), destinationChainId, evmchain::USDT0Quote{quote.nativeFee, quote.lzTokenFee},
             std::move(recipient), sourceChainId, std::move(token), useBlinkProtection, engine);
-    co_return pending->hex();
+    co_return pending;
 }
 
 // ---- hardware signers ----

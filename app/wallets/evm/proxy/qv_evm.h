@@ -105,11 +105,11 @@ public:
     QList<ChainInfo> getUSDT0DestinationChains(WalletBase& wallet) override;
     QCoro::Task<BridgeQuote> quoteUSDT0Transfer(WalletBase& wallet, BigInt amount, int destinationChainId,
                                                 QString recipient, int sourceChainId) override;
-    QCoro::Task<QString> executeUSDT0Transfer(WalletBase& wallet, BigInt amount, int destinationChainId,
-                                              const TransactionPriority* priority, BridgeQuote quote,
-                                              QString recipient, int sourceChainId,
-                                              std::shared_ptr<const Erc20Token> token,
-                                              bool useBlinkProtection) override;
+    QCoro::Task<std::shared_ptr<PendingTransaction>>
+    executeUSDT0Transfer(WalletBase& wallet, BigInt amount, int destinationChainId,
+                         const TransactionPriority* priority, BridgeQuote quote, QString recipient,
+                         int sourceChainId, std::shared_ptr<const Erc20Token> token,
+                         bool useBlinkProtection) override;
 
     std::shared_ptr<WalletCredentials> createEVMHardwareWalletCredentials(const HardwareAccountData& account,
                                                                           QString name) override;

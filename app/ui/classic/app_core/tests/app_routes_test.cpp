@@ -97,7 +97,7 @@ TEST(RouteTable, EveryModuleRouteIsListedOnceWithItsKindAndFlags) {
 // Names of pages that are not part of the application show the no-route page, like any unknown name.
 TEST(RouteTable, NamesOfPagesNotBuiltGiveTheNoRoutePage) {
     for (const char* name :
-         {"/settings", "/bridge_receiving_wallet_page"}) {
+         {"/settings"}) {
         const PageRoute route = appRouteTable().createRoute(RouteSettings{QString::fromUtf8(name), {}});
         EXPECT_EQ(noRouteText(route), QStringLiteral("No route defined for ") + QString::fromUtf8(name));
     }
