@@ -655,8 +655,14 @@ void SignClient::received(const RelayMessage& message) {
     if (rpc.contains(QStringLiteral("method"))) {
         const QString method = rpc.value(QStringLiteral("method")).toString();
         const std::optional<quint32> tag = requestTag(method);
-        if (!tag)
+        if (!tag) {
+            // Told so, once, under the tag for methods not registered.
+            if (firstTime(message.topic, *id)) {
+                save();
+                answerNow(message.topic, rpcError(*id, 10001, QStringLiteral("Method unsupported.")), 0, kLongTtl);
+            }
             return dropped(QStringLiteral("a method the session does not take"));
+        }
         if (*tag != message.tag)
             return dropped(QStringLiteral("a request under another tag"));
         if (!rpc.value(QStringLiteral("params")).isObject())
@@ -748,7 +754,9 @@ void SignClient::handleRequest(const Session& session, qint64 id, const QString&
     }
     if (request.contains(QStringLiteral("expiry"))) {
         incoming.expiry = positiveWhole(request.value(QStringLiteral("expiry")));
-        if (!incoming.expiry || *incoming.expiry <= now() / 1000) {
+        // Within five minutes and seven days from now, or answered as expired.
+        const qint64 nowSeconds = now() / 1000;
+        if (!incoming.expiry || *incoming.expiry < nowSeconds + 300 || *incoming.expiry > nowSeconds + 604800) {
             answerNow(topic, rpcError(id, kSessionRequestExpired, QStringLiteral("Session request expired.")),
                       tags::requestResponse, kRequestTtl);
             return;

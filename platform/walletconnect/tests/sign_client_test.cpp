@@ -141,13 +141,14 @@ struct WalletConnectSign : testing::Test {
         return topic;
     }
     QJsonObject dappRequest(const QString& topic, const QString& method, const QString& chain = kChain,
-                            bool publish = true) {
-        return dapp.ask({{QStringLiteral("op"), QStringLiteral("request")},
-                         {QStringLiteral("topic"), topic},
-                         {QStringLiteral("chainId"), chain},
-                         {QStringLiteral("method"), method},
-                         {QStringLiteral("params"), QJsonArray{QStringLiteral("0x68656c6c6f"), kAccount}},
-                         {QStringLiteral("publish"), publish}});
+                            bool publish = true, QJsonObject extra = {}) {
+        extra.insert(QStringLiteral("op"), QStringLiteral("request"));
+        extra.insert(QStringLiteral("topic"), topic);
+        extra.insert(QStringLiteral("chainId"), chain);
+        extra.insert(QStringLiteral("method"), method);
+        extra.insert(QStringLiteral("params"), QJsonArray{QStringLiteral("0x68656c6c6f"), kAccount});
+        extra.insert(QStringLiteral("publish"), publish);
+        return dapp.ask(extra);
     }
     QJsonObject awaitResponse(qint64 id) {
         return dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitResponse")}, {QStringLiteral("id"), id}});
@@ -204,19 +205,43 @@ TEST_F(WalletConnectSign, approvesAndServesTheDappsSession) {
     EXPECT_TRUE(wallet->sign->pendingRequests().isEmpty());
     EXPECT_THROW(runTask(wallet->sign->respond(topic, id, QStringLiteral("0x5167"))), WalletConnectError);
 
+    const qint64 nowSeconds = QDateTime::currentSecsSinceEpoch();
     const struct {
         const char* name;
         QString method;
         QString chain;
+        QJsonObject extra;
         int code;
-    } refused[] = {{"another method", QStringLiteral("eth_sendTransaction"), kChain, 5101},
-                   {"another chain", QStringLiteral("personal_sign"), QStringLiteral("eip155:137"), 5100}};
+        int tag;
+    } refused[] = {
+        {"another method", QStringLiteral("eth_sendTransaction"), kChain, {}, 5101, 1109},
+        {"another chain", QStringLiteral("personal_sign"), QStringLiteral("eip155:137"), {}, 5100, 1109},
+        {"expiry too soon", QStringLiteral("personal_sign"), kChain, {{QStringLiteral("expiry"), nowSeconds + 60}}, 8000,
+         1109},
+        {"expiry too far", QStringLiteral("personal_sign"), kChain,
+         {{QStringLiteral("expiry"), nowSeconds + 8 * 24 * 3600}}, 8000, 1109},
+        {"unregistered method", QStringLiteral("personal_sign"), kChain,
+         {{QStringLiteral("rpcMethod"), QStringLiteral("wc_sessionTeleport")}, {QStringLiteral("tag"), 1190}}, 10001,
+         0},
+    };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        const qint64 refusedId = dappRequest(topic, c.method, c.chain).value(QStringLiteral("id")).toInteger();
-        EXPECT_EQ(awaitResponse(refusedId)[QStringLiteral("error")][QStringLiteral("code")].toInt(), c.code);
+        const qint64 refusedId =
+            dappRequest(topic, c.method, c.chain, true, c.extra).value(QStringLiteral("id")).toInteger();
+        const QJsonObject refusal = awaitResponse(refusedId);
+        EXPECT_EQ(refusal[QStringLiteral("error")][QStringLiteral("code")].toInt(), c.code);
+        EXPECT_EQ(refusal.value(QStringLiteral("tag")).toInt(), c.tag);
     }
-    EXPECT_EQ(wallet->requests.size(), 1);
+    // A request whose expiry is within the window is handed on like any other.
+    const qint64 timed = dappRequest(topic, QStringLiteral("personal_sign"), kChain, true,
+                                     {{QStringLiteral("expiry"), nowSeconds + 900}})
+                             .value(QStringLiteral("id"))
+                             .toInteger();
+    ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 2; }));
+    EXPECT_EQ(wallet->requests.last().expiry, nowSeconds + 900);
+    runTask(wallet->sign->respondError(topic, timed, 4001, QStringLiteral("User rejected the request.")));
+    EXPECT_EQ(awaitResponse(timed)[QStringLiteral("error")][QStringLiteral("code")].toInt(), 4001);
+    EXPECT_EQ(wallet->requests.size(), 2);
 
     EXPECT_FALSE(runTask(wallet->sign->emitEvent(topic, kChain, QStringLiteral("chainChanged"), 1)));
     ASSERT_TRUE(runTask(wallet->sign->emitEvent(topic, kChain, QStringLiteral("accountsChanged"), QJsonArray{kAccount})));

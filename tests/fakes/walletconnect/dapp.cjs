@@ -203,7 +203,7 @@ async function until(condition, timeoutMs = 20000) {
 }
 
 function sessionRequestBody(request) {
-    return { id: request.id ?? ++nextId, jsonrpc: '2.0', method: 'wc_sessionRequest',
+    return { id: request.id ?? ++nextId, jsonrpc: '2.0', method: request.rpcMethod ?? 'wc_sessionRequest',
              params: { request: { method: request.method, params: request.params ?? [],
                                   ...(request.expiry ? { expiry: request.expiry } : {}) },
                        chainId: request.chainId } };
@@ -222,7 +222,7 @@ async function answer(request) {
         const body = sessionRequestBody(request);
         const message = utils.encrypt({ type: 0, symKey: keys.get(request.topic), message: JSON.stringify(body) });
         if (request.publish !== false)
-            await call('irn_publish', { topic: request.topic, message, ttl: 300, tag: 1108 });
+            await call('irn_publish', { topic: request.topic, message, ttl: 300, tag: request.tag ?? 1108 });
         return { id: body.id, message };
     }
     case 'awaitResponse':
