@@ -78,7 +78,7 @@ QCoro::Task<RelayIdentity> loadOrCreateRelayIdentity(qvsecure::SecureStore& secu
 class SignClient : public QObject {
     Q_OBJECT
 public:
-    // All three must outlive the client. `metadata` describes this wallet to dapps.
+    // The relay, pairing and both stores must outlive the client. `metadata` describes this wallet to dapps.
     SignClient(RelayClient& relay, PairingClient& pairing, qvsecure::SecureStore& secure,
                qvprefs::Preferences& prefs, QJsonObject metadata, std::function<qint64()> nowMs = {},
                QObject* parent = nullptr);
