@@ -76,8 +76,9 @@ QString statementWithRecap(const QString& statement, const QJsonObject& recap) {
         QList<std::pair<QString, QString>> abilities; // ability, action
         for (const QString& key : ns.value().toObject().keys())
             abilities.append({key.section(u'/', 0, 0), key.section(u'/', 1, 1)});
-        std::stable_sort(abilities.begin(), abilities.end(),
-                         [](const auto& a, const auto& b) { return a.second.localeAwareCompare(b.second) < 0; });
+        std::stable_sort(abilities.begin(), abilities.end(), [](const auto& a, const auto& b) {
+            return a.second.localeAwareCompare(b.second) < 0;
+        });
         QStringList order;
         QMap<QString, QStringList> actions;
         for (const auto& [ability, action] : abilities) {
@@ -118,8 +119,8 @@ QStringList didPkhSegments(const QString& iss) {
 std::optional<QJsonObject> decodeRecap(const QString& resource) {
     if (!resource.startsWith(kRecapPrefix) || resource.size() > kMaxFieldLength)
         return std::nullopt;
-    const auto decoded =
-        QByteArray::fromBase64Encoding(resource.mid(kRecapPrefix.size()).toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(resource.mid(kRecapPrefix.size()).toLatin1(),
+                                                        QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
     QJsonParseError error;
@@ -130,8 +131,9 @@ std::optional<QJsonObject> decodeRecap(const QString& resource) {
 }
 
 QString encodeRecap(const QJsonObject& recap) {
-    return kRecapPrefix + QString::fromLatin1(QJsonDocument(recap).toJson(QJsonDocument::Compact)
-                                                  .toBase64(QByteArray::OmitTrailingEquals));
+    return kRecapPrefix +
+           QString::fromLatin1(
+               QJsonDocument(recap).toJson(QJsonDocument::Compact).toBase64(QByteArray::OmitTrailingEquals));
 }
 
 void checkAuthPayload(const QJsonObject& payload) {
@@ -196,8 +198,8 @@ QString formatAuthMessage(const QJsonObject& payload, const QString& iss) {
     const QStringList resources = texts(payload, "resources", false);
     if (const std::optional<QJsonObject> recap = lastRecap(resources))
         statement = statementWithRecap(statement, *recap);
-    QStringList lines{field("domain") + QStringLiteral(" wants you to sign in with your Ethereum account:"), did[4],
-                      QString()};
+    QStringList lines{field("domain") + QStringLiteral(" wants you to sign in with your Ethereum account:"),
+                      did[4], QString()};
     if (!statement.isEmpty())
         lines.append(statement);
     lines.append(QString());
@@ -224,7 +226,8 @@ QString formatAuthMessage(const QJsonObject& payload, const QString& iss) {
 QJsonObject buildCacao(const QJsonObject& payload, const QString& iss, const QString& signature) {
     didPkhSegments(iss);
     QJsonObject p{{QStringLiteral("iss"), iss}};
-    for (const char* name : {"domain", "aud", "version", "nonce", "iat", "statement", "requestId", "resources", "nbf", "exp"})
+    for (const char* name :
+         {"domain", "aud", "version", "nonce", "iat", "statement", "requestId", "resources", "nbf", "exp"})
         if (payload.contains(QLatin1String(name)))
             p.insert(QLatin1String(name), payload.value(QLatin1String(name)));
     return {{QStringLiteral("h"), QJsonObject{{QStringLiteral("t"), QStringLiteral("caip122")}}},

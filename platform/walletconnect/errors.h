@@ -10,14 +10,14 @@
 namespace qvwc {
 
 enum class ErrorKind {
-    InvalidUri,       // a pairing URI that is not one this client can pair with
-    InvalidKey,       // a key of the wrong length or encoding, or one no agreement can use
-    InvalidEnvelope,  // an envelope of an unknown type, too short, too long or not base64
-    DecryptionFailed, // the envelope did not open with the key: tampered, wrong key or wrong tag
-    InvalidJwt,       // a relay token that is malformed, badly signed or out of its time
-    RelayRefused,     // the relay answered a request with an error; asking again would not help
-    RelayUnavailable, // no answer from the relay after every attempt: offline, cut or silent
-    UnknownTopic,     // a pairing, session or pending request this client does not hold
+    InvalidUri,        // a pairing URI that is not one this client can pair with
+    InvalidKey,        // a key of the wrong length or encoding, or one no agreement can use
+    InvalidEnvelope,   // an envelope of an unknown type, too short, too long or not base64
+    DecryptionFailed,  // the envelope did not open with the key: tampered, wrong key or wrong tag
+    InvalidJwt,        // a relay token that is malformed, badly signed or out of its time
+    RelayRefused,      // the relay answered a request with an error; asking again would not help
+    RelayUnavailable,  // no answer from the relay after every attempt: offline, cut or silent
+    UnknownTopic,      // a pairing, session or pending request this client does not hold
     InvalidNamespaces, // namespaces that do not cover what the proposal requires
 };
 

@@ -92,7 +92,8 @@ SessionProposal readProposal(const QString& topic, qint64 id, const QJsonObject&
     return proposal;
 }
 
-AuthenticateRequest readAuthenticate(const QString& topic, qint64 id, const QJsonObject& params, qint64 nowSeconds) {
+AuthenticateRequest readAuthenticate(const QString& topic, qint64 id, const QJsonObject& params,
+                                     qint64 nowSeconds) {
     AuthenticateRequest request;
     request.id = id;
     request.pairingTopic = topic;
@@ -152,7 +153,8 @@ QCoro::Task<PairingUri> PairingClient::pair(QString uri) {
 namespace {
 
 QJsonObject trueResult(qint64 id) {
-    return {{QStringLiteral("id"), id}, {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
             {QStringLiteral("result"), true}};
 }
 
@@ -160,8 +162,9 @@ QJsonObject pairingDeleteBody(qint64 id) {
     return {{QStringLiteral("id"), id},
             {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
             {QStringLiteral("method"), QStringLiteral("wc_pairingDelete")},
-            {QStringLiteral("params"), QJsonObject{{QStringLiteral("code"), 6000},
-                                                   {QStringLiteral("message"), QStringLiteral("User disconnected.")}}}};
+            {QStringLiteral("params"),
+             QJsonObject{{QStringLiteral("code"), 6000},
+                         {QStringLiteral("message"), QStringLiteral("User disconnected.")}}}};
 }
 
 } // namespace
@@ -215,7 +218,8 @@ QCoro::Task<> PairingClient::answerPairingRequest(QString topic, qint64 id, QStr
     const bool deletion = method == QString::fromLatin1("wc_pairingDelete");
     const QPointer<PairingClient> alive(this);
     try {
-        co_await publish(topic, trueResult(id), deletion ? kPairingDeleteResponseTag : kPairingPingResponseTag,
+        co_await publish(topic, trueResult(id),
+                         deletion ? kPairingDeleteResponseTag : kPairingPingResponseTag,
                          deletion ? kPairingDeleteTtl : kPairingPingTtl);
     } catch (const WalletConnectError&) {
         // An answer that did not go out is not retried; the peer asks again or gives up.
@@ -277,7 +281,8 @@ void PairingClient::received(const RelayMessage& message) {
     if (method == QStringLiteral("wc_sessionAuthenticate") && message.tag == kSessionAuthenticateTag) {
         AuthenticateRequest request;
         try {
-            request = readAuthenticate(message.topic, *id, rpc.value(QStringLiteral("params")).toObject(), now() / 1000);
+            request = readAuthenticate(message.topic, *id, rpc.value(QStringLiteral("params")).toObject(),
+                                       now() / 1000);
         } catch (const Dropped& why) {
             return dropped(why.reason);
         }

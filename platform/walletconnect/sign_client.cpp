@@ -63,7 +63,8 @@ QJsonObject rpcRequest(qint64 id, const QString& method, const QJsonObject& para
             {QStringLiteral("params"), params}};
 }
 QJsonObject rpcResult(qint64 id, const QJsonValue& result) {
-    return {{QStringLiteral("id"), id}, {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
             {QStringLiteral("result"), result}};
 }
 QJsonObject rpcError(qint64 id, int code, const QString& message) {
@@ -82,17 +83,18 @@ QJsonObject approveResult(const QByteArray& responderPublicKey) {
 QJsonObject settleParams(const QByteArray& controllerKey, const QJsonObject& metadata,
                          const QJsonObject& namespaces, qint64 expiry) {
     return {{QStringLiteral("relay"), irnRelay()},
-            {QStringLiteral("controller"),
-             QJsonObject{{QStringLiteral("publicKey"), hex(controllerKey)},
-                         {QStringLiteral("metadata"), metadata}}},
+            {QStringLiteral("controller"), QJsonObject{{QStringLiteral("publicKey"), hex(controllerKey)},
+                                                       {QStringLiteral("metadata"), metadata}}},
             {QStringLiteral("namespaces"), namespaces},
             {QStringLiteral("expiry"), expiry}};
 }
 QJsonObject eventParams(const QString& chainId, const QString& name, const QJsonValue& data) {
-    return {{QStringLiteral("event"), QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("data"), data}}},
+    return {{QStringLiteral("event"),
+             QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("data"), data}}},
             {QStringLiteral("chainId"), chainId}};
 }
-QJsonObject authResult(const QJsonArray& cacaos, const QByteArray& responderKey, const QJsonObject& metadata) {
+QJsonObject authResult(const QJsonArray& cacaos, const QByteArray& responderKey,
+                       const QJsonObject& metadata) {
     return {{QStringLiteral("cacaos"), cacaos},
             {QStringLiteral("responder"), QJsonObject{{QStringLiteral("publicKey"), hex(responderKey)},
                                                       {QStringLiteral("metadata"), metadata}}}};
@@ -101,7 +103,8 @@ QJsonObject expiryParams(qint64 expiry) {
     return {{QStringLiteral("expiry"), expiry}};
 }
 QJsonObject deleteParams() {
-    return {{QStringLiteral("code"), kUserDisconnected}, {QStringLiteral("message"), QStringLiteral("User disconnected.")}};
+    return {{QStringLiteral("code"), kUserDisconnected},
+            {QStringLiteral("message"), QStringLiteral("User disconnected.")}};
 }
 
 QStringList strings(const QJsonValue& value) {
@@ -154,11 +157,13 @@ bool coversRequired(const QJsonObject& required, const QJsonObject& namespaces) 
 
 // The tag each request method must arrive under.
 std::optional<quint32> requestTag(const QString& method) {
-    static const QHash<QString, quint32> table{
-        {QStringLiteral("wc_sessionRequest"), tags::request}, {QStringLiteral("wc_sessionPing"), tags::ping},
-        {QStringLiteral("wc_sessionDelete"), tags::deletion}, {QStringLiteral("wc_sessionEvent"), tags::event},
-        {QStringLiteral("wc_sessionExtend"), tags::extend},   {QStringLiteral("wc_sessionUpdate"), 1104},
-        {QStringLiteral("wc_sessionSettle"), tags::settle}};
+    static const QHash<QString, quint32> table{{QStringLiteral("wc_sessionRequest"), tags::request},
+                                               {QStringLiteral("wc_sessionPing"), tags::ping},
+                                               {QStringLiteral("wc_sessionDelete"), tags::deletion},
+                                               {QStringLiteral("wc_sessionEvent"), tags::event},
+                                               {QStringLiteral("wc_sessionExtend"), tags::extend},
+                                               {QStringLiteral("wc_sessionUpdate"), 1104},
+                                               {QStringLiteral("wc_sessionSettle"), tags::settle}};
     const auto it = table.constFind(method);
     return it == table.constEnd() ? std::nullopt : std::optional<quint32>(*it);
 }
@@ -197,8 +202,10 @@ std::optional<Session> sessionFromJson(const QJsonValue& value) {
 }
 
 QJsonObject requestToJson(const SessionRequest& r) {
-    QJsonObject o{{QStringLiteral("topic"), r.topic},   {QStringLiteral("id"), r.id},
-                  {QStringLiteral("chainId"), r.chainId}, {QStringLiteral("method"), r.method},
+    QJsonObject o{{QStringLiteral("topic"), r.topic},
+                  {QStringLiteral("id"), r.id},
+                  {QStringLiteral("chainId"), r.chainId},
+                  {QStringLiteral("method"), r.method},
                   {QStringLiteral("params"), r.params}};
     if (r.expiry)
         o.insert(QStringLiteral("expiry"), *r.expiry);
@@ -284,7 +291,9 @@ void SignClient::save() {
             ids.append(id);
         seen.insert(it.key(), ids);
     }
-    auto text = [](const auto& json) { return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact)); };
+    auto text = [](const auto& json) {
+        return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+    };
     try {
         m_prefs.setString(kPrefsSessions, text(sessions));
         m_prefs.setString(kPrefsPairings, text(pairings));
@@ -404,13 +413,16 @@ QCoro::Task<QString> SignClient::approve(SessionProposal proposal, QJsonObject n
     const qint64 id = newRequestId(now());
     m_outgoing.insert(id, Outgoing{topic, l1("wc_sessionSettle")});
     co_await publishOnSession(
-        topic, rpcRequest(id, l1("wc_sessionSettle"), settleParams(self.publicKey, m_metadata, namespaces, session.expiry)),
+        topic,
+        rpcRequest(id, l1("wc_sessionSettle"),
+                   settleParams(self.publicKey, m_metadata, namespaces, session.expiry)),
         tags::settle, kRequestTtl);
     co_return topic;
 }
 
 QCoro::Task<> SignClient::reject(SessionProposal proposal) {
-    co_await m_pairing.publish(proposal.pairingTopic, rpcError(proposal.id, kUserRejected, l1("User rejected.")),
+    co_await m_pairing.publish(proposal.pairingTopic,
+                               rpcError(proposal.id, kUserRejected, l1("User rejected.")),
                                tags::proposeReject, kRequestTtl);
 }
 
@@ -418,17 +430,19 @@ QCoro::Task<> SignClient::approveAuthenticate(AuthenticateRequest request, QJson
     if (cacaos.isEmpty())
         fail(ErrorKind::InvalidNamespaces, l1("no signed CACAO to answer with"));
     const X25519KeyPair self = generateX25519KeyPair();
-    co_await answerAuthenticate(request, self, rpcResult(request.id, authResult(cacaos, self.publicKey, m_metadata)),
+    co_await answerAuthenticate(request, self,
+                                rpcResult(request.id, authResult(cacaos, self.publicKey, m_metadata)),
                                 kSessionAuthenticateApproveTag, kSessionAuthenticateTtl);
 }
 
 QCoro::Task<> SignClient::rejectAuthenticate(AuthenticateRequest request) {
-    co_await answerAuthenticate(request, generateX25519KeyPair(), rpcError(request.id, kUserRejected, l1("User rejected.")),
+    co_await answerAuthenticate(request, generateX25519KeyPair(),
+                                rpcError(request.id, kUserRejected, l1("User rejected.")),
                                 kSessionAuthenticateRejectTag, kSessionAuthenticateRejectTtl);
 }
 
-QCoro::Task<> SignClient::answerAuthenticate(AuthenticateRequest request, X25519KeyPair self, QJsonObject body,
-                                             quint32 tag, qint64 ttl) {
+QCoro::Task<> SignClient::answerAuthenticate(AuthenticateRequest request, X25519KeyPair self,
+                                             QJsonObject body, quint32 tag, qint64 ttl) {
     if (request.expiryTimestamp && *request.expiryTimestamp <= now() / 1000)
         fail(ErrorKind::UnknownTopic, l1("the authentication request has expired"));
     if (m_answeredAuthenticate.contains(request.id))
@@ -451,7 +465,8 @@ QCoro::Task<> SignClient::publishOnSession(QString topic, QJsonObject body, quin
     const auto key = m_sessionKeys.constFind(topic);
     if (key == m_sessionKeys.constEnd())
         fail(ErrorKind::UnknownTopic, l1("no session on this topic"));
-    const QString sealed = envelopeToWire(sealType0(*key, QJsonDocument(body).toJson(QJsonDocument::Compact)));
+    const QString sealed =
+        envelopeToWire(sealType0(*key, QJsonDocument(body).toJson(QJsonDocument::Compact)));
     co_await m_relay.publish(topic, sealed, tag, ttl);
 }
 
@@ -472,8 +487,9 @@ QCoro::Task<> SignClient::respondError(QString topic, qint64 id, int code, QStri
 }
 
 QCoro::Task<> SignClient::answerPending(QString topic, qint64 id, QJsonObject body) {
-    const auto pending = std::find_if(m_pendingRequests.begin(), m_pendingRequests.end(),
-                                      [&](const SessionRequest& r) { return r.topic == topic && r.id == id; });
+    const auto pending =
+        std::find_if(m_pendingRequests.begin(), m_pendingRequests.end(),
+                     [&](const SessionRequest& r) { return r.topic == topic && r.id == id; });
     if (pending == m_pendingRequests.end())
         fail(ErrorKind::UnknownTopic, l1("no pending request with this id on this topic"));
     const SessionRequest request = *pending;
@@ -513,7 +529,8 @@ QCoro::Task<bool> SignClient::emitEvent(QString topic, QString chainId, QString 
 QCoro::Task<> SignClient::ping(QString topic) {
     const qint64 id = newRequestId(now());
     m_outgoing.insert(id, Outgoing{topic, l1("wc_sessionPing")});
-    co_await publishOnSession(topic, rpcRequest(id, l1("wc_sessionPing"), QJsonObject()), tags::ping, kPingTtl);
+    co_await publishOnSession(topic, rpcRequest(id, l1("wc_sessionPing"), QJsonObject()), tags::ping,
+                              kPingTtl);
 }
 
 QCoro::Task<> SignClient::extend(QString topic) {
@@ -525,8 +542,8 @@ QCoro::Task<> SignClient::extend(QString topic) {
     save();
     const qint64 id = newRequestId(now());
     m_outgoing.insert(id, Outgoing{topic, l1("wc_sessionExtend")});
-    co_await publishOnSession(topic, rpcRequest(id, l1("wc_sessionExtend"), expiryParams(expiry)), tags::extend,
-                              kLongTtl);
+    co_await publishOnSession(topic, rpcRequest(id, l1("wc_sessionExtend"), expiryParams(expiry)),
+                              tags::extend, kLongTtl);
 }
 
 QCoro::Task<> SignClient::disconnect(QString topic) {
@@ -534,7 +551,8 @@ QCoro::Task<> SignClient::disconnect(QString topic) {
         fail(ErrorKind::UnknownTopic, l1("no session on this topic"));
     std::exception_ptr failure;
     try {
-        co_await publishOnSession(topic, rpcRequest(newRequestId(now()), l1("wc_sessionDelete"), deleteParams()),
+        co_await publishOnSession(topic,
+                                  rpcRequest(newRequestId(now()), l1("wc_sessionDelete"), deleteParams()),
                                   tags::deletion, kLongTtl);
     } catch (...) {
         failure = std::current_exception();
@@ -659,7 +677,8 @@ void SignClient::received(const RelayMessage& message) {
             // Told so, once, under the tag for methods not registered.
             if (firstTime(message.topic, *id)) {
                 save();
-                answerNow(message.topic, rpcError(*id, 10001, QStringLiteral("Method unsupported.")), 0, kLongTtl);
+                answerNow(message.topic, rpcError(*id, 10001, QStringLiteral("Method unsupported.")), 0,
+                          kLongTtl);
             }
             return dropped(QStringLiteral("a method the session does not take"));
         }
@@ -698,7 +717,8 @@ void SignClient::handleAnswer(const QString& topic, qint64 id, bool ok) {
     emit peerAnswered(topic, id, outgoing.method, ok);
 }
 
-void SignClient::handleRequest(const Session& session, qint64 id, const QString& method, const QJsonObject& params) {
+void SignClient::handleRequest(const Session& session, qint64 id, const QString& method,
+                               const QJsonObject& params) {
     const QString& topic = session.topic;
     if (method == QStringLiteral("wc_sessionPing")) {
         answerNow(topic, rpcResult(id, true), tags::pingResponse, kPingTtl);
@@ -725,7 +745,8 @@ void SignClient::handleRequest(const Session& session, qint64 id, const QString&
         };
         for (const auto& refusal : refusals)
             if (method == QLatin1String(refusal.method))
-                answerNow(topic, rpcError(id, refusal.code, QString::fromLatin1(refusal.text)), *requestTag(method) + 1,
+                answerNow(topic, rpcError(id, refusal.code, QString::fromLatin1(refusal.text)),
+                          *requestTag(method) + 1,
                           method == QStringLiteral("wc_sessionEvent") ? kRequestTtl : kLongTtl);
         return;
     }
@@ -738,13 +759,14 @@ void SignClient::handleRequest(const Session& session, qint64 id, const QString&
     incoming.params = request.value(QStringLiteral("params"));
     if (incoming.chainId.isEmpty() || incoming.chainId.size() > 128 || incoming.method.isEmpty() ||
         incoming.method.size() > 128) {
-        answerNow(topic, rpcError(id, 11002, QStringLiteral("Malformed request params.")), tags::requestResponse,
-                  kRequestTtl);
+        answerNow(topic, rpcError(id, 11002, QStringLiteral("Malformed request params.")),
+                  tags::requestResponse, kRequestTtl);
         return emit messageDropped(topic, QStringLiteral("a request without a chain or a method"));
     }
     const std::optional<QJsonObject> ns = namespaceOfChain(session.namespaces, incoming.chainId);
     if (!ns) {
-        answerNow(topic, rpcError(id, 5100, QStringLiteral("Unsupported chains.")), tags::requestResponse, kRequestTtl);
+        answerNow(topic, rpcError(id, 5100, QStringLiteral("Unsupported chains.")), tags::requestResponse,
+                  kRequestTtl);
         return;
     }
     if (!strings(ns->value(QStringLiteral("methods"))).contains(incoming.method)) {
@@ -756,7 +778,8 @@ void SignClient::handleRequest(const Session& session, qint64 id, const QString&
         incoming.expiry = positiveWhole(request.value(QStringLiteral("expiry")));
         // Within five minutes and seven days from now, or answered as expired.
         const qint64 nowSeconds = now() / 1000;
-        if (!incoming.expiry || *incoming.expiry < nowSeconds + 300 || *incoming.expiry > nowSeconds + 604800) {
+        if (!incoming.expiry || *incoming.expiry < nowSeconds + 300 ||
+            *incoming.expiry > nowSeconds + 604800) {
             answerNow(topic, rpcError(id, kSessionRequestExpired, QStringLiteral("Session request expired.")),
                       tags::requestResponse, kRequestTtl);
             return;

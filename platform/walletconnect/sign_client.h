@@ -135,8 +135,8 @@ private:
     void handleAnswer(const QString& topic, qint64 id, bool ok);
     QCoro::Task<> publishOnSession(QString topic, QJsonObject body, quint32 tag, qint64 ttl);
     QCoro::Task<> answerPending(QString topic, qint64 id, QJsonObject body);
-    QCoro::Task<> answerAuthenticate(AuthenticateRequest request, X25519KeyPair self, QJsonObject body, quint32 tag,
-                                     qint64 ttl);
+    QCoro::Task<> answerAuthenticate(AuthenticateRequest request, X25519KeyPair self, QJsonObject body,
+                                     quint32 tag, qint64 ttl);
     QCoro::Task<> answerNow(QString topic, QJsonObject body, quint32 tag, qint64 ttl);
     QCoro::Task<> deletedByPeer(QString topic, int code, QString message);
     QCoro::Task<> forgetSession(QString topic);

@@ -73,7 +73,8 @@ struct Wallet {
                          });
         QObject::connect(sign.get(), &SignClient::peerAnswered,
                          [this](const QString&, qint64, const QString& method, bool ok) {
-                             answered.append(method + (ok ? QStringLiteral(" ok") : QStringLiteral(" error")));
+                             answered.append(method +
+                                             (ok ? QStringLiteral(" ok") : QStringLiteral(" error")));
                          });
         sign->setRequestHandler([this](const SessionRequest& request) { requests.append(request); });
         relay->start();
@@ -134,10 +135,11 @@ struct WalletConnectSign : testing::Test {
     // A session approved by the wallet and settled on both sides; its topic.
     QString connectSession(qint64 id) {
         const QString topic = runTask(wallet->sign->approve(propose(id), sessionNamespaces()));
-        const QJsonObject settle =
-            dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitSession")}, {QStringLiteral("topic"), topic}});
+        const QJsonObject settle = dapp.ask(
+            {{QStringLiteral("op"), QStringLiteral("awaitSession")}, {QStringLiteral("topic"), topic}});
         EXPECT_EQ(settle.value(QStringLiteral("topic")).toString(), topic);
-        EXPECT_TRUE(waitUntil([&] { return wallet->sign->session(topic) && wallet->sign->session(topic)->acknowledged; }));
+        EXPECT_TRUE(waitUntil(
+            [&] { return wallet->sign->session(topic) && wallet->sign->session(topic)->acknowledged; }));
         return topic;
     }
     QJsonObject dappRequest(const QString& topic, const QString& method, const QString& chain = kChain,
@@ -151,7 +153,8 @@ struct WalletConnectSign : testing::Test {
         return dapp.ask(extra);
     }
     QJsonObject awaitResponse(qint64 id) {
-        return dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitResponse")}, {QStringLiteral("id"), id}});
+        return dapp.ask(
+            {{QStringLiteral("op"), QStringLiteral("awaitResponse")}, {QStringLiteral("id"), id}});
     }
     int responsesTo(qint64 id) {
         return int(dapp.ask({{QStringLiteral("op"), QStringLiteral("responses")}, {QStringLiteral("id"), id}})
@@ -179,18 +182,21 @@ TEST_F(WalletConnectSign, approvesAndServesTheDappsSession) {
     const QJsonObject answer = dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitProposalAnswer")}});
     EXPECT_EQ(answer.value(QStringLiteral("tag")).toInt(), 1101);
     const Session session = *wallet->sign->session(topic);
-    EXPECT_EQ(answer[QStringLiteral("result")][QStringLiteral("responderPublicKey")].toString(), session.selfPublicKey);
+    EXPECT_EQ(answer[QStringLiteral("result")][QStringLiteral("responderPublicKey")].toString(),
+              session.selfPublicKey);
     const QJsonObject settle = dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitSession")}});
     EXPECT_EQ(settle.value(QStringLiteral("tag")).toInt(), 1102);
     EXPECT_EQ(settle[QStringLiteral("params")][QStringLiteral("namespaces")].toObject(), sessionNamespaces());
-    EXPECT_EQ(settle[QStringLiteral("params")][QStringLiteral("controller")][QStringLiteral("publicKey")].toString(),
+    EXPECT_EQ(settle[QStringLiteral("params")][QStringLiteral("controller")][QStringLiteral("publicKey")]
+                  .toString(),
               session.selfPublicKey);
     EXPECT_EQ(settle[QStringLiteral("params")][QStringLiteral("expiry")].toInteger(), session.expiry);
     EXPECT_EQ(session.peerMetadata.value(QStringLiteral("name")).toString(), QStringLiteral("Test dapp"));
     EXPECT_EQ(wallet->sign->sessions().size(), 1);
     EXPECT_TRUE(wallet->answered.contains(QStringLiteral("wc_sessionSettle ok")));
 
-    const qint64 id = dappRequest(topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
+    const qint64 id =
+        dappRequest(topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
     ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 1; }));
     const SessionRequest request = wallet->requests.first();
     EXPECT_EQ(request.id, id);
@@ -216,12 +222,23 @@ TEST_F(WalletConnectSign, approvesAndServesTheDappsSession) {
     } refused[] = {
         {"another method", QStringLiteral("eth_sendTransaction"), kChain, {}, 5101, 1109},
         {"another chain", QStringLiteral("personal_sign"), QStringLiteral("eip155:137"), {}, 5100, 1109},
-        {"expiry too soon", QStringLiteral("personal_sign"), kChain, {{QStringLiteral("expiry"), nowSeconds + 60}}, 8000,
+        {"expiry too soon",
+         QStringLiteral("personal_sign"),
+         kChain,
+         {{QStringLiteral("expiry"), nowSeconds + 60}},
+         8000,
          1109},
-        {"expiry too far", QStringLiteral("personal_sign"), kChain,
-         {{QStringLiteral("expiry"), nowSeconds + 8 * 24 * 3600}}, 8000, 1109},
-        {"unregistered method", QStringLiteral("personal_sign"), kChain,
-         {{QStringLiteral("rpcMethod"), QStringLiteral("wc_sessionTeleport")}, {QStringLiteral("tag"), 1190}}, 10001,
+        {"expiry too far",
+         QStringLiteral("personal_sign"),
+         kChain,
+         {{QStringLiteral("expiry"), nowSeconds + 8 * 24 * 3600}},
+         8000,
+         1109},
+        {"unregistered method",
+         QStringLiteral("personal_sign"),
+         kChain,
+         {{QStringLiteral("rpcMethod"), QStringLiteral("wc_sessionTeleport")}, {QStringLiteral("tag"), 1190}},
+         10001,
          0},
     };
     for (const auto& c : refused) {
@@ -244,7 +261,8 @@ TEST_F(WalletConnectSign, approvesAndServesTheDappsSession) {
     EXPECT_EQ(wallet->requests.size(), 2);
 
     EXPECT_FALSE(runTask(wallet->sign->emitEvent(topic, kChain, QStringLiteral("chainChanged"), 1)));
-    ASSERT_TRUE(runTask(wallet->sign->emitEvent(topic, kChain, QStringLiteral("accountsChanged"), QJsonArray{kAccount})));
+    ASSERT_TRUE(runTask(
+        wallet->sign->emitEvent(topic, kChain, QStringLiteral("accountsChanged"), QJsonArray{kAccount})));
     const QJsonObject event = dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitEvent")},
                                         {QStringLiteral("method"), QStringLiteral("wc_sessionEvent")}});
     EXPECT_EQ(event.value(QStringLiteral("tag")).toInt(), 1110);
@@ -277,7 +295,8 @@ TEST_F(WalletConnectSign, rejectsAProposal) {
     const QJsonObject answer = dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitProposalAnswer")}});
     EXPECT_EQ(answer.value(QStringLiteral("tag")).toInt(), 1120);
     EXPECT_EQ(answer[QStringLiteral("error")][QStringLiteral("code")].toInt(), 5000);
-    EXPECT_EQ(answer[QStringLiteral("error")][QStringLiteral("message")].toString(), QStringLiteral("User rejected."));
+    EXPECT_EQ(answer[QStringLiteral("error")][QStringLiteral("message")].toString(),
+              QStringLiteral("User rejected."));
     EXPECT_TRUE(wallet->sign->sessions().isEmpty());
 }
 
@@ -286,7 +305,8 @@ TEST_F(WalletConnectSign, rejectsAProposal) {
 TEST_F(WalletConnectSign, keepsSessionsAcrossARestartWithKeysOnlyInTheSecureStore) {
     const QString topic = connectSession(1735689600000003);
     const QString pairingTopic = wallet->sign->session(topic)->pairingTopic;
-    const qint64 open = dappRequest(topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
+    const qint64 open =
+        dappRequest(topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
     ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 1; }));
 
     restart();
@@ -297,7 +317,8 @@ TEST_F(WalletConnectSign, keepsSessionsAcrossARestartWithKeysOnlyInTheSecureStor
     runTask(wallet->sign->respond(topic, open, QStringLiteral("0x01")));
     EXPECT_EQ(awaitResponse(open).value(QStringLiteral("result")).toString(), QStringLiteral("0x01"));
 
-    const qint64 next = dappRequest(topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
+    const qint64 next =
+        dappRequest(topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
     ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 2; }));
     runTask(wallet->sign->respond(topic, next, QStringLiteral("0x02")));
     EXPECT_EQ(awaitResponse(next).value(QStringLiteral("result")).toString(), QStringLiteral("0x02"));
@@ -308,7 +329,8 @@ TEST_F(WalletConnectSign, keepsSessionsAcrossARestartWithKeysOnlyInTheSecureStor
     const QStringList names = entries.keys();
     EXPECT_TRUE(names.contains(QStringLiteral("walletconnect.symKey.") + topic));
     EXPECT_TRUE(names.contains(QStringLiteral("walletconnect.symKey.") + pairingTopic));
-    EXPECT_TRUE(names.contains(QStringLiteral("walletconnect.privateKey.") + wallet->sign->session(topic)->selfPublicKey));
+    EXPECT_TRUE(names.contains(QStringLiteral("walletconnect.privateKey.") +
+                               wallet->sign->session(topic)->selfPublicKey));
     EXPECT_TRUE(names.contains(QStringLiteral("walletconnect.relayIdentity")));
     EXPECT_EQ(entries.size(), 4);
     QFile file(prefsPath());
@@ -333,8 +355,9 @@ TEST_F(WalletConnectSign, dropsTamperedAndRepeatedMessagesAndRecoversFromARelayR
     const QJsonObject sealed = dappRequest(topic, QStringLiteral("personal_sign"), kChain, false);
     const qint64 id = sealed.value(QStringLiteral("id")).toInteger();
     const QString message = sealed.value(QStringLiteral("message")).toString();
-    const QString other =
-        dappRequest(topic, QStringLiteral("personal_sign"), kChain, false).value(QStringLiteral("message")).toString();
+    const QString other = dappRequest(topic, QStringLiteral("personal_sign"), kChain, false)
+                              .value(QStringLiteral("message"))
+                              .toString();
     QString tampered = message;
     tampered[30] = tampered[30] == u'A' ? u'B' : u'A';
     const struct {
@@ -343,7 +366,8 @@ TEST_F(WalletConnectSign, dropsTamperedAndRepeatedMessagesAndRecoversFromARelayR
         quint32 tag;
         QString reason;
     } cases[] = {
-        {"tampered", tampered, tags::request, QStringLiteral("an envelope that does not open with the session key")},
+        {"tampered", tampered, tags::request,
+         QStringLiteral("an envelope that does not open with the session key")},
         {"wrong tag", other, tags::ping, QStringLiteral("a request under another tag")},
     };
     for (const auto& c : cases) {
@@ -361,7 +385,8 @@ TEST_F(WalletConnectSign, dropsTamperedAndRepeatedMessagesAndRecoversFromARelayR
     relay.duplicatePushes = false;
     runTask(wallet->sign->respond(topic, id, QStringLiteral("0x03")));
     const QJsonObject r3 = awaitResponse(id);
-    EXPECT_EQ(r3.value(QStringLiteral("result")).toString(), QStringLiteral("0x03")) << QJsonDocument(r3).toJson().constData();
+    EXPECT_EQ(r3.value(QStringLiteral("result")).toString(), QStringLiteral("0x03"))
+        << QJsonDocument(r3).toJson().constData();
     // A replay that the relay connection cannot recognise: the same request id sealed again, so another
     // message id.
     const QJsonObject again = dapp.ask({{QStringLiteral("op"), QStringLiteral("request")},
@@ -379,16 +404,20 @@ TEST_F(WalletConnectSign, dropsTamperedAndRepeatedMessagesAndRecoversFromARelayR
 
     relay.stop();
     ASSERT_TRUE(relay.start());
-    ASSERT_TRUE(waitUntil([&] { return wallet->relay->isOnline() && relay.subscribedTopics().contains(topic); }));
-    dapp.ask({{QStringLiteral("op"), QStringLiteral("connect")}, {QStringLiteral("relayUrl"), relay.url().toString()}});
-    const qint64 after = dappRequest(topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
+    ASSERT_TRUE(
+        waitUntil([&] { return wallet->relay->isOnline() && relay.subscribedTopics().contains(topic); }));
+    dapp.ask({{QStringLiteral("op"), QStringLiteral("connect")},
+              {QStringLiteral("relayUrl"), relay.url().toString()}});
+    const qint64 after =
+        dappRequest(topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
     ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 2; }));
     runTask(wallet->sign->respond(topic, after, QStringLiteral("0x04")));
     EXPECT_EQ(awaitResponse(after).value(QStringLiteral("result")).toString(), QStringLiteral("0x04"));
 }
 
 // Deletion from either side and expiry: the dapp's disconnect arrives as wc_sessionDelete with 6000, its
-// pairing ping is answered and its pairing deletion honoured, ours reach the dapp, and a session past its expiry is gone with its keys.
+// pairing ping is answered and its pairing deletion honoured, ours reach the dapp, and a session past its
+// expiry is gone with its keys.
 TEST_F(WalletConnectSign, endsSessionsByDeletionAndExpiry) {
     const QString byDapp = connectSession(1735689600000005);
     dapp.ask({{QStringLiteral("op"), QStringLiteral("disconnect")}, {QStringLiteral("topic"), byDapp}});
@@ -397,7 +426,8 @@ TEST_F(WalletConnectSign, endsSessionsByDeletionAndExpiry) {
     EXPECT_EQ(wallet->deleted.first().code, 6000);
     EXPECT_EQ(wallet->deleted.first().message, QStringLiteral("User disconnected."));
     EXPECT_FALSE(wallet->sign->session(byDapp));
-    EXPECT_TRUE(waitUntil([&] { return !secure.entries().contains(QStringLiteral("walletconnect.symKey.") + byDapp); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return !secure.entries().contains(QStringLiteral("walletconnect.symKey.") + byDapp); }));
 
     // The dapp pings and then deletes its pairing: answered under their tags, and the pairing is gone.
     const QString dappPairing = wallet->sign->pairings().first();
@@ -410,7 +440,8 @@ TEST_F(WalletConnectSign, endsSessionsByDeletionAndExpiry) {
                               .toInteger();
         const QJsonObject answer = awaitResponse(id);
         EXPECT_TRUE(answer.value(QStringLiteral("result")).toBool());
-        EXPECT_EQ(answer.value(QStringLiteral("tag")).toInt(), method == QStringLiteral("wc_pairingPing") ? 1003 : 1001);
+        EXPECT_EQ(answer.value(QStringLiteral("tag")).toInt(),
+                  method == QStringLiteral("wc_pairingPing") ? 1003 : 1001);
     }
     EXPECT_TRUE(waitUntil([&] {
         return wallet->sign->pairings().isEmpty() &&
@@ -453,18 +484,17 @@ TEST_F(WalletConnectSign, authenticatesWithACacaoTheSdkVerifies) {
     const QStringList supportedChains{kChain};
     const QStringList supportedMethods{QStringLiteral("personal_sign")};
     auto authenticate = [&] {
-        return dapp.ask(
-            {{QStringLiteral("op"), QStringLiteral("authenticate")},
-             {QStringLiteral("topic"), pairingTopic},
-             {QStringLiteral("chains"), QJsonArray{kChain, QStringLiteral("eip155:137")}},
-             {QStringLiteral("methods"),
-              QJsonArray{QStringLiteral("personal_sign"), QStringLiteral("eth_signTypedData_v4")}},
-             {QStringLiteral("domain"), QStringLiteral("dapp.test")},
-             {QStringLiteral("uri"), QStringLiteral("https://dapp.test/login")},
-             {QStringLiteral("nonce"), QStringLiteral("32891756")},
-             {QStringLiteral("statement"), QStringLiteral("Sign in to the test dapp.")},
-             {QStringLiteral("supportedChains"), QJsonArray::fromStringList(supportedChains)},
-             {QStringLiteral("supportedMethods"), QJsonArray::fromStringList(supportedMethods)}});
+        return dapp.ask({{QStringLiteral("op"), QStringLiteral("authenticate")},
+                         {QStringLiteral("topic"), pairingTopic},
+                         {QStringLiteral("chains"), QJsonArray{kChain, QStringLiteral("eip155:137")}},
+                         {QStringLiteral("methods"), QJsonArray{QStringLiteral("personal_sign"),
+                                                                QStringLiteral("eth_signTypedData_v4")}},
+                         {QStringLiteral("domain"), QStringLiteral("dapp.test")},
+                         {QStringLiteral("uri"), QStringLiteral("https://dapp.test/login")},
+                         {QStringLiteral("nonce"), QStringLiteral("32891756")},
+                         {QStringLiteral("statement"), QStringLiteral("Sign in to the test dapp.")},
+                         {QStringLiteral("supportedChains"), QJsonArray::fromStringList(supportedChains)},
+                         {QStringLiteral("supportedMethods"), QJsonArray::fromStringList(supportedMethods)}});
     };
     const QJsonObject sent = authenticate();
     ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
@@ -476,8 +506,9 @@ TEST_F(WalletConnectSign, authenticatesWithACacaoTheSdkVerifies) {
     const QJsonObject narrowed = narrowAuthPayload(request.authPayload, supportedChains, supportedMethods);
     EXPECT_EQ(narrowed, sent.value(QStringLiteral("narrowed")).toObject());
     EXPECT_EQ(narrowed.value(QStringLiteral("chains")).toArray(), QJsonArray{kChain});
-    EXPECT_THROW(narrowAuthPayload(request.authPayload, supportedChains, {QStringLiteral("eth_sendTransaction")}),
-                 WalletConnectError);
+    EXPECT_THROW(
+        narrowAuthPayload(request.authPayload, supportedChains, {QStringLiteral("eth_sendTransaction")}),
+        WalletConnectError);
     EXPECT_THROW(narrowAuthPayload(request.authPayload, {QStringLiteral("eip155:10")}, supportedMethods),
                  WalletConnectError);
 
@@ -490,36 +521,39 @@ TEST_F(WalletConnectSign, authenticatesWithACacaoTheSdkVerifies) {
     const QString iss = QStringLiteral("did:pkh:") + kChain + u':' +
                         sign(QStringLiteral("-")).value(QStringLiteral("address")).toString();
     const QString message = formatAuthMessage(narrowed, iss);
-    EXPECT_TRUE(message.startsWith(QStringLiteral("dapp.test wants you to sign in with your Ethereum account:\n")));
+    EXPECT_TRUE(
+        message.startsWith(QStringLiteral("dapp.test wants you to sign in with your Ethereum account:\n")));
     const QJsonObject cacao =
         buildCacao(narrowed, iss, sign(message).value(QStringLiteral("signature")).toString());
     runTask(wallet->sign->approveAuthenticate(request, QJsonArray{cacao}));
     EXPECT_THROW(runTask(wallet->sign->approveAuthenticate(request, QJsonArray{cacao})), WalletConnectError);
-    const QJsonObject answer =
-        dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitAuthAnswer")}, {QStringLiteral("id"), request.id}});
+    const QJsonObject answer = dapp.ask(
+        {{QStringLiteral("op"), QStringLiteral("awaitAuthAnswer")}, {QStringLiteral("id"), request.id}});
     EXPECT_EQ(answer.value(QStringLiteral("tag")).toInt(), 1117);
     EXPECT_EQ(answer.value(QStringLiteral("type")).toInt(), 1);
-    EXPECT_EQ(answer[QStringLiteral("result")][QStringLiteral("responder")][QStringLiteral("publicKey")].toString(),
-              answer.value(QStringLiteral("sender")).toString());
+    EXPECT_EQ(
+        answer[QStringLiteral("result")][QStringLiteral("responder")][QStringLiteral("publicKey")].toString(),
+        answer.value(QStringLiteral("sender")).toString());
     const QJsonArray checked = answer.value(QStringLiteral("checked")).toArray();
     ASSERT_EQ(checked.size(), 1);
     EXPECT_EQ(checked[0][QStringLiteral("message")].toString(), message);
     EXPECT_TRUE(checked[0][QStringLiteral("valid")].toBool());
 
     // A CACAO signed over another text does not verify.
-    const QJsonObject forged = buildCacao(narrowed, iss, sign(message + u'.').value(QStringLiteral("signature")).toString());
+    const QJsonObject forged =
+        buildCacao(narrowed, iss, sign(message + u'.').value(QStringLiteral("signature")).toString());
     const QJsonObject second = authenticate();
     ASSERT_TRUE(waitUntil([&] { return asked.size() == 2; }));
     runTask(wallet->sign->approveAuthenticate(asked.last(), QJsonArray{forged}));
-    const QJsonObject refused = dapp.ask(
-        {{QStringLiteral("op"), QStringLiteral("awaitAuthAnswer")}, {QStringLiteral("id"), second.value(QStringLiteral("id"))}});
+    const QJsonObject refused = dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitAuthAnswer")},
+                                          {QStringLiteral("id"), second.value(QStringLiteral("id"))}});
     EXPECT_FALSE(refused[QStringLiteral("checked")][0][QStringLiteral("valid")].toBool());
 
     const QJsonObject third = authenticate();
     ASSERT_TRUE(waitUntil([&] { return asked.size() == 3; }));
     runTask(wallet->sign->rejectAuthenticate(asked.last()));
-    const QJsonObject rejected = dapp.ask(
-        {{QStringLiteral("op"), QStringLiteral("awaitAuthAnswer")}, {QStringLiteral("id"), third.value(QStringLiteral("id"))}});
+    const QJsonObject rejected = dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitAuthAnswer")},
+                                           {QStringLiteral("id"), third.value(QStringLiteral("id"))}});
     EXPECT_EQ(rejected.value(QStringLiteral("tag")).toInt(), 1118);
     EXPECT_EQ(rejected[QStringLiteral("error")][QStringLiteral("code")].toInt(), 5000);
     EXPECT_EQ(rejected.value(QStringLiteral("count")).toInt(), 1);
@@ -534,12 +568,11 @@ TEST_F(WalletConnectSign, authenticatesWithACacaoTheSdkVerifies) {
             {QStringLiteral("id"), id},
             {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
             {QStringLiteral("method"), QStringLiteral("wc_sessionAuthenticate")},
-            {QStringLiteral("params"),
-             QJsonObject{{QStringLiteral("requester"),
-                          QJsonObject{{QStringLiteral("publicKey"), publicKey},
-                                      {QStringLiteral("metadata"), QJsonObject{}}}},
-                         {QStringLiteral("authPayload"), payload},
-                         {QStringLiteral("expiryTimestamp"), expiry}}}};
+            {QStringLiteral("params"), QJsonObject{{QStringLiteral("requester"),
+                                                    QJsonObject{{QStringLiteral("publicKey"), publicKey},
+                                                                {QStringLiteral("metadata"), QJsonObject{}}}},
+                                                   {QStringLiteral("authPayload"), payload},
+                                                   {QStringLiteral("expiryTimestamp"), expiry}}}};
     };
     QJsonObject noDomain = good;
     noDomain.remove(QStringLiteral("domain"));
@@ -568,9 +601,10 @@ TEST_F(WalletConnectSign, authenticatesWithACacaoTheSdkVerifies) {
     for (const auto& c : hostile) {
         SCOPED_TRACE(c.name);
         const qsizetype before = dropped.size();
-        relay.publishFromPeer(pairingTopic,
-                              envelopeToWire(sealType0(pairingKey, QJsonDocument(c.body).toJson(QJsonDocument::Compact))),
-                              kSessionAuthenticateTag, 300);
+        relay.publishFromPeer(
+            pairingTopic,
+            envelopeToWire(sealType0(pairingKey, QJsonDocument(c.body).toJson(QJsonDocument::Compact))),
+            kSessionAuthenticateTag, 300);
         ASSERT_TRUE(waitUntil([&] { return dropped.size() == before + 1; }));
         EXPECT_EQ(dropped.last(), c.reason);
     }
@@ -613,7 +647,9 @@ TEST_F(WalletConnectSign, formatsTheSignInTextAsTheSdkDoes) {
                {"exp", QStringLiteral("2027-01-01T00:00:00.000Z")},
                {"nbf", QStringLiteral("2026-12-31T00:00:00.000Z")},
                {"requestId", QStringLiteral("req-7")}})},
-        {"plain resource", with({{"resources", QJsonArray{QStringLiteral("ipfs://bafybeiemxf5abjwjbikoz4mc3a3dla6ual3jsgpdr4cjr3oz3evfyavhwq/")}}})},
+        {"plain resource",
+         with({{"resources", QJsonArray{QStringLiteral(
+                                 "ipfs://bafybeiemxf5abjwjbikoz4mc3a3dla6ual3jsgpdr4cjr3oz3evfyavhwq/")}}})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
