@@ -88,6 +88,11 @@ async function answer(request) {
         }
         return { refused, tried: Object.keys(attempts) };
     }
+    case 'buildApprovedNamespaces':
+        return { namespaces: utils.buildApprovedNamespaces({
+            proposal: { requiredNamespaces: request.requiredNamespaces,
+                        optionalNamespaces: request.optionalNamespaces },
+            supportedNamespaces: request.supportedNamespaces }) };
     case 'didKey':
         return { did: relayAuth.encodeIss(unhex(request.publicKey)) };
     default:
