@@ -2,6 +2,7 @@
 
 #include "assets/fiat_conversion_service.h"
 #include "assets/home_settings_view_model.h"
+#include "assets/nft_view_model.h"
 #include "core/qova_exception.h"
 #include "core_services/service_registry.h"
 #include "proxies/evm/evm.h"
@@ -45,6 +46,13 @@ AppModule assetsModule() {
                 return std::make_shared<HomeSettingsViewModel>(registry.get<SettingsStore>(), *balances,
                                                                registry.get<FiatConversionService>());
             });
+        // One per NFT page; the sheet queue is absent in a window without WalletConnect's sheets.
+        registry.registerFactory<NFTViewModel>([&registry] {
+            return std::make_shared<NFTViewModel>(
+                registry.get<AppStore>(), registry.isRegistered<BottomSheetService>()
+                                              ? registry.get<BottomSheetService>()
+                                              : std::shared_ptr<BottomSheetService>());
+        });
     };
     return module;
 }
