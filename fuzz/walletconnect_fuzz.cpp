@@ -1,0 +1,103 @@
+// What a dapp and the relay hand the WalletConnect client, from hostile bytes: pairing URIs, type 0 and
+// type 1 envelopes in their wire text and as bytes (opened with fixed keys, so that a seed sealed with
+// them reaches the body), a sign-in payload with its checks, narrowing, text and ReCap, and a proposal's
+// namespaces against a fixed wallet. Only the layer's own error may come out.
+
+#include "walletconnect/approved_namespaces.h"
+#include "walletconnect/auth.h"
+#include "walletconnect/envelope.h"
+#include "walletconnect/keys.h"
+#include "walletconnect/pairing_uri.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// The keys the seeds are sealed with (tests' fixed keys, not secrets).
+QByteArray fixedKey(char fill) {
+    return QByteArray(32, fill);
+}
+
+const qvwc::SupportedNamespaces& wallet() {
+    static const qvwc::SupportedNamespaces supported = [] {
+        qvwc::SupportedNamespaces s;
+        s.insert(QStringLiteral("eip155"),
+                 {{QStringLiteral("eip155:1"), QStringLiteral("eip155:137")},
+                  {QStringLiteral("eth_sendTransaction"), QStringLiteral("personal_sign")},
+                  {QStringLiteral("chainChanged"), QStringLiteral("accountsChanged")},
+                  {QStringLiteral("eip155:1:0xab16a96d359ec26a11e2c2b3d8f8b8942d5bfcdb"),
+                   QStringLiteral("eip155:137:0xab16a96d359ec26a11e2c2b3d8f8b8942d5bfcdb")}});
+        return s;
+    }();
+    return supported;
+}
+
+template <typename F> void guarded(F&& f) {
+    try {
+        f();
+    } catch (const qvwc::WalletConnectError&) {
+    }
+}
+
+void readBody(const QByteArray& body) {
+    // A JSON-RPC body's params, or the params alone.
+    const QJsonObject document = QJsonDocument::fromJson(body).object();
+    const QJsonObject object = document.value(QStringLiteral("params")).isObject()
+                                   ? document.value(QStringLiteral("params")).toObject()
+                                   : document;
+    // A sign-in request's payload: checked, narrowed, written out as the text to sign and as a CACAO.
+    const QJsonObject payload = object.value(QStringLiteral("authPayload")).toObject();
+    guarded([&] {
+        qvwc::checkAuthPayload(payload);
+        const QJsonObject narrowed = qvwc::narrowAuthPayload(
+            payload, {QStringLiteral("eip155:1"), QStringLiteral("eip155:137")},
+            {QStringLiteral("personal_sign"), QStringLiteral("eth_signTypedData_v4")});
+        const QString iss = QStringLiteral("did:pkh:eip155:1:0xab16a96d359ec26a11e2c2b3d8f8b8942d5bfcdb");
+        (void)qvwc::formatAuthMessage(narrowed, iss);
+        (void)qvwc::buildCacao(narrowed, iss, QStringLiteral("0x00"));
+    });
+    for (const QJsonValue& resource : payload.value(QStringLiteral("resources")).toArray())
+        if (const auto recap = qvwc::decodeRecap(resource.toString()))
+            guarded([&] { (void)qvwc::decodeRecap(qvwc::encodeRecap(*recap)); });
+
+    // A proposal's namespaces against the wallet's.
+    guarded([&] {
+        (void)qvwc::buildApprovedNamespaces(object.value(QStringLiteral("requiredNamespaces")).toObject(),
+                                            object.value(QStringLiteral("optionalNamespaces")).toObject(),
+                                            wallet());
+    });
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString text = QString::fromUtf8(bytes);
+
+    guarded([&] {
+        const qvwc::PairingUri uri = qvwc::parsePairingUri(text);
+        (void)qvwc::parsePairingUri(qvwc::formatPairingUri(uri));
+    });
+
+    // Envelopes: the wire text, then the bytes themselves; what opens is read on as a JSON-RPC body.
+    QList<QByteArray> bodies{bytes};
+    auto open = [&bodies](const QByteArray& serialized) {
+        guarded([&] {
+            if (qvwc::readEnvelopeHeader(serialized).type == qvwc::EnvelopeType::Type1)
+                bodies.append(qvwc::openType1Envelope(serialized, fixedKey('\x02')));
+            else
+                bodies.append(qvwc::openEnvelope(serialized, fixedKey('\x01')));
+        });
+    };
+    guarded([&] { open(qvwc::envelopeFromWire(text)); });
+    open(bytes);
+    for (const QByteArray& body : bodies)
+        readBody(body);
+    guarded([&] { (void)qvwc::decodeRecap(text); });
+    return 0;
+}
