@@ -11,7 +11,9 @@
 #include "proxies/evm/evm.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/solana/solana.h"
+#include "wallets/evm/evm_endpoints.h"
 #include "wallets/solana/client/solana_endpoints.h"
+#include "web3/wallet_connect/wallet_connect_chains.h"
 #include "wallets/solana/solana_wallet.h"
 
 #include <QJsonArray>
@@ -97,24 +99,9 @@ QJsonObject parseObject(const QByteArray& body) {
     return document.object();
 }
 
-QString evmChainName(WalletBase& wallet) {
-    EVM* proxy = evm();
-    const std::optional<QString> name = proxy ? proxy->getMoralisChainName(wallet) : std::nullopt;
-    if (!name)
-        throw QovaException(QStringLiteral("the chain has no indexer name"));
-    return *name;
-}
-
-// The EVM indexer's base, from the token-metadata settings of the EVM engine.
-QString evmBase() {
-    EVM* proxy = evm();
-    const EvmTokenCheckServices services = proxy ? proxy->tokenCheckServices() : EvmTokenCheckServices{};
-    return QStringLiteral("https://") + services.tokenApiHost;
-}
-QString evmKey() {
-    EVM* proxy = evm();
-    return proxy ? proxy->tokenCheckServices().tokenApiKey : QString();
-}
+// The EVM indexer, with the host and key the EVM engine holds for its token-metadata service.
+QString evmBase() { return QStringLiteral("https://") + evmchain::EvmEndpoints::current().tokenApiHost; }
+QString evmKey() { return evmchain::EvmEndpoints::current().tokenApiKey; }
 
 QCoro::Task<QSet<QString>> heldMints(std::shared_ptr<WalletBase> wallet) {
     auto* solanaWallet = dynamic_cast<SolanaWallet*>(wallet.get());
@@ -399,7 +386,9 @@ QCoro::Task<void> NFTViewModel::getNFTAssetByWallet() {
         m_queuedRun = completion;
         [[maybe_unused]] QCoro::Task<void> detached = run(std::move(previous), completion);
     }
-    co_await CompletionAwaiter{completion};
+    // Named: g++ 12 destroys a temporary awaiter twice.
+    CompletionAwaiter wait1{completion};
+    co_await wait1;
 }
 
 void NFTViewModel::showErrorOnce() {
@@ -420,7 +409,9 @@ void NFTViewModel::showError(const QString& message) {
 
 QCoro::Task<void> NFTViewModel::run(std::shared_ptr<Completion> previous, std::shared_ptr<Completion> own) {
     const std::shared_ptr<NFTViewModel> self = shared_from_this();
-    co_await CompletionAwaiter{previous};
+    // Named: g++ 12 destroys a temporary awaiter twice.
+    CompletionAwaiter wait2{previous};
+    co_await wait2;
     if (m_queuedRun == own)
         m_queuedRun.reset();
     const std::shared_ptr<WalletBase> wallet = m_appStore->wallet.get();
@@ -434,7 +425,7 @@ QCoro::Task<void> NFTViewModel::run(std::shared_ptr<Completion> previous, std::s
         if ((chainId && kListedChains.contains(*chainId)) || solana) {
             const QString address = wallet->walletInfo()->address;
             const QString walletName = wallet->walletInfo()->name;
-            const QString chainName = solana ? QStringLiteral("mainnet") : evmChainName(*wallet);
+            const QString chainName = getChainNameBasedOnWalletType(wallet->type(), chainId);
             started = true;
             isLoading.set(true);
             const int runNumber = ++m_runCounter;
@@ -449,7 +440,9 @@ QCoro::Task<void> NFTViewModel::run(std::shared_ptr<Completion> previous, std::s
                             completion->complete();
                     });
                 }
-                co_await CompletionAwaiter{state->done};
+                // Named: g++ 12 destroys a temporary awaiter twice.
+                CompletionAwaiter wait3{state->done};
+                co_await wait3;
                 if (!state->finished)
                     throw QovaException(QStringLiteral("the listing did not end within 120 seconds"));
                 if (state->indexerError)
@@ -669,7 +662,10 @@ QCoro::Task<void> NFTViewModel::importNFT(QString address, std::optional<QString
             solanaNFTAssets.replace(std::move(list));
             m_saved.addSolana(walletName, nft);
         } else {
-            const QString chainName = evmChainName(*wallet);
+            EVM* proxy = evm();
+            const std::optional<int> chainId =
+                proxy && isEvmWalletType(wallet->type()) ? proxy->getSelectedChainId(*wallet) : std::nullopt;
+            const QString chainName = getChainNameBasedOnWalletType(wallet->type(), chainId);
             QUrl url(evmBase() + QStringLiteral("/api/v2.2/nft/") + address + QLatin1Char('/') +
                      tokenId.value_or(QString()));
             QUrlQuery query;

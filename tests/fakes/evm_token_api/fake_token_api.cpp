@@ -72,6 +72,10 @@ void FakeTokenApi::handle(const FakeHttpRequest& request, Respond respond, QTcpS
     const QUrlQuery query(url);
     const QString chain = query.queryItemValue(QStringLiteral("chain"));
     const QStringList parts = url.path().split(u'/', Qt::SkipEmptyParts);
+    if (const auto nft = nftAnswers.find(url.path()); nft != nftAnswers.end()) {
+        respond(nft->second.status, "application/json", nft->second.body);
+        return;
+    }
     if (request.method != "GET") {
         respond(405, "application/json", json(message(QStringLiteral("Method not allowed"))));
         return;

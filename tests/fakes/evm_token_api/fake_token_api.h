@@ -44,6 +44,9 @@ public:
         QByteArray body;
     };
     std::map<QString, Answer> metadataAnswers;
+    // NFT answers by request path (a wallet's list "/api/v2.2/<address>/nft", one token
+    // "/api/v2.2/nft/<contract>/<id>"), sent as they are once the key is right.
+    std::map<QString, Answer> nftAnswers;
     // Records per page of the holdings answer.
     int pageSize = 100;
 

@@ -48,6 +48,13 @@ void FakeSolanaWebApi::handle(const FakeHttpRequest& request, Respond respond, Q
         respond(405, "application/json", message("Method not allowed"));
         return;
     }
+    if (const auto nft = nftAnswers.find(url.path()); nft != nftAnswers.end()) {
+        if (request.headers.value("x-api-key") != m_key.toUtf8())
+            respond(401, "application/json", message("Token is invalid format"));
+        else
+            respond(nft->second.status, "application/json", nft->second.body);
+        return;
+    }
     const bool tokenApi = parts.size() == 4 &&
                           (parts[0] == QLatin1String("token") || parts[0] == QLatin1String("account")) &&
                           parts[1] == QLatin1String("mainnet");

@@ -41,6 +41,10 @@ public:
     // Off-chain documents by path.
     std::map<QString, Document> documents;
 
+    // NFT answers by request path (a wallet's list "/account/mainnet/<owner>/nft", a mint's
+    // "/nft/mainnet/<mint>/metadata"), sent as they are once the key is right; other NFT paths answer 404.
+    std::map<QString, Document> nftAnswers;
+
     // While set, every token-API request is answered with this status.
     std::optional<int> tokenApiStatus;
 
