@@ -13,8 +13,8 @@
 #include "proxies/solana/solana.h"
 #include "wallets/evm/evm_endpoints.h"
 #include "wallets/solana/client/solana_endpoints.h"
-#include "web3/wallet_connect/wallet_connect_chains.h"
 #include "wallets/solana/solana_wallet.h"
+#include "web3/wallet_connect/wallet_connect_chains.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -33,12 +33,17 @@ constexpr qint64 kMaxAnswerBytes = 4 * 1024 * 1024;
 constexpr int kBatchSize = 5;
 
 [[noreturn]] void wrongType(const char* key, const char* wanted) {
-    throw NFTReadError(QStringLiteral("member \"%1\" is not %2").arg(QLatin1String(key), QLatin1String(wanted)));
+    throw NFTReadError(
+        QStringLiteral("member \"%1\" is not %2").arg(QLatin1String(key), QLatin1String(wanted)));
 }
 
-QString what(const std::exception& e) { return QString::fromUtf8(e.what()); }
+QString what(const std::exception& e) {
+    return QString::fromUtf8(e.what());
+}
 
-bool absent(const QJsonValue& value) { return value.isUndefined() || value.isNull(); }
+bool absent(const QJsonValue& value) {
+    return value.isUndefined() || value.isNull();
+}
 
 std::optional<QString> text(const QJsonObject& json, const char* key) {
     const QJsonValue value = json.value(QLatin1String(key));
@@ -76,13 +81,18 @@ std::optional<QJsonObject> object(const QJsonObject& json, const char* key) {
     return value.toObject();
 }
 
-std::optional<QString> cleaned(const QJsonObject& json, const char* key) { return sanitizeNFTText(text(json, key)); }
-
-HttpHeaders indexerHeaders(const QString& key) {
-    return {{QStringLiteral("Accept"), QStringLiteral("application/json")}, {QStringLiteral("X-API-Key"), key}};
+std::optional<QString> cleaned(const QJsonObject& json, const char* key) {
+    return sanitizeNFTText(text(json, key));
 }
 
-bool isSuccess(int status) { return status >= 200 && status < 300; }
+HttpHeaders indexerHeaders(const QString& key) {
+    return {{QStringLiteral("Accept"), QStringLiteral("application/json")},
+            {QStringLiteral("X-API-Key"), key}};
+}
+
+bool isSuccess(int status) {
+    return status >= 200 && status < 300;
+}
 
 QJsonDocument parse(const QByteArray& body) {
     QJsonParseError error;
@@ -100,8 +110,12 @@ QJsonObject parseObject(const QByteArray& body) {
 }
 
 // The EVM indexer, with the host and key the EVM engine holds for its token-metadata service.
-QString evmBase() { return QStringLiteral("https://") + evmchain::EvmEndpoints::current().tokenApiHost; }
-QString evmKey() { return evmchain::EvmEndpoints::current().tokenApiKey; }
+QString evmBase() {
+    return QStringLiteral("https://") + evmchain::EvmEndpoints::current().tokenApiHost;
+}
+QString evmKey() {
+    return evmchain::EvmEndpoints::current().tokenApiKey;
+}
 
 QCoro::Task<QSet<QString>> heldMints(std::shared_ptr<WalletBase> wallet) {
     auto* solanaWallet = dynamic_cast<SolanaWallet*>(wallet.get());
@@ -111,11 +125,15 @@ QCoro::Task<QSet<QString>> heldMints(std::shared_ptr<WalletBase> wallet) {
     co_return QSet<QString>(mints.begin(), mints.end());
 }
 
-bool hasMint(const SolanaNFTAssetModel& nft) { return nft.mint && !nft.mint->isEmpty(); }
+bool hasMint(const SolanaNFTAssetModel& nft) {
+    return nft.mint && !nft.mint->isEmpty();
+}
 
 } // namespace
 
-std::optional<QString> NormalizedMetadata::imageUrl() const { return tryNormalizeIpfsUrl(image); }
+std::optional<QString> NormalizedMetadata::imageUrl() const {
+    return tryNormalizeIpfsUrl(image);
+}
 
 NormalizedMetadata NormalizedMetadata::fromJson(const QJsonObject& json) {
     return {cleaned(json, "name"), cleaned(json, "description"), text(json, "image")};
@@ -154,7 +172,8 @@ WalletNFTsResponseModel WalletNFTsResponseModel::fromJson(const QJsonObject& jso
 }
 
 SolanaNFTAssetModel::Collection SolanaNFTAssetModel::Collection::fromJson(const QJsonObject& json) {
-    Collection collection{text(json, "collectionAddress"), cleaned(json, "name"), cleaned(json, "description")};
+    Collection collection{text(json, "collectionAddress"), cleaned(json, "name"),
+                          cleaned(json, "description")};
     text(json, "imageOriginalUrl");
     text(json, "externalUrl");
     text(json, "metaplexMint");
@@ -328,14 +347,18 @@ NFTViewModel::NFTViewModel(std::shared_ptr<AppStore> appStore,
     m_lastRun->done = true;
     const std::shared_ptr<WalletBase> wallet = m_appStore->wallet.get();
     if (wallet && isEvmWalletType(wallet->type())) {
-        m_reactions.push_back(reactive::reaction([this] {
-            const std::shared_ptr<WalletBase> current = m_appStore->wallet.get();
-            return current ? current->chainId() : std::optional<int>();
-        }, [this](std::optional<int>) { debounceRun(); }));
+        m_reactions.push_back(reactive::reaction(
+            [this] {
+                const std::shared_ptr<WalletBase> current = m_appStore->wallet.get();
+                return current ? current->chainId() : std::optional<int>();
+            },
+            [this](std::optional<int>) { debounceRun(); }));
     }
 }
 
-NFTViewModel::~NFTViewModel() { *m_alive = false; }
+NFTViewModel::~NFTViewModel() {
+    *m_alive = false;
+}
 
 bool NFTViewModel::isSolanaWallet() const {
     const std::shared_ptr<WalletBase> wallet = m_appStore->wallet.get();
@@ -359,8 +382,8 @@ std::optional<QString> NFTViewModel::currentAddress() const {
 QString NFTViewModel::toString() const {
     const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
     return QStringLiteral("isLoading: ") + flag(isLoading.get()) + QStringLiteral(",\nisImportNFTLoading: ") +
-           flag(isImportNFTLoading.get()) +
-           QStringLiteral(",\nunresolvedNFTCount: ") + QString::number(unresolvedNFTCount.get());
+           flag(isImportNFTLoading.get()) + QStringLiteral(",\nunresolvedNFTCount: ") +
+           QString::number(unresolvedNFTCount.get());
 }
 
 void NFTViewModel::debounceRun() {
@@ -431,9 +454,11 @@ QCoro::Task<void> NFTViewModel::run(std::shared_ptr<Completion> previous, std::s
             const int runNumber = ++m_runCounter;
             if (solana) {
                 auto state = std::make_shared<SolanaListing>();
-                [[maybe_unused]] QCoro::Task<void> listing = solanaListing(wallet, address, chainName, runNumber, state);
+                [[maybe_unused]] QCoro::Task<void> listing =
+                    solanaListing(wallet, address, chainName, runNumber, state);
                 // The listing goes on past the wait; it still replaces the list if it is current then.
-                if (reactive::Scheduler* scheduler = reactive::defaultScheduler(); scheduler && !state->done->done) {
+                if (reactive::Scheduler* scheduler = reactive::defaultScheduler();
+                    scheduler && !state->done->done) {
                     std::weak_ptr<Completion> wait = state->done;
                     scheduler->schedule(kSolanaListingTimeout, [wait] {
                         if (const auto completion = wait.lock())
@@ -481,7 +506,8 @@ QCoro::Task<void> NFTViewModel::evmListing(QString walletName, QString address, 
         if (!isSuccess(response.statusCode))
             throw NFTResponseException(
                 QStringLiteral("Failed to fetch wallet NFTs (%1)").arg(response.statusCode));
-        fetched = WalletNFTsResponseModel::fromJson(parseObject(response.body)).result.value_or(QList<NFTAssetModel>());
+        fetched = WalletNFTsResponseModel::fromJson(parseObject(response.body))
+                      .result.value_or(QList<NFTAssetModel>());
     } catch (const std::exception& e) {
         failure = what(e);
         fetched.clear();
@@ -611,8 +637,8 @@ QCoro::Task<SolanaNFTAssetModel> NFTViewModel::solanaDetails(std::shared_ptr<Wal
     std::optional<SolanaNFTAssetModel> record;
     try {
         const SolanaEndpoints& endpoints = SolanaEndpoints::current();
-        const QUrl url(QStringLiteral("https://") + endpoints.tokenApiHost + QStringLiteral("/nft/") + chainName +
-                       QLatin1Char('/') + mint + QStringLiteral("/metadata"));
+        const QUrl url(QStringLiteral("https://") + endpoints.tokenApiHost + QStringLiteral("/nft/") +
+                       chainName + QLatin1Char('/') + mint + QStringLiteral("/metadata"));
         const HttpResponse response = co_await ProxyWrapper::instance().get(
             url, kMaxAnswerBytes, indexerHeaders(endpoints.tokenApiKey), std::nullopt, kRequestTimeout);
         if (!isSuccess(response.statusCode))
@@ -678,7 +704,8 @@ QCoro::Task<void> NFTViewModel::importNFT(QString address, std::optional<QString
                 url, kMaxAnswerBytes, indexerHeaders(evmKey()), std::nullopt, kRequestTimeout);
             // Only a 2xx answer naming its token is an NFT; an error object imports nothing.
             if (!isSuccess(response.statusCode))
-                throw NFTResponseException(QStringLiteral("Failed to fetch NFT (%1)").arg(response.statusCode));
+                throw NFTResponseException(
+                    QStringLiteral("Failed to fetch NFT (%1)").arg(response.statusCode));
             const NFTAssetModel nft = NFTAssetModel::fromJson(parseObject(response.body));
             if (!SavedNFTs::evmIdentifier(nft))
                 throw NFTReadError(QStringLiteral("the answer names no token address"));

@@ -93,8 +93,9 @@ struct SolanaNFTAssetModel {
 
     static SolanaNFTAssetModel fromJson(const QJsonObject& json);
     // A record made here: its texts are cleaned and its image normalised as if read.
-    static SolanaNFTAssetModel make(std::optional<QString> imageUrl, QString mint, std::optional<QString> name,
-                                    std::optional<QString> symbol, std::optional<QString> description = {},
+    static SolanaNFTAssetModel make(std::optional<QString> imageUrl, QString mint,
+                                    std::optional<QString> name, std::optional<QString> symbol,
+                                    std::optional<QString> description = {},
                                     std::optional<Collection> collection = {},
                                     std::optional<Contract> contract = {}, std::optional<bool> isOwned = {});
     bool operator==(const SolanaNFTAssetModel&) const = default;

@@ -33,8 +33,8 @@ using test::runTask;
 const QString kEvmAddress = QStringLiteral("0x1111111111111111111111111111111111111111");
 const QString kSolanaAddress = QStringLiteral("So1anaOwner111111111111111111111111111111111");
 const QString kListPath = QStringLiteral("/api/v2.2/") + kEvmAddress + QStringLiteral("/nft");
-const QString kFetchFailed =
-    QStringLiteral("An error occurred while fetching NFTs. Kindly check your internet connection and try again.");
+const QString kFetchFailed = QStringLiteral(
+    "An error occurred while fetching NFTs. Kindly check your internet connection and try again.");
 const QString kImportFailed = QStringLiteral("Could not import this NFT. Check the address and try again.");
 
 QByteArray json(const QJsonValue& value) {
@@ -48,11 +48,13 @@ QJsonObject evmNft(const QString& contract, const QString& id, const QString& na
             {QStringLiteral("name"), name},
             {QStringLiteral("contract_type"), QStringLiteral("ERC721")},
             {QStringLiteral("normalized_metadata"),
-             QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("image"), QStringLiteral("ipfs://img")}}}};
+             QJsonObject{{QStringLiteral("name"), name},
+                         {QStringLiteral("image"), QStringLiteral("ipfs://img")}}}};
 }
 
 QJsonObject solanaNft(const QString& name) {
-    return {{QStringLiteral("name"), name}, {QStringLiteral("imageOriginalUrl"), QStringLiteral("https://i/") + name}};
+    return {{QStringLiteral("name"), name},
+            {QStringLiteral("imageOriginalUrl"), QStringLiteral("https://i/") + name}};
 }
 
 // A stub wallet on a chain that the test switches.
@@ -68,7 +70,8 @@ class RecordingSheets : public BottomSheetService {
 public:
     QStringList messages;
     QCoro::Task<WCSheetAnswer> queueBottomSheet(wc_sheet::Sheet sheet, int, bool dismissible) override {
-        if (const auto* message = std::get_if<wc_sheet::Message>(&sheet); message && message->isError && dismissible)
+        if (const auto* message = std::get_if<wc_sheet::Message>(&sheet);
+            message && message->isError && dismissible)
             messages << message->message;
         co_return std::nullopt;
     }
@@ -173,7 +176,8 @@ TEST_F(NFTViewModelTest, SavedRowsMapToRecordsAndBack) {
     EXPECT_EQ(rows[1].tokenAddress, QStringLiteral("0xdef"));
     EXPECT_EQ(rows[1].tokenId, QString());
 
-    NFTAssetModel nft = NFTAssetModel::fromJson(evmNft(QStringLiteral("0x9"), QStringLiteral("7"), QStringLiteral("A")));
+    NFTAssetModel nft =
+        NFTAssetModel::fromJson(evmNft(QStringLiteral("0x9"), QStringLiteral("7"), QStringLiteral("A")));
     saved.addEvm(QStringLiteral("evm"), QStringLiteral("eth"), nft);
     saved.addEvm(QStringLiteral("evm"), QStringLiteral("eth"), nft);
     saved.addEvm(QStringLiteral("evm"), QStringLiteral("eth"), NFTAssetModel{});
@@ -184,11 +188,11 @@ TEST_F(NFTViewModelTest, SavedRowsMapToRecordsAndBack) {
     // A refresh changes rows that exist and inserts none.
     saved.addSolana(QStringLiteral("sol"), SolanaNFTAssetModel::make(std::nullopt, QStringLiteral("m1"),
                                                                      QStringLiteral("Old"), std::nullopt));
-    saved.refreshSolana(QStringLiteral("sol"),
-                        {SolanaNFTAssetModel::make(std::nullopt, QStringLiteral("m1"), QStringLiteral("New"),
-                                                   std::nullopt, std::nullopt, std::nullopt, std::nullopt, true),
-                         SolanaNFTAssetModel::make(std::nullopt, QStringLiteral("m2"), QStringLiteral("X"),
-                                                   std::nullopt)});
+    saved.refreshSolana(
+        QStringLiteral("sol"),
+        {SolanaNFTAssetModel::make(std::nullopt, QStringLiteral("m1"), QStringLiteral("New"), std::nullopt,
+                                   std::nullopt, std::nullopt, std::nullopt, true),
+         SolanaNFTAssetModel::make(std::nullopt, QStringLiteral("m2"), QStringLiteral("X"), std::nullopt)});
     const SavedSolanaNFTs solana = saved.solanaNFTs(QStringLiteral("sol"));
     EXPECT_EQ(solana.mints, QStringList{QStringLiteral("m1")});
     EXPECT_EQ(solana.byMint.value(QStringLiteral("m1")).name, QStringLiteral("New"));
@@ -233,9 +237,11 @@ TEST_F(NFTViewModelTest, RunsAreSerialisedAndMergeFetchedWithSavedRows) {
     open(QStringLiteral("evm"), WalletType::ethereum, 1);
     saveEvm(QStringLiteral("0xa:1"), QStringLiteral("Saved copy"));
     saveEvm(QStringLiteral("0xb:2"), QStringLiteral("Saved only"));
-    evmApi.nftAnswers[kListPath] = {200, json(QJsonObject{
-        {QStringLiteral("page"), 0},
-        {QStringLiteral("result"), QJsonArray{evmNft(QStringLiteral("0xa"), QStringLiteral("1"), QStringLiteral("Fetched"))}}})};
+    evmApi.nftAnswers[kListPath] = {
+        200, json(QJsonObject{
+                 {QStringLiteral("page"), 0},
+                 {QStringLiteral("result"), QJsonArray{evmNft(QStringLiteral("0xa"), QStringLiteral("1"),
+                                                              QStringLiteral("Fetched"))}}})};
     auto vm = model();
     QCoro::Task<void> first = vm->getNFTAssetByWallet();
     QCoro::Task<void> second = vm->getNFTAssetByWallet();
@@ -250,15 +256,18 @@ TEST_F(NFTViewModelTest, RunsAreSerialisedAndMergeFetchedWithSavedRows) {
     EXPECT_EQ(vm->evmNFTAssets.values()[0].name, QStringLiteral("Fetched"));
     EXPECT_TRUE(sheets->messages.isEmpty());
     const QString query = QString::fromUtf8(evmApi.requests.back().target);
-    EXPECT_TRUE(query.contains(QStringLiteral("chain=eth")) && query.contains(QStringLiteral("exclude_spam=true")))
+    EXPECT_TRUE(query.contains(QStringLiteral("chain=eth")) &&
+                query.contains(QStringLiteral("exclude_spam=true")))
         << query.toStdString();
 
     // The Robinhood chain lists nothing and starts no run; a chain switch runs again after the wait.
-    reactive::runInAction([&] { std::static_pointer_cast<ChainWallet>(appStore->wallet.get())->chain.set(4663); });
+    reactive::runInAction(
+        [&] { std::static_pointer_cast<ChainWallet>(appStore->wallet.get())->chain.set(4663); });
     clock.advance(NFTViewModel::kDebounce);
     EXPECT_FALSE(vm->isLoading.get());
     EXPECT_EQ(requestsTo(kListPath), 2);
-    EXPECT_EQ(vm->toString(), QStringLiteral("isLoading: false,\nisImportNFTLoading: false,\nunresolvedNFTCount: 0"));
+    EXPECT_EQ(vm->toString(),
+              QStringLiteral("isLoading: false,\nisImportNFTLoading: false,\nunresolvedNFTCount: 0"));
 }
 
 // A refusal lists nothing new whatever its body holds: saved rows stay, the sheet shows once until a run
@@ -266,8 +275,9 @@ TEST_F(NFTViewModelTest, RunsAreSerialisedAndMergeFetchedWithSavedRows) {
 TEST_F(NFTViewModelTest, ARefusedListingKeepsSavedRowsAndShowsTheSheetOnce) {
     open(QStringLiteral("evm"), WalletType::ethereum, 1);
     saveEvm(QStringLiteral("0xb:2"), QStringLiteral("Saved only"));
-    const QByteArray listing = json(QJsonObject{
-        {QStringLiteral("result"), QJsonArray{evmNft(QStringLiteral("0xa"), QStringLiteral("1"), QStringLiteral("X"))}}});
+    const QByteArray listing = json(
+        QJsonObject{{QStringLiteral("result"),
+                     QJsonArray{evmNft(QStringLiteral("0xa"), QStringLiteral("1"), QStringLiteral("X"))}}});
     const std::pair<int, QByteArray> refusals[] = {
         {500, listing},
         {429, listing},
@@ -290,6 +300,19 @@ TEST_F(NFTViewModelTest, ARefusedListingKeepsSavedRowsAndShowsTheSheetOnce) {
     evmApi.nftAnswers[kListPath] = {500, listing};
     runTask(vm->getNFTAssetByWallet());
     EXPECT_EQ(sheets->messages, (QStringList{kFetchFailed, kFetchFailed}));
+
+    // A run whose wallet was switched away while it waited for its answer changes nothing.
+    vm->onWalletChanged();
+    QCoro::Task<void> stale = vm->getNFTAssetByWallet();
+    auto other = test::walletInfoFor(QStringLiteral("other"), WalletType::ethereum);
+    other->address = QStringLiteral("0x2222222222222222222222222222222222222222");
+    reactive::runInAction([&] {
+        appStore->wallet.set(
+            std::make_shared<ChainWallet>(other, nullptr, WalletType::ethereum, std::nullopt));
+    });
+    runTask(std::move(stale));
+    EXPECT_TRUE(vm->evmNFTAssets.empty());
+    EXPECT_EQ(sheets->messages.size(), 2);
 }
 
 // An EVM import lists each answer it is given and saves one row; a refusal or an error object imports
@@ -298,7 +321,8 @@ TEST_F(NFTViewModelTest, EvmImportsListTwiceSaveOnceAndRefusalsImportNothing) {
     open(QStringLiteral("evm"), WalletType::ethereum, 1);
     auto vm = model();
     const QString path = QStringLiteral("/api/v2.2/nft/0xc/9");
-    evmApi.nftAnswers[path] = {200, json(evmNft(QStringLiteral("0xc"), QStringLiteral("9"), QStringLiteral("C")))};
+    evmApi.nftAnswers[path] = {200,
+                               json(evmNft(QStringLiteral("0xc"), QStringLiteral("9"), QStringLiteral("C")))};
     runTask(vm->importNFT(QStringLiteral("0xc"), QStringLiteral("9")));
     runTask(vm->importNFT(QStringLiteral("0xc"), QStringLiteral("9")));
     EXPECT_EQ(identifiers(*vm), (QStringList{"0xc:9", "0xc:9"}));
@@ -353,8 +377,8 @@ TEST_F(NFTViewModelTest, SolanaListingJoinsSourcesAndKeepsTheListOnAnIndexerFail
     EXPECT_EQ(sheets->messages, QStringList{kFetchFailed});
 
     // An import of a listed mint replaces it; a sent one leaves the list and its row.
-    solanaApi.nftAnswers[QStringLiteral("/nft/mainnet/mint2/metadata")] = {200, json(solanaNft(QStringLiteral("Again"))),
-                                                                          std::nullopt};
+    solanaApi.nftAnswers[QStringLiteral("/nft/mainnet/mint2/metadata")] = {
+        200, json(solanaNft(QStringLiteral("Again"))), std::nullopt};
     runTask(vm->importNFT(QStringLiteral("mint2")));
     EXPECT_EQ(mints(*vm), (QStringList{"mint1", "mint3", "mint5", "mint6", "mint7", "mint2"}));
     EXPECT_EQ(vm->solanaNFTAssets.values().back().name, QStringLiteral("Again"));
