@@ -1,13 +1,15 @@
-// What a dapp and the relay hand the WalletConnect client, from hostile bytes: pairing URIs, type 0 and
-// type 1 envelopes in their wire text and as bytes (opened with fixed keys, so that a seed sealed with
-// them reaches the body), a sign-in payload with its checks, narrowing, text and ReCap, and a proposal's
-// namespaces against a fixed wallet. Only the layer's own error may come out.
+// What a dapp and the relay hand the WalletConnect client, from hostile bytes: pairing URIs, relay frames
+// and the envelope a push carries, type 0 and type 1 envelopes in their wire text and as bytes (opened with
+// fixed keys, so that a seed sealed with them reaches the body), a sign-in payload with its checks,
+// narrowing, text and ReCap, and a proposal's namespaces against a fixed wallet. Only the layer's own error
+// may come out.
 
 #include "walletconnect/approved_namespaces.h"
 #include "walletconnect/auth.h"
 #include "walletconnect/envelope.h"
 #include "walletconnect/keys.h"
 #include "walletconnect/pairing_uri.h"
+#include "walletconnect/relay_client.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -95,6 +97,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         });
     };
     guarded([&] { open(qvwc::envelopeFromWire(text)); });
+    // A relay frame, and the envelope of a push.
+    const qvwc::RelayFrame frame = qvwc::readRelayFrame(text);
+    if (frame.kind == qvwc::RelayFrame::Kind::Push)
+        guarded([&] { open(qvwc::envelopeFromWire(frame.message.message)); });
     open(bytes);
     for (const QByteArray& body : bodies)
         readBody(body);

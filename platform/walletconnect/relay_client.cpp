@@ -416,88 +416,120 @@ void RelayClient::answerError(const QJsonValue& id, int code, const QString& mes
            QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}}}});
 }
 
+RelayFrame readRelayFrame(QStringView text) {
+    RelayFrame out;
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        out.reason = QStringLiteral("a frame that is not a JSON object");
+        return out;
+    }
+    const QJsonObject object = document.object();
+    if (object.value(QStringLiteral("jsonrpc")) != QStringLiteral("2.0")) {
+        out.reason = QStringLiteral("a frame that is not JSON-RPC 2.0");
+        return out;
+    }
+    out.id = whole(object.value(QStringLiteral("id")), 0, std::numeric_limits<qint64>::max());
+
+    if (object.contains(QStringLiteral("method"))) {
+        if (object.value(QStringLiteral("method")) != QStringLiteral("irn_subscription")) {
+            out.kind = RelayFrame::Kind::Request;
+            out.reason = QStringLiteral("a request that a relay does not make");
+            return out;
+        }
+        if (!out.id) {
+            out.reason = QStringLiteral("a push without a usable id");
+            return out;
+        }
+        const QJsonObject params = object.value(QStringLiteral("params")).toObject();
+        const QJsonObject data = params.value(QStringLiteral("data")).toObject();
+        const QJsonValue subscriptionId = params.value(QStringLiteral("id"));
+        const QJsonValue topic = data.value(QStringLiteral("topic"));
+        const QJsonValue message = data.value(QStringLiteral("message"));
+        const QJsonValue attestation = data.value(QStringLiteral("attestation"));
+        const std::optional<qint64> publishedAt =
+            whole(data.value(QStringLiteral("publishedAt")), 0, qint64(1) << 53);
+        const std::optional<qint64> tag = whole(data.value(QStringLiteral("tag")), 0, 0xffffffffLL);
+        out.kind = RelayFrame::Kind::BadPush;
+        if (!subscriptionId.isString() || subscriptionId.toString().size() > kMaxSubscriptionIdLength)
+            out.reason = QStringLiteral("a push without a subscription id");
+        else if (!topic.isString() || !isTopic(topic.toString()))
+            out.reason = QStringLiteral("a push whose topic is not 64 lower-case hex digits");
+        else if (!message.isString() || message.toString().isEmpty())
+            out.reason = QStringLiteral("a push without a message");
+        else if (!publishedAt || !tag)
+            out.reason = QStringLiteral("a push whose time or tag is not a whole number in range");
+        else if (!(attestation.isUndefined() || attestation.isNull() || attestation.isString()))
+            out.reason = QStringLiteral("a push whose attestation is not a text");
+        if (!out.reason.isEmpty())
+            return out;
+        out.kind = RelayFrame::Kind::Push;
+        out.message = RelayMessage{topic.toString(), message.toString(), messageIdOf(message.toString()),
+                                   *publishedAt, quint32(*tag)};
+        return out;
+    }
+
+    if (object.value(QStringLiteral("error")).isObject()) {
+        out.kind = RelayFrame::Kind::Answer;
+        out.refused = true;
+        const QJsonValue message =
+            object.value(QStringLiteral("error")).toObject().value(QStringLiteral("message"));
+        out.error =
+            message.isString() ? message.toString().left(kMaxRelayErrorLength) : QStringLiteral("no reason");
+    } else if (object.contains(QStringLiteral("result"))) {
+        out.kind = RelayFrame::Kind::Answer;
+        out.result = object.value(QStringLiteral("result"));
+    } else {
+        out.kind = RelayFrame::Kind::Answer;
+        out.reason = QStringLiteral("an answer with neither result nor error");
+    }
+    return out;
+}
+
 void RelayClient::frame(QWebSocket* socket, const QString& text) {
     if (socket != m_socket)
         return;
     if (text.size() > m_settings.maxFrameBytes)
         return drop(QStringLiteral("a frame above the size cap"));
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return drop(QStringLiteral("a frame that is not a JSON object"));
-    const QJsonObject object = document.object();
-    if (object.value(QStringLiteral("jsonrpc")) != QStringLiteral("2.0"))
-        return drop(QStringLiteral("a frame that is not JSON-RPC 2.0"));
-    const QJsonValue id = object.value(QStringLiteral("id"));
-
-    if (object.contains(QStringLiteral("method"))) {
-        if (object.value(QStringLiteral("method")) == QStringLiteral("irn_subscription"))
-            return push(object);
-        if (whole(id, 0, std::numeric_limits<qint64>::max()))
-            answerError(id, -32601, QStringLiteral("Method not found"));
-        return drop(QStringLiteral("a request that a relay does not make"));
+    RelayFrame read = readRelayFrame(text);
+    switch (read.kind) {
+    case RelayFrame::Kind::Invalid:
+        return drop(read.reason);
+    case RelayFrame::Kind::Request:
+        if (read.id)
+            answerError(QJsonValue(*read.id), -32601, QStringLiteral("Method not found"));
+        return drop(read.reason);
+    case RelayFrame::Kind::BadPush:
+        answerError(QJsonValue(*read.id), -32602, QStringLiteral("Invalid params"));
+        return drop(read.reason);
+    case RelayFrame::Kind::Push:
+        return push(*read.id, read.message);
+    case RelayFrame::Kind::Answer:
+        break;
     }
-
-    const std::optional<qint64> requestId = whole(id, 0, std::numeric_limits<qint64>::max());
-    const auto it = requestId ? m_pending.find(*requestId) : m_pending.end();
+    const auto it = read.id ? m_pending.find(*read.id) : m_pending.end();
     if (it == m_pending.end() || it->socket != socket)
         return drop(QStringLiteral("an answer to no request of ours"));
+    if (!read.reason.isEmpty())
+        return drop(read.reason);
     Reply reply;
-    if (object.value(QStringLiteral("error")).isObject()) {
-        reply.outcome = Reply::Outcome::Refused;
-        const QJsonValue message =
-            object.value(QStringLiteral("error")).toObject().value(QStringLiteral("message"));
-        reply.error =
-            message.isString() ? message.toString().left(kMaxRelayErrorLength) : QStringLiteral("no reason");
-    } else if (object.contains(QStringLiteral("result"))) {
-        reply.outcome = Reply::Outcome::Answered;
-        reply.result = object.value(QStringLiteral("result"));
-    } else {
-        return drop(QStringLiteral("an answer with neither result nor error"));
-    }
+    reply.outcome = read.refused ? Reply::Outcome::Refused : Reply::Outcome::Answered;
+    reply.error = read.error;
+    reply.result = read.result;
     const Done done = std::move(it->done);
     m_pending.erase(it);
     done(reply);
 }
 
-void RelayClient::push(const QJsonObject& request) {
-    const QJsonValue id = request.value(QStringLiteral("id"));
-    if (!whole(id, 0, std::numeric_limits<qint64>::max()))
-        return drop(QStringLiteral("a push without a usable id"));
-    const QJsonObject params = request.value(QStringLiteral("params")).toObject();
-    const QJsonObject data = params.value(QStringLiteral("data")).toObject();
-    const QJsonValue subscriptionId = params.value(QStringLiteral("id"));
-    const QJsonValue topic = data.value(QStringLiteral("topic"));
-    const QJsonValue message = data.value(QStringLiteral("message"));
-    const QJsonValue attestation = data.value(QStringLiteral("attestation"));
-    const std::optional<qint64> publishedAt =
-        whole(data.value(QStringLiteral("publishedAt")), 0, qint64(1) << 53);
-    const std::optional<qint64> tag = whole(data.value(QStringLiteral("tag")), 0, 0xffffffffLL);
-    QString why;
-    if (!subscriptionId.isString() || subscriptionId.toString().size() > kMaxSubscriptionIdLength)
-        why = QStringLiteral("a push without a subscription id");
-    else if (!topic.isString() || !isTopic(topic.toString()))
-        why = QStringLiteral("a push whose topic is not 64 lower-case hex digits");
-    else if (!message.isString() || message.toString().isEmpty())
-        why = QStringLiteral("a push without a message");
-    else if (!publishedAt || !tag)
-        why = QStringLiteral("a push whose time or tag is not a whole number in range");
-    else if (!(attestation.isUndefined() || attestation.isNull() || attestation.isString()))
-        why = QStringLiteral("a push whose attestation is not a text");
-    if (!why.isEmpty()) {
-        answerError(id, -32602, QStringLiteral("Invalid params"));
-        return drop(why);
-    }
+void RelayClient::push(qint64 id, const RelayMessage& received) {
     const QJsonObject ack{{QStringLiteral("id"), id},
                           {QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
                           {QStringLiteral("result"), true}};
     // Acknowledged in every case, so that the relay does not keep sending what we will not use.
-    if (!m_topics.contains(topic.toString())) {
+    if (!m_topics.contains(received.topic)) {
         send(ack);
         return drop(QStringLiteral("a push for a topic not subscribed"));
     }
-    RelayMessage received{topic.toString(), message.toString(), messageIdOf(message.toString()), *publishedAt,
-                          quint32(*tag)};
     if (m_seenIds.contains(received.messageId)) {
         send(ack);
         return drop(QStringLiteral("a message delivered again"));

@@ -12,6 +12,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QJsonValue>
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
@@ -22,9 +23,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QJsonObject;
-class QJsonValue;
 class QWebSocket;
 
 namespace qvwc {
@@ -36,6 +37,27 @@ struct RelayMessage {
     qint64 publishedAt = 0; // unix milliseconds, as the relay says
     quint32 tag = 0;
 };
+
+// One frame from the relay read with typed reads, before the client acts on it.
+struct RelayFrame {
+    enum class Kind {
+        Invalid, // not JSON-RPC 2.0, or a push without a usable id: dropped unanswered
+        Request, // a method other than irn_subscription: answered "Method not found" when it has an id
+        BadPush, // a push whose params are not of the expected shape: answered "Invalid params"
+        Push,    // a push with its message
+        Answer,  // an answer to a request of ours, unless `reason` says why it cannot be used
+    };
+    Kind kind = Kind::Invalid;
+    QString reason; // why the frame is not used
+    std::optional<qint64> id;
+    RelayMessage message; // Push
+    bool refused = false; // Answer: an error, with its text in `error`
+    QString error;
+    QJsonValue result;
+};
+
+// Reads a frame of at most the size cap; never throws.
+RelayFrame readRelayFrame(QStringView text);
 
 struct RelayClientSettings {
     QUrl relayUrl;     // ws:// or wss://, without query; also the audience of the token
@@ -90,7 +112,7 @@ private:
     void connected(QWebSocket* socket);
     void disconnected(QWebSocket* socket);
     void frame(QWebSocket* socket, const QString& text);
-    void push(const QJsonObject& request);
+    void push(qint64 id, const RelayMessage& received);
     void answerError(const QJsonValue& id, int code, const QString& message);
     void resubscribe();
     qint64 nextRequestId();

@@ -29,6 +29,9 @@ write('authenticate.json', JSON.stringify(auth.params));
 const iv = '0a'.repeat(12);
 const type0 = utils.encrypt({ type: 0, symKey: key1, message: JSON.stringify(request), iv });
 write('type0_wire', type0);
+write('relay_push', JSON.stringify({ id: 1767182400000999, jsonrpc: '2.0', method: 'irn_subscription', params: {
+    id: 'a'.repeat(64), data: { topic: utils.hashKey(key1), message: type0, publishedAt: 1767182400000, tag: 1108 } } }));
+write('relay_answer', JSON.stringify({ id: 1767182400001000, jsonrpc: '2.0', error: { code: -32600, message: 'Invalid topic' } }));
 write('type0_bytes', Buffer.from(type0, 'base64'));
 const symKey = utils.deriveSymKey(senderPriv, receiverPub);
 const type1 = utils.encrypt({ type: 1, symKey, senderPublicKey: senderPub, message: JSON.stringify(auth), iv });
