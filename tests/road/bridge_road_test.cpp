@@ -294,30 +294,29 @@ TEST_F(BridgeRoadTest, USDT0IsBridgedFromEthereumToArbitrumAndArrives) {
     road.shoot(QStringLiteral("bridge_09_history_in_flight"));
     say(QStringLiteral("history: ") + statusShown(rowName));
 
-    // ---- the destination's executor mints on chain 42161: the row reads completed ----
+    // ---- the details, opened while the message is in flight ----
     ASSERT_TRUE(test::waitUntil([&] { return scan.sends().size() == 1; }, 60000));
     const test::FakeLayerZeroScan::Send send = scan.sends().begin()->second;
     EXPECT_EQ(send.amount, QStringLiteral("2500000"));
     EXPECT_EQ(send.recipient, kRecipient);
-    mint(arbitrum, 42161, kRecipient, kBridged);
-    EXPECT_EQ(usdt0Balance(arbitrum, 42161, kRecipient), kBridged);
-    ASSERT_TRUE(test::waitUntil([&] { return statusShown(rowName) == QLatin1String("Completed"); }, 90000))
-        << statusShown(rowName).toStdString();
-    road.shoot(QStringLiteral("bridge_10_history_completed"));
-    say(QStringLiteral("history: Completed"));
-
-    // ---- the details ----
+    const auto detailStatus = [&] { return road.labelText(QStringLiteral("bridge_detail_status_value")); };
     ASSERT_TRUE(road.tap(rowName));
     ASSERT_TRUE(road.waitFor(QStringLiteral("bridge_detail_page")));
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            return road.labelText(QStringLiteral("bridge_detail_status_value")) ==
-                   QStringLiteral("Completed \u00B7 Delivered");
-        },
-        30000))
+    ASSERT_TRUE(test::waitUntil([&] { return detailStatus().startsWith(QStringLiteral("Bridge initiated")); }, 30000))
         << shownTexts().join(u'|').toStdString();
-    road.shoot(QStringLiteral("bridge_11_details"));
-    say(QStringLiteral("details: ") + road.labelText(QStringLiteral("bridge_detail_status_value")));
+    road.shoot(QStringLiteral("bridge_10_details_in_flight"));
+    say(QStringLiteral("details: ") + detailStatus());
+
+    // ---- the destination's executor mints on chain 42161: the open details and the row read completed ----
+    mint(arbitrum, 42161, kRecipient, kBridged);
+    EXPECT_EQ(usdt0Balance(arbitrum, 42161, kRecipient), kBridged);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return detailStatus() == QStringLiteral("Completed \u00B7 Delivered"); }, 90000))
+        << shownTexts().join(u'|').toStdString();
+    EXPECT_TRUE(test::waitUntil([&] { return statusShown(rowName) == QLatin1String("Completed"); }, 30000))
+        << statusShown(rowName).toStdString();
+    road.shoot(QStringLiteral("bridge_11_details_completed"));
+    say(QStringLiteral("details: ") + detailStatus());
     EXPECT_TRUE(road.startUpErrors().empty());
 }
 
