@@ -272,6 +272,8 @@ TEST_F(BridgeRoadTest, USDT0IsBridgedFromEthereumToArbitrumAndArrives) {
                                     {address, QStringLiteral("latest")})),
               nonce + 2);
     EXPECT_EQ(usdt0Balance(ethereum, 1, address), kHeld - kBridged);
+    // The address entry closed with the sent transfer: nothing is left from which to send it again.
+    EXPECT_TRUE(test::waitUntil([&] { return road.find(QStringLiteral("bridge_receive_address_input_page")) == nullptr; }));
     road.shoot(QStringLiteral("bridge_08_success"));
     say(QStringLiteral("success sheet: approval and send mined on chain 1"));
     ASSERT_TRUE(road.tap(QStringLiteral("bridge_success_history")));

@@ -531,6 +531,16 @@ BridgeReceiveAddressInputPage::BridgeReceiveAddressInputPage(
     std::shared_ptr<BridgeViewModelInterface> viewModel, QWidget* parent)
     : QWidget(parent), m_viewModel(std::move(viewModel)) {
     setObjectName(QStringLiteral("bridge_receive_address_input_page"));
+    // A sent transfer ends the address entry too: left open, its Continue would start another one to the
+    // same recipient.
+    QPointer<BridgeReceiveAddressInputPage> guard(this);
+    m_successDisposer = reactive::reaction([this] { return m_viewModel->bridgeSuccess.get(); },
+                                           [guard](bool success) {
+                                               if (!success || !guard)
+                                                   return;
+                                               if (ModalSheet* sheet = ModalSheet::of(guard))
+                                                   sheet->close();
+                                           });
     const QColor text = themeColor(kit::ColorRole::onSurface);
     const QColor dim = themeColor(kit::ColorRole::onSurfaceVariant);
     auto* body = new QWidget;
@@ -802,9 +812,6 @@ BridgeConfirmSheet::BridgeConfirmSheet(std::shared_ptr<BridgeViewModelInterface>
     column->setSpacing(16);
     auto* top = new QHBoxLayout;
     top->setSpacing(8);
-    QWidget* tokenIcon = new QWidget;
-    tokenIcon->setFixedSize(36, 36);
-    top->addWidget(tokenIcon);
     top->addWidget(kitLabel(tr("Bridge"), 20, 500, themeColor(kit::ColorRole::onSurface),
                             QStringLiteral("bridge_confirm_title")));
     top->addStretch();

@@ -104,6 +104,7 @@ private:
     std::shared_ptr<BridgeViewModelInterface> m_viewModel;
     QLineEdit* m_field = nullptr;
     QLabel* m_error = nullptr;
+    reactive::Disposer m_successDisposer;
 };
 
 // The pill from the source network to the destination's.
