@@ -6,6 +6,8 @@
 #include "exchange/trade_state.h"
 #include "forms/address_validator.h"
 #include "forms/execution_state.h"
+#include "proxies/bitcoin/bitcoin.h"
+#include "proxies/proxy_globals.h"
 #include "send/view_model/send_view_model.h"
 
 #include <QLocale>
@@ -86,6 +88,9 @@ QovaPayBuyCardViewModel::QovaPayBuyCardViewModel(QovaPayVendor vendorValue,
               const auto wallet = m_c.sendViewModel->sendWallet.get();
               if (wallet && wallet->walletInfo() && wallet->walletInfo()->hardwareWalletType)
                   return std::vector<M>{M::BTC};
+              // A build without Lightning offers no Lightning payment: it could only fail.
+              if (!lightningAvailable())
+                  return std::vector<M>{M::BTC};
               return std::vector<M>{M::BTC, M::BTC_LN};
           }
           case WalletType::litecoin:
@@ -144,6 +149,13 @@ bool QovaPayBuyCardViewModel::isDenominationSelected() const {
 
 bool QovaPayBuyCardViewModel::hasMaxAmount() const {
     return std::isfinite(maxAmount);
+}
+
+bool QovaPayBuyCardViewModel::lightningAvailable() const {
+    if (m_c.lightningAvailable)
+        return m_c.lightningAvailable();
+    Bitcoin* proxy = bitcoin();
+    return proxy && proxy->isLightningAvailable();
 }
 
 QCoro::Task<bool> QovaPayBuyCardViewModel::isUserLogged() {

@@ -42,6 +42,8 @@ struct QovaPayBuyCardCollaborators {
     reactive::Scheduler* scheduler = nullptr;
     // The local time now.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+    // Whether this build can pay over Lightning; empty: the Bitcoin proxy's answer.
+    std::function<bool()> lightningAvailable;
 };
 
 // The price text and card id of the chosen denomination or prepaid range.
@@ -120,6 +122,7 @@ public:
     QString toString() const;
 
 private:
+    bool lightningAvailable() const;
     QCoro::Task<> placeOrder();
     // The data to pay the order with, or QovaPayNoDataException.
     CryptoPaymentData payableData() const;

@@ -103,6 +103,7 @@ protected:
         b.scheduler = &clock;
         // The fake's expiry is of the real clock; the hand-driven clock moves past it.
         b.now = [this] { return QDateTime::currentDateTime().addMSecs(clock.now().count()); };
+        b.lightningAvailable = [this] { return lightning; };
         return std::make_unique<QovaPayBuyCardViewModel>(vendorWith(std::move(card)), std::move(b));
     }
 
@@ -118,6 +119,8 @@ protected:
     qvsecure::MemorySecureStore secure;
     std::shared_ptr<qvbox::Box> orders;
     std::shared_ptr<SendViewModel> send;
+    // Whether the build pays over Lightning.
+    bool lightning = true;
 };
 
 // ---- limits and amounts ----
@@ -242,6 +245,12 @@ TEST_F(BuyCardTest, EachWalletTypeOffersItsOwnMethods) {
         EXPECT_EQ(vm->selectedPaymentMethod.get(),
                   c.methods.empty() ? std::nullopt : std::optional<M>(c.methods.front()));
     }
+
+    // A build without Lightning offers a Bitcoin wallet no Lightning payment.
+    lightning = false;
+    useWallet(WalletType::bitcoin);
+    EXPECT_EQ(make(cardWith({25}))->availableMethods.get(), std::vector<M>{M::BTC});
+    lightning = true;
 
     // A Litecoin wallet may spend MWEB coins only for the MWEB method.
     useWallet(WalletType::litecoin);

@@ -129,6 +129,7 @@ protected:
                 b.ordersBox = orders;
                 b.scheduler = &clock;
                 b.now = [this] { return QDateTime::currentDateTime().addMSecs(clock.now().count()); };
+                b.lightningAvailable = [] { return true; };
                 viewModel = std::make_shared<QovaPayBuyCardViewModel>(std::move(*vendor), std::move(b));
                 return viewModel;
             });
