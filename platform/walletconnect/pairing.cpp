@@ -2,6 +2,7 @@
 
 #include "walletconnect/envelope.h"
 #include "walletconnect/keys.h"
+#include "walletconnect/sign_messages.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -11,24 +12,12 @@
 
 #include <sodium.h>
 
-#include <cmath>
-
 namespace qvwc {
 
 namespace {
 
 // Request ids remembered per pairing topic to refuse a replay.
 constexpr qsizetype kRememberedRequestIds = 1024;
-constexpr double kMaxJsonInteger = 9007199254740991.0;
-
-std::optional<qint64> positiveWhole(const QJsonValue& value) {
-    if (!value.isDouble())
-        return std::nullopt;
-    const double d = value.toDouble();
-    if (!std::isfinite(d) || d != std::floor(d) || d < 1 || d > kMaxJsonInteger)
-        return std::nullopt;
-    return value.toInteger();
-}
 
 // The link's parts, checked; not a coroutine, so that its error texts are built outside one.
 PairingUri readPairingLink(const QString& uri, qint64 nowSeconds) {
@@ -40,88 +29,6 @@ PairingUri readPairingLink(const QString& uri, qint64 nowSeconds) {
     if (link.expiryTimestamp && *link.expiryTimestamp <= nowSeconds)
         fail(ErrorKind::InvalidUri, QStringLiteral("the pairing link has expired"));
     return link;
-}
-
-struct Dropped {
-    QString reason;
-};
-
-QJsonObject objectOr(const QJsonObject& params, const QString& name, bool required) {
-    const QJsonValue value = params.value(name);
-    if (value.isUndefined() || value.isNull()) {
-        if (required)
-            throw Dropped{QStringLiteral("a proposal without ") + name};
-        return {};
-    }
-    if (!value.isObject())
-        throw Dropped{QStringLiteral("a proposal whose ") + name + QStringLiteral(" is not an object")};
-    return value.toObject();
-}
-
-SessionProposal readProposal(const QString& topic, qint64 id, const QJsonObject& params, qint64 nowSeconds) {
-    SessionProposal proposal;
-    proposal.id = id;
-    proposal.pairingTopic = topic;
-    const QJsonObject proposer = objectOr(params, QStringLiteral("proposer"), true);
-    const QJsonValue publicKey = proposer.value(QStringLiteral("publicKey"));
-    try {
-        if (!publicKey.isString())
-            throw Dropped{};
-        proposal.proposerPublicKey = bytesFromHex(publicKey.toString(), kKeyBytes);
-    } catch (...) {
-        throw Dropped{QStringLiteral("a proposal whose proposer key is not 32 bytes in hex")};
-    }
-    proposal.proposerMetadata = objectOr(proposer, QStringLiteral("metadata"), true);
-    proposal.requiredNamespaces = objectOr(params, QStringLiteral("requiredNamespaces"), false);
-    proposal.optionalNamespaces = objectOr(params, QStringLiteral("optionalNamespaces"), false);
-    proposal.sessionProperties = objectOr(params, QStringLiteral("sessionProperties"), false);
-    const QJsonArray relays = params.value(QStringLiteral("relays")).toArray();
-    if (relays.isEmpty() || !relays.first().toObject().value(QStringLiteral("protocol")).isString())
-        throw Dropped{QStringLiteral("a proposal without a relay protocol")};
-    proposal.relayProtocol = relays.first().toObject().value(QStringLiteral("protocol")).toString();
-    if (proposal.relayProtocol != QStringLiteral("irn"))
-        throw Dropped{QStringLiteral("a proposal for another relay protocol")};
-    const QJsonValue expiry = params.value(QStringLiteral("expiryTimestamp"));
-    if (!expiry.isUndefined() && !expiry.isNull()) {
-        proposal.expiryTimestamp = positiveWhole(expiry);
-        if (!proposal.expiryTimestamp)
-            throw Dropped{QStringLiteral("a proposal whose expiry is not a time")};
-        if (*proposal.expiryTimestamp <= nowSeconds)
-            throw Dropped{QStringLiteral("an expired proposal")};
-    }
-    return proposal;
-}
-
-AuthenticateRequest readAuthenticate(const QString& topic, qint64 id, const QJsonObject& params,
-                                     qint64 nowSeconds) {
-    AuthenticateRequest request;
-    request.id = id;
-    request.pairingTopic = topic;
-    const QJsonObject requester = objectOr(params, QStringLiteral("requester"), true);
-    const QJsonValue publicKey = requester.value(QStringLiteral("publicKey"));
-    try {
-        if (!publicKey.isString())
-            throw Dropped{};
-        request.requesterPublicKey = bytesFromHex(publicKey.toString(), kKeyBytes);
-    } catch (...) {
-        throw Dropped{QStringLiteral("a request whose requester key is not 32 bytes in hex")};
-    }
-    request.requesterMetadata = objectOr(requester, QStringLiteral("metadata"), true);
-    request.authPayload = objectOr(params, QStringLiteral("authPayload"), true);
-    try {
-        checkAuthPayload(request.authPayload);
-    } catch (const WalletConnectError& error) {
-        throw Dropped{QString::fromUtf8(error.what())};
-    }
-    const QJsonValue expiry = params.value(QStringLiteral("expiryTimestamp"));
-    if (!expiry.isUndefined() && !expiry.isNull()) {
-        request.expiryTimestamp = positiveWhole(expiry);
-        if (!request.expiryTimestamp)
-            throw Dropped{QStringLiteral("a request whose expiry is not a time")};
-        if (*request.expiryTimestamp <= nowSeconds)
-            throw Dropped{QStringLiteral("an expired request")};
-    }
-    return request;
 }
 
 } // namespace
@@ -261,51 +168,49 @@ void PairingClient::received(const RelayMessage& message) {
     } catch (const WalletConnectError&) {
         return dropped(QStringLiteral("an envelope that does not open with the pairing key"));
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return dropped(QStringLiteral("a body that is not a JSON object"));
-    const QJsonObject rpc = document.object();
-    const std::optional<qint64> id = positiveWhole(rpc.value(QStringLiteral("id")));
-    if (rpc.value(QStringLiteral("jsonrpc")) != QStringLiteral("2.0") || !id)
-        return dropped(QStringLiteral("a body that is not a JSON-RPC 2.0 message with an id"));
-    const QJsonValue method = rpc.value(QStringLiteral("method"));
-    const bool ping = method == QStringLiteral("wc_pairingPing") && message.tag == kPairingPingTag;
-    const bool deletion = method == QStringLiteral("wc_pairingDelete") && message.tag == kPairingDeleteTag;
+    RpcMessage rpc;
+    try {
+        rpc = readRpcMessage(body);
+    } catch (const WalletConnectError& error) {
+        return dropped(QString::fromUtf8(error.what()));
+    }
+    const QString& method = rpc.method;
+    const bool request = rpc.kind == RpcMessage::Kind::Request;
+    const bool ping = request && method == QStringLiteral("wc_pairingPing") && message.tag == kPairingPingTag;
+    const bool deletion =
+        request && method == QStringLiteral("wc_pairingDelete") && message.tag == kPairingDeleteTag;
     if (ping || deletion) {
-        if (!firstTime(message.topic, *id))
+        if (!firstTime(message.topic, rpc.id))
             return dropped(QStringLiteral("a request id seen before on this topic"));
-        answerPairingRequest(message.topic, *id, method.toString());
+        answerPairingRequest(message.topic, rpc.id, method);
         return;
     }
-    if (method == QStringLiteral("wc_sessionAuthenticate") && message.tag == kSessionAuthenticateTag) {
-        AuthenticateRequest request;
+    if (request && method == QStringLiteral("wc_sessionAuthenticate") && message.tag == kSessionAuthenticateTag) {
+        AuthenticateRequest authenticate;
         try {
-            request = readAuthenticate(message.topic, *id, rpc.value(QStringLiteral("params")).toObject(),
-                                       now() / 1000);
-        } catch (const Dropped& why) {
-            return dropped(why.reason);
+            authenticate = readAuthenticateRequest(message.topic, rpc.id, rpc.params.toObject(), now() / 1000);
+        } catch (const WalletConnectError& error) {
+            return dropped(QString::fromUtf8(error.what()));
         }
-        if (!firstTime(message.topic, *id))
+        if (!firstTime(message.topic, rpc.id))
             return dropped(QStringLiteral("a request id seen before on this topic"));
-        emit authenticateRequested(request);
+        emit authenticateRequested(authenticate);
         return;
     }
-    if (method != QStringLiteral("wc_sessionPropose"))
+    if (!request || method != QStringLiteral("wc_sessionPropose"))
         return dropped(QStringLiteral("a message the pairing step does not take"));
     if (message.tag != kSessionProposeTag)
         return dropped(QStringLiteral("a proposal under another tag"));
-    if (!rpc.value(QStringLiteral("params")).isObject())
+    if (!rpc.params.isObject())
         return dropped(QStringLiteral("a proposal without params"));
     SessionProposal proposal;
     try {
-        proposal =
-            readProposal(message.topic, *id, rpc.value(QStringLiteral("params")).toObject(), now() / 1000);
-    } catch (const Dropped& why) {
-        return dropped(why.reason);
+        proposal = readSessionProposal(message.topic, rpc.id, rpc.params.toObject(), now() / 1000);
+    } catch (const WalletConnectError& error) {
+        return dropped(QString::fromUtf8(error.what()));
     }
     // Counted only once read, so that a garbled copy does not shadow the real request.
-    if (!firstTime(message.topic, *id))
+    if (!firstTime(message.topic, rpc.id))
         return dropped(QStringLiteral("a request id seen before on this topic"));
     emit sessionProposed(proposal);
 }

@@ -9,6 +9,7 @@
 #include "walletconnect/auth.h"
 #include "walletconnect/pairing_uri.h"
 #include "walletconnect/relay_client.h"
+#include "walletconnect/sign_messages.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -30,18 +31,6 @@ inline constexpr quint32 kPairingPingTag = 1002;
 inline constexpr quint32 kPairingPingResponseTag = 1003;
 inline constexpr qint64 kPairingDeleteTtl = 86400;
 inline constexpr qint64 kPairingPingTtl = 30;
-
-struct SessionProposal {
-    qint64 id = 0; // the JSON-RPC id the answer must carry
-    QString pairingTopic;
-    QByteArray proposerPublicKey; // X25519, 32 bytes
-    QJsonObject proposerMetadata;
-    QJsonObject requiredNamespaces;
-    QJsonObject optionalNamespaces;
-    QJsonObject sessionProperties;
-    QString relayProtocol;
-    std::optional<qint64> expiryTimestamp; // unix seconds
-};
 
 // A JSON-RPC id: unix milliseconds times 1000 plus three random digits.
 qint64 newRequestId(qint64 nowMs);

@@ -662,16 +662,15 @@ void SignClient::received(const RelayMessage& message) {
     } catch (const WalletConnectError&) {
         return dropped(QStringLiteral("an envelope that does not open with the session key"));
     }
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return dropped(QStringLiteral("a body that is not a JSON object"));
-    const QJsonObject rpc = document.object();
-    const std::optional<qint64> id = positiveWhole(rpc.value(QStringLiteral("id")));
-    if (rpc.value(QStringLiteral("jsonrpc")) != QStringLiteral("2.0") || !id)
-        return dropped(QStringLiteral("a body that is not a JSON-RPC 2.0 message with an id"));
-    if (rpc.contains(QStringLiteral("method"))) {
-        const QString method = rpc.value(QStringLiteral("method")).toString();
+    RpcMessage rpc;
+    try {
+        rpc = readRpcMessage(body);
+    } catch (const WalletConnectError& error) {
+        return dropped(QString::fromUtf8(error.what()));
+    }
+    const std::optional<qint64> id = rpc.id;
+    if (rpc.kind == RpcMessage::Kind::Request) {
+        const QString method = rpc.method;
         const std::optional<quint32> tag = requestTag(method);
         if (!tag) {
             // Told so, once, under the tag for methods not registered.
@@ -684,16 +683,14 @@ void SignClient::received(const RelayMessage& message) {
         }
         if (*tag != message.tag)
             return dropped(QStringLiteral("a request under another tag"));
-        if (!rpc.value(QStringLiteral("params")).isObject())
+        if (!rpc.params.isObject())
             return dropped(QStringLiteral("a request without params"));
         if (!firstTime(message.topic, *id))
             return dropped(QStringLiteral("a request id seen before on this topic"));
         save();
-        return handleRequest(session, *id, method, rpc.value(QStringLiteral("params")).toObject());
+        return handleRequest(session, *id, method, rpc.params.toObject());
     }
-    const bool ok = rpc.contains(QStringLiteral("result"));
-    if (!ok && !rpc.value(QStringLiteral("error")).isObject())
-        return dropped(QStringLiteral("a body that is neither a request nor an answer"));
+    const bool ok = rpc.ok;
     if (!isResponseTag(message.tag))
         return dropped(QStringLiteral("an answer under another tag"));
     const auto outgoing = m_outgoing.constFind(*id);
@@ -725,10 +722,9 @@ void SignClient::handleRequest(const Session& session, qint64 id, const QString&
         return;
     }
     if (method == QStringLiteral("wc_sessionDelete")) {
-        const int code = params.value(QStringLiteral("code")).toInt();
-        const QString text = params.value(QStringLiteral("message")).toString().left(256);
+        const SessionDeletion deletion = readSessionDeletion(params);
         answerNow(topic, rpcResult(id, true), tags::deletionResponse, kLongTtl);
-        deletedByPeer(topic, code, text);
+        deletedByPeer(topic, deletion.code, deletion.message);
         return;
     }
     if (method != QStringLiteral("wc_sessionRequest")) {
@@ -750,18 +746,13 @@ void SignClient::handleRequest(const Session& session, qint64 id, const QString&
                           method == QStringLiteral("wc_sessionEvent") ? kRequestTtl : kLongTtl);
         return;
     }
-    const QJsonObject request = params.value(QStringLiteral("request")).toObject();
     SessionRequest incoming;
-    incoming.topic = topic;
-    incoming.id = id;
-    incoming.chainId = params.value(QStringLiteral("chainId")).toString();
-    incoming.method = request.value(QStringLiteral("method")).toString();
-    incoming.params = request.value(QStringLiteral("params"));
-    if (incoming.chainId.isEmpty() || incoming.chainId.size() > 128 || incoming.method.isEmpty() ||
-        incoming.method.size() > 128) {
+    try {
+        incoming = readSessionRequest(topic, id, params);
+    } catch (const WalletConnectError& error) {
         answerNow(topic, rpcError(id, 11002, QStringLiteral("Malformed request params.")),
                   tags::requestResponse, kRequestTtl);
-        return emit messageDropped(topic, QStringLiteral("a request without a chain or a method"));
+        return emit messageDropped(topic, QString::fromUtf8(error.what()));
     }
     const std::optional<QJsonObject> ns = namespaceOfChain(session.namespaces, incoming.chainId);
     if (!ns) {
@@ -774,11 +765,10 @@ void SignClient::handleRequest(const Session& session, qint64 id, const QString&
                   kRequestTtl);
         return;
     }
-    if (request.contains(QStringLiteral("expiry"))) {
-        incoming.expiry = positiveWhole(request.value(QStringLiteral("expiry")));
+    if (incoming.expiry) {
         // Within five minutes and seven days from now, or answered as expired.
         const qint64 nowSeconds = now() / 1000;
-        if (!incoming.expiry || *incoming.expiry < nowSeconds + 300 ||
+        if (*incoming.expiry < nowSeconds + 300 ||
             *incoming.expiry > nowSeconds + 604800) {
             answerNow(topic, rpcError(id, kSessionRequestExpired, QStringLiteral("Session request expired.")),
                       tags::requestResponse, kRequestTtl);

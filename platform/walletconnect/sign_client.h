@@ -12,6 +12,7 @@
 #include "walletconnect/keys.h"
 #include "walletconnect/pairing.h"
 #include "walletconnect/relay_client.h"
+#include "walletconnect/sign_messages.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -61,15 +62,6 @@ struct Session {
     QJsonObject namespaces;
     qint64 expiry = 0;         // unix seconds
     bool acknowledged = false; // the dapp answered the settlement
-};
-
-struct SessionRequest {
-    QString topic;
-    qint64 id = 0;
-    QString chainId;
-    QString method;
-    QJsonValue params;
-    std::optional<qint64> expiry; // unix seconds
 };
 
 // The relay identity key of this wallet, from the secure store, or a new one kept there.

@@ -10,3 +10,4 @@
 #include "walletconnect/relay_client.h"
 #include "walletconnect/relay_identity.h"
 #include "walletconnect/sign_client.h"
+#include "walletconnect/sign_messages.h"
