@@ -47,4 +47,10 @@ private:
 QJsonObject buildApprovedNamespaces(const QJsonObject& requiredNamespaces, const QJsonObject& optionalNamespaces,
                                     const SupportedNamespaces& supported);
 
+// Session namespaces as the wallet may settle or update a session with: each keyed by a namespace or a
+// CAIP-2 chain, with CAIP-10 accounts of that namespace (at least one), its "chains" (when given) exactly
+// the chains of those accounts, and lists of methods and events; and what `requiredNamespaces` asks (a
+// proposal's, in either key form) still covered. An InvalidNamespaces error names the first fault.
+void checkSessionNamespaces(const QJsonObject& namespaces, const QJsonObject& requiredNamespaces);
+
 } // namespace qvwc

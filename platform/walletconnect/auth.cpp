@@ -236,4 +236,54 @@ QJsonObject buildCacao(const QJsonObject& payload, const QString& iss, const QSt
              QJsonObject{{QStringLiteral("t"), QStringLiteral("eip191")}, {QStringLiteral("s"), signature}}}};
 }
 
+QJsonObject namespacesFromCacaos(const QJsonArray& cacaos) {
+    QStringList methods;
+    QStringList accounts;
+    auto add = [](QStringList& into, const QString& item) {
+        if (!into.contains(item))
+            into.append(item);
+    };
+    for (const QJsonValue& cacao : cacaos) {
+        const QJsonObject p = cacao.toObject().value(QStringLiteral("p")).toObject();
+        const QStringList did = didPkhSegments(p.value(QStringLiteral("iss")).toString());
+        QStringList chains{did[2] + u':' + did[3]};
+        const QJsonValue resources = p.value(QStringLiteral("resources"));
+        const QStringList list = resources.isArray() ? texts(p, "resources", false) : QStringList();
+        if (const std::optional<QJsonObject> recap = lastRecap(list)) {
+            const QJsonObject abilities =
+                recap->value(QStringLiteral("att")).toObject().value(QStringLiteral("eip155")).toObject();
+            for (auto ability = abilities.begin(); ability != abilities.end(); ++ability) {
+                if (!ability.key().startsWith(QStringLiteral("request/")))
+                    continue;
+                add(methods, ability.key().section(u'/', 1));
+                for (const QJsonValue& limits : ability.value().toArray())
+                    for (const QJsonValue& chain : limits.toObject().value(QStringLiteral("chains")).toArray())
+                        if (chain.isString())
+                            add(chains, chain.toString());
+            }
+        }
+        for (const QString& chain : chains)
+            add(accounts, chain + u':' + did[4]);
+    }
+    QJsonObject out;
+    if (methods.isEmpty())
+        return out;
+    QMap<QString, QStringList> accountsOf;
+    QMap<QString, QStringList> chainsOf;
+    for (const QString& account : accounts) {
+        const QString ns = account.section(u':', 0, 0);
+        accountsOf[ns].append(account);
+        if (!chainsOf[ns].contains(account.section(u':', 0, 1)))
+            chainsOf[ns].append(account.section(u':', 0, 1));
+    }
+    for (auto it = accountsOf.begin(); it != accountsOf.end(); ++it)
+        out.insert(it.key(),
+                   QJsonObject{{QStringLiteral("accounts"), QJsonArray::fromStringList(it.value())},
+                               {QStringLiteral("chains"), QJsonArray::fromStringList(chainsOf.value(it.key()))},
+                               {QStringLiteral("methods"), QJsonArray::fromStringList(methods)},
+                               {QStringLiteral("events"), QJsonArray{QStringLiteral("chainChanged"),
+                                                                     QStringLiteral("accountsChanged")}}});
+    return out;
+}
+
 } // namespace qvwc

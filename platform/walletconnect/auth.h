@@ -49,4 +49,10 @@ QJsonObject buildCacao(const QJsonObject& payload, const QString& iss, const QSt
 std::optional<QJsonObject> decodeRecap(const QString& resource);
 QString encodeRecap(const QJsonObject& recap);
 
+// The session namespaces that approved sign-in CACAOs grant, as the requester derives them too: each
+// issuer's address on its own chain and on the chains of its ReCap's request abilities, those abilities'
+// methods, and the events chainChanged and accountsChanged, grouped by namespace. Empty when no CACAO
+// grants a method: such a sign-in makes no session. An InvalidKey error for an issuer that is no did:pkh.
+QJsonObject namespacesFromCacaos(const QJsonArray& cacaos);
+
 } // namespace qvwc

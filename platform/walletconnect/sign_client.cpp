@@ -1,5 +1,6 @@
 #include "walletconnect/sign_client.h"
 
+#include "walletconnect/approved_namespaces.h"
 #include "walletconnect/envelope.h"
 #include "walletconnect/keys.h"
 
@@ -102,6 +103,9 @@ QJsonObject authResult(const QJsonArray& cacaos, const QByteArray& responderKey,
 QJsonObject expiryParams(qint64 expiry) {
     return {{QStringLiteral("expiry"), expiry}};
 }
+QJsonObject updateParams(const QJsonObject& namespaces) {
+    return {{QStringLiteral("namespaces"), namespaces}};
+}
 QJsonObject deleteParams() {
     return {{QStringLiteral("code"), kUserDisconnected},
             {QStringLiteral("message"), QStringLiteral("User disconnected.")}};
@@ -131,30 +135,6 @@ std::optional<QJsonObject> namespaceOfChain(const QJsonObject& namespaces, const
     return std::nullopt;
 }
 
-// Every required namespace is in the answer with its chains, methods and events.
-bool coversRequired(const QJsonObject& required, const QJsonObject& namespaces) {
-    for (auto it = required.begin(); it != required.end(); ++it) {
-        const QJsonObject need = it.value().toObject();
-        QStringList chains = strings(need.value(QStringLiteral("chains")));
-        if (chains.isEmpty() && it.key().contains(u':'))
-            chains.append(it.key());
-        for (const QString& chain : chains) {
-            const std::optional<QJsonObject> ns = namespaceOfChain(namespaces, chain);
-            if (!ns)
-                return false;
-            const QStringList methods = strings(ns->value(QStringLiteral("methods")));
-            const QStringList events = strings(ns->value(QStringLiteral("events")));
-            for (const QString& method : strings(need.value(QStringLiteral("methods"))))
-                if (!methods.contains(method))
-                    return false;
-            for (const QString& event : strings(need.value(QStringLiteral("events"))))
-                if (!events.contains(event))
-                    return false;
-        }
-    }
-    return true;
-}
-
 // The tag each request method must arrive under.
 std::optional<quint32> requestTag(const QString& method) {
     static const QHash<QString, quint32> table{{QStringLiteral("wc_sessionRequest"), tags::request},
@@ -162,7 +142,7 @@ std::optional<quint32> requestTag(const QString& method) {
                                                {QStringLiteral("wc_sessionDelete"), tags::deletion},
                                                {QStringLiteral("wc_sessionEvent"), tags::event},
                                                {QStringLiteral("wc_sessionExtend"), tags::extend},
-                                               {QStringLiteral("wc_sessionUpdate"), 1104},
+                                               {QStringLiteral("wc_sessionUpdate"), tags::update},
                                                {QStringLiteral("wc_sessionSettle"), tags::settle}};
     const auto it = table.constFind(method);
     return it == table.constEnd() ? std::nullopt : std::optional<quint32>(*it);
@@ -170,7 +150,8 @@ std::optional<quint32> requestTag(const QString& method) {
 
 bool isResponseTag(quint32 tag) {
     return tag == tags::settleResponse || tag == tags::extendResponse || tag == tags::eventResponse ||
-           tag == tags::deletionResponse || tag == tags::pingResponse || tag == tags::requestResponse;
+           tag == tags::deletionResponse || tag == tags::pingResponse || tag == tags::requestResponse ||
+           tag == tags::updateResponse;
 }
 
 QJsonObject sessionToJson(const Session& s) {
@@ -180,6 +161,7 @@ QJsonObject sessionToJson(const Session& s) {
             {QStringLiteral("peerPublicKey"), s.peerPublicKey},
             {QStringLiteral("peerMetadata"), s.peerMetadata},
             {QStringLiteral("namespaces"), s.namespaces},
+            {QStringLiteral("requiredNamespaces"), s.requiredNamespaces},
             {QStringLiteral("expiry"), s.expiry},
             {QStringLiteral("acknowledged"), s.acknowledged}};
 }
@@ -193,6 +175,7 @@ std::optional<Session> sessionFromJson(const QJsonValue& value) {
     s.peerPublicKey = o.value(QStringLiteral("peerPublicKey")).toString();
     s.peerMetadata = o.value(QStringLiteral("peerMetadata")).toObject();
     s.namespaces = o.value(QStringLiteral("namespaces")).toObject();
+    s.requiredNamespaces = o.value(QStringLiteral("requiredNamespaces")).toObject();
     const std::optional<qint64> expiry = positiveWhole(o.value(QStringLiteral("expiry")));
     s.acknowledged = o.value(QStringLiteral("acknowledged")).toBool();
     if (s.topic.size() != 64 || s.selfPublicKey.size() != 64 || !expiry)
@@ -258,6 +241,7 @@ SignClient::SignClient(RelayClient& relay, PairingClient& pairing, qvsecure::Sec
     : QObject(parent), m_relay(relay), m_pairing(pairing), m_secure(secure), m_prefs(prefs),
       m_metadata(std::move(metadata)), m_nowMs(std::move(nowMs)) {
     connect(&m_relay, &RelayClient::messageReceived, this, &SignClient::received);
+    connectLog();
     connect(&m_pairing, &PairingClient::pairingDeleted, this,
             [this](const QString& topic) { forgetPairing(topic, false); });
     m_expiryTimer.setInterval(60 * 1000);
@@ -387,8 +371,7 @@ QCoro::Task<QString> SignClient::approve(SessionProposal proposal, QJsonObject n
         fail(ErrorKind::UnknownTopic, l1("the proposal's pairing is gone"));
     if (proposal.expiryTimestamp && *proposal.expiryTimestamp <= now() / 1000)
         fail(ErrorKind::UnknownTopic, l1("the proposal has expired"));
-    if (namespaces.isEmpty() || !coversRequired(proposal.requiredNamespaces, namespaces))
-        fail(ErrorKind::InvalidNamespaces, l1("the namespaces do not cover the proposal's required ones"));
+    checkSessionNamespaces(namespaces, proposal.requiredNamespaces);
     const X25519KeyPair self = generateX25519KeyPair();
     const QByteArray symKey = deriveSymKey(self.privateKey, proposal.proposerPublicKey);
     const QString topic = topicOfKey(symKey);
@@ -402,6 +385,7 @@ QCoro::Task<QString> SignClient::approve(SessionProposal proposal, QJsonObject n
     session.peerPublicKey = hex(proposal.proposerPublicKey);
     session.peerMetadata = proposal.proposerMetadata;
     session.namespaces = namespaces;
+    session.requiredNamespaces = proposal.requiredNamespaces;
     session.expiry = now() / 1000 + kSessionLifetimeSeconds;
     m_sessions.insert(topic, session);
     m_sessionKeys.insert(topic, symKey);
@@ -426,13 +410,61 @@ QCoro::Task<> SignClient::reject(SessionProposal proposal) {
                                tags::proposeReject, kRequestTtl);
 }
 
-QCoro::Task<> SignClient::approveAuthenticate(AuthenticateRequest request, QJsonArray cacaos) {
+QCoro::Task<std::optional<QString>> SignClient::approveAuthenticate(AuthenticateRequest request,
+                                                                    QJsonArray cacaos) {
     if (cacaos.isEmpty())
         fail(ErrorKind::InvalidNamespaces, l1("no signed CACAO to answer with"));
+    const QJsonObject namespaces = namespacesFromCacaos(cacaos);
+    if (!namespaces.isEmpty())
+        checkSessionNamespaces(namespaces, QJsonObject());
+    if (request.expiryTimestamp && *request.expiryTimestamp <= now() / 1000)
+        fail(ErrorKind::UnknownTopic, l1("the authentication request has expired"));
+    if (m_answeredAuthenticate.contains(request.id))
+        fail(ErrorKind::UnknownTopic, l1("the authentication request was answered already"));
     const X25519KeyPair self = generateX25519KeyPair();
-    co_await answerAuthenticate(request, self,
-                                rpcResult(request.id, authResult(cacaos, self.publicKey, m_metadata)),
-                                kSessionAuthenticateApproveTag, kSessionAuthenticateTtl);
+    // The session is there before the answer, so that the requester's first request finds it.
+    std::optional<QString> topic;
+    if (!namespaces.isEmpty())
+        topic = co_await keepAuthenticatedSession(request, self, namespaces);
+    std::exception_ptr failure;
+    try {
+        co_await answerAuthenticate(request, self,
+                                    rpcResult(request.id, authResult(cacaos, self.publicKey, m_metadata)),
+                                    kSessionAuthenticateApproveTag, kSessionAuthenticateTtl);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (topic)
+            co_await forgetSession(*topic);
+        std::rethrow_exception(failure);
+    }
+    co_return topic;
+}
+
+QCoro::Task<QString> SignClient::keepAuthenticatedSession(AuthenticateRequest request, X25519KeyPair self,
+                                                          QJsonObject namespaces) {
+    // The answer's key agreed with the requester's: the key the requester derives from the answer.
+    const QByteArray symKey = deriveSymKey(self.privateKey, request.requesterPublicKey);
+    const QString topic = topicOfKey(symKey);
+    co_await m_secure.write(privateKeyName(hex(self.publicKey)), hex(self.privateKey));
+    co_await m_secure.write(symKeyName(topic), hex(symKey));
+    Session session;
+    session.topic = topic;
+    session.pairingTopic = request.pairingTopic;
+    session.selfPublicKey = hex(self.publicKey);
+    session.peerPublicKey = hex(request.requesterPublicKey);
+    session.peerMetadata = request.requesterMetadata;
+    session.namespaces = namespaces;
+    session.expiry = now() / 1000 + kSessionLifetimeSeconds;
+    session.acknowledged = true; // nothing to settle: the answer carries all
+    m_sessions.insert(topic, session);
+    m_sessionKeys.insert(topic, symKey);
+    if (m_pairings.contains(request.pairingTopic))
+        m_pairings.insert(request.pairingTopic, now() / 1000 + kActivePairingSeconds);
+    save();
+    co_await m_relay.subscribe(topic);
+    co_return topic;
 }
 
 QCoro::Task<> SignClient::rejectAuthenticate(AuthenticateRequest request) {
@@ -475,6 +507,7 @@ QCoro::Task<> SignClient::answerNow(QString topic, QJsonObject body, quint32 tag
         co_await publishOnSession(topic, body, tag, ttl);
     } catch (const WalletConnectError&) {
         // An automatic answer that did not go out: the dapp asks again or times out.
+        log(LogLevel::Error, l1("an answer did not go out on session ") + topic.left(8));
     }
 }
 
@@ -544,6 +577,33 @@ QCoro::Task<> SignClient::extend(QString topic) {
     m_outgoing.insert(id, Outgoing{topic, l1("wc_sessionExtend")});
     co_await publishOnSession(topic, rpcRequest(id, l1("wc_sessionExtend"), expiryParams(expiry)),
                               tags::extend, kLongTtl);
+}
+
+QCoro::Task<> SignClient::update(QString topic, QJsonObject namespaces) {
+    const auto it = m_sessions.find(topic);
+    if (it == m_sessions.end())
+        fail(ErrorKind::UnknownTopic, l1("no session on this topic"));
+    checkSessionNamespaces(namespaces, it->requiredNamespaces);
+    const QJsonObject before = std::exchange(it->namespaces, namespaces);
+    save();
+    const qint64 id = newRequestId(now());
+    m_outgoing.insert(id, Outgoing{topic, l1("wc_sessionUpdate")});
+    std::exception_ptr failure;
+    try {
+        co_await publishOnSession(topic, rpcRequest(id, l1("wc_sessionUpdate"), updateParams(namespaces)),
+                                  tags::update, kLongTtl);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        m_outgoing.remove(id);
+        const auto kept = m_sessions.find(topic);
+        if (kept != m_sessions.end() && kept->namespaces == namespaces) {
+            kept->namespaces = before;
+            save();
+        }
+        std::rethrow_exception(failure);
+    }
 }
 
 QCoro::Task<> SignClient::disconnect(QString topic) {

@@ -41,6 +41,7 @@ namespace qvwc {
 namespace tags {
 inline constexpr quint32 proposeApprove = 1101, proposeReject = 1120;
 inline constexpr quint32 settle = 1102, settleResponse = 1103;
+inline constexpr quint32 update = 1104, updateResponse = 1105;
 inline constexpr quint32 extend = 1106, extendResponse = 1107;
 inline constexpr quint32 request = 1108, requestResponse = 1109;
 inline constexpr quint32 event = 1110, eventResponse = 1111;
@@ -60,9 +61,13 @@ struct Session {
     QString peerPublicKey; // hex, X25519
     QJsonObject peerMetadata;
     QJsonObject namespaces;
-    qint64 expiry = 0;         // unix seconds
+    QJsonObject requiredNamespaces; // the proposal's, which an update must still cover
+    qint64 expiry = 0;              // unix seconds
     bool acknowledged = false; // the dapp answered the settlement
 };
+
+// How much a log line matters to whoever keeps the log.
+enum class LogLevel { Debug, Info, Warning, Error };
 
 // The relay identity key of this wallet, from the secure store, or a new one kept there.
 QCoro::Task<RelayIdentity> loadOrCreateRelayIdentity(qvsecure::SecureStore& secure);
@@ -85,8 +90,9 @@ public:
     QCoro::Task<QString> approve(SessionProposal proposal, QJsonObject namespaces);
     QCoro::Task<> reject(SessionProposal proposal);
     // The signed CACAOs (buildCacao) to the requester's answer topic in a type 1 envelope, or its rejection
-    // (5000); answered once.
-    QCoro::Task<> approveAuthenticate(AuthenticateRequest request, QJsonArray cacaos);
+    // (5000); answered once. When the CACAOs grant methods (namespacesFromCacaos), the approval also makes a
+    // session with the requester on the topic of the answer's key, kept like any other; its topic.
+    QCoro::Task<std::optional<QString>> approveAuthenticate(AuthenticateRequest request, QJsonArray cacaos);
     QCoro::Task<> rejectAuthenticate(AuthenticateRequest request);
     // The answer to a pending request: a result, or an error object {code, message}.
     QCoro::Task<> respond(QString topic, qint64 id, QJsonValue result);
@@ -96,6 +102,11 @@ public:
     QCoro::Task<> ping(QString topic);
     // Moves the session's expiry a week from now and tells the dapp.
     QCoro::Task<> extend(QString topic);
+    // New namespaces for a session (an account added or gone), kept and sent to the dapp (wc_sessionUpdate)
+    // only when they pass checkSessionNamespaces against what its proposal required; an InvalidNamespaces
+    // error otherwise, and the session keeps its namespaces. They are kept again as they were when the
+    // update could not be sent.
+    QCoro::Task<> update(QString topic, QJsonObject namespaces);
     // Tells the dapp (6000) and forgets the session.
     QCoro::Task<> disconnect(QString topic);
     // Tells the peer and forgets the pairing.
@@ -120,8 +131,16 @@ signals:
     void peerAnswered(const QString& topic, qint64 id, const QString& method, bool ok);
     // Why a message on a session topic was not used, for the log; never carries the message.
     void messageDropped(const QString& topic, const QString& reason);
+    // Every log line of the client, the relay connection and the pairing step: connections and cuts,
+    // dropped messages, refusals and failures. A line names topics by their first eight digits and never
+    // holds a key, a token or anything of a message's body.
+    void logged(qvwc::LogLevel level, const QString& line);
 
 private:
+    void connectLog();
+    void log(LogLevel level, const QString& line);
+    QCoro::Task<QString> keepAuthenticatedSession(AuthenticateRequest request, X25519KeyPair self,
+                                                  QJsonObject namespaces);
     void received(const RelayMessage& message);
     void handleRequest(const Session& session, qint64 id, const QString& method, const QJsonObject& params);
     void handleAnswer(const QString& topic, qint64 id, bool ok);

@@ -7,6 +7,7 @@
 #include "walletconnect/keys.h"
 #include "walletconnect/pairing.h"
 #include "walletconnect/pairing_uri.h"
+#include "walletconnect/redirect.h"
 #include "walletconnect/relay_client.h"
 #include "walletconnect/relay_identity.h"
 #include "walletconnect/sign_client.h"

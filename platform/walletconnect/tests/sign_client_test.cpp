@@ -18,6 +18,7 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 using namespace qvwc;
@@ -77,6 +78,8 @@ struct Wallet {
                                              (ok ? QStringLiteral(" ok") : QStringLiteral(" error")));
                          });
         sign->setRequestHandler([this](const SessionRequest& request) { requests.append(request); });
+        QObject::connect(sign.get(), &SignClient::logged,
+                         [this](LogLevel level, const QString& line) { logs.append({level, line}); });
         relay->start();
         EXPECT_TRUE(waitUntil([this] { return relay->isOnline(); }));
         runTask(sign->restore());
@@ -95,6 +98,7 @@ struct Wallet {
     QStringList dropped;
     QStringList answered;
     QList<Deleted> deleted;
+    QList<std::pair<LogLevel, QString>> logs;
 };
 
 struct WalletConnectSign : testing::Test {
@@ -660,4 +664,231 @@ TEST_F(WalletConnectSign, formatsTheSignInTextAsTheSdkDoes) {
                       .value(QStringLiteral("message"))
                       .toString());
     }
+}
+
+namespace {
+
+QJsonObject twoChainNamespaces() {
+    const QString other = QStringLiteral("eip155:137:0xab16a96d359ec26a11e2c2b3d8f8b8942d5bfcdb");
+    return {{QStringLiteral("eip155"),
+             QJsonObject{{QStringLiteral("chains"), QJsonArray{kChain, QStringLiteral("eip155:137")}},
+                         {QStringLiteral("accounts"), QJsonArray{kAccount, other}},
+                         {QStringLiteral("methods"), QJsonArray{QStringLiteral("personal_sign")}},
+                         {QStringLiteral("events"), QJsonArray{QStringLiteral("accountsChanged")}}}}};
+}
+
+int publishedWithTag(const FakeWalletConnectRelay& relay, qint64 tag) {
+    return int(std::count_if(relay.published.begin(), relay.published.end(),
+                             [&](const FakeWalletConnectRelay::Published& p) { return p.tag == tag; }));
+}
+
+} // namespace
+
+// An account added: the new namespaces reach the dapp as wc_sessionUpdate under its tag, the SDK's checks
+// take them, and a request on the new chain is served; namespaces that do not hold are refused before
+// anything is sent, and what was kept, the proposal's requirement too, holds across a restart.
+TEST_F(WalletConnectSign, updatesASessionsNamespacesOnlyWhenTheyHold) {
+    const QString topic = connectSession(1735689600000011);
+    runTask(wallet->sign->update(topic, twoChainNamespaces()));
+    const QJsonObject update = dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitEvent")},
+                                         {QStringLiteral("method"), QStringLiteral("wc_sessionUpdate")}});
+    EXPECT_EQ(update.value(QStringLiteral("tag")).toInt(), 1104);
+    EXPECT_EQ(update[QStringLiteral("params")][QStringLiteral("namespaces")].toObject(), twoChainNamespaces());
+    EXPECT_TRUE(update.value(QStringLiteral("refusal")).isNull())
+        << QJsonDocument(update).toJson().constData();
+    EXPECT_TRUE(waitUntil([&] { return wallet->answered.contains(QStringLiteral("wc_sessionUpdate ok")); }));
+    EXPECT_EQ(wallet->sign->session(topic)->namespaces, twoChainNamespaces());
+    const qint64 id = dappRequest(topic, QStringLiteral("personal_sign"), QStringLiteral("eip155:137"))
+                          .value(QStringLiteral("id"))
+                          .toInteger();
+    ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 1; }));
+    EXPECT_EQ(wallet->requests.first().chainId, QStringLiteral("eip155:137"));
+    runTask(wallet->sign->respond(topic, id, QStringLiteral("0x11")));
+    EXPECT_EQ(awaitResponse(id).value(QStringLiteral("result")).toString(), QStringLiteral("0x11"));
+
+    restart();
+    EXPECT_EQ(wallet->sign->session(topic)->namespaces, twoChainNamespaces());
+    auto with = [](const char* member, const QJsonValue& value) {
+        QJsonObject ns = twoChainNamespaces().value(QStringLiteral("eip155")).toObject();
+        ns.insert(QLatin1String(member), value);
+        return QJsonObject{{QStringLiteral("eip155"), ns}};
+    };
+    const QString onlyOther = QStringLiteral("eip155:137:0xab16a96d359ec26a11e2c2b3d8f8b8942d5bfcdb");
+    const struct {
+        const char* name;
+        QJsonObject namespaces;
+    } refused[] = {
+        {"the required chain dropped",
+         QJsonObject{{QStringLiteral("eip155"),
+                      QJsonObject{{QStringLiteral("chains"), QJsonArray{QStringLiteral("eip155:137")}},
+                                  {QStringLiteral("accounts"), QJsonArray{onlyOther}},
+                                  {QStringLiteral("methods"), QJsonArray{QStringLiteral("personal_sign")}},
+                                  {QStringLiteral("events"), QJsonArray{QStringLiteral("accountsChanged")}}}}}},
+        {"the required method dropped", with("methods", QJsonArray{})},
+        {"an account whose chain is not listed", with("chains", QJsonArray{kChain})},
+        {"an account that is not CAIP-10", with("accounts", QJsonArray{QStringLiteral("0xab16a96d")})},
+        {"no accounts", with("accounts", QJsonArray{})},
+        {"none at all", QJsonObject{}},
+    };
+    const int updatesSent = publishedWithTag(relay, 1104);
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        try {
+            runTask(wallet->sign->update(topic, c.namespaces));
+            ADD_FAILURE() << "updated";
+        } catch (const WalletConnectError& error) {
+            EXPECT_EQ(error.kind(), ErrorKind::InvalidNamespaces);
+        }
+        EXPECT_EQ(wallet->sign->session(topic)->namespaces, twoChainNamespaces());
+    }
+    EXPECT_EQ(publishedWithTag(relay, 1104), updatesSent);
+    try {
+        runTask(wallet->sign->update(QString(64, u'0'), twoChainNamespaces()));
+        ADD_FAILURE() << "updated";
+    } catch (const WalletConnectError& error) {
+        EXPECT_EQ(error.kind(), ErrorKind::UnknownTopic);
+    }
+}
+
+// An approved sign-in whose ReCap grants methods makes a session with the requester: on the topic of the
+// key the answer carries, with the namespaces the SDK's requester derives from the same CACAOs; the dapp
+// sends its request there and gets the answer; the session is kept across a restart with its keys in the
+// secure store only. A sign-in that grants no method makes none.
+TEST_F(WalletConnectSign, approvedSignInMakesASessionWithTheRequester) {
+    const QString pairingTopic = propose(1735689600000012).pairingTopic;
+    QList<AuthenticateRequest> asked;
+    QObject::connect(wallet->pairing.get(), &PairingClient::authenticateRequested,
+                     [&](const AuthenticateRequest& request) { asked.append(request); });
+    auto authenticate = [&] {
+        return dapp.ask({{QStringLiteral("op"), QStringLiteral("authenticate")},
+                         {QStringLiteral("topic"), pairingTopic},
+                         {QStringLiteral("chains"), QJsonArray{kChain, QStringLiteral("eip155:137")}},
+                         {QStringLiteral("methods"), QJsonArray{QStringLiteral("personal_sign"),
+                                                                QStringLiteral("eth_signTypedData_v4")}},
+                         {QStringLiteral("domain"), QStringLiteral("dapp.test")},
+                         {QStringLiteral("uri"), QStringLiteral("https://dapp.test/login")},
+                         {QStringLiteral("nonce"), QStringLiteral("51122")},
+                         {QStringLiteral("supportedChains"), QJsonArray{kChain}},
+                         {QStringLiteral("supportedMethods"), QJsonArray{QStringLiteral("personal_sign")}}});
+    };
+    const QString privateKey = QStringLiteral("fedcba9876543210").repeated(4);
+    auto sign = [&](const QString& message) {
+        return dapp.ask({{QStringLiteral("op"), QStringLiteral("signEip191")},
+                         {QStringLiteral("privateKey"), privateKey},
+                         {QStringLiteral("message"), message}});
+    };
+    const QString address = sign(QStringLiteral("-")).value(QStringLiteral("address")).toString();
+    const QString iss = QStringLiteral("did:pkh:") + kChain + u':' + address;
+    auto signedCacao = [&](const QJsonObject& payload) {
+        return buildCacao(payload, iss,
+                          sign(formatAuthMessage(payload, iss)).value(QStringLiteral("signature")).toString());
+    };
+
+    authenticate();
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
+    const QJsonObject narrowed = narrowAuthPayload(asked.first().authPayload, {kChain}, {QStringLiteral("personal_sign")});
+    const std::optional<QString> topic =
+        runTask(wallet->sign->approveAuthenticate(asked.first(), QJsonArray{signedCacao(narrowed)}));
+    ASSERT_TRUE(topic);
+    const QJsonObject answer = dapp.ask(
+        {{QStringLiteral("op"), QStringLiteral("awaitAuthAnswer")}, {QStringLiteral("id"), asked.first().id}});
+    EXPECT_TRUE(answer[QStringLiteral("checked")][0][QStringLiteral("valid")].toBool());
+    const QJsonObject peerSession = answer.value(QStringLiteral("session")).toObject();
+    EXPECT_EQ(peerSession.value(QStringLiteral("topic")).toString(), *topic);
+    const std::optional<Session> session = wallet->sign->session(*topic);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->namespaces, peerSession.value(QStringLiteral("namespaces")).toObject());
+    EXPECT_EQ(session->namespaces[QStringLiteral("eip155")][QStringLiteral("accounts")].toArray(),
+              QJsonArray{kChain + u':' + address});
+    EXPECT_EQ(session->pairingTopic, pairingTopic);
+    EXPECT_EQ(session->peerMetadata.value(QStringLiteral("name")).toString(), QStringLiteral("Test dapp"));
+    EXPECT_TRUE(session->acknowledged);
+
+    const qint64 id = dappRequest(*topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
+    ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 1; }));
+    EXPECT_EQ(wallet->requests.first().topic, *topic);
+    runTask(wallet->sign->respond(*topic, id, QStringLiteral("0x12")));
+    EXPECT_EQ(awaitResponse(id).value(QStringLiteral("result")).toString(), QStringLiteral("0x12"));
+
+    restart();
+    ASSERT_TRUE(wallet->sign->session(*topic));
+    const QMap<QString, QString> entries = secure.entries();
+    const QString symKey = entries.value(QStringLiteral("walletconnect.symKey.") + *topic);
+    const QString selfKey = entries.value(QStringLiteral("walletconnect.privateKey.") + session->selfPublicKey);
+    ASSERT_EQ(symKey.size(), 64);
+    ASSERT_EQ(selfKey.size(), 64);
+    EXPECT_EQ(topicOfKey(QByteArray::fromHex(symKey.toLatin1())), *topic);
+    QFile file(prefsPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_TRUE(text.contains(topic->toLatin1()));
+    for (const QString& key : {symKey, selfKey})
+        for (const QByteArray& form : {key.toLatin1(), QByteArray::fromHex(key.toLatin1()).toBase64()})
+            EXPECT_FALSE(text.contains(form));
+    const qint64 after = dappRequest(*topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
+    ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 1; }));
+    runTask(wallet->sign->respond(*topic, after, QStringLiteral("0x13")));
+    EXPECT_EQ(awaitResponse(after).value(QStringLiteral("result")).toString(), QStringLiteral("0x13"));
+
+    // Without its ReCap the CACAO grants no method: signed in, but no session.
+    QObject::connect(wallet->pairing.get(), &PairingClient::authenticateRequested,
+                     [&](const AuthenticateRequest& request) { asked.append(request); });
+    authenticate();
+    ASSERT_TRUE(waitUntil([&] { return asked.size() == 2; }));
+    QJsonObject plain = narrowAuthPayload(asked.last().authPayload, {kChain}, {QStringLiteral("personal_sign")});
+    plain.remove(QStringLiteral("resources"));
+    plain.remove(QStringLiteral("statement"));
+    EXPECT_FALSE(runTask(wallet->sign->approveAuthenticate(asked.last(), QJsonArray{signedCacao(plain)})));
+    const QJsonObject plainAnswer = dapp.ask(
+        {{QStringLiteral("op"), QStringLiteral("awaitAuthAnswer")}, {QStringLiteral("id"), asked.last().id}});
+    EXPECT_TRUE(plainAnswer[QStringLiteral("checked")][0][QStringLiteral("valid")].toBool());
+    EXPECT_TRUE(plainAnswer.value(QStringLiteral("session")).isNull());
+    EXPECT_EQ(wallet->sign->sessions().size(), 1);
+}
+
+// The log: relay connections and cuts, dropped messages and the dapp's refusals reach it with their levels,
+// and no line carries a key, a token, a whole topic or anything of a message's body.
+TEST_F(WalletConnectSign, logsWithoutKeysTokensOrBodies) {
+    auto has = [&](LogLevel level, const QString& start) {
+        return std::any_of(wallet->logs.begin(), wallet->logs.end(), [&](const auto& line) {
+            return line.first == level && line.second.startsWith(start);
+        });
+    };
+    EXPECT_TRUE(has(LogLevel::Info, QStringLiteral("relay connected")));
+    const QString topic = connectSession(1735689600000013);
+    EXPECT_TRUE(waitUntil([&] { return has(LogLevel::Info, QStringLiteral("session ") + topic.left(8)); }));
+    const QJsonObject sealed = dappRequest(topic, QStringLiteral("personal_sign"), kChain, false);
+    QString tampered = sealed.value(QStringLiteral("message")).toString();
+    tampered[30] = tampered[30] == u'A' ? u'B' : u'A';
+    relay.publishFromPeer(topic, tampered, tags::request, 300);
+    // Twice, so that the relay connection drops the second copy.
+    relay.duplicatePushes = true;
+    relay.publishFromPeer(topic, sealed.value(QStringLiteral("message")).toString(), tags::ping, 300);
+    const QByteArray pairingKey = wallet->pairing->symKeyOf(wallet->sign->session(topic)->pairingTopic);
+    relay.publishFromPeer(wallet->sign->session(topic)->pairingTopic,
+                          envelopeToWire(sealType0(pairingKey, "{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"wc_secret\"}")),
+                          1100, 300);
+    ASSERT_TRUE(waitUntil([&] {
+        return has(LogLevel::Warning, QStringLiteral("dropped a message on session ") + topic.left(8) +
+                                          QStringLiteral(": an envelope that does not open")) &&
+               has(LogLevel::Warning, QStringLiteral("dropped a message on session ") + topic.left(8) +
+                                          QStringLiteral(": a request under another tag")) &&
+               has(LogLevel::Warning, QStringLiteral("dropped a relay frame: a message delivered again")) &&
+               has(LogLevel::Warning, QStringLiteral("dropped a message on pairing "));
+    }));
+    relay.duplicatePushes = false;
+    relay.cutConnections();
+    EXPECT_TRUE(waitUntil([&] { return has(LogLevel::Warning, QStringLiteral("relay disconnected")); }));
+    EXPECT_TRUE(waitUntil([&] { return wallet->relay->isOnline(); }));
+
+    QStringList secrets{topic, sealed.value(QStringLiteral("message")).toString().left(40),
+                        QStringLiteral("68656c6c6f"), QStringLiteral("wc_secret"), QStringLiteral("eyJ")};
+    for (const QString& value : secure.entries()) {
+        const QByteArray bytes = QByteArray::fromHex(value.toLatin1());
+        secrets << value << QString::fromLatin1(bytes.toBase64(QByteArray::OmitTrailingEquals))
+                << QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    }
+    for (const auto& [level, line] : std::as_const(wallet->logs))
+        for (const QString& secret : std::as_const(secrets))
+            EXPECT_FALSE(line.contains(secret)) << line.toStdString();
 }

@@ -93,6 +93,28 @@ async function answer(request) {
             proposal: { requiredNamespaces: request.requiredNamespaces,
                         optionalNamespaces: request.optionalNamespaces },
             supportedNamespaces: request.supportedNamespaces }) };
+    case 'namespacesFromCacaos': {
+        // What the SDK's requester derives from approved CACAOs: issuers' accounts on their chains and the
+        // ReCaps' chains, the ReCaps' methods; no session when no method is granted.
+        const methods = [];
+        const accounts = [];
+        for (const cacao of request.cacaos) {
+            const recap = utils.getRecapFromResources(cacao.p.resources);
+            const chains = [utils.getNamespacedDidChainId(cacao.p.iss)];
+            if (recap) {
+                methods.push(...utils.getMethodsFromRecap(recap));
+                chains.push(...utils.getChainsFromRecap(recap));
+            }
+            for (const chain of chains)
+                accounts.push(`${chain}:${utils.getDidAddress(cacao.p.iss)}`);
+        }
+        return { namespaces: methods.length === 0 ? {}
+            : utils.buildNamespacesFromAuth([...new Set(methods)], [...new Set(accounts)]) };
+    }
+    case 'checkSessionNamespaces':
+        // The SDK's own judgement of namespaces in an update, against the proposal's required ones.
+        return { refusal: utils.isValidNamespaces(request.namespaces, 'update()') ??
+                          utils.isConformingNamespaces(request.requiredNamespaces, request.namespaces, 'update()') };
     case 'didKey':
         return { did: relayAuth.encodeIss(unhex(request.publicKey)) };
     default:

@@ -111,7 +111,7 @@ async function propose(request) {
                                   expiryTimestamp, methods: ['wc_sessionPropose'] });
     const dappKey = utils.generateRandomBytes32();
     keys.set(topic, symKey);
-    proposals.set(topic, { id: request.id, privateKey: dappKey });
+    proposals.set(topic, { id: request.id, privateKey: dappKey, required: request.requiredNamespaces ?? {} });
     const { x25519 } = require('@noble/curves/ed25519');
     const publicKey = Buffer.from(x25519.getPublicKey(Buffer.from(dappKey, 'hex'))).toString('hex');
     await call('irn_subscribe', { topic });
@@ -135,6 +135,7 @@ const sessions = [];
 const events = [];
 const deletions = [];
 const responses = [];
+const requiredOf = new Map(); // session topic -> the proposal's required namespaces
 
 function publish(topic, body, tag, ttl) {
     const message = utils.encrypt({ type: 0, symKey: keys.get(topic), message: JSON.stringify(body) });
@@ -167,6 +168,7 @@ async function received(data) {
             const sessionKey = utils.deriveSymKey(proposal.privateKey, body.result.responderPublicKey);
             const sessionTopic = utils.hashKey(sessionKey);
             keys.set(sessionTopic, sessionKey);
+            requiredOf.set(sessionTopic, proposal.required);
             await call('irn_subscribe', { topic: sessionTopic });
         }
         return;
@@ -177,7 +179,7 @@ async function received(data) {
     }
     const answers = { wc_sessionSettle: [1103, 300], wc_sessionEvent: [1111, 300], wc_sessionPing: [1115, 30],
                       wc_sessionDelete: [1113, 86400], wc_sessionExtend: [1107, 86400],
-                      wc_pairingDelete: [1001, 86400] };
+                      wc_sessionUpdate: [1105, 86400], wc_pairingDelete: [1001, 86400] };
     if (!answers[body.method])
         return;
     const seen = { topic: data.topic, tag: data.tag, id: body.id, method: body.method, params: body.params };
@@ -188,6 +190,16 @@ async function received(data) {
     else
         events.push(seen);
     const [tag, ttl] = answers[body.method];
+    if (body.method === 'wc_sessionUpdate') {
+        // Judged as the SDK's dapp side judges an update, and refused when it does not hold.
+        const namespaces = body.params?.namespaces;
+        seen.refusal = utils.isValidNamespaces(namespaces, 'onSessionUpdateRequest()') ??
+            utils.isConformingNamespaces(requiredOf.get(data.topic) ?? {}, namespaces, 'onSessionUpdateRequest()');
+        if (seen.refusal) {
+            await publish(data.topic, { id: body.id, jsonrpc: '2.0', error: seen.refusal }, tag, ttl);
+            return;
+        }
+    }
     await publish(data.topic, { id: body.id, jsonrpc: '2.0', result: true }, tag, ttl);
     if (body.method === 'wc_sessionDelete' || body.method === 'wc_pairingDelete')
         keys.delete(data.topic);
@@ -279,7 +291,32 @@ async function answer(request) {
         for (const cacao of cacaos)
             checked.push({ message: utils.formatMessage(cacao.p, cacao.p.iss),
                            valid: await utils.validateSignedCacao({ cacao, projectId: 'test' }) });
-        return { ...answer, checked, count: authAnswers.filter((a) => a.id === request.id).length };
+        // The session the SDK's requester makes from an approval: the key agreed with the responder's, the
+        // namespaces from the CACAOs' issuers and ReCaps; none when no method is granted.
+        const methods = [];
+        const accounts = [];
+        for (const cacao of cacaos) {
+            const recap = utils.getRecapFromResources(cacao.p.resources);
+            const chains = [utils.getNamespacedDidChainId(cacao.p.iss)];
+            if (recap) {
+                methods.push(...utils.getMethodsFromRecap(recap));
+                chains.push(...utils.getChainsFromRecap(recap));
+            }
+            for (const chain of chains)
+                accounts.push(`${chain}:${utils.getDidAddress(cacao.p.iss)}`);
+        }
+        let session = null;
+        if (methods.length > 0 && answer.result?.responder) {
+            const auth = [...authRequests.values()].find((a) => a.id === request.id);
+            const symKey = utils.deriveSymKey(auth.privateKey, answer.result.responder.publicKey);
+            const topic = utils.hashKey(symKey);
+            if (!keys.has(topic)) {
+                keys.set(topic, symKey);
+                await call('irn_subscribe', { topic });
+            }
+            session = { topic, namespaces: utils.buildNamespacesFromAuth([...new Set(methods)], [...new Set(accounts)]) };
+        }
+        return { ...answer, checked, session, count: authAnswers.filter((a) => a.id === request.id).length };
     }
     case 'formatMessage':
         return { message: utils.formatMessage(request.payload, request.iss) };
