@@ -13,7 +13,6 @@
 #include "proxies/solana/solana.h"
 #include "wallets/evm/evm_endpoints.h"
 #include "wallets/solana/client/solana_endpoints.h"
-#include "wallets/solana/solana_wallet.h"
 #include "web3/wallet_connect/wallet_connect_chains.h"
 
 #include <QJsonArray>
@@ -117,11 +116,12 @@ QString evmKey() {
     return evmchain::EvmEndpoints::current().tokenApiKey;
 }
 
+// A build without Solana cannot tell what is held: that is a failure of this step.
 QCoro::Task<QSet<QString>> heldMints(std::shared_ptr<WalletBase> wallet) {
-    auto* solanaWallet = dynamic_cast<SolanaWallet*>(wallet.get());
-    if (!solanaWallet)
-        throw QovaException(QStringLiteral("not a Solana wallet"));
-    const QStringList mints = co_await solanaWallet->tokens().heldTokenMints();
+    Solana* proxy = solana();
+    if (!proxy)
+        throw QovaException(QStringLiteral("Solana is not part of this build"));
+    const QStringList mints = co_await proxy->heldTokenMints(*wallet);
     co_return QSet<QString>(mints.begin(), mints.end());
 }
 

@@ -80,6 +80,8 @@ public:
                                           QString mintAddress) = 0;
     virtual QCoro::Task<void> deleteSPLToken(WalletBase& wallet, CryptoCurrency::Ptr token) = 0;
     virtual bool isTokenAlreadyAdded(WalletBase& wallet, const QString& mintAddress) = 0;
+    // The mints of every token account the wallet holds; fails with the node's error.
+    virtual QCoro::Task<QStringList> heldTokenMints(WalletBase& wallet) = 0;
     // Whether the swap aggregator's token list marks the mint as verified; none when it cannot be asked.
     virtual QCoro::Task<std::optional<bool>> isTokenVerifiedOnJupiter(WalletBase& wallet, QString mintAddress) = 0;
     virtual CryptoCurrency::Ptr assetOfTransaction(WalletBase& wallet,

@@ -284,6 +284,7 @@ public:
     }
     QCoro::Task<void> deleteSPLToken(WalletBase&, CryptoCurrency::Ptr) override { unused("deleteSPLToken"); }
     bool isTokenAlreadyAdded(WalletBase&, const QString&) override { unused("isTokenAlreadyAdded"); }
+    QCoro::Task<QStringList> heldTokenMints(WalletBase&) override { unused("heldTokenMints"); }
     QCoro::Task<std::optional<bool>> isTokenVerifiedOnJupiter(WalletBase&, QString) override {
         unused("isTokenVerifiedOnJupiter");
     }

@@ -453,6 +453,11 @@ public:
         notInDouble("deleteSPLToken");
     }
     bool isTokenAlreadyAdded(WalletBase&, const QString&) override { return false; }
+    QCoro::Task<QStringList> heldTokenMints(WalletBase&) override {
+        if (!heldMints)
+            notInDouble("heldTokenMints");
+        co_return QStringList(*heldMints); // a copy: the member stays for the next call
+    }
     QCoro::Task<std::optional<bool>> isTokenVerifiedOnJupiter(WalletBase&, QString) override {
         notInDouble("isTokenVerifiedOnJupiter");
     }

@@ -361,6 +361,8 @@ struct TokenFamilyScript {
                                                                    QString name)>
         sendNft;
     QStringList polled;
+    // Solana only: the mints the wallets hold (unset: asking fails, as a node error would).
+    std::optional<QStringList> heldMints;
     // The wallets' own token lists (unset: none), and how often they were read.
     std::function<QList<CryptoCurrency::Ptr>(WalletBase&)> walletTokens;
     int walletTokenReads = 0;

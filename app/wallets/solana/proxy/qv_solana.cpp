@@ -298,6 +298,12 @@ bool QVSolana::isTokenAlreadyAdded(WalletBase& wallet, const QString& mintAddres
     return false;
 }
 
+QCoro::Task<QStringList> QVSolana::heldTokenMints(WalletBase& wallet) {
+    SolanaWallet& engine = hard(wallet);
+    QStringList mints = co_await engine.tokens().heldTokenMints();
+    co_return mints;
+}
+
 QList<CryptoCurrency::Ptr> QVSolana::walletTokens(WalletBase& wallet) {
     QList<CryptoCurrency::Ptr> out;
     for (const auto& token : hard(wallet).splTokenCurrencies())

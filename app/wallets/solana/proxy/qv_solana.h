@@ -40,6 +40,7 @@ public:
                                   QString mintAddress) override;
     QCoro::Task<void> deleteSPLToken(WalletBase& wallet, CryptoCurrency::Ptr token) override;
     bool isTokenAlreadyAdded(WalletBase& wallet, const QString& mintAddress) override;
+    QCoro::Task<QStringList> heldTokenMints(WalletBase& wallet) override;
     QCoro::Task<std::optional<bool>> isTokenVerifiedOnJupiter(WalletBase& wallet,
                                                               QString mintAddress) override;
     QList<CryptoCurrency::Ptr> walletTokens(WalletBase& wallet) override;
