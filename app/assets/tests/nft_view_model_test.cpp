@@ -1,6 +1,6 @@
 // The NFT view model against the EVM and Solana indexer fakes on 127.0.0.1, over stub wallets and the
-// proxy doubles (which describe no mint on chain and hold no mints): serialised runs, the merge with the
-// saved rows, refusals that list nothing new, imports and sent NFTs.
+// proxy doubles (which describe no mint on chain and hold the mints a test names): serialised runs, the
+// merge with the saved rows, refusals that list nothing new, batched detail loads, imports and sent NFTs.
 #include "assets/nft_view_model.h"
 
 #include "app_directory_scope.h"
@@ -21,6 +21,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -103,6 +104,7 @@ protected:
         SolanaEndpoints::replace({solanaApi.host(), solanaApi.key(), QString()});
     }
     void TearDown() override {
+        test::solanaDouble()->heldMints.reset();
         evmchain::EvmEndpoints::replace(m_evmEndpoints);
         SolanaEndpoints::replace(m_solanaEndpoints);
         reactive::setDefaultScheduler(m_previousScheduler);
@@ -398,6 +400,67 @@ TEST_F(NFTViewModelTest, SolanaListingJoinsSourcesAndKeepsTheListOnAnIndexerFail
     EXPECT_TRUE(vm->isLoading.get());
     ASSERT_TRUE(test::waitUntil([&] { return !vm->isLoading.get(); }));
     EXPECT_EQ(sheets->messages, (QStringList{kFetchFailed, kFetchFailed}));
+}
+
+// The mints' details load five at a time: a batch goes out together, and the next only once every answer
+// of the one before has come. Ownership comes from the wallet's held mints.
+TEST_F(NFTViewModelTest, SolanaDetailsLoadInBatchesOfFiveAfterEachOther) {
+    open(QStringLiteral("sol"), WalletType::solana, std::nullopt);
+    test::solanaDouble()->heldMints = QStringList{QStringLiteral("mint3")};
+    const QString walletPath = QStringLiteral("/account/mainnet/") + kSolanaAddress + QStringLiteral("/nft");
+    QJsonArray listed;
+    QStringList expectedMints;
+    QStringList paths;
+    for (int i = 1; i <= 12; ++i) {
+        const QString mint = QStringLiteral("mint%1").arg(i);
+        listed.append(QJsonObject{{QStringLiteral("mint"), mint}});
+        expectedMints << mint;
+        paths << QStringLiteral("/nft/mainnet/") + mint + QStringLiteral("/metadata");
+        solanaApi.nftAnswers[paths.back()] = {200, json(solanaNft(QStringLiteral("N%1").arg(i))),
+                                              std::nullopt};
+    }
+    solanaApi.nftAnswers[walletPath] = {200, json(listed), std::nullopt};
+    solanaApi.holdNftAnswers = true;
+    auto vm = model();
+    QCoro::Task<void> listing = vm->getNFTAssetByWallet();
+    // Each round is answered once all of it is out: the wallet's list, then the batches.
+    for (const int size : {1, 5, 5, 2}) {
+        const bool out = test::waitUntil([&] { return solanaApi.nftInFlight() >= size; });
+        EXPECT_TRUE(out) << "a round of " << size << " never went out whole";
+        if (!out)
+            break;
+        solanaApi.releaseNftAnswers();
+    }
+    solanaApi.holdNftAnswers = false;
+    solanaApi.releaseNftAnswers();
+    runTask(std::move(listing));
+
+    // The requests by how many answers had come before them: each batch after the whole one before.
+    const auto rounds = [](const QMap<int, QStringList>& groups) {
+        QStringList out;
+        for (auto group = groups.begin(); group != groups.end(); ++group) {
+            QStringList paths = group.value();
+            paths.sort();
+            out << QString::number(group.key()) + QStringLiteral(": ") + paths.join(QLatin1Char(' '));
+        }
+        return out;
+    };
+    QMap<int, QStringList> byAnswersBefore;
+    for (const test::FakeSolanaWebApi::NftArrival& arrival : solanaApi.nftArrivals)
+        byAnswersBefore[arrival.answeredBefore] << arrival.path;
+    EXPECT_EQ(rounds(byAnswersBefore), rounds({{0, {walletPath}},
+                                               {1, paths.mid(0, 5)},
+                                               {6, paths.mid(5, 5)},
+                                               {11, paths.mid(10, 2)}}));
+    EXPECT_EQ(solanaApi.maxNftInFlight, 5);
+    EXPECT_EQ(mints(*vm), expectedMints);
+    QStringList owned;
+    for (const SolanaNFTAssetModel& nft : vm->solanaNFTAssets.values())
+        if (nft.isOwned.value_or(false))
+            owned << nft.mint.value_or(QString());
+    EXPECT_EQ(owned, QStringList{QStringLiteral("mint3")});
+    EXPECT_FALSE(vm->solanaNFTAssets.values()[0].isOwned.value_or(true));
+    EXPECT_FALSE(vm->isLoading.get());
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "test_certificate.h"
 
 #include <QJsonDocument>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace qv::test {
 
@@ -40,6 +43,18 @@ int FakeSolanaWebApi::requestsTo(const QString& pathPrefix) const {
     return count;
 }
 
+void FakeSolanaWebApi::answerNft(const Respond& respond, const Document& answer) {
+    ++m_nftAnswered;
+    respond(answer.status, "application/json", answer.body);
+}
+
+void FakeSolanaWebApi::releaseNftAnswers() {
+    std::vector<std::pair<Respond, Document>> held;
+    held.swap(m_heldNft);
+    for (const auto& [respond, answer] : held)
+        answerNft(respond, answer);
+}
+
 void FakeSolanaWebApi::handle(const FakeHttpRequest& request, Respond respond, QTcpSocket* socket) {
     requests.push_back(request);
     const QUrl url(QString::fromUtf8(request.target));
@@ -49,10 +64,22 @@ void FakeSolanaWebApi::handle(const FakeHttpRequest& request, Respond respond, Q
         return;
     }
     if (const auto nft = nftAnswers.find(url.path()); nft != nftAnswers.end()) {
-        if (request.headers.value("x-api-key") != m_key.toUtf8())
+        if (request.headers.value("x-api-key") != m_key.toUtf8()) {
             respond(401, "application/json", message("Token is invalid format"));
+            return;
+        }
+        nftArrivals.push_back({url.path(), m_nftAnswered});
+        ++m_nftArrived;
+        maxNftInFlight = std::max(maxNftInFlight, nftInFlight());
+        // A copy: the test may change the table before a held or delayed answer goes out.
+        const Document answer = nft->second;
+        if (holdNftAnswers)
+            m_heldNft.emplace_back(std::move(respond), answer);
+        else if (nftLatency)
+            QTimer::singleShot(int(nftLatency->count()), Qt::PreciseTimer, this,
+                               [this, respond, answer] { answerNft(respond, answer); });
         else
-            respond(nft->second.status, "application/json", nft->second.body);
+            answerNft(respond, answer);
         return;
     }
     const bool tokenApi = parts.size() == 4 &&

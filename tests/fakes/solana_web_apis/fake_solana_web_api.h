@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <vector>
@@ -44,6 +45,21 @@ public:
     // NFT answers by request path (a wallet's list "/account/mainnet/<owner>/nft", a mint's
     // "/nft/mainnet/<mint>/metadata"), sent as they are once the key is right; other NFT paths answer 404.
     std::map<QString, Document> nftAnswers;
+    // How NFT answers wait: with `nftLatency` set, each goes out that long after its request came (a timer
+    // on this thread's event loop, the service's simulated round trip); while `holdNftAnswers` is set,
+    // they wait for releaseNftAnswers().
+    std::optional<std::chrono::milliseconds> nftLatency;
+    bool holdNftAnswers = false;
+    void releaseNftAnswers();
+    // NFT requests come and not yet answered, and the most there were at once.
+    int nftInFlight() const { return m_nftArrived - m_nftAnswered; }
+    int maxNftInFlight = 0;
+    // Each NFT request in the order they came: its path and how many NFT answers had gone out before.
+    struct NftArrival {
+        QString path;
+        int answeredBefore = 0;
+    };
+    std::vector<NftArrival> nftArrivals;
 
     // While set, every token-API request is answered with this status.
     std::optional<int> tokenApiStatus;
@@ -56,7 +72,12 @@ protected:
     void handle(const FakeHttpRequest& request, Respond respond, QTcpSocket* socket) override;
 
 private:
+    void answerNft(const Respond& respond, const Document& answer);
+
     QString m_key;
+    std::vector<std::pair<Respond, Document>> m_heldNft;
+    int m_nftArrived = 0;
+    int m_nftAnswered = 0;
 };
 
 } // namespace qv::test
