@@ -422,12 +422,13 @@ QCoro::Task<std::optional<QString>> SignClient::approveAuthenticate(Authenticate
     if (m_answeredAuthenticate.contains(request.id))
         fail(ErrorKind::UnknownTopic, l1("the authentication request was answered already"));
     const X25519KeyPair self = generateX25519KeyPair();
-    // The session is there before the answer, so that the requester's first request finds it.
+    // The session is there before the answer, so that the requester's first request finds it; it goes
+    // again when the answer does not.
     std::optional<QString> topic;
-    if (!namespaces.isEmpty())
-        topic = co_await keepAuthenticatedSession(request, self, namespaces);
     std::exception_ptr failure;
     try {
+        if (!namespaces.isEmpty())
+            topic = co_await keepAuthenticatedSession(request, self, namespaces);
         co_await answerAuthenticate(request, self,
                                     rpcResult(request.id, authResult(cacaos, self.publicKey, m_metadata)),
                                     kSessionAuthenticateApproveTag, kSessionAuthenticateTtl);
@@ -435,8 +436,8 @@ QCoro::Task<std::optional<QString>> SignClient::approveAuthenticate(Authenticate
         failure = std::current_exception();
     }
     if (failure) {
-        if (topic)
-            co_await forgetSession(*topic);
+        if (!namespaces.isEmpty())
+            co_await forgetSession(topicOfKey(deriveSymKey(self.privateKey, request.requesterPublicKey)));
         std::rethrow_exception(failure);
     }
     co_return topic;

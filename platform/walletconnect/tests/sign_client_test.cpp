@@ -787,6 +787,12 @@ TEST_F(WalletConnectSign, approvedSignInMakesASessionWithTheRequester) {
     authenticate();
     ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
     const QJsonObject narrowed = narrowAuthPayload(asked.first().authPayload, {kChain}, {QStringLiteral("personal_sign")});
+    // A secure store out of reach: neither a session nor an answer, and the request can be answered later.
+    secure.setUnavailable(true);
+    EXPECT_ANY_THROW(runTask(wallet->sign->approveAuthenticate(asked.first(), QJsonArray{signedCacao(narrowed)})));
+    secure.setUnavailable(false);
+    EXPECT_EQ(wallet->sign->sessions().size(), 0);
+    EXPECT_EQ(publishedWithTag(relay, 1117), 0);
     const std::optional<QString> topic =
         runTask(wallet->sign->approveAuthenticate(asked.first(), QJsonArray{signedCacao(narrowed)}));
     ASSERT_TRUE(topic);
