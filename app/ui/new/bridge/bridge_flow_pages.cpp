@@ -1,5 +1,6 @@
 #include "ui/new/bridge/bridge_flow_pages.h"
 
+#include "core/amount_text.h"
 #include "core/enum_text.h"
 #include "forms/address_validator.h"
 #include "forms/amount_validator.h"
@@ -42,6 +43,8 @@ namespace {
 const QString kNetworkRoute = QStringLiteral("/bridge_destination_network_page");
 const QString kReceivingRoute = QStringLiteral("/bridge_receiving_wallet_page");
 const QString kHistoryRoute = QStringLiteral("/bridge_history_page");
+// The pages' side margins.
+constexpr int kSideMargin = 18;
 
 QString capitalizedName(const QString& name) {
     return name.isEmpty() ? name : name.left(1).toUpper() + name.mid(1);
@@ -56,14 +59,6 @@ QWidget* icon(const QString& path, int size, std::optional<QColor> tint = std::n
     image->setFixedSize(size, size);
     image->setAttribute(Qt::WA_TransparentForMouseEvents);
     return image;
-}
-
-QString coinIconPath(const QString& name) {
-    return QStringLiteral("assets/new-ui/crypto_full_icons/") + name.toLower() + QStringLiteral(".svg");
-}
-
-QString badgePath(const QString& name) {
-    return QStringLiteral("assets/new-ui/chain_badges/") + name.toLower() + QStringLiteral(".svg");
 }
 
 // A page of the flow: the bar with its title and back arrow over a body that fills the rest.
@@ -104,6 +99,16 @@ QPushButton* pill(const QString& text, const QString& name, kit::ColorRole backg
             .arg(themeColor(background).name(), themeColor(foreground).name(), QString::number(height / 2),
                  themeColor(kit::ColorRole::onSurface).name()));
     return button;
+}
+
+// "~12.50 USD"; a value nobody knows reads as unknown ("— USD", as the send page has it), never as
+// roughly something, and a bound ("< 0.01") says itself that it is no exact value.
+QString approximateFiatText(const QString& value, const QString& code) {
+    if (value.isEmpty())
+        return QString();
+    const bool plain = !isUnknownValueText(value) && !value.startsWith(QLatin1Char('<')) &&
+                       !value.startsWith(QLatin1Char('>'));
+    return (plain ? QStringLiteral("~") + value : value) + QLatin1Char(' ') + code;
 }
 
 ModalSheet* openSheetOver(QWidget* context, const std::function<QWidget*()>& make) {
@@ -221,12 +226,15 @@ BridgeAmountPage::BridgeAmountPage(CryptoCurrency::Ptr token,
     bottom->addWidget(next);
     column->addLayout(bottom);
 
-    auto* historyButton = pill(QStringLiteral("\u29D6"), QStringLiteral("bridge_amount_history"),
-                               kit::ColorRole::surfaceContainer, kit::ColorRole::onSurface, 40);
-    historyButton->setAccessibleName(tr("History"));
+    ModernButtonOptions historyOptions;
+    historyOptions.icon = bridgeHistoryIcon();
+    historyOptions.iconColor = text;
+    historyOptions.backgroundColor = themeColor(kit::ColorRole::surfaceContainer);
+    historyOptions.semanticLabel = tr("History");
+    historyOptions.onPressed = [this] { pushFrom(this, kHistoryRoute, m_history); };
+    auto* historyButton = new ModernButton(40, historyOptions);
+    historyButton->setObjectName(QStringLiteral("bridge_amount_history"));
     historyButton->setToolTip(tr("History"));
-    historyButton->setFixedWidth(40);
-    connect(historyButton, &QPushButton::clicked, this, [this] { pushFrom(this, kHistoryRoute, m_history); });
     frame(
         this, tr("Enter Amount"), body,
         [this] {
@@ -238,10 +246,8 @@ BridgeAmountPage::BridgeAmountPage(CryptoCurrency::Ptr token,
     m_disposers.push_back(reactive::autorun([this, tokenTitle, fiat, amountError, balance, next] {
         const CryptoCurrency::Ptr token = m_viewModel->selectedToken.get();
         tokenTitle->setText(token ? token->title() : QString());
-        const QString fiatText = m_viewModel->fiatAmountFormatted();
-        fiat->setText(fiatText.isEmpty() ? QString()
-                                         : QStringLiteral("~") + fiatText + QLatin1Char(' ') +
-                                               m_viewModel->fiatCurrencyTitle());
+        fiat->setText(
+            approximateFiatText(m_viewModel->fiatAmountFormatted(), m_viewModel->fiatCurrencyTitle()));
         const std::optional<QString> error = m_viewModel->amountError();
         amountError->setText(error.value_or(QString()));
         amountError->setVisible(error.has_value());
@@ -369,7 +375,7 @@ BridgeNetworkPage::BridgeNetworkPage(std::shared_ptr<BridgeViewModelInterface> v
         kit::ListItemRegularRow row;
         row.key = QString::number(chain.chainId);
         row.label = chain.name;
-        row.leadingIconPath = coinIconPath(chain.name);
+        row.leadingIconPath = bridgeChainIconPath(chain.name);
         row.leadingIconSize = 28;
         const int id = chain.chainId;
         row.onTap = [this, id] {
@@ -392,7 +398,7 @@ BridgeNetworkPage::BridgeNetworkPage(std::shared_ptr<BridgeViewModelInterface> v
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
-        line->addWidget(icon(badgePath(source), 16));
+        line->addWidget(icon(bridgeChainBadgePath(source), 16));
         line->addWidget(kitLabel(source, 14, 500, themeColor(kit::ColorRole::onSurface),
                                  QStringLiteral("bridge_sending_from_value")));
         return box;
@@ -409,18 +415,24 @@ BridgeReceivingWalletPage::BridgeReceivingWalletPage(std::shared_ptr<BridgeViewM
     : QWidget(parent), m_viewModel(std::move(viewModel)) {
     setObjectName(QStringLiteral("bridge_receiving_wallet_page"));
     m_viewModel->loadReceivingWalletOptions();
+    // The list scrolls across the page's whole width and keeps the side margins inside, so that its
+    // scroll bar stands in the right margin beside the rows, not over them.
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(18, 48, 18, 16);
+    column->setContentsMargins(0, 48, 0, 0);
     column->setSpacing(0);
+    auto* heading = new QVBoxLayout;
+    heading->setContentsMargins(kSideMargin, 0, kSideMargin, 0);
+    heading->setSpacing(0);
     const std::optional<ChainInfo> chain = m_viewModel->destinationChainInfo();
     if (chain)
-        column->addWidget(icon(coinIconPath(chain->name), 72), 0, Qt::AlignHCenter);
-    column->addSpacing(20);
-    column->addWidget(centred(tr("Select a ") + (chain ? chain->name : QString()) +
-                                  tr(" wallet or address to send the bridged USDT0 to."),
-                              16, 400, themeColor(kit::ColorRole::onSurfaceVariant),
-                              QStringLiteral("bridge_receiving_subtitle")));
+        heading->addWidget(icon(bridgeChainIconPath(chain->name), 72), 0, Qt::AlignHCenter);
+    heading->addSpacing(20);
+    heading->addWidget(centred(tr("Select a ") + (chain ? chain->name : QString()) +
+                                   tr(" wallet or address to send the bridged USDT0 to."),
+                               16, 400, themeColor(kit::ColorRole::onSurfaceVariant),
+                               QStringLiteral("bridge_receiving_subtitle")));
+    column->addLayout(heading);
     column->addSpacing(24);
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -442,7 +454,7 @@ void BridgeReceivingWalletPage::rebuild() {
     const std::vector<BridgeReceivingWalletOption> options = m_viewModel->bridgeReceivingWalletOptions.get();
     auto* column = static_cast<QVBoxLayout*>(m_list->layout());
     clearBridgeLayout(column);
-    column->setContentsMargins(0, 0, 0, 16);
+    column->setContentsMargins(kSideMargin, 0, kSideMargin, 32);
     column->setSpacing(12);
     const QColor text = themeColor(kit::ColorRole::onSurface);
     const QColor dim = themeColor(kit::ColorRole::onSurfaceVariant);
@@ -555,7 +567,7 @@ BridgeReceiveAddressInputPage::BridgeReceiveAddressInputPage(
     chainRow->setSpacing(4);
     chainRow->addStretch();
     if (chain) {
-        chainRow->addWidget(icon(badgePath(chain->name), 24));
+        chainRow->addWidget(icon(bridgeChainBadgePath(chain->name), 24));
         chainRow->addWidget(kitLabel(chain->name, 16, 500, text, QStringLiteral("bridge_address_chain")));
     }
     chainRow->addStretch();
@@ -630,12 +642,12 @@ QWidget* networkPathPill(const QString& sourceName, const QString& destinationNa
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
     const QColor text = themeColor(kit::ColorRole::onSurface);
-    row->addWidget(icon(badgePath(sourceName), 24));
+    row->addWidget(icon(bridgeChainBadgePath(sourceName), 24));
     row->addWidget(
         kitLabel(capitalizedName(sourceName), 16, 500, text, QStringLiteral("network_path_source")));
     row->addWidget(kitLabel(QStringLiteral("\u2192"), 16, 600, themeColor(kit::ColorRole::primary),
                             QStringLiteral("network_path_arrow")));
-    row->addWidget(icon(badgePath(destinationName), 24));
+    row->addWidget(icon(bridgeChainBadgePath(destinationName), 24));
     row->addWidget(kitLabel(destinationName, 16, 500, text, QStringLiteral("network_path_destination")));
     return pillBox;
 }

@@ -23,6 +23,10 @@
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QtMath>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qv::newui {
 
@@ -31,15 +35,11 @@ namespace {
 const QColor kGreen(0xFF12A439);
 const QColor kAmber(0xFFFFB84E);
 
-QString chainIconPath(const QString& chainName) {
-    return QStringLiteral("assets/new-ui/crypto_full_icons/") + chainName.toLower() + QStringLiteral(".svg");
-}
-
 QWidget* chainIcon(const QString& chainName, int size, QWidget* parent) {
     kit::QovaImageOptions options;
     options.width = size;
     options.height = size;
-    auto* icon = new kit::QovaImageWidget(chainIconPath(chainName), options, parent);
+    auto* icon = new kit::QovaImageWidget(bridgeChainIconPath(chainName), options, parent);
     icon->setFixedSize(size, size);
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     return icon;
@@ -69,6 +69,40 @@ QWidget* bridgeBackButton(std::function<void()> onPressed, const QString& object
     auto* button = new ModernButton(40, back);
     button->setObjectName(objectName);
     return button;
+}
+
+KitIcon bridgeHistoryIcon() {
+    return {QStringLiteral("history"), [](QPainter& p, const QRectF& b, const QColor& c) {
+                const qreal w = b.width();
+                const qreal r = 0.36 * w;
+                const QPointF m = b.center();
+                const QRectF face(m - QPointF(r, r), QSizeF(2 * r, 2 * r));
+                QPen pen(c, std::max(1.5, w / 12), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+                p.setPen(pen);
+                p.setBrush(Qt::NoBrush);
+                // The face, open on the left where the arrow turns back (counter-clockwise).
+                constexpr qreal start = 160;
+                p.drawArc(face, int(start * 16), -300 * 16);
+                p.drawLine(m, m + QPointF(0, -0.22 * w));
+                p.drawLine(m, m + QPointF(0.15 * w, 0.1 * w));
+                const qreal angle = qDegreesToRadians(start);
+                const QPointF tip = m + QPointF(r * std::cos(angle), -r * std::sin(angle));
+                const QPointF along(-std::sin(angle), -std::cos(angle));
+                const QPointF across(-along.y(), along.x());
+                const qreal a = 0.16 * w;
+                p.setPen(Qt::NoPen);
+                p.setBrush(c);
+                p.drawPolygon(QPolygonF{tip + along * a, tip + across * a * 0.9 - along * a * 0.15,
+                                        tip - across * a * 0.9 - along * a * 0.15});
+            }};
+}
+
+QString bridgeChainIconPath(const QString& chainName) {
+    return QStringLiteral("assets/new-ui/crypto_full_icons/") + chainName.toLower() + QStringLiteral(".svg");
+}
+
+QString bridgeChainBadgePath(const QString& chainName) {
+    return QStringLiteral("assets/new-ui/chain_badges/") + chainName.toLower() + QStringLiteral(".svg");
 }
 
 void clearBridgeLayout(QLayout* layout) {

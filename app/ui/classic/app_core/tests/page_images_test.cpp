@@ -4,7 +4,11 @@
 
 #include "buy/payment_type.h"
 #include "exchange/exchange_provider_description.h"
+#include "ui/new/bridge/bridge_flow_pages.h"
+#include "ui/new/bridge/bridge_parts.h"
 #include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
+#include "wallets/evm/evm_chain_registry.h"
+#include "wallets/evm/usdt0/usdt0_config.h"
 #include "wallets/zcash/zcash_receive_page_option.h"
 
 #include <QFile>
@@ -26,7 +30,9 @@ TEST(PageImages, EveryImageAPageNamesIsShippedAsAResource) {
 }
 
 // The pictures that pages take from tables, whose paths are put together at run time: the address-type
-// picker's icons of every coin that offers one, the trade providers' logos and the payment methods' icons.
+// picker's icons of every coin that offers one, the trade providers' logos, the payment methods' icons and
+// the bridge's pictures of every chain it bridges between, named as its pages name them (by the chain's
+// name and by its wallet type's).
 TEST(PageImages, ThePicturesOfTheTablesPagesShowAreShipped) {
     QStringList paths;
     for (const ReceivePageOption& option : BitcoinReceivePageOption::all())
@@ -41,6 +47,16 @@ TEST(PageImages, ThePicturesOfTheTablesPagesShowAreShipped) {
         for (const auto& icon : {paymentTypeIconPath(PaymentType(type)), paymentTypeLightIconPath(PaymentType(type))})
             if (icon)
                 paths << *icon;
+    const evmchain::EvmChainRegistry& chains = evmchain::EvmChainRegistry::instance();
+    for (const int chainId : evmchain::USDT0Config::chainIds()) {
+        const evmchain::ChainConfig* chain = chains.getChainConfig(chainId);
+        ASSERT_NE(chain, nullptr) << chainId;
+        QStringList names{chain->displayName};
+        if (const std::optional<WalletType> type = chains.getWalletTypeByChainId(chainId))
+            names << newui::walletTypeName(*type);
+        for (const QString& name : names)
+            paths << newui::bridgeChainIconPath(name) << newui::bridgeChainBadgePath(name);
+    }
     paths.removeDuplicates();
     EXPECT_GT(paths.size(), 20);
     for (const QString& path : paths)

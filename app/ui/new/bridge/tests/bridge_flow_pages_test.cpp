@@ -1,9 +1,11 @@
 #include "ui/new/bridge/bridge_flow_pages.h"
 #include "ui/new/bridge/bridge_history_page.h"
 #include "ui/new/bridge/bridge_module.h"
+#include "ui/new/bridge/bridge_parts.h"
 
 #include "app_core/app_store.h"
 #include "app_core/authentication_store.h"
+#include "core/amount_text.h"
 #include "ui/classic/routing/registered_page.h"
 #include "ui/classic/routing/route_table.h"
 #include "ui/new/kit/modal_sheet.h"
@@ -26,7 +28,10 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <algorithm>
@@ -79,8 +84,12 @@ public:
                                    : nullptr;
     }
     QString tokenBalanceFormatted() const override { return QString::number(balance, 'f', 2); }
+    // What the fiat value reads as, when the test says so; else the amount at a price of one.
+    std::optional<QString> fiatValue;
     QString fiatAmountFormatted() const override {
         const std::optional<double> v = parsed();
+        if (fiatValue && !amount.get().isEmpty())
+            return *fiatValue;
         return amount.get().isEmpty() || !v ? QString() : QString::number(*v, 'f', 2);
     }
     QString fiatCurrencyTitle() const override { return QStringLiteral("USD"); }
@@ -320,6 +329,54 @@ TEST_F(BridgeFlowPagesTest, TheAmountFieldChecksDecimalsHintAndBalanceAndLeaving
     EXPECT_TRUE(bridge->amount.get().isEmpty());
 }
 
+TEST_F(BridgeFlowPagesTest, TheFiatValueIsApproximateOrUnknownAndTheHistoryButtonOpensTheHistory) {
+    newui::ModalNavigator* flow = open();
+    auto* page = shown<newui::BridgeAmountPage>(QStringLiteral("bridge_amount_page"));
+    ASSERT_NE(page, nullptr);
+    const struct {
+        QString value;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("12.50"), QStringLiteral("~12.50 USD")},
+        {QStringLiteral("\u2014"), QStringLiteral("\u2014 USD")},
+        {QStringLiteral("< 0.01"), QStringLiteral("< 0.01 USD")},
+        {QString(), QString()},
+    };
+    int typed = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        bridge->fiatValue = c.value;
+        // Each case a new amount, so that the page reads the value again.
+        page->field()->setText(QString::number(++typed));
+        QApplication::processEvents();
+        auto* fiat = page->findChild<QLabel*>(QStringLiteral("bridge_amount_fiat"));
+        ASSERT_NE(fiat, nullptr);
+        EXPECT_EQ(fiat->text(), c.shown);
+        if (isUnknownValueText(c.value))
+            picture(QStringLiteral("amount_fiat_unknown_light"), QStringLiteral("bridge_amount_page"));
+    }
+
+    // The history button is a drawn icon, named for assistive technology, and opens the history.
+    QWidget* history = shown(QStringLiteral("bridge_amount_history"));
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->accessibleName(), QStringLiteral("History"));
+    QImage icon(24, 24, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    {
+        QPainter painter(&icon);
+        painter.setRenderHint(QPainter::Antialiasing);
+        newui::bridgeHistoryIcon().paint(painter, QRectF(icon.rect()), Qt::black);
+    }
+    int inked = 0;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            inked += qAlpha(icon.pixel(x, y)) > 128;
+    EXPECT_GT(inked, 40) << "the icon draws a face and its hands";
+    click(QStringLiteral("bridge_amount_history"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("bridge_history_page")) != nullptr; }));
+    EXPECT_EQ(flow->navigator()->depth(), 2);
+}
+
 TEST_F(BridgeFlowPagesTest, DestinationsReceivingWalletsAndTheCheckedAddressLeadToTheConfirmation) {
     bridge->options = {
         {walletInfoFor(QStringLiteral("Main"), WalletType::arbitrum), true, QStringLiteral("Daily")},
@@ -375,6 +432,44 @@ TEST_F(BridgeFlowPagesTest, DestinationsReceivingWalletsAndTheCheckedAddressLead
     EXPECT_TRUE(bridge->calls.contains(QStringLiteral("setRecipientAddress ") + kPolygonAddress +
                                        QStringLiteral(" -")));
     EXPECT_EQ(flow->navigator()->depth(), 3);
+}
+
+TEST_F(BridgeFlowPagesTest, ManyReceivingWalletsScrollBesideTheScrollBarNotUnderIt) {
+    for (int i = 0; i < 14; ++i) {
+        bridge->options.push_back({walletInfoFor(QStringLiteral("Wallet %1").arg(i), WalletType::arbitrum),
+                                   i == 0,
+                                   i % 2 ? std::nullopt : std::optional<QString>(QStringLiteral("Daily"))});
+        bridge->options.back().walletInfo->address = kPolygonAddress;
+    }
+    bridge->setDestinationChain(42161);
+    newui::ModalNavigator* flow = open();
+    flow->navigator()->pushNamed(QStringLiteral("/bridge_receiving_wallet_page"),
+                                 std::static_pointer_cast<BridgeViewModelInterface>(bridge));
+    ASSERT_TRUE(
+        waitUntil([&] { return shown(QStringLiteral("bridge_receiving_wallet_Wallet 0")) != nullptr; }));
+    QWidget* page = shown(QStringLiteral("bridge_receiving_wallet_page"));
+    auto* scroll = page->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->isVisible(); }));
+    QScrollBar* bar = scroll->verticalScrollBar();
+    const int barLeft = bar->mapTo(page, QPoint()).x();
+    for (const QString& name : {QStringLiteral("bridge_receiving_wallet_Wallet 0"),
+                                QStringLiteral("bridge_receiving_wallet_Wallet 1"),
+                                QStringLiteral("bridge_receiving_input_address")}) {
+        QWidget* row = page->findChild<QWidget*>(name);
+        ASSERT_NE(row, nullptr) << name.toStdString();
+        const int left = row->mapTo(page, QPoint()).x();
+        const int right = left + row->width();
+        EXPECT_LT(right, barLeft) << name.toStdString() << " reaches under the scroll bar";
+        // The rows keep the page's side margin on the left and a gap before the bar on the right.
+        EXPECT_EQ(left, 18) << name.toStdString();
+        EXPECT_GE(barLeft - right, 4) << name.toStdString();
+    }
+    // Rows scrolled out of sight lie outside the window: the picture without the check of every label.
+    if (const QString shots = qEnvironmentVariable("SHOTS_DIR"); !shots.isEmpty()) {
+        EXPECT_TRUE(page->window()->grab().toImage().save(
+            QDir(shots).filePath(QStringLiteral("bridge_receiving_wallet_many_light.png"))));
+    }
 }
 
 TEST_F(BridgeFlowPagesTest, TheConfirmationQuotesSendsAndTheSuccessLeadsToTheHistory) {
