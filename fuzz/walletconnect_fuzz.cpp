@@ -1,15 +1,19 @@
 // What a dapp and the relay hand the WalletConnect client, from hostile bytes: pairing URIs, relay frames
 // and the envelope a push carries, type 0 and type 1 envelopes in their wire text and as bytes (opened with
-// fixed keys, so that a seed sealed with them reaches the body), a sign-in payload with its checks,
-// narrowing, text and ReCap, and a proposal's namespaces against a fixed wallet. Only the layer's own error
-// may come out.
+// fixed keys, so that a seed sealed with them reaches the body), the JSON-RPC bodies read on pairing and
+// session topics (proposals, sign-in requests, session requests and deletions) with the readers the client
+// uses, a sign-in payload with its checks, narrowing, text and ReCap, session namespaces and those derived
+// from CACAOs, the way back to a dapp from its metadata, and a proposal's namespaces against a fixed wallet.
+// Only the layer's own error may come out.
 
 #include "walletconnect/approved_namespaces.h"
 #include "walletconnect/auth.h"
 #include "walletconnect/envelope.h"
 #include "walletconnect/keys.h"
 #include "walletconnect/pairing_uri.h"
+#include "walletconnect/redirect.h"
 #include "walletconnect/relay_client.h"
+#include "walletconnect/sign_messages.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -46,7 +50,40 @@ template <typename F> void guarded(F&& f) {
     }
 }
 
+// The body as the Sign client and the pairing step read it, each reader given the params whatever the method.
+void readRpc(const QByteArray& body) {
+    guarded([&] {
+        const qvwc::RpcMessage rpc = qvwc::readRpcMessage(body);
+        const QJsonObject params = rpc.params.toObject();
+        const QString topic(64, u'a');
+        const qint64 now = 1767182400;
+        guarded([&] {
+            const qvwc::SessionProposal proposal = qvwc::readSessionProposal(topic, rpc.id, params, now);
+            (void)qvwc::dappRedirectLink(proposal.proposerMetadata);
+        });
+        guarded([&] {
+            const qvwc::AuthenticateRequest request = qvwc::readAuthenticateRequest(topic, rpc.id, params, now);
+            (void)qvwc::dappRedirectLink(request.requesterMetadata);
+        });
+        guarded([&] { (void)qvwc::readSessionRequest(topic, rpc.id, params); });
+        (void)qvwc::readSessionDeletion(params);
+        // An update's or a settlement's namespaces, against the proposal's required ones when it has them.
+        guarded([&] {
+            qvwc::checkSessionNamespaces(params.value(QStringLiteral("namespaces")).toObject(),
+                                         params.value(QStringLiteral("requiredNamespaces")).toObject());
+        });
+        // A sign-in answer's CACAOs.
+        guarded([&] {
+            const QJsonObject namespaces =
+                qvwc::namespacesFromCacaos(rpc.result.toObject().value(QStringLiteral("cacaos")).toArray());
+            if (!namespaces.isEmpty())
+                qvwc::checkSessionNamespaces(namespaces, {});
+        });
+    });
+}
+
 void readBody(const QByteArray& body) {
+    readRpc(body);
     // A JSON-RPC body's params, or the params alone.
     const QJsonObject document = QJsonDocument::fromJson(body).object();
     const QJsonObject object = document.value(QStringLiteral("params")).isObject()
@@ -66,6 +103,9 @@ void readBody(const QByteArray& body) {
     for (const QJsonValue& resource : payload.value(QStringLiteral("resources")).toArray())
         if (const auto recap = qvwc::decodeRecap(resource.toString()))
             guarded([&] { (void)qvwc::decodeRecap(qvwc::encodeRecap(*recap)); });
+
+    (void)qvwc::dappRedirectLink(object);
+    guarded([&] { qvwc::checkSessionNamespaces(object, {}); });
 
     // A proposal's namespaces against the wallet's.
     guarded([&] {

@@ -37,3 +37,15 @@ const symKey = utils.deriveSymKey(senderPriv, receiverPub);
 const type1 = utils.encrypt({ type: 1, symKey, senderPublicKey: senderPub, message: JSON.stringify(auth), iv });
 write('type1_wire', type1);
 write('type1_bytes', Buffer.from(type1, 'base64'));
+// Bodies the Sign client reads on a session topic, and a sign-in answer with its CACAO.
+const accounts = ['eip155:1:0xab16a96d359ec26a11e2c2b3d8f8b8942d5bfcdb', 'eip155:137:0xab16a96d359ec26a11e2c2b3d8f8b8942d5bfcdb'];
+write('proposal_body.json', JSON.stringify({ ...proposal, params: { ...proposal.params, proposer: { ...proposal.params.proposer,
+    metadata: { ...proposal.params.proposer.metadata, redirect: { native: 'exampledapp://wc', universal: 'https://dapp.example.test/wc' } } } } }));
+write('authenticate_body.json', JSON.stringify(auth));
+write('request_body.json', JSON.stringify({ ...request, params: { ...request.params, request: { ...request.params.request, expiry: 1767183000 } } }));
+write('update_body.json', JSON.stringify({ id: 1767182400000126, jsonrpc: '2.0', method: 'wc_sessionUpdate', params: {
+    namespaces: { eip155: { chains: ['eip155:1', 'eip155:137'], accounts, methods: ['personal_sign'], events: ['accountsChanged'] } },
+    requiredNamespaces: proposal.params.requiredNamespaces } }));
+write('delete_body.json', JSON.stringify({ id: 1767182400000127, jsonrpc: '2.0', method: 'wc_sessionDelete', params: { code: 6000, message: 'User disconnected.' } }));
+const cacao = utils.buildAuthObject({ ...authPayload, chains: ['eip155:1'] }, { t: 'eip191', s: '0x' + '00'.repeat(65) }, iss);
+write('authenticate_answer.json', JSON.stringify({ id: auth.id, jsonrpc: '2.0', result: { cacaos: [cacao], responder: { publicKey: receiverPub, metadata: {} } } }));
