@@ -227,6 +227,8 @@ void RelayClient::disconnected(QWebSocket* socket) {
     }
     if (wasOnline)
         emit onlineChanged(false);
+    else if (m_wanted)
+        emit connectionFailed();
 }
 
 void RelayClient::resubscribe() {

@@ -102,6 +102,9 @@ signals:
     void messageReceived(const qvwc::RelayMessage& message);
     // Why a frame from the relay was not used, for the log; never carries the frame itself.
     void frameDropped(const QString& reason);
+    // A connection that closed before it was up (refused, unreachable, a handshake that hung); another
+    // attempt follows while the client is started.
+    void connectionFailed();
 
 private:
     struct Reply;

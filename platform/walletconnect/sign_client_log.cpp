@@ -32,6 +32,8 @@ void SignClient::connectLog() {
         log(online ? LogLevel::Info : LogLevel::Warning,
             online ? QStringLiteral("relay connected") : QStringLiteral("relay disconnected"));
     });
+    connect(&m_relay, &RelayClient::connectionFailed, this,
+            [this] { log(LogLevel::Warning, QStringLiteral("relay connection failed")); });
     connect(&m_relay, &RelayClient::frameDropped, this, [this](const QString& reason) {
         log(LogLevel::Warning, QStringLiteral("dropped a relay frame: ") + reason);
     });

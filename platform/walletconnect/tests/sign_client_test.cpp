@@ -883,9 +883,20 @@ TEST_F(WalletConnectSign, logsWithoutKeysTokensOrBodies) {
                has(LogLevel::Warning, QStringLiteral("dropped a message on pairing "));
     }));
     relay.duplicatePushes = false;
-    relay.cutConnections();
+    // The relay away for a while: the cut, the failed attempts to reach it, and the connection again.
+    relay.stop();
     EXPECT_TRUE(waitUntil([&] { return has(LogLevel::Warning, QStringLiteral("relay disconnected")); }));
-    EXPECT_TRUE(waitUntil([&] { return wallet->relay->isOnline(); }));
+    EXPECT_TRUE(waitUntil([&] { return has(LogLevel::Warning, QStringLiteral("relay connection failed")); }));
+    const qsizetype connectedBefore = std::count_if(wallet->logs.begin(), wallet->logs.end(), [](const auto& line) {
+        return line.second == QStringLiteral("relay connected");
+    });
+    ASSERT_TRUE(relay.start());
+    EXPECT_TRUE(waitUntil([&] {
+        return wallet->relay->isOnline() &&
+               std::count_if(wallet->logs.begin(), wallet->logs.end(), [](const auto& line) {
+                   return line.second == QStringLiteral("relay connected");
+               }) == connectedBefore + 1;
+    }));
 
     QStringList secrets{topic, sealed.value(QStringLiteral("message")).toString().left(40),
                         QStringLiteral("68656c6c6f"), QStringLiteral("wc_secret"), QStringLiteral("eyJ")};
