@@ -214,6 +214,8 @@ WCSheetHeader::WCSheetHeader(const QString& title, std::function<void()> onClose
     grid->addWidget(label, 0, 0, 1, 3);
     grid->addWidget(m_close, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
     grid->setColumnStretch(1, 1);
+    // The title, made after the button and as wide as the row, would lie over it and take its clicks.
+    m_close->raise();
 }
 
 WCDappCard::WCDappCard(const QString& name, const std::optional<QString>& iconUrl, const QString& subtitle,

@@ -177,6 +177,13 @@ QSize WCRequestSheetFrame::minimumSizeHint() const {
 
 void WCRequestSheetFrame::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Holding controls (the address to copy), the body is no Tab stop of its own, as that press would show
+    // nothing: Tab goes to them and the body follows. Holding only text, it keeps its stop for scrolling.
+    const QList<QWidget*> inside = m_scroll->widget()->findChildren<QWidget*>();
+    const bool holdsControls = std::any_of(inside.begin(), inside.end(), [](const QWidget* w) {
+        return (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->isHidden();
+    });
+    m_scroll->setFocusPolicy(holdsControls ? Qt::NoFocus : Qt::StrongFocus);
     // A drag on the body scrolls it; only from its top does it move the sheet.
     if (ModalSheet* sheet = ModalSheet::of(this))
         sheet->lendScrollTo(m_scroll);

@@ -167,6 +167,10 @@ TEST_F(WCSheetQueueTest, AVeryTallSheetStaysWithinNinetyPercentOfTheWindowWithIt
         ASSERT_NE(w, nullptr) << control.toStdString();
         EXPECT_TRUE(inWindow.contains(QRect(w->mapTo(&window, QPoint(0, 0)), w->size())))
             << control.toStdString();
+        // What a click at its centre lands on: the control, not a widget lying over it.
+        QWidget* hit = window.childAt(w->mapTo(&window, w->rect().center()));
+        EXPECT_TRUE(hit == w || w->isAncestorOf(hit))
+            << control.toStdString() << " is under " << (hit ? hit->objectName().toStdString() : "nothing");
     }
     auto* body = shown<QScrollArea>(QStringLiteral("wc_sheet_body"));
     ASSERT_NE(body, nullptr);
