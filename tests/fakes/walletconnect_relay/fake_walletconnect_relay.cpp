@@ -22,6 +22,7 @@ constexpr qsizetype kMaxHandshakeBytes = 16 * 1024;
 constexpr qsizetype kMaxFrameBytes = 4 * 1024 * 1024;
 constexpr qint64 kMinTtl = 10;
 constexpr qint64 kMaxTtl = 30 * 24 * 3600;
+constexpr qint64 kSessionProposeTag = 1100;
 
 QString compact(const QJsonObject& object) {
     return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
@@ -383,6 +384,21 @@ QJsonValue FakeWalletConnectRelay::dispatch(QWebSocket* socket, const QString& m
             publish(socket, message.toObject());
         }
         return true;
+    }
+    if (method == QStringLiteral("wc_proposeSession")) {
+        // The dapp SDK's own way to send a proposal: published on the pairing topic under the proposal's tag,
+        // and the sender subscribed to that topic for the answer, under the id the SDK derives for it.
+        const QString topic = topicOf(params.value(QStringLiteral("pairingTopic")));
+        QString& subscription = client.subscriptions[topic];
+        if (subscription.isEmpty())
+            subscription = messageIdOf(topic + client.clientId);
+        QJsonObject message{{QStringLiteral("topic"), topic},
+                            {QStringLiteral("message"), params.value(QStringLiteral("sessionProposal"))},
+                            {QStringLiteral("ttl"), params.value(QStringLiteral("ttl"))},
+                            {QStringLiteral("tag"), kSessionProposeTag}};
+        if (params.contains(QStringLiteral("attestation")))
+            message.insert(QStringLiteral("attestation"), params.value(QStringLiteral("attestation")));
+        return publish(socket, message);
     }
     if (method == QStringLiteral("irn_subscribe"))
         return subscribe(socket, topicOf(params.value(QStringLiteral("topic"))));

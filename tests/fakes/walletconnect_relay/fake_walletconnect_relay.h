@@ -1,11 +1,12 @@
 #pragma once
 // A WalletConnect relay for tests, on 127.0.0.1: the relay JSON-RPC over WebSocket (irn_publish,
 // irn_subscribe, irn_unsubscribe, their batch forms, irn_fetchMessages, irn_batchFetchMessages, pushes
-// by irn_subscription and their acks). The handshake is refused (401) unless its "auth" query parameter
-// carries a relay token that checks with libsodium's ed25519 against its did:key issuer, for this relay's
-// URL, within its time (the Bearer header form is not taken). Messages are kept per topic until their TTL for
-// subscribers that have not acknowledged them, and never sent back to the client that published them.
-// Switches drop published messages, delay or duplicate pushes, cut every connection or restart.
+// by irn_subscription and their acks, and wc_proposeSession, which publishes a proposal on its pairing
+// topic under tag 1100 and subscribes its sender there). The handshake is refused (401) unless its "auth"
+// query parameter carries a relay token that checks with libsodium's ed25519 against its did:key issuer, for
+// this relay's URL, within its time (the Bearer header form is not taken). Messages are kept per topic until
+// their TTL for subscribers that have not acknowledged them, and never sent back to the client that published
+// them. Switches drop published messages, delay or duplicate pushes, cut every connection or restart.
 
 #include <QHash>
 #include <QJsonObject>
