@@ -15,6 +15,7 @@
 #include "settings/settings_store.h"
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/new/kit/confirm_swiper.h"
+#include "ui/new/kit/modal_navigator.h"
 #include "wallets/evm/evm_chain_wallet.h"
 #include "wallets/evm/evm_endpoints.h"
 #include "wallets/evm/proxy/evm_proxy_registration.h"
@@ -84,6 +85,15 @@ QStringList shownTexts() {
     return texts;
 }
 
+// Whether a page is still sliding in or out of a sheet's stack.
+bool aPageSlides() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (newui::ModalNavigator* navigator : top->findChildren<newui::ModalNavigator*>())
+            if (navigator->isSliding())
+                return true;
+    return false;
+}
+
 class BridgeRoadTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { registerEvmProxy(); }
@@ -149,6 +159,11 @@ protected:
             },
             timeoutMs);
     }
+    // The picture once the pages stand still: a slide's frames hold pictures of the pages taken as it began.
+    void shoot(const QString& name) const {
+        EXPECT_TRUE(test::waitUntil([] { return !aPageSlides(); })) << name.toStdString();
+        road.shoot(name);
+    }
     QString statusShown(const QString& rowName) const {
         if (QWidget* row = road.find(rowName))
             if (auto* label = row->findChild<QLabel*>(QStringLiteral("bridge_transfer_status")))
@@ -210,13 +225,13 @@ TEST_F(BridgeRoadTest, USDT0IsBridgedFromEthereumToArbitrumAndArrives) {
         << road.assetLines().join(u'|').toStdString();
     ASSERT_TRUE(test::waitUntil([&] { return road.assetLines().contains(QStringLiteral("5 USDT")); }, 60000))
         << road.assetLines().join(u'|').toStdString();
-    road.shoot(QStringLiteral("bridge_01_home"));
+    shoot(QStringLiteral("bridge_01_home"));
     say(QStringLiteral("paid 1.5 ETH and 5 USDT0"));
 
     // ---- the USDT0 asset sheet, its Bridge button, the amount page ----
     ASSERT_TRUE(road.tap(QStringLiteral("asset_tile_USDT")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("asset_details_modal")));
-    road.shoot(QStringLiteral("bridge_02_asset_sheet"));
+    shoot(QStringLiteral("bridge_02_asset_sheet"));
     ASSERT_TRUE(road.tap(QStringLiteral("asset_details_bridge_button_key")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("bridge_amount_page")));
     ASSERT_TRUE(test::waitUntil(
@@ -224,24 +239,24 @@ TEST_F(BridgeRoadTest, USDT0IsBridgedFromEthereumToArbitrumAndArrives) {
         30000))
         << road.labelText(QStringLiteral("bridge_amount_available")).toStdString();
     ASSERT_TRUE(road.type(QStringLiteral("bridge_amount_field"), QStringLiteral("2.5")));
-    road.shoot(QStringLiteral("bridge_03_amount"));
+    shoot(QStringLiteral("bridge_03_amount"));
     say(QStringLiteral("amount page: 2.5 of 5 USDT"));
     ASSERT_TRUE(road.tap(QStringLiteral("bridge_amount_continue")));
 
     // ---- the destination network: Arbitrum ----
     ASSERT_TRUE(road.waitFor(QStringLiteral("bridge_network_page")));
-    road.shoot(QStringLiteral("bridge_04_network"));
+    shoot(QStringLiteral("bridge_04_network"));
     ASSERT_TRUE(road.tap(QStringLiteral("42161")));
     say(QStringLiteral("network page: Arbitrum chosen"));
 
     // ---- the receiving wallet: no Arbitrum wallet, so a typed address ----
     ASSERT_TRUE(road.waitFor(QStringLiteral("bridge_receiving_wallet_page")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("bridge_receiving_input_address")));
-    road.shoot(QStringLiteral("bridge_05_receiving_wallet"));
+    shoot(QStringLiteral("bridge_05_receiving_wallet"));
     ASSERT_TRUE(road.tap(QStringLiteral("bridge_receiving_input_address")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("bridge_receive_address_input_page")));
     ASSERT_TRUE(road.type(QStringLiteral("bridge_address_field"), kRecipient));
-    road.shoot(QStringLiteral("bridge_06_address"));
+    shoot(QStringLiteral("bridge_06_address"));
     ASSERT_TRUE(road.tap(QStringLiteral("bridge_address_continue")));
     say(QStringLiteral("receiving address typed: ") + kRecipient);
 
@@ -258,7 +273,7 @@ TEST_F(BridgeRoadTest, USDT0IsBridgedFromEthereumToArbitrumAndArrives) {
     EXPECT_EQ(road.labelText(QStringLiteral("bridge_confirm_amount")), QStringLiteral("2.5"));
     EXPECT_TRUE(shownTexts().join(u'|').contains(QStringLiteral("0.001 ETH")))
         << shownTexts().join(u'|').toStdString();
-    road.shoot(QStringLiteral("bridge_07_confirmation"));
+    shoot(QStringLiteral("bridge_07_confirmation"));
     say(QStringLiteral("confirmation: 2.5 USDT to Arbitrum, the OFT's fee 0.001 ETH"));
     const quint64 nonce = quantity(
         ethereum.rpc(QStringLiteral("eth_getTransactionCount"), {address, QStringLiteral("latest")}));
@@ -274,7 +289,7 @@ TEST_F(BridgeRoadTest, USDT0IsBridgedFromEthereumToArbitrumAndArrives) {
     EXPECT_EQ(usdt0Balance(ethereum, 1, address), kHeld - kBridged);
     // The address entry closed with the sent transfer: nothing is left from which to send it again.
     EXPECT_TRUE(test::waitUntil([&] { return road.find(QStringLiteral("bridge_receive_address_input_page")) == nullptr; }));
-    road.shoot(QStringLiteral("bridge_08_success"));
+    shoot(QStringLiteral("bridge_08_success"));
     say(QStringLiteral("success sheet: approval and send mined on chain 1"));
     ASSERT_TRUE(road.tap(QStringLiteral("bridge_success_history")));
 
@@ -293,7 +308,7 @@ TEST_F(BridgeRoadTest, USDT0IsBridgedFromEthereumToArbitrumAndArrives) {
     ASSERT_TRUE(test::waitUntil(
         [&] { return statusShown(rowName) == QLatin1String("Bridge initiated"); }, 60000))
         << statusShown(rowName).toStdString();
-    road.shoot(QStringLiteral("bridge_09_history_in_flight"));
+    shoot(QStringLiteral("bridge_09_history_in_flight"));
     say(QStringLiteral("history: ") + statusShown(rowName));
 
     // ---- the details, opened while the message is in flight ----
@@ -306,7 +321,7 @@ TEST_F(BridgeRoadTest, USDT0IsBridgedFromEthereumToArbitrumAndArrives) {
     ASSERT_TRUE(road.waitFor(QStringLiteral("bridge_detail_page")));
     ASSERT_TRUE(test::waitUntil([&] { return detailStatus().startsWith(QStringLiteral("Bridge initiated")); }, 30000))
         << shownTexts().join(u'|').toStdString();
-    road.shoot(QStringLiteral("bridge_10_details_in_flight"));
+    shoot(QStringLiteral("bridge_10_details_in_flight"));
     say(QStringLiteral("details: ") + detailStatus());
 
     // ---- the destination's executor mints on chain 42161: the open details and the row read completed ----
@@ -317,7 +332,7 @@ TEST_F(BridgeRoadTest, USDT0IsBridgedFromEthereumToArbitrumAndArrives) {
         << shownTexts().join(u'|').toStdString();
     EXPECT_TRUE(test::waitUntil([&] { return statusShown(rowName) == QLatin1String("Completed"); }, 30000))
         << statusShown(rowName).toStdString();
-    road.shoot(QStringLiteral("bridge_11_details_completed"));
+    shoot(QStringLiteral("bridge_11_details_completed"));
     say(QStringLiteral("details: ") + detailStatus());
     EXPECT_TRUE(road.startUpErrors().empty());
 }

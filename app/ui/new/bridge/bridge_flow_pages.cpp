@@ -384,8 +384,13 @@ BridgeNetworkPage::BridgeNetworkPage(std::shared_ptr<BridgeViewModelInterface> v
         };
         rows.append(row);
     }
+    // The lists keep their own height: the page's room is left below them, not spread between them.
+    const auto fitted = [](QWidget* list) {
+        list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        return list;
+    };
     if (!rows.isEmpty()) {
-        column->addWidget(new kit::NewListSections({{QString(), rows}}));
+        column->addWidget(fitted(new kit::NewListSections({{QString(), rows}})));
         column->addSpacing(24);
     }
     kit::ListItemRegularRow from;
@@ -403,7 +408,7 @@ BridgeNetworkPage::BridgeNetworkPage(std::shared_ptr<BridgeViewModelInterface> v
                                  QStringLiteral("bridge_sending_from_value")));
         return box;
     };
-    column->addWidget(new kit::NewListSections({{QString(), {from}}}));
+    column->addWidget(fitted(new kit::NewListSections({{QString(), {from}}})));
     column->addStretch();
     frame(this, tr("Destination Network"), body, [this] { popPageOf(this); });
 }
@@ -428,7 +433,10 @@ BridgeReceivingWalletPage::BridgeReceivingWalletPage(std::shared_ptr<BridgeViewM
     if (chain)
         heading->addWidget(icon(bridgeChainIconPath(chain->name), 72), 0, Qt::AlignHCenter);
     heading->addSpacing(20);
-    heading->addWidget(centred(tr("Select a ") + (chain ? chain->name : QString()) +
+    const QString chainName = chain ? chain->name : QString();
+    // "an Arbitrum wallet", "a Polygon wallet".
+    const bool vowel = !chainName.isEmpty() && QStringLiteral("AEIOU").contains(chainName.at(0).toUpper());
+    heading->addWidget(centred((vowel ? tr("Select an ") : tr("Select a ")) + chainName +
                                    tr(" wallet or address to send the bridged USDT0 to."),
                                16, 400, themeColor(kit::ColorRole::onSurfaceVariant),
                                QStringLiteral("bridge_receiving_subtitle")));
@@ -895,7 +903,7 @@ void BridgeConfirmSheet::rebuild() {
         body->addWidget(retry);
     } else {
         auto* amountRow = new QHBoxLayout;
-        amountRow->setSpacing(4);
+        amountRow->setSpacing(8);
         amountRow->addStretch();
         amountRow->addWidget(kitLabel(amount, 36, 600, text, QStringLiteral("bridge_confirm_amount")));
         amountRow->addWidget(kitLabel(token ? token->title() : QString(), 36, 600, dim,
@@ -918,6 +926,8 @@ void BridgeConfirmSheet::rebuild() {
             new ConfirmSwiper(tr("Swipe to bridge"), tr("Confirm"), [this] { m_viewModel->executeBridge(); });
         swiper->setObjectName(QStringLiteral("bridge_confirm_swiper"));
         bottom->addWidget(swiper);
+    } else if (quoteError && !quoteLoading) {
+        // A failed quote loads nothing: its message and "Try again" stand alone.
     } else {
         bottom->addWidget(new LoadingBottomWidget(tr("Loading") + QStringLiteral("...")));
     }

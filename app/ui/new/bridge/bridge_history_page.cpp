@@ -157,8 +157,17 @@ TransferHistoryRow::TransferHistoryRow(const BridgeTransfer& transfer, const Cha
     icons->setAttribute(Qt::WA_TransparentForMouseEvents);
     QWidget* from = chainIcon(source, 28, icons);
     from->move(0, 0);
-    QWidget* to = chainIcon(destination, 28, icons);
-    to->move(12, 14);
+    // The destination as a smaller coin at the source's lower right, ringed in the row's colour so that
+    // it covers no more than the source's edge, never its letters.
+    auto* ring = new QWidget(icons);
+    ring->setObjectName(QStringLiteral("bridge_transfer_destination_ring"));
+    ring->setAttribute(Qt::WA_StyledBackground);
+    ring->setStyleSheet(
+        QStringLiteral("#bridge_transfer_destination_ring { background: %1; border-radius: 12px; }")
+            .arg(roleOrSurface(kit::ColorRole::cardGradientColorSecondary).name()));
+    ring->setGeometry(18, 18, 24, 24);
+    QWidget* to = chainIcon(destination, 20, ring);
+    to->move(2, 2);
     row->addWidget(icons);
 
     const QColor text = themeColor(kit::ColorRole::onSurface);

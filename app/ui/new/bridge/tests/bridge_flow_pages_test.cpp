@@ -6,6 +6,7 @@
 #include "app_core/app_store.h"
 #include "app_core/authentication_store.h"
 #include "core/amount_text.h"
+#include "ui/classic/kit/list_sections.h"
 #include "ui/classic/routing/registered_page.h"
 #include "ui/classic/routing/route_table.h"
 #include "ui/new/kit/modal_sheet.h"
@@ -23,6 +24,7 @@
 #include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_navigator.h"
+#include "ui/new/send/send_confirm_bottom.h"
 
 #include <QApplication>
 #include <QDir>
@@ -397,6 +399,11 @@ TEST_F(BridgeFlowPagesTest, DestinationsReceivingWalletsAndTheCheckedAddressLead
     ASSERT_NE(arbitrum, nullptr);
     EXPECT_LT(ethereum->mapTo(&window, QPoint()).y(), arbitrum->mapTo(&window, QPoint()).y());
     EXPECT_EQ(labelText(QStringLiteral("bridge_sending_from_value")), QStringLiteral("Polygon"));
+    // The source's row stands right below the destinations, the room left at the page's foot.
+    const QList<kit::NewListSections*> lists =
+        shown(QStringLiteral("bridge_network_page"))->findChildren<kit::NewListSections*>();
+    ASSERT_EQ(lists.size(), 2);
+    EXPECT_EQ(lists[1]->y() - lists[0]->geometry().bottom() - 1, 24);
     picture(QStringLiteral("network_light"), QStringLiteral("bridge_network_page"));
 
     click(QStringLiteral("42161"));
@@ -409,6 +416,8 @@ TEST_F(BridgeFlowPagesTest, DestinationsReceivingWalletsAndTheCheckedAddressLead
     EXPECT_EQ(shown(QStringLiteral("bridge_receiving_wallet_Cold"))->height(),
               newui::BridgeReceivingWalletPage::kPlainRowHeight);
     EXPECT_EQ(labelText(QStringLiteral("bridge_receiving_current")), QStringLiteral("Current"));
+    EXPECT_EQ(labelText(QStringLiteral("bridge_receiving_subtitle")),
+              QStringLiteral("Select an Arbitrum wallet or address to send the bridged USDT0 to."));
     picture(QStringLiteral("receiving_wallet_light"), QStringLiteral("bridge_receiving_wallet_page"));
 
     // A typed address is checked by the destination chain's validator before anything is quoted.
@@ -492,6 +501,13 @@ TEST_F(BridgeFlowPagesTest, TheConfirmationQuotesSendsAndTheSuccessLeadsToTheHis
     EXPECT_EQ(labelText(QStringLiteral("bridge_confirm_quote_error")),
               QStringLiteral("Wallet not connected"));
     EXPECT_EQ(shown(QStringLiteral("bridge_confirm_swiper")), nullptr);
+    // Nothing loads after a failed quote: no "Loading..." under "Try again".
+    const auto loadingShown = [&] {
+        const QList<newui::LoadingBottomWidget*> loading =
+            shown(QStringLiteral("bridge_confirm_sheet"))->findChildren<newui::LoadingBottomWidget*>();
+        return std::ranges::any_of(loading, [](QWidget* w) { return w->isVisible(); });
+    };
+    EXPECT_FALSE(loadingShown());
     picture(QStringLiteral("confirm_quote_error_dark"), QStringLiteral("bridge_confirm_sheet"));
     bridge->nextQuoteError.reset();
     click(QStringLiteral("bridge_confirm_try_again"));
