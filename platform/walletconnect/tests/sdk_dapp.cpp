@@ -9,14 +9,14 @@
 
 namespace qvwc::test {
 
-SdkDapp::SdkDapp() {
+SdkDapp::SdkDapp(const QString& script) {
     const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
     if (node.isEmpty()) {
         ADD_FAILURE() << "node is not installed (scripts/install-deps --test)";
         return;
     }
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(node, {QStringLiteral(QV_WALLETCONNECT_ORACLE_DIR) + QStringLiteral("/dapp.cjs")});
+    m_process.start(node, {QStringLiteral(QV_WALLETCONNECT_ORACLE_DIR "/") + script});
     if (!m_process.waitForStarted(30000))
         ADD_FAILURE() << "the dapp script did not start: " << m_process.errorString().toStdString();
 }

@@ -1,15 +1,17 @@
 #pragma once
-// Runs the dapp script (tests/fakes/walletconnect/dapp.cjs) under node and talks to it in JSON lines.
+// Runs a dapp script of tests/fakes/walletconnect (dapp.cjs unless named) under node and talks to it in JSON
+// lines.
 
 #include <QJsonObject>
 #include <QProcess>
+#include <QString>
 
 namespace qvwc::test {
 
 class SdkDapp {
 public:
     // A failure to start node fails the calling test through GoogleTest.
-    SdkDapp();
+    explicit SdkDapp(const QString& script = QStringLiteral("dapp.cjs"));
     ~SdkDapp();
 
     // The script's answer to one request, waited for; an empty object (and a test failure) when none came.
