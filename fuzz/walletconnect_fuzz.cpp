@@ -62,7 +62,8 @@ void readRpc(const QByteArray& body) {
             (void)qvwc::dappRedirectLink(proposal.proposerMetadata);
         });
         guarded([&] {
-            const qvwc::AuthenticateRequest request = qvwc::readAuthenticateRequest(topic, rpc.id, params, now);
+            const qvwc::AuthenticateRequest request =
+                qvwc::readAuthenticateRequest(topic, rpc.id, params, now);
             (void)qvwc::dappRedirectLink(request.requesterMetadata);
         });
         guarded([&] { (void)qvwc::readSessionRequest(topic, rpc.id, params); });

@@ -73,14 +73,15 @@ QJsonObject toJson(const SupportedNamespace& ns) {
 
 } // namespace
 
-QJsonObject buildApprovedNamespaces(const QJsonObject& requiredNamespaces, const QJsonObject& optionalNamespaces,
+QJsonObject buildApprovedNamespaces(const QJsonObject& requiredNamespaces,
+                                    const QJsonObject& optionalNamespaces,
                                     const SupportedNamespaces& supported) {
     for (auto it = supported.begin(); it != supported.end(); ++it)
         for (const QString& chain : it->chains)
             if (accountsOn(*it, {chain}).isEmpty())
-                throw NamespacesRefused(kUnsupportedAccounts,
-                                        QStringLiteral("No accounts provided for chain %1 in namespace %2")
-                                            .arg(chain, it.key()));
+                throw NamespacesRefused(
+                    kUnsupportedAccounts,
+                    QStringLiteral("No accounts provided for chain %1 in namespace %2").arg(chain, it.key()));
 
     QStringList requiredOrder;
     QStringList optionalOrder;
@@ -100,8 +101,9 @@ QJsonObject buildApprovedNamespaces(const QJsonObject& requiredNamespaces, const
                                         QStringLiteral("The required chain %1 is not supported").arg(chain));
         for (const QString& method : need.methods)
             if (!ns->methods.contains(method))
-                throw NamespacesRefused(kUnsupportedMethods,
-                                        QStringLiteral("The required method %1 is not supported").arg(method));
+                throw NamespacesRefused(
+                    kUnsupportedMethods,
+                    QStringLiteral("The required method %1 is not supported").arg(method));
         for (const QString& event : need.events)
             if (!ns->events.contains(event))
                 throw NamespacesRefused(kUnsupportedEvents,
@@ -156,7 +158,8 @@ const QRegularExpression& chainPattern() {
     return re;
 }
 const QRegularExpression& accountPattern() {
-    static const QRegularExpression re(QStringLiteral("^[-a-z0-9]{3,8}:[-_a-zA-Z0-9]{1,32}:[-.%a-zA-Z0-9]{1,128}$"));
+    static const QRegularExpression re(
+        QStringLiteral("^[-a-z0-9]{3,8}:[-_a-zA-Z0-9]{1,32}:[-.%a-zA-Z0-9]{1,128}$"));
     return re;
 }
 

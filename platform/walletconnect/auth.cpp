@@ -257,7 +257,8 @@ QJsonObject namespacesFromCacaos(const QJsonArray& cacaos) {
                     continue;
                 add(methods, ability.key().section(u'/', 1));
                 for (const QJsonValue& limits : ability.value().toArray())
-                    for (const QJsonValue& chain : limits.toObject().value(QStringLiteral("chains")).toArray())
+                    for (const QJsonValue& chain :
+                         limits.toObject().value(QStringLiteral("chains")).toArray())
                         if (chain.isString())
                             add(chains, chain.toString());
             }
@@ -277,12 +278,13 @@ QJsonObject namespacesFromCacaos(const QJsonArray& cacaos) {
             chainsOf[ns].append(account.section(u':', 0, 1));
     }
     for (auto it = accountsOf.begin(); it != accountsOf.end(); ++it)
-        out.insert(it.key(),
-                   QJsonObject{{QStringLiteral("accounts"), QJsonArray::fromStringList(it.value())},
-                               {QStringLiteral("chains"), QJsonArray::fromStringList(chainsOf.value(it.key()))},
-                               {QStringLiteral("methods"), QJsonArray::fromStringList(methods)},
-                               {QStringLiteral("events"), QJsonArray{QStringLiteral("chainChanged"),
-                                                                     QStringLiteral("accountsChanged")}}});
+        out.insert(
+            it.key(),
+            QJsonObject{{QStringLiteral("accounts"), QJsonArray::fromStringList(it.value())},
+                        {QStringLiteral("chains"), QJsonArray::fromStringList(chainsOf.value(it.key()))},
+                        {QStringLiteral("methods"), QJsonArray::fromStringList(methods)},
+                        {QStringLiteral("events"),
+                         QJsonArray{QStringLiteral("chainChanged"), QStringLiteral("accountsChanged")}}});
     return out;
 }
 

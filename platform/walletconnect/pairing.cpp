@@ -185,10 +185,12 @@ void PairingClient::received(const RelayMessage& message) {
         answerPairingRequest(message.topic, rpc.id, method);
         return;
     }
-    if (request && method == QStringLiteral("wc_sessionAuthenticate") && message.tag == kSessionAuthenticateTag) {
+    if (request && method == QStringLiteral("wc_sessionAuthenticate") &&
+        message.tag == kSessionAuthenticateTag) {
         AuthenticateRequest authenticate;
         try {
-            authenticate = readAuthenticateRequest(message.topic, rpc.id, rpc.params.toObject(), now() / 1000);
+            authenticate =
+                readAuthenticateRequest(message.topic, rpc.id, rpc.params.toObject(), now() / 1000);
         } catch (const WalletConnectError& error) {
             return dropped(QString::fromUtf8(error.what()));
         }

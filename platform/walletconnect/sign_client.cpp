@@ -829,8 +829,7 @@ void SignClient::handleRequest(const Session& session, qint64 id, const QString&
     if (incoming.expiry) {
         // Within five minutes and seven days from now, or answered as expired.
         const qint64 nowSeconds = now() / 1000;
-        if (*incoming.expiry < nowSeconds + 300 ||
-            *incoming.expiry > nowSeconds + 604800) {
+        if (*incoming.expiry < nowSeconds + 300 || *incoming.expiry > nowSeconds + 604800) {
             answerNow(topic, rpcError(id, kSessionRequestExpired, QStringLiteral("Session request expired.")),
                       tags::requestResponse, kRequestTtl);
             return;

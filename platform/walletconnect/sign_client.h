@@ -63,7 +63,7 @@ struct Session {
     QJsonObject namespaces;
     QJsonObject requiredNamespaces; // the proposal's, which an update must still cover
     qint64 expiry = 0;              // unix seconds
-    bool acknowledged = false; // the dapp answered the settlement
+    bool acknowledged = false;      // the dapp answered the settlement
 };
 
 // How much a log line matters to whoever keeps the log.

@@ -37,14 +37,17 @@ void SignClient::connectLog() {
     connect(&m_relay, &RelayClient::frameDropped, this, [this](const QString& reason) {
         log(LogLevel::Warning, QStringLiteral("dropped a relay frame: ") + reason);
     });
-    connect(&m_pairing, &PairingClient::messageDropped, this, [this](const QString& topic, const QString& reason) {
-        log(LogLevel::Warning, QStringLiteral("dropped a message on pairing %1: %2").arg(shortTopic(topic), reason));
-    });
+    connect(&m_pairing, &PairingClient::messageDropped, this,
+            [this](const QString& topic, const QString& reason) {
+                log(LogLevel::Warning,
+                    QStringLiteral("dropped a message on pairing %1: %2").arg(shortTopic(topic), reason));
+            });
     connect(&m_pairing, &PairingClient::pairingDeleted, this, [this](const QString& topic) {
         log(LogLevel::Info, QStringLiteral("pairing %1 deleted by the dapp").arg(shortTopic(topic)));
     });
     connect(this, &SignClient::messageDropped, this, [this](const QString& topic, const QString& reason) {
-        log(LogLevel::Warning, QStringLiteral("dropped a message on session %1: %2").arg(shortTopic(topic), reason));
+        log(LogLevel::Warning,
+            QStringLiteral("dropped a message on session %1: %2").arg(shortTopic(topic), reason));
     });
     connect(this, &SignClient::sessionSettled, this, [this](const QString& topic) {
         log(LogLevel::Info, QStringLiteral("session %1 settled").arg(shortTopic(topic)));
@@ -52,12 +55,13 @@ void SignClient::connectLog() {
     connect(this, &SignClient::sessionDeleted, this, [this](const QString& topic, int code, const QString&) {
         log(LogLevel::Info, QStringLiteral("session %1 ended (%2)").arg(shortTopic(topic)).arg(code));
     });
-    connect(this, &SignClient::peerAnswered, this,
-            [this](const QString& topic, qint64, const QString& method, bool ok) {
-                log(ok ? LogLevel::Debug : LogLevel::Warning,
-                    QStringLiteral("the dapp %1 %2 on session %3")
-                        .arg(ok ? QStringLiteral("took") : QStringLiteral("refused"), method, shortTopic(topic)));
-            });
+    connect(
+        this, &SignClient::peerAnswered, this,
+        [this](const QString& topic, qint64, const QString& method, bool ok) {
+            log(ok ? LogLevel::Debug : LogLevel::Warning,
+                QStringLiteral("the dapp %1 %2 on session %3")
+                    .arg(ok ? QStringLiteral("took") : QStringLiteral("refused"), method, shortTopic(topic)));
+        });
 }
 
 } // namespace qvwc

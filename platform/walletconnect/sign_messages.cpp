@@ -97,7 +97,8 @@ SessionProposal readSessionProposal(const QString& pairingTopic, qint64 id, cons
     proposal.id = id;
     proposal.pairingTopic = pairingTopic;
     const QJsonObject proposer = objectOr(params, QStringLiteral("proposer"), what, true);
-    proposal.proposerPublicKey = peerKey(proposer, QStringLiteral("a proposal whose proposer key is not 32 bytes in hex"));
+    proposal.proposerPublicKey =
+        peerKey(proposer, QStringLiteral("a proposal whose proposer key is not 32 bytes in hex"));
     proposal.proposerMetadata = objectOr(proposer, QStringLiteral("metadata"), what, true);
     proposal.requiredNamespaces = objectOr(params, QStringLiteral("requiredNamespaces"), what, false);
     proposal.optionalNamespaces = objectOr(params, QStringLiteral("optionalNamespaces"), what, false);

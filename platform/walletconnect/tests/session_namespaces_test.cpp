@@ -32,14 +32,26 @@ struct NamespacesCase {
 };
 
 const NamespacesCase kValid[] = {
-    {"as settled", R"({"eip155":{"chains":["eip155:1"],"accounts":[)" A1 R"(],"methods":["personal_sign"],"events":["accountsChanged"]}})", REQ1},
+    {"as settled",
+     R"({"eip155":{"chains":["eip155:1"],"accounts":[)" A1
+     R"(],"methods":["personal_sign"],"events":["accountsChanged"]}})",
+     REQ1},
     {"an account added on another chain",
-     R"({"eip155":{"chains":["eip155:1","eip155:137"],"accounts":[)" A1 "," A137 R"(],"methods":["personal_sign","eth_sign"],"events":["accountsChanged"]}})", REQ1},
-    {"two accounts on one chain", R"({"eip155":{"chains":["eip155:1"],"accounts":[)" A1 "," B1 R"(],"methods":["personal_sign"],"events":["accountsChanged"]}})", REQ1},
+     R"({"eip155":{"chains":["eip155:1","eip155:137"],"accounts":[)" A1 "," A137
+     R"(],"methods":["personal_sign","eth_sign"],"events":["accountsChanged"]}})",
+     REQ1},
+    {"two accounts on one chain",
+     R"({"eip155":{"chains":["eip155:1"],"accounts":[)" A1 "," B1
+     R"(],"methods":["personal_sign"],"events":["accountsChanged"]}})",
+     REQ1},
     {"no chains list", R"({"eip155":{"accounts":[)" A1 R"(],"methods":[],"events":[]}})", "{}"},
-    {"chain as the key", R"({"eip155:1":{"accounts":[)" A1 R"(],"methods":["personal_sign"],"events":["accountsChanged"]}})", REQ1},
+    {"chain as the key",
+     R"({"eip155:1":{"accounts":[)" A1 R"(],"methods":["personal_sign"],"events":["accountsChanged"]}})",
+     REQ1},
     {"a second namespace, required by chain key",
-     R"({"eip155":{"chains":["eip155:1"],"accounts":[)" A1 R"(],"methods":["personal_sign"],"events":[]},"solana":{"chains":["solana:5eykt4UsFv8P8NJdTREpY1vzqKqZKvdp"],"accounts":[)" SOL R"(],"methods":["solana_signMessage"],"events":[]}})",
+     R"({"eip155":{"chains":["eip155:1"],"accounts":[)" A1
+     R"(],"methods":["personal_sign"],"events":[]},"solana":{"chains":["solana:5eykt4UsFv8P8NJdTREpY1vzqKqZKvdp"],"accounts":[)" SOL
+     R"(],"methods":["solana_signMessage"],"events":[]}})",
      R"({"solana:5eykt4UsFv8P8NJdTREpY1vzqKqZKvdp":{"methods":["solana_signMessage"],"events":[]}})"},
 };
 
@@ -49,21 +61,43 @@ const NamespacesCase kInvalid[] = {
     {"a key that is no namespace", R"({"EIP155":{"accounts":[)" A1 R"(],"methods":[],"events":[]}})", "{}"},
     {"no accounts", R"({"eip155":{"chains":["eip155:1"],"accounts":[],"methods":[],"events":[]}})", "{}"},
     {"accounts missing", R"({"eip155":{"chains":["eip155:1"],"methods":[],"events":[]}})", "{}"},
-    {"an account without its chain", R"({"eip155":{"accounts":["eip155:0xab16a96d359ec26a11e2c2b3d8f8b8942d5bfcdb"],"methods":[],"events":[]}})", "{}"},
-    {"an account of another namespace", R"({"eip155":{"accounts":[)" A1 R"(,"cosmos:cosmoshub-4:cosmos1t2uflqwqe0fsj0shcfkrvpukewcw40yjj6hdc0"],"methods":[],"events":[]}})", "{}"},
-    {"an account whose chain is not listed", R"({"eip155":{"chains":["eip155:137"],"accounts":[)" A1 R"(],"methods":[],"events":[]}})", "{}"},
-    {"a chain listed without an account", R"({"eip155":{"chains":["eip155:1","eip155:137"],"accounts":[)" A1 R"(],"methods":[],"events":[]}})", "{}"},
-    {"a chain of another namespace", R"({"eip155":{"chains":["eip155:1","cosmos:cosmoshub-4"],"accounts":[)" A1 R"(],"methods":[],"events":[]}})", "{}"},
-    {"a chain key with an account elsewhere", R"({"eip155:1":{"accounts":[)" A137 R"(],"methods":[],"events":[]}})", "{}"},
-    {"an account address with a space", R"({"eip155":{"accounts":["eip155:1:0xab 16"],"methods":[],"events":[]}})", "{}"},
-    {"methods not a list", R"({"eip155":{"accounts":[)" A1 R"(],"methods":"personal_sign","events":[]}})", "{}"},
+    {"an account without its chain",
+     R"({"eip155":{"accounts":["eip155:0xab16a96d359ec26a11e2c2b3d8f8b8942d5bfcdb"],"methods":[],"events":[]}})",
+     "{}"},
+    {"an account of another namespace",
+     R"({"eip155":{"accounts":[)" A1
+     R"(,"cosmos:cosmoshub-4:cosmos1t2uflqwqe0fsj0shcfkrvpukewcw40yjj6hdc0"],"methods":[],"events":[]}})",
+     "{}"},
+    {"an account whose chain is not listed",
+     R"({"eip155":{"chains":["eip155:137"],"accounts":[)" A1 R"(],"methods":[],"events":[]}})", "{}"},
+    {"a chain listed without an account",
+     R"({"eip155":{"chains":["eip155:1","eip155:137"],"accounts":[)" A1 R"(],"methods":[],"events":[]}})",
+     "{}"},
+    {"a chain of another namespace",
+     R"({"eip155":{"chains":["eip155:1","cosmos:cosmoshub-4"],"accounts":[)" A1
+     R"(],"methods":[],"events":[]}})",
+     "{}"},
+    {"a chain key with an account elsewhere",
+     R"({"eip155:1":{"accounts":[)" A137 R"(],"methods":[],"events":[]}})", "{}"},
+    {"an account address with a space",
+     R"({"eip155":{"accounts":["eip155:1:0xab 16"],"methods":[],"events":[]}})", "{}"},
+    {"methods not a list", R"({"eip155":{"accounts":[)" A1 R"(],"methods":"personal_sign","events":[]}})",
+     "{}"},
     {"methods missing", R"({"eip155":{"accounts":[)" A1 R"(],"events":[]}})", "{}"},
     {"events missing", R"({"eip155":{"accounts":[)" A1 R"(],"methods":[]}})", "{}"},
     {"a method that is no text", R"({"eip155":{"accounts":[)" A1 R"(],"methods":[1],"events":[]}})", "{}"},
-    {"the required chain dropped", R"({"eip155":{"chains":["eip155:137"],"accounts":[)" A137 R"(],"methods":["personal_sign"],"events":["accountsChanged"]}})", REQ1},
-    {"a required method dropped", R"({"eip155":{"chains":["eip155:1"],"accounts":[)" A1 R"(],"methods":[],"events":["accountsChanged"]}})", REQ1},
-    {"a required event dropped", R"({"eip155":{"chains":["eip155:1"],"accounts":[)" A1 R"(],"methods":["personal_sign"],"events":[]}})", REQ1},
-    {"a required namespace dropped", R"({"eip155":{"chains":["eip155:1"],"accounts":[)" A1 R"(],"methods":[],"events":[]}})",
+    {"the required chain dropped",
+     R"({"eip155":{"chains":["eip155:137"],"accounts":[)" A137
+     R"(],"methods":["personal_sign"],"events":["accountsChanged"]}})",
+     REQ1},
+    {"a required method dropped",
+     R"({"eip155":{"chains":["eip155:1"],"accounts":[)" A1 R"(],"methods":[],"events":["accountsChanged"]}})",
+     REQ1},
+    {"a required event dropped",
+     R"({"eip155":{"chains":["eip155:1"],"accounts":[)" A1 R"(],"methods":["personal_sign"],"events":[]}})",
+     REQ1},
+    {"a required namespace dropped",
+     R"({"eip155":{"chains":["eip155:1"],"accounts":[)" A1 R"(],"methods":[],"events":[]}})",
      R"({"solana":{"chains":["solana:5eykt4UsFv8P8NJdTREpY1vzqKqZKvdp"],"methods":[],"events":[]}})"},
 };
 
@@ -112,14 +146,17 @@ TEST(SessionNamespaces, derivesASignInSessionAsTheRequesterDoes) {
         return out;
     };
     auto cacao = [](const QString& iss, const QStringList& resources) {
-        QJsonObject payload{{"domain", "dapp.test"}, {"aud", "https://dapp.test"}, {"version", "1"},
-                            {"nonce", "1"},          {"iat", "2026-12-31T18:00:00.000Z"}};
+        QJsonObject payload{{"domain", "dapp.test"},
+                            {"aud", "https://dapp.test"},
+                            {"version", "1"},
+                            {"nonce", "1"},
+                            {"iat", "2026-12-31T18:00:00.000Z"}};
         if (!resources.isEmpty())
             payload.insert("resources", QJsonArray::fromStringList(resources));
         return qvwc::buildCacao(payload, iss, "0x00");
     };
-    const QString twoChains = recap(
-        {{"eip155", requests({"eip155:1", "eip155:137"}, {"eth_signTypedData_v4", "personal_sign"})}});
+    const QString twoChains =
+        recap({{"eip155", requests({"eip155:1", "eip155:137"}, {"eth_signTypedData_v4", "personal_sign"})}});
     const struct {
         const char* name;
         QJsonArray cacaos;
@@ -132,8 +169,9 @@ TEST(SessionNamespaces, derivesASignInSessionAsTheRequesterDoes) {
           cacao(bob, {recap({{"eip155", requests({"eip155:137"}, {"personal_sign", "eth_sign"})}})})},
          true},
         {"abilities of another resource beside",
-         {cacao(alice, {recap({{"eip155", requests({"eip155:1"}, {"personal_sign"})},
-                               {"https://notify.test", QJsonObject{{"manage/all", QJsonArray{QJsonObject{}}}}}})})},
+         {cacao(alice,
+                {recap({{"eip155", requests({"eip155:1"}, {"personal_sign"})},
+                        {"https://notify.test", QJsonObject{{"manage/all", QJsonArray{QJsonObject{}}}}}})})},
          true},
         {"no ReCap", {cacao(alice, {})}, false},
         {"a plain resource only", {cacao(alice, {"https://dapp.test/terms"})}, false},
@@ -145,7 +183,8 @@ TEST(SessionNamespaces, derivesASignInSessionAsTheRequesterDoes) {
     ASSERT_EQ(sdk.size(), qsizetype(std::size(cases)));
     for (qsizetype i = 0; i < sdk.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
-        ASSERT_TRUE(sdk[i].toObject().value("ok").toBool()) << sdk[i].toObject().value("error").toString().toStdString();
+        ASSERT_TRUE(sdk[i].toObject().value("ok").toBool())
+            << sdk[i].toObject().value("error").toString().toStdString();
         const QJsonObject ours = qvwc::namespacesFromCacaos(cases[i].cacaos);
         EXPECT_EQ(ours, sdk[i].toObject().value("namespaces").toObject());
         EXPECT_EQ(!ours.isEmpty(), cases[i].session);
@@ -198,7 +237,8 @@ TEST(DappRedirect, offersOnlySafeLinks) {
         {"too long", metadata(longLink), nullptr},
         {"no redirect", QJsonObject{{"name", "Test dapp"}}, nullptr},
         {"redirect not an object", QJsonObject{{"redirect", "dapp://open"}}, nullptr},
-        {"universal when there is no native", metadata(QJsonValue(), "https://dapp.test/wc"), "https://dapp.test/wc"},
+        {"universal when there is no native", metadata(QJsonValue(), "https://dapp.test/wc"),
+         "https://dapp.test/wc"},
         {"universal in place of a hostile native", metadata("javascript:alert(1)", "https://dapp.test/wc"),
          "https://dapp.test/wc"},
         {"native before universal", metadata("dapp://open", "https://dapp.test/wc"), "dapp://open"},

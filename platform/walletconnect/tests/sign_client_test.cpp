@@ -78,8 +78,9 @@ struct Wallet {
                                              (ok ? QStringLiteral(" ok") : QStringLiteral(" error")));
                          });
         sign->setRequestHandler([this](const SessionRequest& request) { requests.append(request); });
-        QObject::connect(sign.get(), &SignClient::logged,
-                         [this](LogLevel level, const QString& line) { logs.append({level, line}); });
+        QObject::connect(sign.get(), &SignClient::logged, [this](LogLevel level, const QString& line) {
+            logs.append({level, line});
+        });
         relay->start();
         EXPECT_TRUE(waitUntil([this] { return relay->isOnline(); }));
         runTask(sign->restore());
@@ -693,7 +694,8 @@ TEST_F(WalletConnectSign, updatesASessionsNamespacesOnlyWhenTheyHold) {
     const QJsonObject update = dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitEvent")},
                                          {QStringLiteral("method"), QStringLiteral("wc_sessionUpdate")}});
     EXPECT_EQ(update.value(QStringLiteral("tag")).toInt(), 1104);
-    EXPECT_EQ(update[QStringLiteral("params")][QStringLiteral("namespaces")].toObject(), twoChainNamespaces());
+    EXPECT_EQ(update[QStringLiteral("params")][QStringLiteral("namespaces")].toObject(),
+              twoChainNamespaces());
     EXPECT_TRUE(update.value(QStringLiteral("refusal")).isNull())
         << QJsonDocument(update).toJson().constData();
     EXPECT_TRUE(waitUntil([&] { return wallet->answered.contains(QStringLiteral("wc_sessionUpdate ok")); }));
@@ -719,11 +721,12 @@ TEST_F(WalletConnectSign, updatesASessionsNamespacesOnlyWhenTheyHold) {
         QJsonObject namespaces;
     } refused[] = {
         {"the required chain dropped",
-         QJsonObject{{QStringLiteral("eip155"),
-                      QJsonObject{{QStringLiteral("chains"), QJsonArray{QStringLiteral("eip155:137")}},
-                                  {QStringLiteral("accounts"), QJsonArray{onlyOther}},
-                                  {QStringLiteral("methods"), QJsonArray{QStringLiteral("personal_sign")}},
-                                  {QStringLiteral("events"), QJsonArray{QStringLiteral("accountsChanged")}}}}}},
+         QJsonObject{
+             {QStringLiteral("eip155"),
+              QJsonObject{{QStringLiteral("chains"), QJsonArray{QStringLiteral("eip155:137")}},
+                          {QStringLiteral("accounts"), QJsonArray{onlyOther}},
+                          {QStringLiteral("methods"), QJsonArray{QStringLiteral("personal_sign")}},
+                          {QStringLiteral("events"), QJsonArray{QStringLiteral("accountsChanged")}}}}}},
         {"the required method dropped", with("methods", QJsonArray{})},
         {"an account whose chain is not listed", with("chains", QJsonArray{kChain})},
         {"an account that is not CAIP-10", with("accounts", QJsonArray{QStringLiteral("0xab16a96d")})},
@@ -780,24 +783,27 @@ TEST_F(WalletConnectSign, approvedSignInMakesASessionWithTheRequester) {
     const QString address = sign(QStringLiteral("-")).value(QStringLiteral("address")).toString();
     const QString iss = QStringLiteral("did:pkh:") + kChain + u':' + address;
     auto signedCacao = [&](const QJsonObject& payload) {
-        return buildCacao(payload, iss,
-                          sign(formatAuthMessage(payload, iss)).value(QStringLiteral("signature")).toString());
+        return buildCacao(
+            payload, iss,
+            sign(formatAuthMessage(payload, iss)).value(QStringLiteral("signature")).toString());
     };
 
     authenticate();
     ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
-    const QJsonObject narrowed = narrowAuthPayload(asked.first().authPayload, {kChain}, {QStringLiteral("personal_sign")});
+    const QJsonObject narrowed =
+        narrowAuthPayload(asked.first().authPayload, {kChain}, {QStringLiteral("personal_sign")});
     // A secure store out of reach: neither a session nor an answer, and the request can be answered later.
     secure.setUnavailable(true);
-    EXPECT_ANY_THROW(runTask(wallet->sign->approveAuthenticate(asked.first(), QJsonArray{signedCacao(narrowed)})));
+    EXPECT_ANY_THROW(
+        runTask(wallet->sign->approveAuthenticate(asked.first(), QJsonArray{signedCacao(narrowed)})));
     secure.setUnavailable(false);
     EXPECT_EQ(wallet->sign->sessions().size(), 0);
     EXPECT_EQ(publishedWithTag(relay, 1117), 0);
     const std::optional<QString> topic =
         runTask(wallet->sign->approveAuthenticate(asked.first(), QJsonArray{signedCacao(narrowed)}));
     ASSERT_TRUE(topic);
-    const QJsonObject answer = dapp.ask(
-        {{QStringLiteral("op"), QStringLiteral("awaitAuthAnswer")}, {QStringLiteral("id"), asked.first().id}});
+    const QJsonObject answer = dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitAuthAnswer")},
+                                         {QStringLiteral("id"), asked.first().id}});
     EXPECT_TRUE(answer[QStringLiteral("checked")][0][QStringLiteral("valid")].toBool());
     const QJsonObject peerSession = answer.value(QStringLiteral("session")).toObject();
     EXPECT_EQ(peerSession.value(QStringLiteral("topic")).toString(), *topic);
@@ -810,7 +816,8 @@ TEST_F(WalletConnectSign, approvedSignInMakesASessionWithTheRequester) {
     EXPECT_EQ(session->peerMetadata.value(QStringLiteral("name")).toString(), QStringLiteral("Test dapp"));
     EXPECT_TRUE(session->acknowledged);
 
-    const qint64 id = dappRequest(*topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
+    const qint64 id =
+        dappRequest(*topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
     ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 1; }));
     EXPECT_EQ(wallet->requests.first().topic, *topic);
     runTask(wallet->sign->respond(*topic, id, QStringLiteral("0x12")));
@@ -820,7 +827,8 @@ TEST_F(WalletConnectSign, approvedSignInMakesASessionWithTheRequester) {
     ASSERT_TRUE(wallet->sign->session(*topic));
     const QMap<QString, QString> entries = secure.entries();
     const QString symKey = entries.value(QStringLiteral("walletconnect.symKey.") + *topic);
-    const QString selfKey = entries.value(QStringLiteral("walletconnect.privateKey.") + session->selfPublicKey);
+    const QString selfKey =
+        entries.value(QStringLiteral("walletconnect.privateKey.") + session->selfPublicKey);
     ASSERT_EQ(symKey.size(), 64);
     ASSERT_EQ(selfKey.size(), 64);
     EXPECT_EQ(topicOfKey(QByteArray::fromHex(symKey.toLatin1())), *topic);
@@ -831,7 +839,8 @@ TEST_F(WalletConnectSign, approvedSignInMakesASessionWithTheRequester) {
     for (const QString& key : {symKey, selfKey})
         for (const QByteArray& form : {key.toLatin1(), QByteArray::fromHex(key.toLatin1()).toBase64()})
             EXPECT_FALSE(text.contains(form));
-    const qint64 after = dappRequest(*topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
+    const qint64 after =
+        dappRequest(*topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
     ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 1; }));
     runTask(wallet->sign->respond(*topic, after, QStringLiteral("0x13")));
     EXPECT_EQ(awaitResponse(after).value(QStringLiteral("result")).toString(), QStringLiteral("0x13"));
@@ -841,7 +850,8 @@ TEST_F(WalletConnectSign, approvedSignInMakesASessionWithTheRequester) {
                      [&](const AuthenticateRequest& request) { asked.append(request); });
     authenticate();
     ASSERT_TRUE(waitUntil([&] { return asked.size() == 2; }));
-    QJsonObject plain = narrowAuthPayload(asked.last().authPayload, {kChain}, {QStringLiteral("personal_sign")});
+    QJsonObject plain =
+        narrowAuthPayload(asked.last().authPayload, {kChain}, {QStringLiteral("personal_sign")});
     plain.remove(QStringLiteral("resources"));
     plain.remove(QStringLiteral("statement"));
     EXPECT_FALSE(runTask(wallet->sign->approveAuthenticate(asked.last(), QJsonArray{signedCacao(plain)})));
@@ -871,9 +881,10 @@ TEST_F(WalletConnectSign, logsWithoutKeysTokensOrBodies) {
     relay.duplicatePushes = true;
     relay.publishFromPeer(topic, sealed.value(QStringLiteral("message")).toString(), tags::ping, 300);
     const QByteArray pairingKey = wallet->pairing->symKeyOf(wallet->sign->session(topic)->pairingTopic);
-    relay.publishFromPeer(wallet->sign->session(topic)->pairingTopic,
-                          envelopeToWire(sealType0(pairingKey, "{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"wc_secret\"}")),
-                          1100, 300);
+    relay.publishFromPeer(
+        wallet->sign->session(topic)->pairingTopic,
+        envelopeToWire(sealType0(pairingKey, "{\"jsonrpc\":\"2.0\",\"id\":7,\"method\":\"wc_secret\"}")),
+        1100, 300);
     ASSERT_TRUE(waitUntil([&] {
         return has(LogLevel::Warning, QStringLiteral("dropped a message on session ") + topic.left(8) +
                                           QStringLiteral(": an envelope that does not open")) &&
@@ -887,9 +898,9 @@ TEST_F(WalletConnectSign, logsWithoutKeysTokensOrBodies) {
     relay.stop();
     EXPECT_TRUE(waitUntil([&] { return has(LogLevel::Warning, QStringLiteral("relay disconnected")); }));
     EXPECT_TRUE(waitUntil([&] { return has(LogLevel::Warning, QStringLiteral("relay connection failed")); }));
-    const qsizetype connectedBefore = std::count_if(wallet->logs.begin(), wallet->logs.end(), [](const auto& line) {
-        return line.second == QStringLiteral("relay connected");
-    });
+    const qsizetype connectedBefore =
+        std::count_if(wallet->logs.begin(), wallet->logs.end(),
+                      [](const auto& line) { return line.second == QStringLiteral("relay connected"); });
     ASSERT_TRUE(relay.start());
     EXPECT_TRUE(waitUntil([&] {
         return wallet->relay->isOnline() &&
@@ -903,7 +914,8 @@ TEST_F(WalletConnectSign, logsWithoutKeysTokensOrBodies) {
     for (const QString& value : secure.entries()) {
         const QByteArray bytes = QByteArray::fromHex(value.toLatin1());
         secrets << value << QString::fromLatin1(bytes.toBase64(QByteArray::OmitTrailingEquals))
-                << QString::fromLatin1(bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+                << QString::fromLatin1(
+                       bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
     }
     for (const auto& [level, line] : std::as_const(wallet->logs))
         for (const QString& secret : std::as_const(secrets))
