@@ -19,6 +19,7 @@ enum class ErrorKind {
     RelayUnavailable,  // no answer from the relay after every attempt: offline, cut or silent
     UnknownTopic,      // a pairing, session or pending request this client does not hold
     InvalidNamespaces, // namespaces that do not cover what the proposal requires
+    RequestExpired,    // a dapp's request answered after its expiry: the dapp was told 8000 instead
 };
 
 class WalletConnectError : public std::runtime_error {

@@ -74,6 +74,9 @@ QJsonObject rpcError(qint64 id, int code, const QString& message) {
             {QStringLiteral("error"),
              QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}}}};
 }
+QJsonObject expiredAnswer(qint64 id) {
+    return rpcError(id, kSessionRequestExpired, QStringLiteral("Session request expired."));
+}
 QJsonObject irnRelay() {
     return {{QStringLiteral("protocol"), QStringLiteral("irn")}};
 }
@@ -530,6 +533,12 @@ QCoro::Task<> SignClient::answerPending(QString topic, qint64 id, QJsonObject bo
     // Out of the list before the answer goes, so that a second answer is refused.
     m_pendingRequests.erase(pending);
     save();
+    if (request.expiry && *request.expiry <= now() / 1000) {
+        // The dapp no longer waits: it is told the request expired, and the caller that the answer
+        // (a signature, say) never went out.
+        co_await publishOnSession(topic, expiredAnswer(id), tags::requestResponse, kRequestTtl);
+        fail(ErrorKind::RequestExpired, l1("the request expired before it was answered"));
+    }
     std::exception_ptr failure;
     try {
         co_await publishOnSession(topic, body, tags::requestResponse, kRequestTtl);
@@ -827,9 +836,11 @@ void SignClient::handleRequest(const Session& session, qint64 id, const QString&
         return;
     }
     if (incoming.expiry) {
-        // Within five minutes and seven days from now, or answered as expired.
+        // Within five minutes and seven days from now, or answered as expired; a dapp's own deadline
+        // only has to lie ahead, within the seven days.
         const qint64 nowSeconds = now() / 1000;
-        if (*incoming.expiry < nowSeconds + 300 || *incoming.expiry > nowSeconds + 604800) {
+        const qint64 earliest = incoming.expiryIsDeadline ? nowSeconds + 1 : nowSeconds + 300;
+        if (*incoming.expiry < earliest || *incoming.expiry > nowSeconds + 604800) {
             answerNow(topic, rpcError(id, kSessionRequestExpired, QStringLiteral("Session request expired.")),
                       tags::requestResponse, kRequestTtl);
             return;

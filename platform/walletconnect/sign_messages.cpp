@@ -140,8 +140,13 @@ SessionRequest readSessionRequest(const QString& topic, qint64 id, const QJsonOb
     if (out.chainId.isEmpty() || out.chainId.size() > kMaxNameLength || out.method.isEmpty() ||
         out.method.size() > kMaxNameLength)
         refuse(QStringLiteral("a request without a chain or a method"));
-    if (request.contains(QStringLiteral("expiry")))
+    if (request.contains(QStringLiteral("expiry"))) {
         out.expiry = positiveWholeNumber(request.value(QStringLiteral("expiry"))).value_or(0);
+    } else if (request.contains(QStringLiteral("expiryTimestamp"))) {
+        // Dapps on the reference SDK send only this: the time the dapp stops waiting for the answer.
+        out.expiry = positiveWholeNumber(request.value(QStringLiteral("expiryTimestamp"))).value_or(0);
+        out.expiryIsDeadline = true;
+    }
     return out;
 }
 

@@ -35,6 +35,9 @@ struct SessionRequest {
     QString method;
     QJsonValue params;
     std::optional<qint64> expiry; // unix seconds; 0 when the dapp gave one that is not a time
+    // The expiry came as the SDK's "expiryTimestamp", the deadline it stops waiting at, rather than as
+    // the protocol's "expiry", which must lie five minutes to seven days ahead. Read on arrival only.
+    bool expiryIsDeadline = false;
 };
 
 // One JSON-RPC 2.0 body. A request's method is empty when it is not a text; its params may be of any type.

@@ -239,6 +239,12 @@ TEST_F(WalletConnectSign, approvesAndServesTheDappsSession) {
          {{QStringLiteral("expiry"), nowSeconds + 8 * 24 * 3600}},
          8000,
          1109},
+        {"deadline passed",
+         QStringLiteral("personal_sign"),
+         kChain,
+         {{QStringLiteral("expiryTimestamp"), nowSeconds - 1}},
+         8000,
+         1109},
         {"unregistered method",
          QStringLiteral("personal_sign"),
          kChain,
@@ -264,6 +270,26 @@ TEST_F(WalletConnectSign, approvesAndServesTheDappsSession) {
     runTask(wallet->sign->respondError(topic, timed, 4001, QStringLiteral("User rejected the request.")));
     EXPECT_EQ(awaitResponse(timed)[QStringLiteral("error")][QStringLiteral("code")].toInt(), 4001);
     EXPECT_EQ(wallet->requests.size(), 2);
+    // The SDK's own deadline, five minutes ahead by default, is taken as it stands; an answer given after
+    // it never goes out: the dapp is told 8000 and the caller learns it.
+    const qint64 deadline = dappRequest(topic, QStringLiteral("personal_sign"), kChain, true,
+                                        {{QStringLiteral("expiryTimestamp"), nowSeconds + 300}})
+                                .value(QStringLiteral("id"))
+                                .toInteger();
+    ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 3; }));
+    EXPECT_EQ(wallet->requests.last().expiry, nowSeconds + 300);
+    clockOffsetMs = 301 * 1000;
+    try {
+        runTask(wallet->sign->respond(topic, deadline, QStringLiteral("0x5167")));
+        ADD_FAILURE() << "an answer after the deadline was sent";
+    } catch (const WalletConnectError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::RequestExpired);
+    }
+    const QJsonObject late = awaitResponse(deadline);
+    EXPECT_EQ(late[QStringLiteral("error")][QStringLiteral("code")].toInt(), 8000);
+    EXPECT_FALSE(late.contains(QStringLiteral("result")));
+    EXPECT_EQ(responsesTo(deadline), 1);
+    clockOffsetMs = 0;
 
     EXPECT_FALSE(runTask(wallet->sign->emitEvent(topic, kChain, QStringLiteral("chainChanged"), 1)));
     ASSERT_TRUE(runTask(

@@ -217,7 +217,9 @@ async function until(condition, timeoutMs = 20000) {
 function sessionRequestBody(request) {
     return { id: request.id ?? ++nextId, jsonrpc: '2.0', method: request.rpcMethod ?? 'wc_sessionRequest',
              params: { request: { method: request.method, params: request.params ?? [],
-                                  ...(request.expiry ? { expiry: request.expiry } : {}) },
+                                  ...(request.expiry ? { expiry: request.expiry } : {}),
+                                  ...(request.expiryTimestamp ? { expiryTimestamp: request.expiryTimestamp }
+                                                              : {}) },
                        chainId: request.chainId } };
 }
 
