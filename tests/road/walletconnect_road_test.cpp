@@ -507,6 +507,12 @@ TEST_F(WalletConnectRoadTest, TheRequestSheetsComeOverTheDashboardAndTheirAnswer
         auto* text = sheet->findChild<QTextEdit*>(QStringLiteral("wc_message_text"));
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->toPlainText(), signIn.message);
+        // The address and the message are drawn unshaped, as the window shows them: the typeface's
+        // contextual alternates would draw the "x" of "0x" between digits as a multiplication sign.
+        auto* value = entry->findChild<QLabel*>(QStringLiteral("wallet_detail_value"));
+        ASSERT_NE(value, nullptr);
+        EXPECT_TRUE(value->font().styleStrategy() & QFont::PreferNoShaping);
+        EXPECT_TRUE(text->font().styleStrategy() & QFont::PreferNoShaping);
         auto* swiper = sheet->findChild<newui::ConfirmSwiper*>(QStringLiteral("wc_swiper"));
         ASSERT_NE(swiper, nullptr);
         EXPECT_TRUE(uncovered(swiper));

@@ -1,6 +1,7 @@
 #include "ui/new/wallet_connect/wc_cards.h"
 
 #include "ui/classic/kit/qova_image_widget.h"
+#include "ui/classic/kit/typography.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modern_button.h"
@@ -132,7 +133,8 @@ public:
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        setFont(kitFont(14, 400));
+        // Messages carry addresses: drawn unshaped, an "x" between digits stays an "x".
+        setFont(kit::addressFont(kitFont(14, 400)));
         setStyleSheet(
             QStringLiteral("QTextEdit { background: transparent; color: %1; }").arg(kit::cssColor(ink())));
         document()->setDocumentMargin(0);
@@ -298,6 +300,7 @@ WalletDetailEntry::WalletDetailEntry(const QString& label, const QString& value,
     row->setSpacing(12);
     m_label = kitLabel(label, 14, 500, ink(), QStringLiteral("wallet_detail_label"));
     m_valueLabel = kitLabel(value, 14, 400, quietInk(), QStringLiteral("wallet_detail_value"));
+    m_valueLabel->setFont(kit::addressFont(m_valueLabel->font()));
     m_valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_valueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_valueLabel->setMinimumWidth(40);
@@ -417,6 +420,7 @@ WCMessageCard::WCMessageCard(const QString& message, const QList<WCMessageRow>& 
         line->addWidget(kitLabel(entry.label, 14, 500, ink(), QStringLiteral("wc_message_row_label")), 0,
                         Qt::AlignTop);
         QLabel* value = kitLabel(entry.value, 14, 400, quietInk(), QStringLiteral("wc_message_row_value"));
+        value->setFont(kit::addressFont(value->font()));
         value->setAlignment(Qt::AlignRight | Qt::AlignTop);
         value->setWordWrap(true);
         line->addWidget(value, 1);
