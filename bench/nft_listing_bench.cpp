@@ -119,14 +119,15 @@ struct Fixture {
             held << mint;
             answers[metadataPath(mint)] = {
                 200,
-                compact(QJsonObject{{QStringLiteral("mint"), mint},
-                                    {QStringLiteral("name"), QStringLiteral("Bench NFT %1").arg(i)},
-                                    {QStringLiteral("symbol"), QStringLiteral("BNFT")},
-                                    {QStringLiteral("imageOriginalUrl"), QStringLiteral("https://img/") + mint}}),
+                compact(
+                    QJsonObject{{QStringLiteral("mint"), mint},
+                                {QStringLiteral("name"), QStringLiteral("Bench NFT %1").arg(i)},
+                                {QStringLiteral("symbol"), QStringLiteral("BNFT")},
+                                {QStringLiteral("imageOriginalUrl"), QStringLiteral("https://img/") + mint}}),
                 std::nullopt};
         }
-        answers[QStringLiteral("/account/mainnet/") + kOwner + QStringLiteral("/nft")] = {200, compact(listed),
-                                                                                           std::nullopt};
+        answers[QStringLiteral("/account/mainnet/") + kOwner + QStringLiteral("/nft")] = {
+            200, compact(listed), std::nullopt};
         server.run([&] {
             server.api = std::make_unique<test::FakeSolanaWebApi>();
             server.api->nftAnswers = answers;
@@ -174,7 +175,8 @@ template <class T> std::optional<T> awaitOnLoop(QCoro::Task<T> task) {
     QEventLoop loop;
     std::optional<T> out;
     bool done = false;
-    auto driver = [](QCoro::Task<T>& t, std::optional<T>& out, bool& done, QEventLoop& loop) -> QCoro::Task<> {
+    auto driver = [](QCoro::Task<T>& t, std::optional<T>& out, bool& done,
+                     QEventLoop& loop) -> QCoro::Task<> {
         try {
             out = co_await t;
         } catch (...) {
@@ -241,8 +243,8 @@ void BM_SolanaListingAgainstRoundTripFloor(benchmark::State& state) {
         clock.restart();
         const auto listed = awaitOnLoop(ended(vm->getNFTAssetByWallet()));
         listingMs += double(clock.nsecsElapsed()) / 1e6;
-        if (!listed || vm->solanaNFTAssets.size() != std::size_t(kMints) || vm->unresolvedNFTCount.get() != 0 ||
-            f.sheets->shown != 0) {
+        if (!listed || vm->solanaNFTAssets.size() != std::size_t(kMints) ||
+            vm->unresolvedNFTCount.get() != 0 || f.sheets->shown != 0) {
             state.SkipWithError("the listing did not list every mint");
             return;
         }

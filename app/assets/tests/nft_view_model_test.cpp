@@ -448,10 +448,9 @@ TEST_F(NFTViewModelTest, SolanaDetailsLoadInBatchesOfFiveAfterEachOther) {
     QMap<int, QStringList> byAnswersBefore;
     for (const test::FakeSolanaWebApi::NftArrival& arrival : solanaApi.nftArrivals)
         byAnswersBefore[arrival.answeredBefore] << arrival.path;
-    EXPECT_EQ(rounds(byAnswersBefore), rounds({{0, {walletPath}},
-                                               {1, paths.mid(0, 5)},
-                                               {6, paths.mid(5, 5)},
-                                               {11, paths.mid(10, 2)}}));
+    EXPECT_EQ(
+        rounds(byAnswersBefore),
+        rounds({{0, {walletPath}}, {1, paths.mid(0, 5)}, {6, paths.mid(5, 5)}, {11, paths.mid(10, 2)}}));
     EXPECT_EQ(solanaApi.maxNftInFlight, 5);
     EXPECT_EQ(mints(*vm), expectedMints);
     QStringList owned;
