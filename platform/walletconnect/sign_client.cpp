@@ -35,6 +35,7 @@ const QString kPrefsSessions = QStringLiteral("walletconnect.sessions");
 const QString kPrefsPairings = QStringLiteral("walletconnect.pairings");
 const QString kPrefsPending = QStringLiteral("walletconnect.pendingRequests");
 const QString kPrefsSeen = QStringLiteral("walletconnect.seenRequestIds");
+const QString kPrefsPendingAuthenticate = QStringLiteral("walletconnect.pendingAuthenticate");
 const QString kSecureIdentity = QStringLiteral("walletconnect.relayIdentity");
 
 QString symKeyName(const QString& topic) {
@@ -214,6 +215,40 @@ std::optional<SessionRequest> requestFromJson(const QJsonValue& value) {
     return r;
 }
 
+// The requester's key is public: the answer's secret is the key pair made when it is answered.
+QJsonObject authenticateToJson(const AuthenticateRequest& r) {
+    QJsonObject o{{QStringLiteral("id"), r.id},
+                  {QStringLiteral("pairingTopic"), r.pairingTopic},
+                  {QStringLiteral("requesterPublicKey"), QString::fromLatin1(r.requesterPublicKey.toHex())},
+                  {QStringLiteral("requesterMetadata"), r.requesterMetadata},
+                  {QStringLiteral("authPayload"), r.authPayload}};
+    if (r.expiryTimestamp)
+        o.insert(QStringLiteral("expiryTimestamp"), *r.expiryTimestamp);
+    return o;
+}
+
+std::optional<AuthenticateRequest> authenticateFromJson(const QJsonValue& value) {
+    const QJsonObject o = value.toObject();
+    AuthenticateRequest r;
+    const std::optional<qint64> id = positiveWhole(o.value(QStringLiteral("id")));
+    r.pairingTopic = o.value(QStringLiteral("pairingTopic")).toString();
+    r.requesterMetadata = o.value(QStringLiteral("requesterMetadata")).toObject();
+    r.authPayload = o.value(QStringLiteral("authPayload")).toObject();
+    if (o.contains(QStringLiteral("expiryTimestamp")))
+        r.expiryTimestamp = positiveWhole(o.value(QStringLiteral("expiryTimestamp")));
+    try {
+        r.requesterPublicKey =
+            bytesFromHex(o.value(QStringLiteral("requesterPublicKey")).toString(), kKeyBytes);
+        checkAuthPayload(r.authPayload);
+    } catch (const WalletConnectError&) {
+        return std::nullopt;
+    }
+    if (!id || r.pairingTopic.isEmpty())
+        return std::nullopt;
+    r.id = *id;
+    return r;
+}
+
 QJsonDocument storedDocument(qvprefs::Preferences& prefs, const QString& key) {
     try {
         return QJsonDocument::fromJson(prefs.getString(key).value_or(QString()).toUtf8());
@@ -247,6 +282,7 @@ SignClient::SignClient(RelayClient& relay, PairingClient& pairing, qvsecure::Sec
     connectLog();
     connect(&m_pairing, &PairingClient::pairingDeleted, this,
             [this](const QString& topic) { forgetPairing(topic, false); });
+    connect(&m_pairing, &PairingClient::authenticateRequested, this, &SignClient::keepAuthenticate);
     m_expiryTimer.setInterval(60 * 1000);
     connect(&m_expiryTimer, &QTimer::timeout, this, &SignClient::expire);
     m_expiryTimer.start();
@@ -271,6 +307,9 @@ void SignClient::save() {
     QJsonArray pending;
     for (const SessionRequest& r : std::as_const(m_pendingRequests))
         pending.append(requestToJson(r));
+    QJsonArray pendingAuthenticate;
+    for (const AuthenticateRequest& r : std::as_const(m_pendingAuthenticate))
+        pendingAuthenticate.append(authenticateToJson(r));
     QJsonObject seen;
     for (auto it = m_seenIds.cbegin(); it != m_seenIds.cend(); ++it) {
         QJsonArray ids;
@@ -286,6 +325,7 @@ void SignClient::save() {
         m_prefs.setString(kPrefsPairings, text(pairings));
         m_prefs.setString(kPrefsPending, text(pending));
         m_prefs.setString(kPrefsSeen, text(seen));
+        m_prefs.setString(kPrefsPendingAuthenticate, text(pendingAuthenticate));
     } catch (const qvprefs::StorageError&) {
         // Kept in memory by the store; its next successful write carries it.
     }
@@ -353,6 +393,12 @@ QCoro::Task<> SignClient::restore() {
         const std::optional<SessionRequest> request = requestFromJson(value);
         if (request && m_sessions.contains(request->topic))
             m_pendingRequests.append(*request);
+    }
+    for (const QJsonValue& value : storedDocument(m_prefs, kPrefsPendingAuthenticate).array()) {
+        const std::optional<AuthenticateRequest> request = authenticateFromJson(value);
+        if (request && (!request->expiryTimestamp || *request->expiryTimestamp > nowSeconds) &&
+            m_pendingAuthenticate.size() < kMaxPendingRequests)
+            m_pendingAuthenticate.append(*request);
     }
     save();
     if (m_handler)
@@ -495,6 +541,30 @@ QCoro::Task<> SignClient::answerAuthenticate(AuthenticateRequest request, X25519
         m_answeredAuthenticate.remove(request.id);
         throw;
     }
+    forgetAuthenticate(request.id);
+}
+
+void SignClient::keepAuthenticate(const AuthenticateRequest& request) {
+    if (request.expiryTimestamp && *request.expiryTimestamp <= now() / 1000)
+        return;
+    if (m_answeredAuthenticate.contains(request.id))
+        return;
+    for (const AuthenticateRequest& kept : std::as_const(m_pendingAuthenticate))
+        if (kept.id == request.id)
+            return;
+    // A dapp asking again and again fills no more than the requests' own bound; the oldest goes.
+    if (m_pendingAuthenticate.size() >= kMaxPendingRequests)
+        m_pendingAuthenticate.removeFirst();
+    m_pendingAuthenticate.append(request);
+    save();
+    emit authenticateRequested(request);
+}
+
+void SignClient::forgetAuthenticate(qint64 id) {
+    const qsizetype removed =
+        m_pendingAuthenticate.removeIf([id](const AuthenticateRequest& r) { return r.id == id; });
+    if (removed > 0)
+        save();
 }
 
 QCoro::Task<> SignClient::publishOnSession(QString topic, QJsonObject body, quint32 tag, qint64 ttl) {
@@ -701,6 +771,11 @@ void SignClient::expire() {
             pairings.append(it.key());
     for (const QString& topic : pairings)
         forgetPairing(topic, false);
+    const qsizetype expired = m_pendingAuthenticate.removeIf([nowSeconds](const AuthenticateRequest& r) {
+        return r.expiryTimestamp && *r.expiryTimestamp <= nowSeconds;
+    });
+    if (expired > 0)
+        save();
 }
 
 bool SignClient::firstTime(const QString& topic, qint64 id) {

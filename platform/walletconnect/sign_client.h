@@ -4,7 +4,8 @@
 // key is the agreement of our key with the proposer's) or rejected (5000); the dapp's requests handed to a
 // handler and its answers sent back; events, pings, extension, deletion from either side, expiry.
 //
-// What is kept: pairings, sessions and pending requests in the preferences store without any key; the
+// What is kept: pairings, sessions, pending requests and pending sign-in requests in the preferences store
+// without any key; the
 // pairing and session keys and our X25519 private keys in the secure store only. Every message on a
 // session topic is hostile input: it must open with the session key, carry its method's tag, read with
 // typed reads, and a request id already seen on the topic (kept across restarts) is never answered again.
@@ -118,6 +119,8 @@ public:
     std::optional<Session> session(const QString& topic) const;
     QStringList pairings() const { return m_pairings.keys(); }
     QList<SessionRequest> pendingRequests() const { return m_pendingRequests; }
+    // The sign-in requests that wait for the user's answer, kept across restarts until answered or expired.
+    QList<AuthenticateRequest> pendingAuthenticateRequests() const { return m_pendingAuthenticate; }
 
     // Called once for each request as it arrives (and for the kept ones on restore).
     void setRequestHandler(std::function<void(const SessionRequest&)> handler) {
@@ -125,6 +128,8 @@ public:
     }
 
 signals:
+    // A sign-in request, once it is kept among the pending ones.
+    void authenticateRequested(const qvwc::AuthenticateRequest& request);
     void sessionSettled(const QString& topic);
     void sessionDeleted(const QString& topic, int code, const QString& message);
     // An answer of the dapp to one of our requests (settle, event, ping, extend).
@@ -153,6 +158,8 @@ private:
     QCoro::Task<> forgetSession(QString topic);
     QCoro::Task<> forgetPairing(QString topic, bool tellPeer);
     bool firstTime(const QString& topic, qint64 id);
+    void keepAuthenticate(const AuthenticateRequest& request);
+    void forgetAuthenticate(qint64 id);
     void save();
     qint64 now() const;
 
@@ -174,6 +181,7 @@ private:
     };
     QHash<qint64, Outgoing> m_outgoing;
     QSet<qint64> m_answeredAuthenticate;
+    QList<AuthenticateRequest> m_pendingAuthenticate;
     QTimer m_expiryTimer;
 };
 

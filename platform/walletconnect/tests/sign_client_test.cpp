@@ -531,6 +531,8 @@ TEST_F(WalletConnectSign, authenticatesWithACacaoTheSdkVerifies) {
     ASSERT_TRUE(waitUntil([&] { return asked.size() == 1; }));
     const AuthenticateRequest request = asked.first();
     EXPECT_EQ(request.id, sent.value(QStringLiteral("id")).toInteger());
+    ASSERT_EQ(wallet->sign->pendingAuthenticateRequests().size(), 1);
+    EXPECT_EQ(wallet->sign->pendingAuthenticateRequests().first().id, request.id);
     EXPECT_EQ(topicOfKey(request.requesterPublicKey), sent.value(QStringLiteral("answerTopic")).toString());
     EXPECT_EQ(request.authPayload, sent.value(QStringLiteral("authPayload")).toObject());
 
@@ -557,6 +559,7 @@ TEST_F(WalletConnectSign, authenticatesWithACacaoTheSdkVerifies) {
     const QJsonObject cacao =
         buildCacao(narrowed, iss, sign(message).value(QStringLiteral("signature")).toString());
     runTask(wallet->sign->approveAuthenticate(request, QJsonArray{cacao}));
+    EXPECT_TRUE(wallet->sign->pendingAuthenticateRequests().isEmpty());
     EXPECT_THROW(runTask(wallet->sign->approveAuthenticate(request, QJsonArray{cacao})), WalletConnectError);
     const QJsonObject answer = dapp.ask(
         {{QStringLiteral("op"), QStringLiteral("awaitAuthAnswer")}, {QStringLiteral("id"), request.id}});
@@ -580,14 +583,24 @@ TEST_F(WalletConnectSign, authenticatesWithACacaoTheSdkVerifies) {
                                           {QStringLiteral("id"), second.value(QStringLiteral("id"))}});
     EXPECT_FALSE(refused[QStringLiteral("checked")][0][QStringLiteral("valid")].toBool());
 
+    // A sign-in left unanswered waits across a restart, as it came, and is answered from there.
     const QJsonObject third = authenticate();
     ASSERT_TRUE(waitUntil([&] { return asked.size() == 3; }));
-    runTask(wallet->sign->rejectAuthenticate(asked.last()));
+    restart();
+    const QList<AuthenticateRequest> waiting = wallet->sign->pendingAuthenticateRequests();
+    ASSERT_EQ(waiting.size(), 1);
+    EXPECT_EQ(waiting.first().id, asked.last().id);
+    EXPECT_EQ(waiting.first().requesterPublicKey, asked.last().requesterPublicKey);
+    EXPECT_EQ(waiting.first().authPayload, asked.last().authPayload);
+    runTask(wallet->sign->rejectAuthenticate(waiting.first()));
+    EXPECT_TRUE(wallet->sign->pendingAuthenticateRequests().isEmpty());
     const QJsonObject rejected = dapp.ask({{QStringLiteral("op"), QStringLiteral("awaitAuthAnswer")},
                                            {QStringLiteral("id"), third.value(QStringLiteral("id"))}});
     EXPECT_EQ(rejected.value(QStringLiteral("tag")).toInt(), 1118);
     EXPECT_EQ(rejected[QStringLiteral("error")][QStringLiteral("code")].toInt(), 5000);
     EXPECT_EQ(rejected.value(QStringLiteral("count")).toInt(), 1);
+    restart();
+    EXPECT_TRUE(wallet->sign->pendingAuthenticateRequests().isEmpty());
 
     // Malformed requests on the pairing are dropped with their reasons and never reach the wallet.
     QStringList dropped;
@@ -640,6 +653,15 @@ TEST_F(WalletConnectSign, authenticatesWithACacaoTheSdkVerifies) {
         EXPECT_EQ(dropped.last(), c.reason);
     }
     EXPECT_EQ(asked.size(), 3);
+    EXPECT_TRUE(wallet->sign->pendingAuthenticateRequests().isEmpty());
+
+    // Past its expiry a kept sign-in goes.
+    authenticate();
+    ASSERT_TRUE(waitUntil([&] { return wallet->sign->pendingAuthenticateRequests().size() == 1; }));
+    clockOffsetMs = 2 * 3600 * 1000;
+    wallet->sign->expire();
+    EXPECT_TRUE(wallet->sign->pendingAuthenticateRequests().isEmpty());
+    clockOffsetMs = 0;
 }
 
 // The sign-in text against the SDK's own formatMessage for payloads with and without a statement, with a
