@@ -401,9 +401,62 @@ QCoro::Task<> SignClient::restore() {
             m_pendingAuthenticate.append(*request);
     }
     save();
+    for (const SessionRequest& request : std::as_const(m_pendingRequests))
+        dispatch(request);
+}
+
+void SignClient::registerAccount(const QString& chainId, const QString& address) {
+    const QString account = chainId + u':' + address;
+    QStringList& accounts = m_chains[chainId].accounts;
+    if (!accounts.contains(account))
+        accounts.append(account);
+}
+
+void SignClient::registerRequestHandler(const QString& chainId, const QString& method,
+                                        std::function<void(const SessionRequest&)> handler) {
+    ChainRegistration& chain = m_chains[chainId];
+    if (!chain.methods.contains(method))
+        chain.methods.append(method);
+    chain.handlers.insert(method, std::move(handler));
+}
+
+void SignClient::registerEventEmitter(const QString& chainId, const QString& event) {
+    QStringList& events = m_chains[chainId].events;
+    if (!events.contains(event))
+        events.append(event);
+}
+
+QJsonObject SignClient::approvableNamespaces(const SessionProposal& proposal) const {
+    SupportedNamespaces supported;
+    for (auto it = m_chains.cbegin(); it != m_chains.cend(); ++it) {
+        // A chain is offered with an account on it: handlers of the other wallet kinds' chains are
+        // registered too and offer nothing.
+        if (it->accounts.isEmpty())
+            continue;
+        SupportedNamespace& ns = supported[it.key().section(u':', 0, 0)];
+        ns.chains.append(it.key());
+        for (const QString& method : it->methods)
+            if (!ns.methods.contains(method))
+                ns.methods.append(method);
+        for (const QString& event : it->events)
+            if (!ns.events.contains(event))
+                ns.events.append(event);
+        ns.accounts.append(it->accounts);
+    }
+    return buildApprovedNamespaces(proposal.requiredNamespaces, proposal.optionalNamespaces, supported);
+}
+
+void SignClient::dispatch(const SessionRequest& request) {
+    const auto chain = m_chains.constFind(request.chainId);
+    if (chain != m_chains.constEnd()) {
+        const auto handler = chain->handlers.constFind(request.method);
+        if (handler != chain->handlers.constEnd() && *handler) {
+            (*handler)(request);
+            return;
+        }
+    }
     if (m_handler)
-        for (const SessionRequest& request : std::as_const(m_pendingRequests))
-            m_handler(request);
+        m_handler(request);
 }
 
 QCoro::Task<PairingUri> SignClient::pair(QString uri) {
@@ -928,8 +981,7 @@ void SignClient::handleRequest(const Session& session, qint64 id, const QString&
     }
     m_pendingRequests.append(incoming);
     save();
-    if (m_handler)
-        m_handler(incoming);
+    dispatch(incoming);
 }
 
 } // namespace qvwc

@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -122,10 +123,21 @@ public:
     // The sign-in requests that wait for the user's answer, kept across restarts until answered or expired.
     QList<AuthenticateRequest> pendingAuthenticateRequests() const { return m_pendingAuthenticate; }
 
-    // Called once for each request as it arrives (and for the kept ones on restore).
+    // Called once for each request as it arrives (and for the kept ones on restore) that no handler was
+    // registered for, for its chain and method.
     void setRequestHandler(std::function<void(const SessionRequest&)> handler) {
         m_handler = std::move(handler);
     }
+
+    // What the wallet's chain services register: the accounts offered on a CAIP-2 chain, a handler per
+    // chain and method (it takes the chain's requests of that method instead of the handler above), and
+    // the events a chain emits. The approvable namespaces of a proposal are built from them.
+    void registerAccount(const QString& chainId, const QString& address);
+    void registerRequestHandler(const QString& chainId, const QString& method,
+                                std::function<void(const SessionRequest&)> handler);
+    void registerEventEmitter(const QString& chainId, const QString& event);
+    // Refused (NamespacesRefused) as buildApprovedNamespaces refuses.
+    QJsonObject approvableNamespaces(const SessionProposal& proposal) const;
 
 signals:
     // A sign-in request, once it is kept among the pending ones.
@@ -170,6 +182,14 @@ private:
     QJsonObject m_metadata;
     std::function<qint64()> m_nowMs;
     std::function<void(const SessionRequest&)> m_handler;
+    void dispatch(const SessionRequest& request);
+    struct ChainRegistration {
+        QStringList accounts; // CAIP-10
+        QStringList events;
+        QHash<QString, std::function<void(const SessionRequest&)>> handlers; // by method
+        QStringList methods;                                                 // in registration order
+    };
+    QMap<QString, ChainRegistration> m_chains; // by CAIP-2 chain
     QHash<QString, Session> m_sessions;
     QHash<QString, QByteArray> m_sessionKeys; // session topic -> symmetric key, memory only
     QHash<QString, qint64> m_pairings;        // pairing topic -> expiry

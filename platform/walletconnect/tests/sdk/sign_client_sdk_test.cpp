@@ -33,6 +33,7 @@ namespace {
 const QString kPrivateKey = QStringLiteral("0123456789abcdef").repeated(4);
 const QString kMainnet = QStringLiteral("eip155:1");
 const QString kPolygon = QStringLiteral("eip155:137");
+const QString kSolana = QStringLiteral("solana:5eykt4UsFv8P8NJdTREpY1vzqKqZKvdp");
 
 QJsonArray strings(std::initializer_list<const char*> items) {
     QJsonArray out;
@@ -49,7 +50,8 @@ QJsonObject eip155(const QJsonArray& chains, const QJsonArray& methods, const QJ
 
 // One run of the wallet: relay connection, pairing and Sign client over kept stores.
 struct Wallet {
-    Wallet(const QUrl& relayUrl, qvsecure::SecureStore& secure, qvprefs::Preferences& prefs) {
+    Wallet(const QUrl& relayUrl, qvsecure::SecureStore& secure, qvprefs::Preferences& prefs,
+           const QString& address) {
         RelayClientSettings settings;
         settings.relayUrl = relayUrl;
         settings.reconnectMinDelayMs = 20;
@@ -74,7 +76,20 @@ struct Wallet {
                          [this](const QString&, const QString& reason) { dropped.append(reason); });
         QObject::connect(sign.get(), &SignClient::messageDropped,
                          [this](const QString&, const QString& reason) { dropped.append(reason); });
-        sign->setRequestHandler([this](const SessionRequest& request) { requests.append(request); });
+        // As the wallet's chain services register: an account and handlers on two EVM chains, and the
+        // handlers of a Solana chain the wallet has no account on, which offers nothing.
+        sign->setRequestHandler([this](const SessionRequest& request) { unhandled.append(request); });
+        for (const QString& chain : {kMainnet, kPolygon}) {
+            sign->registerAccount(chain, address);
+            for (const char* method : {"personal_sign", "eth_sendTransaction", "eth_signTypedData_v4"})
+                sign->registerRequestHandler(
+                    chain, QString::fromLatin1(method),
+                    [this](const SessionRequest& request) { requests.append(request); });
+            for (const char* event : {"accountsChanged", "chainChanged"})
+                sign->registerEventEmitter(chain, QString::fromLatin1(event));
+        }
+        sign->registerRequestHandler(kSolana, QStringLiteral("solana_signMessage"),
+                                     [this](const SessionRequest& request) { requests.append(request); });
         relay->start();
         EXPECT_TRUE(waitUntil([this] { return relay->isOnline(); }));
         runTask(sign->restore());
@@ -85,7 +100,8 @@ struct Wallet {
     std::unique_ptr<SignClient> sign;
     QList<SessionProposal> proposals;
     QList<AuthenticateRequest> authentications;
-    QList<SessionRequest> requests;
+    QList<SessionRequest> requests;  // through the handlers registered for their chain and method
+    QList<SessionRequest> unhandled; // through the client's other handler
     QList<QPair<QString, int>> deleted;
     QStringList dropped;
 };
@@ -99,12 +115,12 @@ struct WalletConnectSdk : testing::Test {
                               {QStringLiteral("relayUrl"), relay.url().toString()}})
                         .value(QStringLiteral("ok"))
                         .toBool());
-        restart();
         address = dapp.ask({{QStringLiteral("op"), QStringLiteral("signEip191")},
                             {QStringLiteral("privateKey"), kPrivateKey},
                             {QStringLiteral("message"), QStringLiteral("-")}})
                       .value(QStringLiteral("address"))
                       .toString();
+        restart();
     }
     ~WalletConnectSdk() override {
         // The SDK reached for nothing outside the loopback relay.
@@ -119,19 +135,7 @@ struct WalletConnectSdk : testing::Test {
         wallet.reset();
         prefs.reset();
         prefs = qvprefs::Preferences::open(dir.filePath(QStringLiteral("preferences.json")));
-        wallet = std::make_unique<Wallet>(relay.url(), secure, *prefs);
-    }
-
-    // What the wallet offers: two of the proposal's three chains, one account on each.
-    SupportedNamespaces supported() const {
-        SupportedNamespaces s;
-        s.insert(QStringLiteral("eip155"),
-                 {{kMainnet, kPolygon},
-                  {QStringLiteral("personal_sign"), QStringLiteral("eth_sendTransaction"),
-                   QStringLiteral("eth_signTypedData_v4")},
-                  {QStringLiteral("accountsChanged"), QStringLiteral("chainChanged")},
-                  {kMainnet + u':' + address, kPolygon + u':' + address}});
-        return s;
+        wallet = std::make_unique<Wallet>(relay.url(), secure, *prefs, address);
     }
 
     // A request of the dapp sent; its JSON-RPC id and the dapp's key for its answer.
@@ -170,9 +174,10 @@ struct WalletConnectSdk : testing::Test {
 } // namespace
 
 // The SDK's connect: paired from its link, its proposal approved with the namespaces built from what the
-// wallet supports, the session settled and listed on both sides; its requests reach our handler and our
-// answers, a result and a rejection (5000), reach the SDK; our event reaches it; after our client is made
-// again the session still answers; the SDK's disconnect reaches us as the session's deletion.
+// wallet registered, the session settled and listed on both sides; its requests reach the handler
+// registered for their chain and method, and our answers, a result and a rejection (5000), reach the
+// SDK; our event reaches it; after our client is made again the session still answers; the SDK's
+// disconnect reaches us as the session's deletion.
 TEST_F(WalletConnectSdk, servesTheSdkDappsSessionAcrossARestart) {
     const QJsonObject connected =
         dapp.ask({{QStringLiteral("op"), QStringLiteral("connect")},
@@ -190,8 +195,8 @@ TEST_F(WalletConnectSdk, servesTheSdkDappsSessionAcrossARestart) {
     EXPECT_EQ(proposal.proposerMetadata.value(QStringLiteral("name")).toString(),
               QStringLiteral("Test dapp"));
 
-    const QJsonObject namespaces =
-        buildApprovedNamespaces(proposal.requiredNamespaces, proposal.optionalNamespaces, supported());
+    const QJsonObject namespaces = wallet->sign->approvableNamespaces(proposal);
+    EXPECT_EQ(namespaces.keys(), QStringList{QStringLiteral("eip155")});
     const QJsonObject approved = namespaces.value(QStringLiteral("eip155")).toObject();
     EXPECT_TRUE(approved.value(QStringLiteral("chains")).toArray().contains(kMainnet));
     EXPECT_TRUE(approved.value(QStringLiteral("chains")).toArray().contains(kPolygon));
@@ -231,6 +236,7 @@ TEST_F(WalletConnectSdk, servesTheSdkDappsSessionAcrossARestart) {
         const auto [id, key] = dappRequest(topic, c.chain, c.method, signParams);
         ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == before + 1; }));
         const SessionRequest request = wallet->requests.last();
+        EXPECT_TRUE(wallet->unhandled.isEmpty());
         EXPECT_EQ(request.id, id);
         EXPECT_EQ(request.topic, topic);
         EXPECT_EQ(request.chainId, c.chain);
