@@ -1,0 +1,122 @@
+#include "ui/new/wallet_connect/enter_wallet_connect_uri_widget.h"
+
+#include "ui/classic/kit/base_text_form_field.h"
+#include "ui/classic/kit/ui_utils.h"
+#include "ui/new/kit/kit_style.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace qv::newui {
+
+namespace {
+
+const QString kTitle = QStringLiteral("Enter WalletConnect URI");
+
+// The paste icon at the field's end, drawn in the field's quiet ink.
+class PasteIcon : public QAbstractButton {
+public:
+    explicit PasteIcon(QWidget* parent = nullptr) : QAbstractButton(parent) {
+        setObjectName(QStringLiteral("wc_enter_uri_paste_button"));
+        setAccessibleName(QStringLiteral("Paste"));
+        setToolTip(QStringLiteral("Paste"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+        setFixedSize(36, 36);
+        trackKeyboardFocus(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (hasKeyboardFocus(this)) {
+            p.setPen(QPen(themeColor(kit::ColorRole::primary), 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        }
+        const QColor ink = isDown() ? themeColor(kit::ColorRole::primary)
+                                    : themeColor(kit::ColorRole::onSurfaceVariant);
+        paintTintedSvg(p, QStringLiteral("assets/new-ui/paste.svg"), QRectF(8, 8, 20, 20), ink);
+    }
+};
+
+} // namespace
+
+EnterWalletConnectURIWidget::EnterWalletConnectURIWidget(kit::BaseTextFormField* controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller), m_paste(nullptr) {
+    setObjectName(QStringLiteral("wc_enter_uri_content"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
+    QLabel* help = kitLabel(QStringLiteral("Copy the WalletConnect link from dApp and paste here"), 14, 400,
+                            themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("wc_enter_uri_text"));
+    help->setAlignment(Qt::AlignCenter);
+    help->setWordWrap(true);
+    column->addWidget(help);
+    controller->setParent(this);
+    column->addWidget(controller);
+    // The field took the icon as its suffix when it was made; find it to wire it.
+    m_paste = controller->findChild<QAbstractButton*>(QStringLiteral("wc_enter_uri_paste_button"));
+    if (m_paste)
+        connect(m_paste, &QAbstractButton::clicked, this, [this] { paste(); });
+}
+
+void EnterWalletConnectURIWidget::paste() {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty())
+        m_controller->setText(text);
+}
+
+EnterWalletConnectURIWrapperWidget::EnterWalletConnectURIWrapperWidget(QWidget* window)
+    : BaseAlertDialog(window, kTitle, true) {
+    setObjectName(QStringLiteral("wc_enter_uri_dialog"));
+    kit::BaseTextFormFieldOptions options;
+    options.key = QStringLiteral("wc_enter_uri_field");
+    options.hintText = kTitle;
+    options.keyboardType = kit::KeyboardType::url;
+    options.autocorrect = false;
+    options.enableSuggestions = false;
+    options.suffixIcon = new PasteIcon;
+    options.suffixMinWidth = 40;
+    m_controller = new kit::BaseTextFormField(options);
+    m_content = new EnterWalletConnectURIWidget(m_controller);
+    build({}, false, m_content, {}, std::nullopt,
+          Button{QStringLiteral("Confirm"),
+                 [this] {
+                     m_result = m_controller->text();
+                     accept();
+                 },
+                 QString::fromLatin1(kConfirmButtonName), kit::AlertButtonStyle::primary()});
+}
+
+void EnterWalletConnectURIWrapperWidget::showEvent(QShowEvent* event) {
+    BaseAlertDialog::showEvent(event);
+    m_controller->editor()->setFocus(Qt::OtherFocusReason);
+}
+
+QCoro::Task<std::optional<QString>> enterWalletConnectURI(QPointer<QWidget> context) {
+    if (!context)
+        co_return std::nullopt;
+    const auto answer = std::make_shared<std::optional<QString>>();
+    QPointer<QDialog> dialog = kit::showPopUp(
+        [answer](QWidget* window) -> QDialog* {
+            auto* alert = new EnterWalletConnectURIWrapperWidget(window);
+            QObject::connect(alert, &QDialog::accepted, alert, [alert, answer] { *answer = alert->result(); });
+            return alert;
+        },
+        context);
+    if (!co_await kit::dialogAccepted(dialog))
+        co_return std::nullopt;
+    co_return *answer;
+}
+
+} // namespace qv::newui

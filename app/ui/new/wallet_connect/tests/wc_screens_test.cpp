@@ -1,0 +1,182 @@
+// The dialog in which a WalletConnect link is pasted, worked with mouse and keyboard as a person does,
+// and the connections page's header card.
+
+#include "wc_sheets_test_support.h"
+
+#include "ui/classic/kit/base_text_form_field.h"
+#include "ui/new/wallet_connect/enter_wallet_connect_uri_widget.h"
+#include "ui/new/wallet_connect/wc_hero_card.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace qv::test {
+namespace {
+
+class WCScreensTest : public WCSheetsTest {
+protected:
+    struct Outcome {
+        bool done = false;
+        std::optional<QString> text;
+    };
+
+    // Opens the dialog over the window, as the connections page does, and finds it shown.
+    std::shared_ptr<Outcome> open() {
+        auto out = std::make_shared<Outcome>();
+        [](QPointer<QWidget> context, std::shared_ptr<Outcome> into) -> QCoro::Task<void> {
+            auto asked = newui::enterWalletConnectURI(context);
+            into->text = co_await asked;
+            into->done = true;
+        }(&window, out);
+        dialog = shown<newui::EnterWalletConnectURIWrapperWidget>(QStringLiteral("wc_enter_uri_dialog"));
+        return out;
+    }
+    QLineEdit* edit() const { return dialog->controller()->lineEdit(); }
+    QAbstractButton* confirm() const {
+        return dialog->findChild<QAbstractButton*>(
+            QString::fromLatin1(newui::EnterWalletConnectURIWrapperWidget::kConfirmButtonName));
+    }
+    static QString label(QWidget* in, const QString& name) {
+        auto* l = in->findChild<QLabel*>(name);
+        return l ? l->text() : QStringLiteral("<none>");
+    }
+
+    QPointer<newui::EnterWalletConnectURIWrapperWidget> dialog;
+};
+
+TEST_F(WCScreensTest, TheDialogShowsItsTitleHelpHintAndButton) {
+    const auto out = open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(label(dialog, QStringLiteral("alert_title")), QStringLiteral("Enter WalletConnect URI"));
+    EXPECT_EQ(label(dialog, QStringLiteral("wc_enter_uri_text")),
+              QStringLiteral("Copy the WalletConnect link from dApp and paste here"));
+    EXPECT_EQ(edit()->placeholderText(), QStringLiteral("Enter WalletConnect URI"));
+    ASSERT_NE(confirm(), nullptr);
+    EXPECT_EQ(confirm()->text(), QStringLiteral("Confirm"));
+    EXPECT_EQ(dialog->content()->pasteButton()->accessibleName(), QStringLiteral("Paste"));
+    // Visible inside the window, with the field ready for typing.
+    EXPECT_TRUE(dialog->card()->isVisible());
+    EXPECT_TRUE(window.rect().contains(QRect(dialog->card()->mapTo(&window, QPoint()), dialog->card()->size())));
+    EXPECT_TRUE(edit()->hasFocus());
+    EXPECT_FALSE(out->done);
+}
+
+TEST_F(WCScreensTest, ConfirmClosesWithTheTextAndATapOutsideWithNone) {
+    enum class Close { confirmClick, confirmByKeyboard, tapOutside, tapOnCard };
+    struct Case {
+        const char* what;
+        QString typed;
+        Close close;
+        bool closes;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"typed and confirmed", QStringLiteral(" wc:abc@2?symKey=k "), Close::confirmClick, true,
+         QStringLiteral(" wc:abc@2?symKey=k ")},
+        {"confirmed empty", QString(), Close::confirmClick, true, QString()},
+        {"confirmed from the keyboard", QStringLiteral("wc:abc@2"), Close::confirmByKeyboard, true,
+         QStringLiteral("wc:abc@2")},
+        {"a tap outside", QStringLiteral("wc:abc@2"), Close::tapOutside, true, std::nullopt},
+        {"a tap on the card keeps it open", QStringLiteral("wc:abc@2"), Close::tapOnCard, false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto out = open();
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(edit(), c.typed);
+        EXPECT_EQ(dialog->controller()->text(), c.typed);
+        switch (c.close) {
+        case Close::confirmClick:
+            QTest::mouseClick(confirm(), Qt::LeftButton);
+            break;
+        case Close::confirmByKeyboard:
+            // Tab past the paste icon to the button, then Space.
+            QTest::keyClick(edit(), Qt::Key_Tab);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), confirm());
+            QTest::keyClick(confirm(), Qt::Key_Space);
+            break;
+        case Close::tapOutside:
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+            break;
+        case Close::tapOnCard:
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, dialog->card()->geometry().topLeft() + QPoint(6, 6));
+            break;
+        }
+        if (!c.closes) {
+            ASSERT_TRUE(drainPostedEvents());
+            EXPECT_FALSE(out->done);
+            EXPECT_TRUE(dialog->isVisible());
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        }
+        ASSERT_TRUE(waitUntil([&] { return out->done; }));
+        if (c.closes) {
+            EXPECT_EQ(out->text, c.expected);
+        }
+        // The field goes with the dialog.
+        EXPECT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+    }
+}
+
+TEST_F(WCScreensTest, ThePasteIconTakesTheClipboardUnlessItIsEmpty) {
+    struct Case {
+        const char* what;
+        QString clipboard;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a link replaces the typed text", QStringLiteral("wc:7f6e504b@2?relay-protocol=irn&symKey=587d5484"),
+         QStringLiteral("wc:7f6e504b@2?relay-protocol=irn&symKey=587d5484")},
+        {"an empty clipboard leaves the field", QString(), QStringLiteral("typed")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto out = open();
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(edit(), QStringLiteral("typed"));
+        QGuiApplication::clipboard()->setText(c.clipboard);
+        QTest::mouseClick(dialog->content()->pasteButton(), Qt::LeftButton);
+        EXPECT_EQ(dialog->controller()->text(), c.expected);
+        EXPECT_EQ(edit()->text(), c.expected);
+        QTest::mouseClick(confirm(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return out->done; }));
+        EXPECT_EQ(out->text, c.expected);
+    }
+}
+
+TEST_F(WCScreensTest, NothingOpensOverAContextThatIsGone) {
+    auto* gone = new QWidget(&window);
+    QPointer<QWidget> context(gone);
+    delete gone;
+    auto out = std::make_shared<Outcome>();
+    [](QPointer<QWidget> ctx, std::shared_ptr<Outcome> into) -> QCoro::Task<void> {
+        auto asked = newui::enterWalletConnectURI(ctx);
+        into->text = co_await asked;
+        into->done = true;
+    }(context, out);
+    ASSERT_TRUE(waitUntil([&] { return out->done; }));
+    EXPECT_EQ(out->text, std::nullopt);
+    EXPECT_EQ(shown(QStringLiteral("wc_enter_uri_dialog")), nullptr);
+}
+
+TEST_F(WCScreensTest, TheHeroCardShowsTheIconNameAndSubtitle) {
+    newui::WCHeroCard card(&window);
+    card.setFixedWidth(360);
+    card.show();
+    ASSERT_TRUE(drainPostedEvents());
+    EXPECT_EQ(label(&card, QStringLiteral("wc_hero_title")), QStringLiteral("WalletConnect"));
+    EXPECT_EQ(label(&card, QStringLiteral("wc_hero_subtitle")),
+              QStringLiteral("Connect your wallet with WalletConnect or manage existing apps."));
+    auto* icon = card.findChild<QWidget*>(QStringLiteral("wc_hero_icon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->size(), QSize(newui::WCHeroCard::kIconSize, newui::WCHeroCard::kIconSize));
+    // Centred: the icon's middle is the card's.
+    EXPECT_EQ(icon->geometry().center().x(), card.rect().center().x());
+}
+
+} // namespace
+} // namespace qv::test

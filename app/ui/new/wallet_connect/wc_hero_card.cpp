@@ -1,0 +1,60 @@
+#include "ui/new/wallet_connect/wc_hero_card.h"
+
+#include "ui/new/kit/kit_style.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <QVBoxLayout>
+
+namespace qv::newui {
+
+namespace {
+
+// The icon in its own colours, its corners rounded whatever the artwork's own shape.
+class RoundedIcon : public QWidget {
+public:
+    explicit RoundedIcon(QWidget* parent = nullptr) : QWidget(parent) {
+        setObjectName(QStringLiteral("wc_hero_icon"));
+        setFixedSize(WCHeroCard::kIconSize, WCHeroCard::kIconSize);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), 16, 16);
+        p.setClipPath(clip);
+        QSvgRenderer renderer(QStringLiteral(":/assets/new-ui/walletconnect_icon.svg"));
+        if (renderer.isValid())
+            renderer.render(&p, QRectF(rect()));
+    }
+};
+
+} // namespace
+
+WCHeroCard::WCHeroCard(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("wc_hero_card"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#wc_hero_card { background: %1; border-radius: 20px; }")
+                      .arg(kit::cssColor(roleOrSurface(kit::ColorRole::surfaceContainer))));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(12);
+    column->addWidget(new RoundedIcon(this), 0, Qt::AlignHCenter);
+    QLabel* name = kitLabel(QStringLiteral("WalletConnect"), 20, 700, themeColor(kit::ColorRole::onSurface),
+                            QStringLiteral("wc_hero_title"), this);
+    name->setAlignment(Qt::AlignCenter);
+    column->addWidget(name);
+    QLabel* subtitle =
+        kitLabel(QStringLiteral("Connect your wallet with WalletConnect or manage existing apps."), 14, 400,
+                 themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("wc_hero_subtitle"), this);
+    subtitle->setAlignment(Qt::AlignCenter);
+    subtitle->setWordWrap(true);
+    column->addWidget(subtitle);
+}
+
+} // namespace qv::newui
