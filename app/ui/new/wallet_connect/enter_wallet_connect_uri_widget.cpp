@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -61,6 +62,8 @@ EnterWalletConnectURIWidget::EnterWalletConnectURIWidget(kit::BaseTextFormField*
                             themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("wc_enter_uri_text"));
     help->setAlignment(Qt::AlignCenter);
     help->setWordWrap(true);
+    // Inset, so that the line breaks nearer its middle rather than leaving one word alone.
+    help->setContentsMargins(24, 0, 24, 0);
     column->addWidget(help);
     controller->setParent(this);
     column->addWidget(controller);
@@ -72,8 +75,12 @@ EnterWalletConnectURIWidget::EnterWalletConnectURIWidget(kit::BaseTextFormField*
 
 void EnterWalletConnectURIWidget::paste() {
     const QString text = QGuiApplication::clipboard()->text();
-    if (!text.isEmpty())
-        m_controller->setText(text);
+    if (text.isEmpty())
+        return;
+    m_controller->setText(text);
+    // A link is longer than the field: its start ("wc:...") tells the user what was pasted.
+    if (QLineEdit* edit = m_controller->lineEdit())
+        edit->setCursorPosition(0);
 }
 
 EnterWalletConnectURIWrapperWidget::EnterWalletConnectURIWrapperWidget(QWidget* window)

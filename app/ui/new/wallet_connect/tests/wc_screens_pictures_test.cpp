@@ -1,0 +1,102 @@
+// Not a check: the WalletConnect link dialog and the go-back sheet as a person sees them over a window
+// of the dashboard's size with the connections page's header card, in the light and the dark theme,
+// written into the folder that QV_ROAD_SHOTS names (wc_<what>_<theme>.png): the dialog empty and with a
+// pasted link, and the go-back sheet after success and after an error.
+
+#include "wc_sheets_test_support.h"
+
+#include "ui/classic/kit/base_text_form_field.h"
+#include "ui/new/kit/modal_sheet.h"
+#include "ui/new/wallet_connect/enter_wallet_connect_uri_widget.h"
+#include "ui/new/wallet_connect/wc_hero_card.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace qv::test {
+namespace {
+
+class WCScreensPicturesTest : public WCSheetsTest {};
+
+TEST_F(WCScreensPicturesTest, TheLinkDialogAndTheGoBackSheet) {
+    const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_ROAD_SHOTS not set";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const auto save = [&](const QString& name) {
+        EXPECT_TRUE(window.grab().save(QDir(folder).filePath(name)));
+    };
+
+    for (const auto& [theme, themeName] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
+                                           std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
+        SCOPED_TRACE(themeName.toStdString());
+        useTheme(theme);
+        window.setAutoFillBackground(true);
+        QPalette ground = window.palette();
+        ground.setColor(QPalette::Window, kit::ThemeX::color(kit::ColorRole::background));
+        window.setPalette(ground);
+        // The page's header card, made in the theme, on the page's surface, under the dialog and the sheets.
+        auto page = std::make_unique<QWidget>(&window);
+        page->setGeometry(window.rect());
+        page->setAutoFillBackground(true);
+        QPalette surface = page->palette();
+        surface.setColor(QPalette::Window, kit::ThemeX::color(kit::ColorRole::surface));
+        page->setPalette(surface);
+        auto* column = new QVBoxLayout(page.get());
+        column->setContentsMargins(16, 72, 16, 16);
+        column->addWidget(new newui::WCHeroCard);
+        column->addStretch();
+        page->show();
+
+        // The dialog, empty and then with a link pasted from the clipboard.
+        bool done = false;
+        [](QPointer<QWidget> context, bool* finished) -> QCoro::Task<void> {
+            auto asked = newui::enterWalletConnectURI(context);
+            (void)co_await asked;
+            *finished = true;
+        }(&window, &done);
+        QPointer<newui::EnterWalletConnectURIWrapperWidget> dialog =
+            shown<newui::EnterWalletConnectURIWrapperWidget>(QStringLiteral("wc_enter_uri_dialog"));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(drainPostedEvents());
+        EXPECT_TRUE(window.rect().contains(QRect(dialog->card()->mapTo(&window, QPoint()), dialog->card()->size())));
+        save(QStringLiteral("wc_enter_uri_%1.png").arg(themeName));
+        QGuiApplication::clipboard()->setText(
+            QStringLiteral("wc:7f6e504bfad60b485450578e05678ed3e8e8c4751d3c6160be17160d63ec90f9@2?relay-protocol=irn"
+                           "&symKey=587d5484ce2a2a6ee3ba1962fdd7e8588e06200c46823bd18fbd67def96ad303"));
+        QTest::mouseClick(dialog->content()->pasteButton(), Qt::LeftButton);
+        ASSERT_TRUE(drainPostedEvents());
+        save(QStringLiteral("wc_enter_uri_pasted_%1.png").arg(themeName));
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        ASSERT_TRUE(waitUntil([&] { return done && dialog.isNull(); }));
+
+        // The go-back sheet after an answered request.
+        newui::BottomSheetListener listener(queue, &window);
+        const std::pair<QString, wc_sheet::GoBack> sheets[] = {
+            {QStringLiteral("success"), wc_sheet::GoBack{true, QStringLiteral("Success"), std::nullopt}},
+            {QStringLiteral("error"),
+             wc_sheet::GoBack{false, QStringLiteral("Error"),
+                              QStringLiteral("The wallet is not connected to the requested chain")}},
+        };
+        for (const auto& [name, sheet] : sheets) {
+            SCOPED_TRACE(name.toStdString());
+            const std::size_t slot = ask(sheet, 0, true);
+            ASSERT_TRUE(waitUntil([&] { return listener.shownSheet() != nullptr; }));
+            ASSERT_TRUE(drainPostedEvents());
+            QTest::qWait(newui::ModalSheet::kSettleMs);
+            QWidget* panel = shown(QStringLiteral("request_sheet_panel"));
+            ASSERT_NE(panel, nullptr);
+            EXPECT_TRUE(window.rect().contains(QRect(panel->mapTo(&window, QPoint(0, 0)), panel->size())));
+            save(QStringLiteral("wc_go_back_%1_%2.png").arg(name, themeName));
+            listener.shownSheet()->close();
+            ASSERT_TRUE(waitUntil([&] { return answered(slot) && listener.shownSheet() == nullptr; }));
+        }
+    }
+}
+
+} // namespace
+} // namespace qv::test
