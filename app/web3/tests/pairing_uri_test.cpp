@@ -24,10 +24,12 @@ TEST(PairingUriTest, PastedText) {
         QString expected; // empty: no URI ("Invalid input")
     };
     const Case cases[] = {
-        {"a wc URI with blanks around it", QStringLiteral("  \t") + kPairing + QStringLiteral(" \n"), kPairing},
+        {"a wc URI with blanks around it", QStringLiteral("  \t") + kPairing + QStringLiteral(" \n"),
+         kPairing},
         {"a wc URI as it is", kPairing, kPairing},
         {"a web link with the encoded URI after uri=",
-         QStringLiteral("https://app.harbor.example/connect?uri=wc%3A7f6e504b%402%3Frelay-protocol%3Dirn%26symKey%3D587d5484"),
+         QStringLiteral("https://app.harbor.example/"
+                        "connect?uri=wc%3A7f6e504b%402%3Frelay-protocol%3Dirn%26symKey%3D587d5484"),
          kPairing},
         {"uri= twice: the text after the last one",
          QStringLiteral("https://app.harbor.example/?uri=wc:first@2&next=uri=wc:second@2?symKey=aa"),
@@ -37,7 +39,8 @@ TEST(PairingUriTest, PastedText) {
         {"the @ after uri= dropped", QStringLiteral("https://a.example/?uri=%40wc%3Aabc%402"),
          QStringLiteral("wc:abc@2")},
         {"only one @ dropped", QStringLiteral("@@") + kPairing, {}},
-        {"trimmed before decoding, so an encoded blank stays", QStringLiteral("https://a.example/?uri=%20wc:abc@2"),
+        {"trimmed before decoding, so an encoded blank stays",
+         QStringLiteral("https://a.example/?uri=%20wc:abc@2"),
          {}},
         {"a link without uri= is taken as it is", QStringLiteral("https://app.harbor.example"),
          QStringLiteral("https://app.harbor.example")},
@@ -67,7 +70,8 @@ TEST(PairingUriTest, RouteArgument) {
         {"a wc URI holding uri= is still taken whole", url("wc:abc@2?uri=wc:other@2"),
          QStringLiteral("wc:abc@2?uri=wc:other@2")},
         {"a web link with the encoded URI after uri=",
-         url("https://app.harbor.example/connect?uri=wc%3A7f6e504b%402%3Frelay-protocol%3Dirn%26symKey%3D587d5484"),
+         url("https://app.harbor.example/"
+             "connect?uri=wc%3A7f6e504b%402%3Frelay-protocol%3Dirn%26symKey%3D587d5484"),
          kPairing},
         {"uri= twice: the text between the first and the second",
          url("https://app.harbor.example/?uri=wc:first@2&next=uri=wc:second@2"),

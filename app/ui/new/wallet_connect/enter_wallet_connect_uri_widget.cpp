@@ -3,6 +3,7 @@
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/new/kit/kit_style.h"
+#include "web3/wallet_connect/pairing_uri.h"
 
 #include <QAbstractButton>
 #include <QClipboard>
@@ -44,8 +45,8 @@ protected:
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
         }
-        const QColor ink = isDown() ? themeColor(kit::ColorRole::primary)
-                                    : themeColor(kit::ColorRole::onSurfaceVariant);
+        const QColor ink =
+            isDown() ? themeColor(kit::ColorRole::primary) : themeColor(kit::ColorRole::onSurfaceVariant);
         paintTintedSvg(p, QStringLiteral("assets/new-ui/paste.svg"), QRectF(8, 8, 20, 20), ink);
     }
 };
@@ -58,8 +59,9 @@ EnterWalletConnectURIWidget::EnterWalletConnectURIWidget(kit::BaseTextFormField*
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    QLabel* help = kitLabel(QStringLiteral("Copy the WalletConnect link from dApp and paste here"), 14, 400,
-                            themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("wc_enter_uri_text"));
+    QLabel* help =
+        kitLabel(QStringLiteral("Copy the WalletConnect link from dApp and paste here"), 14, 400,
+                 themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("wc_enter_uri_text"));
     help->setAlignment(Qt::AlignCenter);
     help->setWordWrap(true);
     // Inset, so that the line breaks nearer its middle rather than leaving one word alone.
@@ -117,13 +119,54 @@ QCoro::Task<std::optional<QString>> enterWalletConnectURI(QPointer<QWidget> cont
     QPointer<QDialog> dialog = kit::showPopUp(
         [answer](QWidget* window) -> QDialog* {
             auto* alert = new EnterWalletConnectURIWrapperWidget(window);
-            QObject::connect(alert, &QDialog::accepted, alert, [alert, answer] { *answer = alert->result(); });
+            QObject::connect(alert, &QDialog::accepted, alert,
+                             [alert, answer] { *answer = alert->result(); });
             return alert;
         },
         context);
     if (!co_await kit::dialogAccepted(dialog))
         co_return std::nullopt;
     co_return *answer;
+}
+
+QDialog* showInvalidUriAlert(QWidget* context, const QString& text) {
+    return kit::showPopUp(
+        [&text](QWidget* window) -> QDialog* {
+            auto* alert =
+                new kit::AlertWithOneAction(window, QStringLiteral("Error"), text, QStringLiteral("OK"), {},
+                                            false, {}, QStringLiteral("wc_invalid_uri_ok_button"));
+            alert->setObjectName(QStringLiteral("wc_invalid_uri_alert"));
+            kit::closeOnPress(alert, QStringLiteral("wc_invalid_uri_ok_button"));
+            return alert;
+        },
+        context, false);
+}
+
+namespace {
+
+// Kept out of the coroutine's body, where string literals of this kind do not compile.
+void alertNullUri(QWidget* context) {
+    showInvalidUriAlert(context, QStringLiteral("URI is null"));
+}
+void alertInvalidInput(QWidget* context) {
+    showInvalidUriAlert(context, QStringLiteral("Invalid input"));
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QUrl>> askPairingUri(QPointer<QWidget> context) {
+    auto asked = enterWalletConnectURI(context);
+    const std::optional<QString> text = co_await asked;
+    if (!context)
+        co_return std::nullopt;
+    if (!text) {
+        alertNullUri(context);
+        co_return std::nullopt;
+    }
+    std::optional<QUrl> uri = pairingUriFromPastedText(*text);
+    if (!uri)
+        alertInvalidInput(context);
+    co_return uri;
 }
 
 } // namespace qv::newui

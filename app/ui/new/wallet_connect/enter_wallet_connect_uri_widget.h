@@ -8,6 +8,7 @@
 #include <QCoroTask>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 
 #include <optional>
 
@@ -60,5 +61,12 @@ private:
 // Opens the dialog over the context and waits for it: the field's text on "Confirm"; none when it was
 // closed by a tap outside, or when the context is not shown.
 QCoro::Task<std::optional<QString>> enterWalletConnectURI(QPointer<QWidget> context);
+
+// The error alert of the paste flow: "Error", the text and "OK", which closes it; a tap outside does not.
+QDialog* showInvalidUriAlert(QWidget* context, const QString& text);
+
+// The paste flow up to pairing: the dialog, then the pairing link read from its text. No text shows the
+// alert "URI is null", a text that is no URI with a scheme "Invalid input"; both give none.
+QCoro::Task<std::optional<QUrl>> askPairingUri(QPointer<QWidget> context);
 
 } // namespace qv::newui

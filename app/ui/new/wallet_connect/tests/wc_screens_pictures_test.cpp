@@ -1,7 +1,7 @@
 // Not a check: the WalletConnect link dialog and the go-back sheet as a person sees them over a window
 // of the dashboard's size with the connections page's header card, in the light and the dark theme,
 // written into the folder that QV_ROAD_SHOTS names (wc_<what>_<theme>.png): the dialog empty and with a
-// pasted link, and the go-back sheet after success and after an error.
+// pasted link, the alert for a text that is no link, and the go-back sheet after success and after an error.
 
 #include "wc_sheets_test_support.h"
 
@@ -63,16 +63,25 @@ TEST_F(WCScreensPicturesTest, TheLinkDialogAndTheGoBackSheet) {
             shown<newui::EnterWalletConnectURIWrapperWidget>(QStringLiteral("wc_enter_uri_dialog"));
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(drainPostedEvents());
-        EXPECT_TRUE(window.rect().contains(QRect(dialog->card()->mapTo(&window, QPoint()), dialog->card()->size())));
+        EXPECT_TRUE(
+            window.rect().contains(QRect(dialog->card()->mapTo(&window, QPoint()), dialog->card()->size())));
         save(QStringLiteral("wc_enter_uri_%1.png").arg(themeName));
-        QGuiApplication::clipboard()->setText(
-            QStringLiteral("wc:7f6e504bfad60b485450578e05678ed3e8e8c4751d3c6160be17160d63ec90f9@2?relay-protocol=irn"
-                           "&symKey=587d5484ce2a2a6ee3ba1962fdd7e8588e06200c46823bd18fbd67def96ad303"));
+        QGuiApplication::clipboard()->setText(QStringLiteral(
+            "wc:7f6e504bfad60b485450578e05678ed3e8e8c4751d3c6160be17160d63ec90f9@2?relay-protocol=irn"
+            "&symKey=587d5484ce2a2a6ee3ba1962fdd7e8588e06200c46823bd18fbd67def96ad303"));
         QTest::mouseClick(dialog->content()->pasteButton(), Qt::LeftButton);
         ASSERT_TRUE(drainPostedEvents());
         save(QStringLiteral("wc_enter_uri_pasted_%1.png").arg(themeName));
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
         ASSERT_TRUE(waitUntil([&] { return done && dialog.isNull(); }));
+
+        // The paste flow's alert for a text that is no link.
+        QPointer<QDialog> alert = newui::showInvalidUriAlert(&window, QStringLiteral("Invalid input"));
+        ASSERT_NE(alert, nullptr);
+        ASSERT_TRUE(drainPostedEvents());
+        save(QStringLiteral("wc_invalid_uri_%1.png").arg(themeName));
+        alert->close();
+        ASSERT_TRUE(waitUntil([&] { return alert.isNull(); }));
 
         // The go-back sheet after an answered request.
         newui::BottomSheetListener listener(queue, &window);

@@ -1,5 +1,5 @@
 // The dialog in which a WalletConnect link is pasted, worked with mouse and keyboard as a person does,
-// and the connections page's header card.
+// the paste flow's error alerts, and the connections page's header card.
 
 #include "wc_sheets_test_support.h"
 
@@ -60,7 +60,8 @@ TEST_F(WCScreensTest, TheDialogShowsItsTitleHelpHintAndButton) {
     EXPECT_EQ(dialog->content()->pasteButton()->accessibleName(), QStringLiteral("Paste"));
     // Visible inside the window, with the field ready for typing.
     EXPECT_TRUE(dialog->card()->isVisible());
-    EXPECT_TRUE(window.rect().contains(QRect(dialog->card()->mapTo(&window, QPoint()), dialog->card()->size())));
+    EXPECT_TRUE(
+        window.rect().contains(QRect(dialog->card()->mapTo(&window, QPoint()), dialog->card()->size())));
     EXPECT_TRUE(edit()->hasFocus());
     EXPECT_FALSE(out->done);
 }
@@ -81,7 +82,8 @@ TEST_F(WCScreensTest, ConfirmClosesWithTheTextAndATapOutsideWithNone) {
         {"confirmed from the keyboard", QStringLiteral("wc:abc@2"), Close::confirmByKeyboard, true,
          QStringLiteral("wc:abc@2")},
         {"a tap outside", QStringLiteral("wc:abc@2"), Close::tapOutside, true, std::nullopt},
-        {"a tap on the card keeps it open", QStringLiteral("wc:abc@2"), Close::tapOnCard, false, std::nullopt},
+        {"a tap on the card keeps it open", QStringLiteral("wc:abc@2"), Close::tapOnCard, false,
+         std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,7 +106,8 @@ TEST_F(WCScreensTest, ConfirmClosesWithTheTextAndATapOutsideWithNone) {
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
             break;
         case Close::tapOnCard:
-            QTest::mouseClick(dialog, Qt::LeftButton, {}, dialog->card()->geometry().topLeft() + QPoint(6, 6));
+            QTest::mouseClick(dialog, Qt::LeftButton, {},
+                              dialog->card()->geometry().topLeft() + QPoint(6, 6));
             break;
         }
         if (!c.closes) {
@@ -161,6 +164,65 @@ TEST_F(WCScreensTest, NothingOpensOverAContextThatIsGone) {
     ASSERT_TRUE(waitUntil([&] { return out->done; }));
     EXPECT_EQ(out->text, std::nullopt);
     EXPECT_EQ(shown(QStringLiteral("wc_enter_uri_dialog")), nullptr);
+}
+
+TEST_F(WCScreensTest, ThePasteFlowAlertsOnNoTextAndOnTextThatIsNoLink) {
+    struct Case {
+        const char* what;
+        std::optional<QString> typed; // none: a tap outside the dialog
+        QString alert;                // empty: no alert
+        QString uri;                  // empty: none to pair with
+    };
+    const Case cases[] = {
+        {"a tap outside", std::nullopt, QStringLiteral("URI is null"), {}},
+        {"an empty field", QString(), QStringLiteral("Invalid input"), {}},
+        {"a word without a scheme", QStringLiteral("hello"), QStringLiteral("Invalid input"), {}},
+        {"a link with blanks and an @",
+         QStringLiteral("  @wc:abc@2?symKey=k "),
+         {},
+         QStringLiteral("wc:abc@2?symKey=k")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct Paired {
+            bool done = false;
+            std::optional<QUrl> uri;
+        };
+        auto out = std::make_shared<Paired>();
+        [](QPointer<QWidget> context, std::shared_ptr<Paired> into) -> QCoro::Task<void> {
+            auto asked = newui::askPairingUri(context);
+            into->uri = co_await asked;
+            into->done = true;
+        }(&window, out);
+        dialog = shown<newui::EnterWalletConnectURIWrapperWidget>(QStringLiteral("wc_enter_uri_dialog"));
+        ASSERT_NE(dialog, nullptr);
+        if (c.typed) {
+            QTest::keyClicks(edit(), *c.typed);
+            QTest::mouseClick(confirm(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        }
+        ASSERT_TRUE(waitUntil([&] { return out->done && dialog.isNull(); }));
+        EXPECT_EQ(out->uri ? out->uri->toString() : QString(), c.uri);
+        QPointer<QDialog> alert = shown<QDialog>(QStringLiteral("wc_invalid_uri_alert"));
+        if (c.alert.isEmpty()) {
+            EXPECT_EQ(alert, nullptr);
+            continue;
+        }
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(label(alert, QStringLiteral("alert_title")), QStringLiteral("Error"));
+        EXPECT_EQ(label(alert, QStringLiteral("alert_content")), c.alert);
+        // A tap outside leaves it; OK closes it.
+        QTest::mouseClick(alert, Qt::LeftButton, {}, QPoint(4, 4));
+        ASSERT_TRUE(drainPostedEvents());
+        ASSERT_FALSE(alert.isNull());
+        EXPECT_TRUE(alert->isVisible());
+        auto* ok = alert->findChild<QAbstractButton*>(QStringLiteral("wc_invalid_uri_ok_button"));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return alert.isNull(); }));
+    }
 }
 
 TEST_F(WCScreensTest, TheHeroCardShowsTheIconNameAndSubtitle) {
