@@ -254,6 +254,17 @@ TEST(EthUtilsTest, SignaturesRecoverToTheKeysAddressUnderEthers) {
     }
 }
 
+TEST(EthUtilsTest, SignerRecoveredForTheLog) {
+    const qvcommon::Hash256 key = qvcommon::keccak256(qvcommon::view("cow"));
+    const QString signature = EthUtils::signPersonalMessage("Hello", key);
+    EXPECT_EQ(EthUtils::recoverSigner("Hello", signature, true), kLower);
+    // Without the prefix another key is recovered, or none.
+    EXPECT_NE(EthUtils::recoverSigner("Hello", signature, false), std::optional<QString>(kLower));
+    EXPECT_NE(EthUtils::recoverSigner("Hellp", signature, true), std::optional<QString>(kLower));
+    for (const QString& bad : {QString(), QStringLiteral("0x1234"), signature.left(130), QStringLiteral("0xzz")})
+        EXPECT_EQ(EthUtils::recoverSigner("Hello", bad, true), std::nullopt) << bad.toStdString();
+}
+
 TEST(EthUtilsTest, TypedDataThatIsNoDocumentIsNotSigned) {
     const qvcommon::Hash256 key = qvcommon::keccak256(qvcommon::view("cow"));
     for (const char* text : {"", "not json", "[]", R"({"types":{},"primaryType":"Mail","domain":{},"message":{}})"})

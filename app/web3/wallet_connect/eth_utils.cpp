@@ -4,7 +4,9 @@
 #include "eip712/eip712.h"
 #include "qvcommon/encoding.h"
 #include "wallets/evm/utils/evm_address.h"
+#include "qvcommon/secp256k1.h"
 #include "wallets/evm/utils/evm_signer.h"
+#include "wallets/evm/utils/personal_message.h"
 
 #include <QJsonDocument>
 #include <QStringDecoder>
@@ -179,6 +181,25 @@ QString EthUtils::signPersonalMessage(const QByteArray& message, qvcommon::ByteV
     evmchain::EvmKeySigner signer(privateKey);
     return hexSignature(signer.signPersonalMessage(qvcommon::view(std::string_view(message.constData(),
                                                                                    static_cast<std::size_t>(message.size())))));
+}
+
+std::optional<QString> EthUtils::recoverSigner(const QByteArray& message, const QString& signature,
+                                               bool personalPrefix) {
+    try {
+        qvcommon::Bytes sig = qvcommon::fromHex(signature.trimmed().toStdString());
+        if (sig.size() != 65)
+            return std::nullopt;
+        if (sig[64] >= 27)
+            sig[64] = static_cast<std::uint8_t>(sig[64] - 27);
+        const qvcommon::ByteView bytes(reinterpret_cast<const std::uint8_t*>(message.constData()),
+                                       static_cast<std::size_t>(message.size()));
+        const qvcommon::Hash256 hash =
+            personalPrefix ? evmchain::personalMessageHash(bytes) : qvcommon::keccak256(bytes);
+        const qvcommon::Bytes key = qvcommon::secp256k1::recoverPublicKey(sig, hash, false);
+        return QString::fromStdString(evmchain::toLowerAddress(evmchain::addressFromPublicKey(key)));
+    } catch (const qvcommon::CryptoError&) {
+        return std::nullopt;
+    }
 }
 
 QString EthUtils::signTypedData(const QString& typedDataJson, qvcommon::ByteView privateKey) {

@@ -37,6 +37,11 @@ public:
     // "0x" and r, s, v (27 or 28) of the EIP-191 personal-message signature of the bytes.
     // A CryptoError for a key that is not a secp256k1 private key.
     static QString signPersonalMessage(const QByteArray& message, qvcommon::ByteView privateKey);
+    // The address ("0x" and 40 lower-case digits) whose key made a 65-byte signature over the message's
+    // Keccak-256, with or without the personal-message prefix; none when nothing can be recovered. For
+    // the diagnostic log after signing.
+    static std::optional<QString> recoverSigner(const QByteArray& message, const QString& signature,
+                                                bool personalPrefix);
     // The same layout over the EIP-712 (version 4) digest of a typed-data document; an Eip712Error for
     // text that is not a typed-data document.
     static QString signTypedData(const QString& typedDataJson, qvcommon::ByteView privateKey);
