@@ -124,8 +124,8 @@ public:
     virtual QCoro::Task<std::optional<bool>> getTransactionReceipt(WalletBase& wallet, QString txHash) = 0;
     virtual bool historyHasMore(WalletBase& wallet) = 0;
     virtual EvmHistoryStatus historyStatus(WalletBase& wallet) = 0;
-    // Soft; null when the engine has no quote.
-    virtual std::optional<EvmWalletConnectFeeQuote>
+    // Soft; null for another wallet or when the engine gets no quote from its node.
+    virtual QCoro::Task<std::optional<EvmWalletConnectFeeQuote>>
     getWCBufferedFeeQuote(WalletBase& wallet, const TransactionPriority& priority) = 0;
     // The send screens' fee estimates: refreshed for a priority (null: a chain without priorities),
     // then read as decimal wei of a native transfer and of a token transfer; null until estimated.

@@ -877,8 +877,6 @@ QCoro::Task<void> EVMChainWallet::getEstimatedFees(const EVMChainTransactionPrio
             throw NotConnectedException();
         const BigInt gasPrice = co_await m_client->getGasUnitPrice();
         const std::optional<BigInt> baseFee = co_await m_client->getGasBaseFee();
-        m_lastGasPrice = gasPrice;
-        m_lastBaseFee = baseFee;
         const BigInt price = estimateGasPrice(chainId, gasPrice, baseFee, tip);
         const QString self = lowerAddress(*m_signer);
         const BigInt nativeUnits = co_await m_client->getEstimatedGasUnitsForTransaction(self, self, 0);
@@ -1104,19 +1102,35 @@ EVMChainWallet::createCallDataTransaction(QString to, QString dataHex, Money val
                                                  gas.gasPrice, priority, m_signer, to, useBlinkProtection);
 }
 
-std::optional<EVMChainWallet::WalletConnectBufferedFeeData>
-EVMChainWallet::getWCBufferedFeeQuote(const TransactionPriority& priority) const {
-    if (!m_lastGasPrice || *m_lastGasPrice < 1) {
-        if (m_lastGasPrice)
-            printV(QStringLiteral("WC fee quote: invalid gas price %1")
-                       .arg(QString::fromStdString(m_lastGasPrice->str())));
-        return std::nullopt;
-    }
-    const int chainId = selectedChainId.get();
+QCoro::Task<std::optional<EVMChainWallet::WalletConnectBufferedFeeData>>
+EVMChainWallet::getWCBufferedFeeQuote(const TransactionPriority& priority) {
+    // Read before the first suspension: the caller's priority need not outlive it, and the chain is the
+    // one of the client asked.
     const auto* evmPriority = dynamic_cast<const EVMChainTransactionPriority*>(&priority);
-    const BigInt tip = evmPriority ? getTotalPriorityFee(chainId, evmPriority) : BigInt(0);
-    return WalletConnectBufferedFeeData{bufferedGasPrice(chainId, *m_lastGasPrice, m_lastBaseFee, tip), tip,
-                                        m_lastBaseFee};
+    const int chainId = selectedChainId.get();
+    try {
+        if (!m_client)
+            throw NotConnectedException();
+        std::shared_ptr<EVMChainClient> client = m_client;
+        // The client reports a missing or unreadable base fee as none.
+        auto baseFeeRead = client->getGasBaseFee();
+        const std::optional<BigInt> baseFee = co_await std::move(baseFeeRead);
+        auto gasPriceRead = client->getGasUnitPrice();
+        const BigInt gasPrice = co_await std::move(gasPriceRead);
+        if (gasPrice < 1) {
+            printV(QString::fromLatin1("WC fee quote: invalid gas price ") +
+                   QString::fromStdString(gasPrice.str()));
+            co_return std::nullopt;
+        }
+        const BigInt tip = evmPriority && evmchain::hasPriorityFee(chainId)
+                               ? getTotalPriorityFee(chainId, evmPriority)
+                               : BigInt(0);
+        const BigInt maxFee = bufferedGasPrice(chainId, gasPrice, baseFee, tip);
+        co_return WalletConnectBufferedFeeData{maxFee, tip, baseFee};
+    } catch (const std::exception& e) {
+        printV(QString::fromLatin1("getWalletConnectBufferedFeeQuote: ") + text(e));
+    }
+    co_return std::nullopt;
 }
 
 // ---- messages ----

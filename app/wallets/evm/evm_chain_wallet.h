@@ -189,9 +189,10 @@ public:
         BigInt maxPriorityFeePerGas;
         std::optional<BigInt> baseFee;
     };
-    // From the gas price and base fee the last estimate read; none before one, or for a gas price below 1.
-    std::optional<WalletConnectBufferedFeeData>
-    getWCBufferedFeeQuote(const TransactionPriority& priority) const;
+    // The fees a dapp's transaction is raised to, read fresh from the node for the selected chain; none
+    // without a connection, for a gas price below 1 wei, or when the node fails.
+    QCoro::Task<std::optional<WalletConnectBufferedFeeData>>
+    getWCBufferedFeeQuote(const TransactionPriority& priority);
 
     // Sets both estimates of the send screens; failures give 0.
     QCoro::Task<void> getEstimatedFees(const EVMChainTransactionPriority* priority);
@@ -280,8 +281,6 @@ private:
     std::optional<QString> m_refusedNode;
     Keys m_keys;
     // What the last fee estimate read from the node, for the quotes that cannot wait for it.
-    std::optional<BigInt> m_lastGasPrice;
-    std::optional<BigInt> m_lastBaseFee;
     QString m_password;
     std::shared_ptr<EncryptionFileUtils> m_encryption;
     std::shared_ptr<EvmSigner> m_signer;

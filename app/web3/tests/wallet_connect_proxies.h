@@ -155,8 +155,8 @@ public:
     }
     bool historyHasMore(WalletBase&) override { unused("historyHasMore"); }
     EvmHistoryStatus historyStatus(WalletBase&) override { unused("historyStatus"); }
-    std::optional<EvmWalletConnectFeeQuote> getWCBufferedFeeQuote(WalletBase&,
-                                                                  const TransactionPriority&) override {
+    QCoro::Task<std::optional<EvmWalletConnectFeeQuote>>
+    getWCBufferedFeeQuote(WalletBase&, const TransactionPriority&) override {
         unused("getWCBufferedFeeQuote");
     }
     QCoro::Task<void> updateEstimatedFeesParams(WalletBase&, const TransactionPriority*) override {

@@ -313,9 +313,9 @@ public:
     EvmHistoryStatus historyStatus(WalletBase&) override {
         return scriptedHistoryStatus.value_or(EvmHistoryStatus::idle);
     }
-    std::optional<EvmWalletConnectFeeQuote> getWCBufferedFeeQuote(WalletBase&,
-                                                                  const TransactionPriority&) override {
-        return std::nullopt;
+    QCoro::Task<std::optional<EvmWalletConnectFeeQuote>>
+    getWCBufferedFeeQuote(WalletBase&, const TransactionPriority&) override {
+        co_return std::nullopt;
     }
     QCoro::Task<void> updateEstimatedFeesParams(WalletBase&, const TransactionPriority* priority) override {
         feeRefreshes.append(priority);

@@ -470,15 +470,16 @@ EvmHistoryStatus QVEVM::historyStatus(WalletBase& wallet) {
     return hard(wallet).historyStatus.get();
 }
 
-std::optional<EvmWalletConnectFeeQuote> QVEVM::getWCBufferedFeeQuote(WalletBase& wallet,
-                                                                     const TransactionPriority& priority) {
+QCoro::Task<std::optional<EvmWalletConnectFeeQuote>>
+QVEVM::getWCBufferedFeeQuote(WalletBase& wallet, const TransactionPriority& priority) {
     auto* engine = softCast<EVMChainWallet>(&wallet);
     if (!engine)
-        return std::nullopt;
-    auto quote = engine->getWCBufferedFeeQuote(priority);
+        co_return std::nullopt;
+    auto pending = engine->getWCBufferedFeeQuote(priority);
+    auto quote = co_await std::move(pending);
     if (!quote)
-        return std::nullopt;
-    return EvmWalletConnectFeeQuote{quote->maxFeePerGas, quote->maxPriorityFeePerGas, quote->baseFee};
+        co_return std::nullopt;
+    co_return EvmWalletConnectFeeQuote{quote->maxFeePerGas, quote->maxPriorityFeePerGas, quote->baseFee};
 }
 
 QCoro::Task<void> QVEVM::updateEstimatedFeesParams(WalletBase& wallet, const TransactionPriority* priority) {

@@ -603,7 +603,8 @@ TEST_F(EvmWalletTest, ApprovalsAllowancesAndCallDataOnANode) {
     GanacheNode ganache(funded(1));
     placeUsdc(ganache, 1);
     auto& wallet = make(QStringLiteral("approver"), {std::nullopt, kKey, std::nullopt});
-    EXPECT_EQ(wallet.getWCBufferedFeeQuote(EVMChainTransactionPriority::medium()), std::nullopt);
+    // Not yet connected: no node to ask.
+    EXPECT_EQ(runTask(wallet.getWCBufferedFeeQuote(EVMChainTransactionPriority::medium())), std::nullopt);
     runTask(wallet.connectToNode(nodeOf(ganache)));
     runTask(wallet.startSync());
     ASSERT_TRUE(isSyncStatus<SyncedSyncStatus>(wallet.syncStatus.get()));
@@ -651,12 +652,84 @@ TEST_F(EvmWalletTest, ApprovalsAllowancesAndCallDataOnANode) {
         QStringLiteral("0xEeeeeEeeeEeEeeEeEeEeeEEEeeeeEeeeeeeeEEeE"), kRecipient, 1)));
     EXPECT_FALSE(runTask(wallet.isApprovalRequired(usdcAddress, kRecipient, 0)));
 
-    // The WalletConnect quote: the buffered price of the last read, with the priority's tip.
-    auto quote = wallet.getWCBufferedFeeQuote(EVMChainTransactionPriority::fast());
+    // The WalletConnect quote: the node's latest base fee, buffered, with the priority's tip.
+    auto quote = runTask(wallet.getWCBufferedFeeQuote(EVMChainTransactionPriority::fast()));
     ASSERT_TRUE(quote);
     EXPECT_EQ(quote->maxPriorityFeePerGas, 4000000000);
     ASSERT_TRUE(quote->baseFee);
     EXPECT_EQ(quote->maxFeePerGas, (*quote->baseFee + 4000000000) * 115 / 100);
+}
+
+TEST_F(EvmWalletTest, WalletConnectFeeQuoteIsReadFreshFromTheNode) {
+    enum class Expect { none, gasPrice, gasPricePlusTip, buffered };
+    struct Case {
+        const char* name;
+        int chainId;
+        const char* hardfork;
+        bool zeroGasPrice;
+        const TransactionPriority* priority;
+        BigInt tip;
+        int margin; // percent over base fee plus tip
+        Expect expect;
+    };
+    const BigInt gwei = 1000000000;
+    const Case cases[] = {
+        {"ethereum fast", 1, "", false, &EVMChainTransactionPriority::fast(), 4 * gwei, 115,
+         Expect::buffered},
+        {"ethereum, a priority of another coin", 1, "", false, &MoneroTransactionPriority::fast(), 0, 115,
+         Expect::buffered},
+        {"bsc pays the gas price", 56, "", false, &EVMChainTransactionPriority::fast(), 0, 0,
+         Expect::gasPrice},
+        {"arbitrum has no tip", 42161, "", false, &EVMChainTransactionPriority::fast(), 0, 105,
+         Expect::buffered},
+        {"robinhood has no tip", 4663, "", false, &EVMChainTransactionPriority::medium(), 0, 105,
+         Expect::buffered},
+        {"no base fee", 1, "berlin", false, &EVMChainTransactionPriority::medium(), 2 * gwei, 0,
+         Expect::gasPricePlusTip},
+        {"gas price below 1 wei", 1, "berlin", true, &EVMChainTransactionPriority::medium(), 0, 0,
+         Expect::none},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GanacheNode::Options options = funded(c.chainId);
+        options.hardfork = QString::fromLatin1(c.hardfork);
+        options.zeroGasPrice = c.zeroGasPrice;
+        GanacheNode ganache(options);
+        auto& wallet =
+            make(QStringLiteral("quote%1").arg(++n), {std::nullopt, kKey, std::nullopt}, c.chainId);
+        runTask(wallet.connectToNode(nodeOf(ganache)));
+        const BigInt gasPrice = quantity(ganache.rpc(QStringLiteral("eth_gasPrice")));
+        const QJsonValue latestBase =
+            ganache.rpc(QStringLiteral("eth_getBlockByNumber"), {QStringLiteral("latest"), false})
+                .toObject()[QStringLiteral("baseFeePerGas")];
+        const std::optional<BigInt> baseFee =
+            latestBase.isString() ? std::optional<BigInt>(quantity(latestBase)) : std::nullopt;
+
+        const auto quote = runTask(wallet.getWCBufferedFeeQuote(*c.priority));
+        if (c.expect == Expect::none) {
+            EXPECT_EQ(quote, std::nullopt);
+            continue;
+        }
+        ASSERT_TRUE(quote);
+        EXPECT_EQ(quote->maxPriorityFeePerGas, c.tip);
+        EXPECT_EQ(quote->baseFee, baseFee);
+        switch (c.expect) {
+        case Expect::gasPrice:
+            EXPECT_EQ(quote->maxFeePerGas, gasPrice);
+            break;
+        case Expect::gasPricePlusTip:
+            EXPECT_FALSE(baseFee);
+            EXPECT_EQ(quote->maxFeePerGas, gasPrice + c.tip);
+            break;
+        default: {
+            ASSERT_TRUE(baseFee);
+            ASSERT_GT(*baseFee, 0);
+            const BigInt s = *baseFee + c.tip;
+            EXPECT_EQ(quote->maxFeePerGas, std::max<BigInt>(s + s / 100, s * c.margin / 100));
+        }
+        }
+    }
 }
 
 namespace {
