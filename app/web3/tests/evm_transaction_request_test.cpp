@@ -245,6 +245,71 @@ TEST(EvmTransactionRequestTest, FeeQuoteMerge) {
     }
 }
 
+TEST(EvmTransactionRequestTest, FeeStepWithAndWithoutAQuote) {
+    enum class Quote { some, none, fails };
+    struct Case {
+        const char* what;
+        Quote quote;
+        std::optional<BigInt> gasPrice, maxFee; // of the dapp
+        bool asksGasPrice;
+        std::optional<BigInt> outGasPrice, outMaxFee;
+    };
+    const Case cases[] = {
+        {"a quote is merged", Quote::some, {}, {}, false, BigInt(100), std::nullopt},
+        {"no quote, no fee field: the node's price", Quote::none, {}, {}, true, BigInt(7), std::nullopt},
+        {"a failing quote, no fee field: the node's price",
+         Quote::fails,
+         {},
+         {},
+         true,
+         BigInt(7),
+         std::nullopt},
+        {"no quote, a gas price: left as it is", Quote::none, BigInt(3), {}, false, BigInt(3), std::nullopt},
+        {"no quote, a max fee: left as it is", Quote::fails, {}, BigInt(4), false, std::nullopt, BigInt(4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int priceAsks = 0;
+        EvmFeeQuoteSource source;
+        source.quote = [&]() -> QCoro::Task<std::optional<EvmWalletConnectFeeQuote>> {
+            if (c.quote == Quote::fails)
+                throw std::runtime_error("node down");
+            if (c.quote == Quote::none)
+                co_return std::nullopt;
+            co_return EvmWalletConnectFeeQuote{100, 10, std::nullopt};
+        };
+        source.gasPrice = [&]() -> QCoro::Task<BigInt> {
+            ++priceAsks;
+            co_return 7;
+        };
+        EvmWalletConnectTransaction t = tx();
+        t.gasPrice = c.gasPrice;
+        t.maxFeePerGas = c.maxFee;
+        const EvmWalletConnectTransaction out = test::runTask(applyWCBufferedFees(t, source));
+        EXPECT_EQ(priceAsks, c.asksGasPrice ? 1 : 0);
+        EXPECT_EQ(out.gasPrice, c.outGasPrice);
+        EXPECT_EQ(out.maxFeePerGas, c.outMaxFee);
+    }
+    // A gas price the node cannot give ends the step with that failure.
+    EvmFeeQuoteSource down;
+    down.quote = []() -> QCoro::Task<std::optional<EvmWalletConnectFeeQuote>> { co_return std::nullopt; };
+    down.gasPrice = []() -> QCoro::Task<BigInt> {
+        throw std::runtime_error("no gas price");
+        co_return 0;
+    };
+    EXPECT_THROW(test::runTask(applyWCBufferedFees(tx(), down)), std::runtime_error);
+}
+
+TEST(EvmTransactionRequestTest, Summary) {
+    const EvmTransactionLabels labels{QStringLiteral("Value"), QStringLiteral("From"), QStringLiteral("To")};
+    EvmWalletConnectTransaction t = tx();
+    EXPECT_EQ(transactionSummary(t, QStringLiteral("ETH"), labels),
+              QStringLiteral("Value: 0.000000000 ETH\nFrom: ") + kFrom + QStringLiteral("\nTo: ") + kTo);
+    t.value = BigInt(1234567891000000000);
+    EXPECT_EQ(transactionSummary(t, QStringLiteral("BNB"), labels),
+              QStringLiteral("Value: 1.234567891 BNB\nFrom: ") + kFrom + QStringLiteral("\nTo: ") + kTo);
+}
+
 TEST(EvmTransactionRequestTest, NativeAmountFormat) {
     const std::pair<double, const char*> rows[] = {
         {0, "0"},

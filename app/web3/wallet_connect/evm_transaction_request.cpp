@@ -167,6 +167,32 @@ EvmWalletConnectTransaction mergeWCBufferedFees(EvmWalletConnectTransaction tx,
     return tx;
 }
 
+QCoro::Task<EvmWalletConnectTransaction> applyWCBufferedFees(EvmWalletConnectTransaction tx,
+                                                             EvmFeeQuoteSource source) {
+    std::optional<EvmWalletConnectFeeQuote> quote;
+    try {
+        auto asked = source.quote();
+        quote = co_await std::move(asked);
+    } catch (const std::exception& e) {
+        printV(QString::fromLatin1("WalletConnect fee refresh failed: ") + QString::fromUtf8(e.what()));
+    }
+    if (quote)
+        co_return mergeWCBufferedFees(std::move(tx), *quote);
+    if (tx.hasNoFeeField()) {
+        auto price = source.gasPrice();
+        tx.gasPrice = co_await std::move(price);
+    }
+    co_return tx;
+}
+
+QString transactionSummary(const EvmWalletConnectTransaction& tx, const QString& symbol,
+                           const EvmTransactionLabels& labels) {
+    char ether[64];
+    std::snprintf(ether, sizeof ether, "%.9f", weiToCoin(tx.value.value_or(0)));
+    return labels.value + QLatin1String(": ") + QString::fromLatin1(ether) + u' ' + symbol + u'\n' +
+           labels.from + QLatin1String(": ") + tx.from + u'\n' + labels.to + QLatin1String(": ") + tx.to;
+}
+
 QString formatNativeAmount(double amount) {
     if (amount == 0)
         return QString::fromLatin1("0");

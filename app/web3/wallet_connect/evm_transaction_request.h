@@ -60,6 +60,26 @@ ensureWCTransactionHasGasLimit(EvmWalletConnectTransaction tx, EvmGasLimitNode n
 EvmWalletConnectTransaction mergeWCBufferedFees(EvmWalletConnectTransaction tx,
                                                 const EvmWalletConnectFeeQuote& quote);
 
+// Where the fee step gets its prices. Either may throw.
+struct EvmFeeQuoteSource {
+    std::function<QCoro::Task<std::optional<EvmWalletConnectFeeQuote>>()> quote;
+    std::function<QCoro::Task<BigInt>()> gasPrice;
+};
+// With a quote, the merge above. Without one, or when getting it fails (logged), a transaction with no
+// fee field takes the node's gas price and any other is left as it is; a failing gas price is thrown.
+QCoro::Task<EvmWalletConnectTransaction> applyWCBufferedFees(EvmWalletConnectTransaction tx,
+                                                             EvmFeeQuoteSource source);
+
+// The localized labels of the sheet's transaction summary.
+struct EvmTransactionLabels {
+    QString value;
+    QString from;
+    QString to;
+};
+// "<Value>: <ether, 9 decimals> <symbol>", then "<From>: <address>" and "<To>: <address>", one per line.
+QString transactionSummary(const EvmWalletConnectTransaction& tx, const QString& symbol,
+                           const EvmTransactionLabels& labels);
+
 // "0" for 0; six decimals from 0.0001 up; below that exponent notation with four digits after the point
 // ("2.1000e-5").
 QString formatNativeAmount(double amount);
