@@ -50,7 +50,7 @@ WalletConnectConnectionsView::WalletConnectConnectionsView(std::shared_ptr<WCCon
 
     ModernButtonOptions back;
     back.icon = KitIcon::backIos();
-    back.label = QStringLiteral("Go back");
+    back.semanticLabel = QStringLiteral("Go back");
     back.onPressed = [this] {
         if (Navigator* navigator = navigatorAbove(this); navigator && navigator->canPop())
             navigator->maybePop();
@@ -100,7 +100,10 @@ void WalletConnectConnectionsView::rebuildList() {
     area->setSpacing(12);
     if (loading) {
         m_listArea->setObjectName(QStringLiteral("wc_connections_loading"));
-        area->addWidget(new kit::BusySpinner(32, kit::ColorRole::primary, m_listArea), 0, Qt::AlignHCenter);
+        auto* spinner = new kit::BusySpinner(32, kit::ColorRole::primary, m_listArea);
+        spinner->setObjectName(QStringLiteral("wc_connections_spinner"));
+        spinner->setFixedSize(32, 32);
+        area->addWidget(spinner, 0, Qt::AlignHCenter);
         QLabel* text =
             kitLabel(QStringLiteral("Loading..."), 14, 400, themeColor(kit::ColorRole::onSurfaceVariant),
                      QStringLiteral("wc_connections_loading_text"));

@@ -5,6 +5,7 @@
 
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/list_sections.h"
+#include "ui/classic/routing/navigator.h"
 #include "ui/new/wallet_connect/enter_wallet_connect_uri_widget.h"
 #include "ui/new/wallet_connect/wallet_connect_connections_view.h"
 
@@ -199,6 +200,41 @@ TEST_F(WCConnectionsViewTest, ThePasteButtonPairsWithTheLinkAndAlertsOnNone) {
             ASSERT_TRUE(waitUntil([&] { return alert.isNull(); }));
         }
     }
+}
+
+TEST_F(WCConnectionsViewTest, TheBackButtonPopsThePageWhenThereIsOneBelow) {
+    auto* navigator = new Navigator(
+        [this](const RouteSettings& settings) {
+            const bool wc = settings.name == QStringLiteral("/wc");
+            return handleRouteWithPlatformAwareness([this, wc](QWidget* parent) -> QWidget* {
+                if (wc)
+                    return new newui::WalletConnectConnectionsView(connections, std::nullopt, {}, parent);
+                return new QWidget(parent);
+            });
+        },
+        &window);
+    navigator->setGeometry(window.rect());
+    navigator->setVisible(true);
+    navigator->pushNamed(QStringLiteral("/wc"));
+    const auto back = [&] {
+        auto* button = shown<QAbstractButton>(QStringLiteral("wc_connections_back_button"));
+        EXPECT_NE(button, nullptr);
+        if (button) {
+            EXPECT_EQ(button->accessibleName(), QStringLiteral("Go back"));
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+    };
+    // Alone on the stack it stays.
+    back();
+    ASSERT_TRUE(drainPostedEvents());
+    EXPECT_NE(shown(QStringLiteral("wc_connections_page")), nullptr);
+    navigator->pushNamed(QStringLiteral("/"));
+    navigator->pushNamed(QStringLiteral("/wc"));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("wc_connections_page")) != nullptr; }));
+    ASSERT_TRUE(navigator->canPop());
+    back();
+    // The page below it shows again.
+    EXPECT_TRUE(waitUntil([&] { return shown(QStringLiteral("wc_connections_page")) == nullptr; }));
 }
 
 } // namespace

@@ -1,13 +1,15 @@
-// Not a check: the WalletConnect link dialog and the go-back sheet as a person sees them over a window
-// of the dashboard's size with the connections page's header card, in the light and the dark theme,
-// written into the folder that QV_ROAD_SHOTS names (wc_<what>_<theme>.png): the dialog empty and with a
-// pasted link, the alert for a text that is no link, and the go-back sheet after success and after an error.
+// Not a check: WalletConnect's link dialog, its error alert, the go-back sheet and the connections page as
+// a person sees them in a window of the dashboard's size, in the light and the dark theme, written into the
+// folder that QV_ROAD_SHOTS names (wc_<what>_<theme>.png): the dialog empty and with a pasted link over the
+// page's header card, the alert for a text that is no link, the go-back sheet after success and after an
+// error, and the page loading, empty and listing pairings (a web icon that cannot load shows as failed).
 
 #include "wc_sheets_test_support.h"
 
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/wallet_connect/enter_wallet_connect_uri_widget.h"
+#include "ui/new/wallet_connect/wallet_connect_connections_view.h"
 #include "ui/new/wallet_connect/wc_hero_card.h"
 
 #include <QAbstractButton>
@@ -103,6 +105,57 @@ TEST_F(WCScreensPicturesTest, TheLinkDialogAndTheGoBackSheet) {
             save(QStringLiteral("wc_go_back_%1_%2.png").arg(name, themeName));
             listener.shownSheet()->close();
             ASSERT_TRUE(waitUntil([&] { return answered(slot) && listener.shownSheet() == nullptr; }));
+        }
+    }
+}
+
+// Stand-in for the WalletConnect service: pairs with nothing.
+class ListedConnections : public newui::WCConnectionsService {
+public:
+    QCoro::Task<> pairWithUri(QUrl) override { co_return; }
+};
+
+TEST_F(WCScreensPicturesTest, TheConnectionsPageLoadingEmptyAndListed) {
+    const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_ROAD_SHOTS not set";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto connections = std::make_shared<ListedConnections>();
+    const QList<newui::WCPairingInfo> listed = {
+        {QStringLiteral("t1"), 1767225600,
+         newui::WCPeerMetadata{QStringLiteral("Harbor Swap"),
+                               QStringLiteral("https://app.harbor.example"),
+                               {QStringLiteral("https://app.harbor.example/icon.png")}}},
+        {QStringLiteral("t2"), 1767225600, std::nullopt},
+        {QStringLiteral("t3"), 1767225600,
+         newui::WCPeerMetadata{
+             QStringLiteral("Lantern Lend"), QStringLiteral("https://lantern.example"), {}}},
+    };
+    for (const auto& [theme, themeName] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
+                                           std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
+        SCOPED_TRACE(themeName.toStdString());
+        useTheme(theme);
+        window.setAutoFillBackground(true);
+        QPalette ground = window.palette();
+        ground.setColor(QPalette::Window, kit::ThemeX::color(kit::ColorRole::surface));
+        window.setPalette(ground);
+        auto page = std::make_unique<newui::WalletConnectConnectionsView>(
+            connections, std::nullopt, newui::WalletConnectConnectionsView::Options{}, &window);
+        page->setGeometry(window.rect());
+        page->show();
+        const std::tuple<QString, bool, QList<newui::WCPairingInfo>> states[] = {
+            {QStringLiteral("loading"), true, {}},
+            {QStringLiteral("empty"), false, {}},
+            {QStringLiteral("listed"), false, listed},
+        };
+        for (const auto& [name, loading, pairings] : states) {
+            reactive::runInAction([&] {
+                connections->isLoadingConnections.set(loading);
+                connections->pairings.set(pairings);
+            });
+            ASSERT_TRUE(drainPostedEvents());
+            EXPECT_TRUE(window.grab().save(
+                QDir(folder).filePath(QStringLiteral("wc_connections_%1_%2.png").arg(name, themeName))));
         }
     }
 }
