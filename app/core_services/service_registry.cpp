@@ -41,6 +41,12 @@ ServiceRegistry::Entry& ServiceRegistry::add(const std::type_info& type, const Q
     return it->second;
 }
 
+void ServiceRegistry::reset() {
+    // Instances may look the registry up while they are destroyed; the map is empty by then.
+    std::map<Key, Entry> dropped = std::exchange(m_entries, {});
+    dropped.clear();
+}
+
 std::shared_ptr<ServiceRegistry::AsyncState> ServiceRegistry::asyncStateOf(const std::type_info& type,
                                                                            const QString& name) const {
     auto it = m_entries.find(Key{std::type_index(type), name});

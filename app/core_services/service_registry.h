@@ -129,6 +129,8 @@ public:
         return m_entries.count(Key{std::type_index(typeid(T)), name}) != 0;
     }
     std::size_t size() const { return m_entries.size(); }
+    // Drops every registration and the instances it holds; for tests that fill the global registry.
+    void reset();
 
 private:
     using Key = std::pair<std::type_index, QString>;

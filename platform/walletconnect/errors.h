@@ -20,6 +20,7 @@ enum class ErrorKind {
     UnknownTopic,      // a pairing, session or pending request this client does not hold
     InvalidNamespaces, // namespaces that do not cover what the proposal requires
     RequestExpired,    // a dapp's request answered after its expiry: the dapp was told 8000 instead
+    NoRedirect,        // the dapp cannot be opened from here: no usable link, or no opener for it
 };
 
 class WalletConnectError : public std::runtime_error {

@@ -133,6 +133,10 @@ RelayClient::~RelayClient() {
         }
 }
 
+void RelayClient::setIdentity(RelayIdentity identity) {
+    m_identity = relayIdentityFromSeed(identity.seed);
+}
+
 QString RelayClient::clientId() const {
     return didKeyOf(m_identity.publicKey);
 }

@@ -80,6 +80,9 @@ public:
 
     // Connects, and keeps connecting after every cut until stop().
     void start();
+    // Another identity for the connections from now on (one kept in the secure store, read after the
+    // client was made).
+    void setIdentity(RelayIdentity identity);
     void stop();
     bool isOnline() const { return m_online; }
     // The did:key of the relay identity.

@@ -36,6 +36,7 @@ const QString kPrefsPairings = QStringLiteral("walletconnect.pairings");
 const QString kPrefsPending = QStringLiteral("walletconnect.pendingRequests");
 const QString kPrefsSeen = QStringLiteral("walletconnect.seenRequestIds");
 const QString kPrefsPendingAuthenticate = QStringLiteral("walletconnect.pendingAuthenticate");
+const QString kPrefsPairingPeers = QStringLiteral("walletconnect.pairingPeers");
 const QString kSecureIdentity = QStringLiteral("walletconnect.relayIdentity");
 
 QString symKeyName(const QString& topic) {
@@ -283,6 +284,9 @@ SignClient::SignClient(RelayClient& relay, PairingClient& pairing, qvsecure::Sec
     connect(&m_pairing, &PairingClient::pairingDeleted, this,
             [this](const QString& topic) { forgetPairing(topic, false); });
     connect(&m_pairing, &PairingClient::authenticateRequested, this, &SignClient::keepAuthenticate);
+    connect(&m_pairing, &PairingClient::sessionProposed, this, [this](const SessionProposal& proposal) {
+        keepPairingPeer(proposal.pairingTopic, proposal.proposerMetadata);
+    });
     m_expiryTimer.setInterval(60 * 1000);
     connect(&m_expiryTimer, &QTimer::timeout, this, &SignClient::expire);
     m_expiryTimer.start();
@@ -304,6 +308,9 @@ void SignClient::save() {
     QJsonObject pairings;
     for (auto it = m_pairings.cbegin(); it != m_pairings.cend(); ++it)
         pairings.insert(it.key(), it.value());
+    QJsonObject pairingPeers;
+    for (auto it = m_pairingPeers.cbegin(); it != m_pairingPeers.cend(); ++it)
+        pairingPeers.insert(it.key(), it.value());
     QJsonArray pending;
     for (const SessionRequest& r : std::as_const(m_pendingRequests))
         pending.append(requestToJson(r));
@@ -326,6 +333,7 @@ void SignClient::save() {
         m_prefs.setString(kPrefsPending, text(pending));
         m_prefs.setString(kPrefsSeen, text(seen));
         m_prefs.setString(kPrefsPendingAuthenticate, text(pendingAuthenticate));
+        m_prefs.setString(kPrefsPairingPeers, text(pairingPeers));
     } catch (const qvprefs::StorageError&) {
         // Kept in memory by the store; its next successful write carries it.
     }
@@ -353,6 +361,10 @@ QCoro::Task<> SignClient::restore() {
         else
             co_await m_secure.remove(symKeyName(topic));
     }
+    const QJsonObject pairingPeers = storedDocument(m_prefs, kPrefsPairingPeers).object();
+    for (auto it = pairingPeers.begin(); it != pairingPeers.end(); ++it)
+        if (m_pairings.contains(it.key()) && it.value().isObject())
+            m_pairingPeers.insert(it.key(), it.value().toObject());
     const QJsonArray sessions = storedDocument(m_prefs, kPrefsSessions).array();
     for (const QJsonValue& value : sessions) {
         const std::optional<Session> kept = sessionFromJson(value);
@@ -506,9 +518,8 @@ QCoro::Task<QString> SignClient::approve(SessionProposal proposal, QJsonObject n
     co_return topic;
 }
 
-QCoro::Task<> SignClient::reject(SessionProposal proposal) {
-    co_await m_pairing.publish(proposal.pairingTopic,
-                               rpcError(proposal.id, kUserRejected, l1("User rejected.")),
+QCoro::Task<> SignClient::reject(SessionProposal proposal, int code, QString message) {
+    co_await m_pairing.publish(proposal.pairingTopic, rpcError(proposal.id, code, message.left(256)),
                                tags::proposeReject, kRequestTtl);
 }
 
@@ -609,6 +620,7 @@ void SignClient::keepAuthenticate(const AuthenticateRequest& request) {
     if (m_pendingAuthenticate.size() >= kMaxPendingRequests)
         m_pendingAuthenticate.removeFirst();
     m_pendingAuthenticate.append(request);
+    keepPairingPeer(request.pairingTopic, request.requesterMetadata);
     save();
     emit authenticateRequested(request);
 }
@@ -762,10 +774,29 @@ QCoro::Task<> SignClient::deletePairing(QString topic) {
     co_await forgetPairing(topic, true);
 }
 
+QList<PairingRecord> SignClient::pairingRecords() const {
+    QStringList topics = m_pairings.keys();
+    topics.sort();
+    QList<PairingRecord> records;
+    for (const QString& topic : std::as_const(topics))
+        records.append({topic, m_pairings.value(topic), m_pairingPeers.value(topic)});
+    return records;
+}
+
+void SignClient::keepPairingPeer(const QString& topic, const QJsonObject& metadata) {
+    if (!m_pairings.contains(topic) || m_pairingPeers.value(topic) == metadata)
+        return;
+    m_pairingPeers.insert(topic, metadata);
+    save();
+}
+
 QCoro::Task<> SignClient::forgetPairing(QString topic, bool tellPeer) {
     const QPointer<SignClient> alive(this);
-    m_pairings.remove(topic);
+    const bool known = m_pairings.remove(topic) > 0;
+    m_pairingPeers.remove(topic);
     save();
+    if (known)
+        emit pairingDeleted(topic);
     try {
         if (tellPeer)
             co_await m_pairing.remove(topic);

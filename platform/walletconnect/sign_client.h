@@ -68,6 +68,13 @@ struct Session {
     bool acknowledged = false;      // the dapp answered the settlement
 };
 
+// A pairing as the wallet lists it.
+struct PairingRecord {
+    QString topic;
+    qint64 expiry = 0;        // unix seconds
+    QJsonObject peerMetadata; // empty while no proposal or sign-in request came on it
+};
+
 // How much a log line matters to whoever keeps the log.
 enum class LogLevel { Debug, Info, Warning, Error };
 
@@ -90,7 +97,9 @@ public:
 
     // The session topic.
     QCoro::Task<QString> approve(SessionProposal proposal, QJsonObject namespaces);
-    QCoro::Task<> reject(SessionProposal proposal);
+    // 5000 "User rejected." unless another reason is given (5100 for chains the wallet does not offer).
+    QCoro::Task<> reject(SessionProposal proposal, int code = kUserRejected,
+                         QString message = QStringLiteral("User rejected."));
     // The signed CACAOs (buildCacao) to the requester's answer topic in a type 1 envelope, or its rejection
     // (5000); answered once. When the CACAOs grant methods (namespacesFromCacaos), the approval also makes a
     // session with the requester on the topic of the answer's key, kept like any other; its topic.
@@ -119,6 +128,9 @@ public:
     QList<Session> sessions() const { return m_sessions.values(); }
     std::optional<Session> session(const QString& topic) const;
     QStringList pairings() const { return m_pairings.keys(); }
+    // The pairings with their expiry and the dapp's metadata (from its proposal or sign-in request; empty
+    // until one came), sorted by topic.
+    QList<PairingRecord> pairingRecords() const;
     QList<SessionRequest> pendingRequests() const { return m_pendingRequests; }
     // The sign-in requests that wait for the user's answer, kept across restarts until answered or expired.
     QList<AuthenticateRequest> pendingAuthenticateRequests() const { return m_pendingAuthenticate; }
@@ -144,6 +156,8 @@ signals:
     void authenticateRequested(const qvwc::AuthenticateRequest& request);
     void sessionSettled(const QString& topic);
     void sessionDeleted(const QString& topic, int code, const QString& message);
+    // A pairing forgotten: deleted by either side or expired.
+    void pairingDeleted(const QString& topic);
     // An answer of the dapp to one of our requests (settle, event, ping, extend).
     void peerAnswered(const QString& topic, qint64 id, const QString& method, bool ok);
     // Why a message on a session topic was not used, for the log; never carries the message.
@@ -191,8 +205,10 @@ private:
     };
     QMap<QString, ChainRegistration> m_chains; // by CAIP-2 chain
     QHash<QString, Session> m_sessions;
-    QHash<QString, QByteArray> m_sessionKeys; // session topic -> symmetric key, memory only
-    QHash<QString, qint64> m_pairings;        // pairing topic -> expiry
+    QHash<QString, QByteArray> m_sessionKeys;   // session topic -> symmetric key, memory only
+    QHash<QString, qint64> m_pairings;          // pairing topic -> expiry
+    QHash<QString, QJsonObject> m_pairingPeers; // pairing topic -> the dapp's metadata
+    void keepPairingPeer(const QString& topic, const QJsonObject& metadata);
     QList<SessionRequest> m_pendingRequests;
     QHash<QString, QList<qint64>> m_seenIds; // per session topic, kept
     struct Outgoing {
