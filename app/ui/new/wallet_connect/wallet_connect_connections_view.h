@@ -5,6 +5,7 @@
 // follows the service's observable values.
 
 #include "ui/classic/kit/web_image.h"
+#include "web3/wallet_connect/bottom_sheet_service.h"
 
 #include <qvreactive/disposer.h>
 #include <qvreactive/observable.h>
@@ -39,7 +40,14 @@ struct WCPairingInfo {
     bool operator==(const WCPairingInfo&) const = default;
 };
 
-// What the connections page reads of the WalletConnect service and asks of it.
+// One session with a dapp, opened through a pairing.
+struct WCSessionInfo {
+    QString topic;
+    QString pairingTopic;
+    WCNamespaces namespaces; // what the session was approved for, by namespace name
+};
+
+// What the connections page and the page of one pairing read of the WalletConnect service and ask of it.
 class WCConnectionsService {
 public:
     virtual ~WCConnectionsService() = default;
@@ -47,6 +55,12 @@ public:
     reactive::Observable<bool> isLoadingConnections{false};
     // Failures are the service's to report.
     virtual QCoro::Task<> pairWithUri(QUrl uri) = 0;
+    // The sessions open now whose pairing topic is the pairing's topic.
+    virtual QList<WCSessionInfo> getSessionsForPairingInfo(const WCPairingInfo& pairing) = 0;
+    // Disconnects the pairing and its sessions, forgets it and reloads the lists; failures are thrown.
+    virtual QCoro::Task<> deletePairing(QString topic) = 0;
+    // The name of the current wallet; empty when there is none.
+    virtual QString currentWalletName() const = 0;
 };
 
 class WalletConnectConnectionsView : public QWidget {

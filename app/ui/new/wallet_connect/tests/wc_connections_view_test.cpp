@@ -25,6 +25,10 @@ public:
         paired.append(uri);
         co_return;
     }
+    // The connections page reads no sessions and deletes nothing.
+    QList<newui::WCSessionInfo> getSessionsForPairingInfo(const newui::WCPairingInfo&) override { return {}; }
+    QCoro::Task<> deletePairing(QString) override { co_return; }
+    QString currentWalletName() const override { return {}; }
 };
 
 newui::WCPairingInfo pairing(const QString& topic, std::optional<newui::WCPeerMetadata> peer) {

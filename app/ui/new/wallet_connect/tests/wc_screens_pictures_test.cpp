@@ -2,7 +2,8 @@
 // a person sees them in a window of the dashboard's size, in the light and the dark theme, written into the
 // folder that QV_ROAD_SHOTS names (wc_<what>_<theme>.png): the dialog empty and with a pasted link over the
 // page's header card, the alert for a text that is no link, the go-back sheet after success and after an
-// error, and the page loading, empty and listing pairings (a web icon that cannot load shows as failed).
+// error, the page loading, empty and listing pairings (a web icon that cannot load shows as failed), and the
+// page of one pairing with two sessions, scrolled to its top and its end, with its delete alert over it.
 
 #include "wc_sheets_test_support.h"
 
@@ -10,6 +11,7 @@
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/wallet_connect/enter_wallet_connect_uri_widget.h"
 #include "ui/new/wallet_connect/wallet_connect_connections_view.h"
+#include "ui/new/wallet_connect/wallet_connect_pairing_details_page.h"
 #include "ui/new/wallet_connect/wc_hero_card.h"
 
 #include <QAbstractButton>
@@ -17,6 +19,8 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace qv::test {
@@ -109,10 +113,17 @@ TEST_F(WCScreensPicturesTest, TheLinkDialogAndTheGoBackSheet) {
     }
 }
 
-// Stand-in for the WalletConnect service: pairs with nothing.
+// Stand-in for the WalletConnect service: pairs with nothing, answers the sessions it is given for any
+// pairing and deletes nothing.
 class ListedConnections : public newui::WCConnectionsService {
 public:
+    QList<newui::WCSessionInfo> sessions;
     QCoro::Task<> pairWithUri(QUrl) override { co_return; }
+    QList<newui::WCSessionInfo> getSessionsForPairingInfo(const newui::WCPairingInfo&) override {
+        return sessions;
+    }
+    QCoro::Task<> deletePairing(QString) override { co_return; }
+    QString currentWalletName() const override { return QStringLiteral("Main wallet"); }
 };
 
 TEST_F(WCScreensPicturesTest, TheConnectionsPageLoadingEmptyAndListed) {
@@ -157,6 +168,75 @@ TEST_F(WCScreensPicturesTest, TheConnectionsPageLoadingEmptyAndListed) {
             EXPECT_TRUE(window.grab().save(
                 QDir(folder).filePath(QStringLiteral("wc_connections_%1_%2.png").arg(name, themeName))));
         }
+    }
+}
+
+TEST_F(WCScreensPicturesTest, ThePairingPageAndItsDeleteAlert) {
+    const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_ROAD_SHOTS not set";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto connections = std::make_shared<ListedConnections>();
+    WCNamespaces evm;
+    evm.insert(
+        QStringLiteral("eip155"),
+        WCNamespace{{QStringLiteral("eip155:1"), QStringLiteral("eip155:56")},
+                    {QStringLiteral("eip155:1:0x9f3c2b7e41a05d6c8e2f4b1a7d93c0e5f6a8b214"),
+                     QStringLiteral("eip155:56:0x9f3c2b7e41a05d6c8e2f4b1a7d93c0e5f6a8b214")},
+                    {QStringLiteral("eth_sendTransaction"), QStringLiteral("personal_sign"),
+                     QStringLiteral("eth_signTypedData_v4"), QStringLiteral("wallet_switchEthereumChain")},
+                    {QStringLiteral("accountsChanged"), QStringLiteral("chainChanged")}});
+    WCNamespaces solana;
+    solana.insert(
+        QStringLiteral("solana"),
+        WCNamespace{{QStringLiteral("solana:5eykt4UsFv8P8NJdTREpY1vzqKqZKvdp")},
+                    {QStringLiteral("solana:5eykt4UsFv8P8NJdTREpY1vzqKqZKvdp:"
+                                    "7xKXtg2CW87d97TXJSDpbD5jBkheTqA83TZRuJosgAsU")},
+                    {QStringLiteral("solana_signTransaction"), QStringLiteral("solana_signMessage")},
+                    {}});
+    connections->sessions = {{QStringLiteral("s1"), QStringLiteral("t1"), evm},
+                             {QStringLiteral("s2"), QStringLiteral("t1"), solana}};
+    const newui::WCPairingInfo pairing{
+        QStringLiteral("t1"), 1772827200,
+        newui::WCPeerMetadata{QStringLiteral("Harbor Swap"),
+                              QStringLiteral("https://app.harbor.example"),
+                              {QStringLiteral("https://app.harbor.example/icon.png")}}};
+    for (const auto& [theme, themeName] : {std::pair{ThemeList::lightTheme(), QStringLiteral("light")},
+                                           std::pair{ThemeList::darkTheme(), QStringLiteral("dark")}}) {
+        SCOPED_TRACE(themeName.toStdString());
+        useTheme(theme);
+        newui::WalletConnectPairingDetailsPage::Options options;
+        options.pop = [] {};
+        auto page =
+            std::make_unique<newui::WalletConnectPairingDetailsPage>(pairing, connections, options, &window);
+        page->setGeometry(window.rect());
+        page->show();
+        ASSERT_TRUE(waitUntil([&] { return page->findChildren<newui::WCSessionSection*>().size() == 2; }));
+        ASSERT_TRUE(drainPostedEvents());
+        const auto save = [&](const QString& name) {
+            EXPECT_TRUE(window.grab().save(
+                QDir(folder).filePath(QStringLiteral("wc_pairing_%1_%2.png").arg(name, themeName))));
+        };
+        save(QStringLiteral("top"));
+        auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("wc_pairing_details_scroll"));
+        ASSERT_NE(scroll, nullptr);
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        ASSERT_TRUE(drainPostedEvents());
+        save(QStringLiteral("end"));
+
+        auto* remove = page->findChild<QAbstractButton*>(
+            QString::fromLatin1(newui::WCCDetailsWidget::kDeleteButtonName));
+        ASSERT_NE(remove, nullptr);
+        QTest::mouseClick(remove, Qt::LeftButton);
+        QPointer<QDialog> alert;
+        ASSERT_TRUE(waitUntil([&] {
+            alert = shown<QDialog>(QString::fromLatin1(newui::WCCDetailsWidget::kAlertName));
+            return !alert.isNull();
+        }));
+        ASSERT_TRUE(drainPostedEvents());
+        save(QStringLiteral("delete_alert"));
+        alert->close();
+        ASSERT_TRUE(waitUntil([&] { return alert.isNull(); }));
     }
 }
 
