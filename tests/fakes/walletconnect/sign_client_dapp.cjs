@@ -1,7 +1,8 @@
 // A dapp on the reference SDK's own SignClient (@walletconnect/sign-client), for the tests: it connects to
 // the tests' relay, makes the pairing link, takes the approval, lists its sessions, sends requests and
 // takes their answers or errors, takes events, pings, disconnects, and signs in with authenticate,
-// whose CACAOs it also checks with @walletconnect/utils. Driven by JSON lines on stdin, answers JSON lines
+// whose CACAOs it also checks with @walletconnect/utils; the wallet's signatures and signed transactions
+// are read back with ethers. Driven by JSON lines on stdin, answers JSON lines
 // on stdout; the SDK's log goes to stderr. Storage is in memory, telemetry off, the project id a dummy.
 // Every way out is wrapped first: a connection to anything but loopback is refused and reported.
 'use strict';
@@ -226,6 +227,27 @@ async function answer(request) {
         const publicKey = secp256k1.getPublicKey(request.privateKey, false).slice(1);
         const address = '0x' + Buffer.from(keccak_256(publicKey).slice(12)).toString('hex');
         return { signature: '0x' + signature.toCompactHex() + (27 + signature.recovery).toString(16), address };
+    }
+    case 'verify': {
+        // ethers as the oracle of what the wallet answered: the signer of a personal message or of a
+        // typed-data document, or the fields of a signed raw transaction.
+        const ethers = require('ethers');
+        if (request.raw !== undefined) {
+            const tx = ethers.Transaction.from(request.raw);
+            const text = (v) => (v === null || v === undefined ? null : v.toString());
+            return { type: tx.type, from: tx.from.toLowerCase(), to: tx.to.toLowerCase(), chainId: text(tx.chainId),
+                     nonce: tx.nonce, gasLimit: text(tx.gasLimit), gasPrice: text(tx.gasPrice),
+                     maxFeePerGas: text(tx.maxFeePerGas), maxPriorityFeePerGas: text(tx.maxPriorityFeePerGas),
+                     value: text(tx.value), hash: tx.hash };
+        }
+        if (request.typedData !== undefined) {
+            const document = JSON.parse(request.typedData);
+            const types = { ...document.types };
+            delete types.EIP712Domain;
+            return { address: ethers.verifyTypedData(document.domain, types, document.message,
+                                                     request.signature).toLowerCase() };
+        }
+        return { address: ethers.verifyMessage(request.message, request.signature).toLowerCase() };
     }
     case 'tryOutside': {
         // Each way out the SDK's transports take, tried; each must be refused, and none of these counts
