@@ -38,6 +38,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -153,6 +154,25 @@ public:
     }
 };
 
+// The wallet's keys, or, while `withoutPrivateKey` holds, its address alone, as a hardware wallet's are.
+class SwitchableKeys : public WalletConnectKeyService {
+public:
+    bool withoutPrivateKey = false;
+    QList<ChainKeyModel> getKeys(WalletBase& wallet) override { return strip(m_keys.getKeys(wallet)); }
+    QList<ChainKeyModel> getKeysForChain(WalletBase& wallet) override {
+        return strip(m_keys.getKeysForChain(wallet));
+    }
+
+private:
+    QList<ChainKeyModel> strip(QList<ChainKeyModel> models) const {
+        if (withoutPrivateKey)
+            for (ChainKeyModel& model : models)
+                model.privateKey.clear();
+        return models;
+    }
+    KeyServiceImpl m_keys;
+};
+
 QString rowValue(const wc_sheet::SigningRequest& sheet, const QString& label) {
     for (const WCMessageRow& row : sheet.rows)
         if (row.label == label)
@@ -192,7 +212,7 @@ protected:
         settings = std::shared_ptr<SettingsStore>(harness.load());
         settings->setPriority(WalletType::ethereum, &EVMChainTransactionPriority::medium());
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
-        wallet = makeWallet(QStringLiteral("dapp wallet"), kWalletKey, true);
+        wallet = makeWallet(QStringLiteral("dapp wallet"), kWalletKey, node->hostPort());
         address = wallet->walletAddresses().address().toLower();
         setCurrent(wallet);
 
@@ -261,8 +281,9 @@ protected:
         relayClient.reset();
     }
 
+    // Connected to `nodeAddress` when one is given.
     std::shared_ptr<evmchain::EVMChainWallet> makeWallet(const QString& name, const QString& key,
-                                                         bool connectNode) {
+                                                         std::optional<QString> nodeAddress) {
         const WalletType type = WalletType::ethereum;
         auto info = WalletInfo::external(WalletBase::idFor(name, type), name, type, false, 0,
                                          QDateTime::currentDateTime(), QString(), QString(), false);
@@ -271,9 +292,9 @@ protected:
             info, evmchain::EVMChainWallet::Keys{std::nullopt, key, std::nullopt}, QStringLiteral("pw"),
             encryptionFileUtilsFor(false), 1);
         runTask(w->init());
-        if (connectNode) {
+        if (nodeAddress) {
             Node::Params params;
-            params.uri = node->hostPort();
+            params.uri = *nodeAddress;
             params.type = type;
             params.useSSL = false;
             runTask(w->connectToNode(std::make_shared<Node>(params)));
@@ -366,7 +387,7 @@ protected:
     std::unique_ptr<qvwc::SignClient> client;
     QList<qvwc::SessionProposal> proposals;
     std::shared_ptr<RecordingSheets> sheets = std::make_shared<RecordingSheets>();
-    std::shared_ptr<WalletConnectKeyService> keys = std::make_shared<KeyServiceImpl>();
+    std::shared_ptr<SwitchableKeys> keys = std::make_shared<SwitchableKeys>();
     std::vector<std::shared_ptr<EvmChainServiceImpl>> services;
     std::unique_ptr<Dapp> dapp;
     QString topic;
@@ -475,6 +496,10 @@ TEST_F(EvmChainServiceTest, AnswersARejectionWithTheMethodsCode) {
          {QStringLiteral("Hello"), address},
          5000,
          QStringLiteral("User rejected.")},
+        {QStringLiteral("eth_signTypedData"),
+         {address, QString::fromUtf8(QJsonDocument(json(kTypedData)).toJson(QJsonDocument::Compact))},
+         5000,
+         QStringLiteral("User rejected.")},
         {QStringLiteral("eth_signTypedData_v4"),
          {address, QString::fromUtf8(QJsonDocument(json(kTypedData)).toJson(QJsonDocument::Compact))},
          5002,
@@ -490,14 +515,14 @@ TEST_F(EvmChainServiceTest, AnswersARejectionWithTheMethodsCode) {
         EXPECT_EQ(error.value(QStringLiteral("code")).toInt(), c.code);
         EXPECT_EQ(error.value(QStringLiteral("message")).toString(), c.message);
     }
-    EXPECT_EQ(sheets->signing().size(), 3);
+    EXPECT_EQ(sheets->signing().size(), 4);
     EXPECT_EQ(nonceOf(address), 0);
 }
 
 // Requests that are answered before any signing sheet: another wallet's session or account (4100, with the
 // message sheet), a request for another chain than the wallet's selected one (4901), and malformed ones.
 TEST_F(EvmChainServiceTest, AnswersBeforeAnySheet) {
-    const auto other = makeWallet(QStringLiteral("other wallet"), kOtherKey, true);
+    const auto other = makeWallet(QStringLiteral("other wallet"), kOtherKey, node->hostPort());
     const QString otherAddress = other->walletAddresses().address();
     const QString differentWallet = QStringLiteral(
         "This request was made for a different wallet. Open the wallet connected to this app and try again.");
@@ -510,6 +535,7 @@ TEST_F(EvmChainServiceTest, AnswersBeforeAnySheet) {
         int code;
         std::optional<QString> message;      // the dapp's error message, when fixed
         std::optional<QString> sheetMessage; // the message sheet, when one shows
+        bool withoutPrivateKey = false;
     } cases[] = {
         {"another wallet's session",
          true,
@@ -543,6 +569,24 @@ TEST_F(EvmChainServiceTest, AnswersBeforeAnySheet) {
          4901,
          QStringLiteral("The wallet is not connected to the requested chain"),
          std::nullopt},
+        {"a message for a wallet without a private key",
+         false,
+         QStringLiteral("personal_sign"),
+         {QStringLiteral("Hello"), address},
+         kMainnet,
+         11002,
+         QStringLiteral("Malformed request parameters."),
+         std::nullopt,
+         true},
+        {"a transaction for a wallet without a private key",
+         false,
+         QStringLiteral("eth_sendTransaction"),
+         {transfer(R"({"gas":"0x5208"})")},
+         kMainnet,
+         11002,
+         QStringLiteral("Malformed request parameters."),
+         std::nullopt,
+         true},
         {"eth_sign without a message",
          false,
          QStringLiteral("eth_sign"),
@@ -572,6 +616,7 @@ TEST_F(EvmChainServiceTest, AnswersBeforeAnySheet) {
         SCOPED_TRACE(c.what);
         setCurrent(c.otherWalletCurrent ? std::shared_ptr<WalletBase>(other)
                                         : std::shared_ptr<WalletBase>(wallet));
+        keys->withoutPrivateKey = c.withoutPrivateKey;
         const qsizetype messagesBefore = sheets->messages().size();
         const QJsonObject error = ask(c.method, c.params, c.chain).value(QStringLiteral("error")).toObject();
         EXPECT_EQ(error.value(QStringLiteral("code")).toInt(), c.code)
@@ -621,6 +666,24 @@ TEST_F(EvmChainServiceTest, PassesTheNodesEstimateErrorOn) {
               nodeError.value(QStringLiteral("message")).toString());
     EXPECT_TRUE(sheets->signing().isEmpty());
     EXPECT_TRUE(sheets->messages().isEmpty());
+}
+
+// The node is the current wallet's at each request, not the one current when the services were made: a
+// wallet whose node cannot be reached fails before the sheet with no node error, which the handler
+// answers with -32602 and the failure's text; no sheet shows.
+TEST_F(EvmChainServiceTest, AnswersAFailureBeforeTheSheetWithItsText) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString deadNode = QStringLiteral("127.0.0.1:%1").arg(closed.serverPort());
+    closed.close();
+    setCurrent(makeWallet(QStringLiteral("unreachable wallet"), kWalletKey, deadNode));
+
+    const QJsonObject error = ask(QStringLiteral("eth_sendTransaction"), {transfer("{}")})
+                                  .value(QStringLiteral("error"))
+                                  .toObject();
+    EXPECT_EQ(error.value(QStringLiteral("code")).toInt(), -32602);
+    EXPECT_FALSE(error.value(QStringLiteral("message")).toString().isEmpty());
+    EXPECT_TRUE(sheets->signing().isEmpty());
 }
 
 // An EIP-1559 transaction with fees below the wallet's quote: eth_signTransaction answers the signed type 2
