@@ -310,7 +310,8 @@ void SignClient::save() {
         pairings.insert(it.key(), it.value());
     QJsonObject pairingPeers;
     for (auto it = m_pairingPeers.cbegin(); it != m_pairingPeers.cend(); ++it)
-        pairingPeers.insert(it.key(), it.value());
+        if (m_pairings.contains(it.key()))
+            pairingPeers.insert(it.key(), it.value());
     QJsonArray pending;
     for (const SessionRequest& r : std::as_const(m_pendingRequests))
         pending.append(requestToJson(r));
@@ -504,6 +505,7 @@ QCoro::Task<QString> SignClient::approve(SessionProposal proposal, QJsonObject n
     m_sessions.insert(topic, session);
     m_sessionKeys.insert(topic, symKey);
     m_pairings.insert(proposal.pairingTopic, now() / 1000 + kActivePairingSeconds);
+    m_pairingPeers.insert(proposal.pairingTopic, proposal.proposerMetadata);
     save();
     co_await m_relay.subscribe(topic);
     co_await m_pairing.publish(proposal.pairingTopic, rpcResult(proposal.id, approveResult(self.publicKey)),
@@ -784,7 +786,8 @@ QList<PairingRecord> SignClient::pairingRecords() const {
 }
 
 void SignClient::keepPairingPeer(const QString& topic, const QJsonObject& metadata) {
-    if (!m_pairings.contains(topic) || m_pairingPeers.value(topic) == metadata)
+    // A proposal may come before pair() has listed its pairing; only listed pairings' peers are written.
+    if (m_pairingPeers.value(topic) == metadata)
         return;
     m_pairingPeers.insert(topic, metadata);
     save();

@@ -44,10 +44,6 @@ const std::vector<RouteToCome>& routesToCome() {
         // Nodes and connections.
         {QStringLiteral("/connection_sync_page"), QStringLiteral("[b7-21]"), {}},
         {QStringLiteral("/manage_nodes"), QStringLiteral("[b7-21]"), {}},
-        // The dapp connections of an EVM wallet.
-        {QStringLiteral("/wallet-connect-connections-listing"),
-         QStringLiteral("[b6-18]"),
-         {WalletType::ethereum}},
     };
     return routes;
 }

@@ -151,6 +151,7 @@ public:
         serviceRegistry().reset();
         WalletConnectEndpoints endpoints = WalletConnectEndpoints::current();
         endpoints.relayUrl = relay.url().toString();
+        endpoints.projectId = QStringLiteral("corvane-tests");
         WalletConnectEndpoints::replace(endpoints);
         settings = std::shared_ptr<SettingsStore>(settingsHarness.load());
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);

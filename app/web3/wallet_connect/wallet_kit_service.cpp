@@ -5,7 +5,9 @@
 #include "core/wallet_info.h"
 #include "core_services/print_v.h"
 #include "web3/wallet_connect/eth_utils.h"
+#include "web3/wallet_connect/evm_chain_service.h"
 #include "web3/wallet_connect/methods_utils.h"
+#include "web3/wallet_connect/solana_chain_service.h"
 #include "web3/wallet_connect/wallet_connect_chains.h"
 
 #include <prefs/preferences.h>
@@ -107,6 +109,9 @@ QCoro::Task<> withTimeLimit(QCoro::Task<> task, int ms, QString message) {
 
 // ---- texts and shapes ----
 
+QString noProjectIdMessage() {
+    return QStringLiteral("WalletConnect has no project id in this build");
+}
 QString initTimeoutMessage() {
     return QStringLiteral("walletKit init timed out");
 }
@@ -305,6 +310,8 @@ struct WalletKitServiceBase::Client {
     std::unique_ptr<qvwc::RelayClient> relay;
     std::unique_ptr<qvwc::PairingClient> pairing;
     std::unique_ptr<qvwc::SignClient> sign;
+    // The relay refuses a client without a project id; without one no connection is tried at all.
+    bool hasProjectId = false;
 };
 
 namespace {
@@ -373,6 +380,7 @@ void WalletKitServiceBase::create() {
     settings.relayUrl = QUrl(endpoints.relayUrl);
     settings.projectId = endpoints.projectId;
     auto client = std::make_shared<Client>();
+    client->hasProjectId = !endpoints.projectId.isEmpty();
     // A fresh identity until init reads the kept one; the relay is not started before.
     client->relay = std::make_unique<qvwc::RelayClient>(qvwc::generateRelayIdentity(), settings);
     client->pairing = std::make_unique<qvwc::PairingClient>(*client->relay);
@@ -429,6 +437,8 @@ namespace {
 
 QCoro::Task<> startClient(std::shared_ptr<WalletKitServiceBase::Client> client,
                           qvsecure::SecureStore* secure) {
+    if (!client->hasProjectId)
+        throw QovaException(noProjectIdMessage());
     QCoro::Task<qvwc::RelayIdentity> loading = qvwc::loadOrCreateRelayIdentity(*secure);
     const qvwc::RelayIdentity identity = co_await std::move(loading);
     client->relay->setIdentity(identity);
@@ -588,6 +598,8 @@ QCoro::Task<> WalletKitServiceBase::pairWithUri(QString uri) {
         qvwc::SignClient* sign = client();
         if (!sign)
             throw QovaException(noClientMessage());
+        if (!m_client->hasProjectId)
+            throw QovaException(noProjectIdMessage());
         QCoro::Task<qvwc::PairingUri> pairing = sign->pair(uri);
         const qvwc::PairingUri paired = co_await std::move(pairing);
         topic = paired.topic;
@@ -1061,7 +1073,12 @@ QString WalletKitServiceBase::toString() const {
 void WalletKitServiceBase::buildChainServices() {
     // Each registers its handlers (and the EVM ones their events) with the client, which holds them.
     const QPointer<qvwc::SignClient> sign = client();
-    Q_UNUSED(sign);
+    for (EVMChainId chain : {EVMChainId::ethereum, EVMChainId::polygon, EVMChainId::base,
+                             EVMChainId::arbitrum, EVMChainId::bsc, EVMChainId::robinhood})
+        EvmChainServiceImpl::create(m_appStore, m_bottomSheetService, chain, sign, m_keyService);
+    for (SolanaChainId chain : {SolanaChainId::mainnet, SolanaChainId::mainnetLegacy, SolanaChainId::devnet,
+                                SolanaChainId::testnet})
+        SolanaChainService::create(m_appStore, m_bottomSheetService, chain, sign, m_keyService);
 }
 
 } // namespace qv

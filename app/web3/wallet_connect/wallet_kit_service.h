@@ -37,7 +37,7 @@ namespace qv {
 // tests) point the relay at a loopback one with replace().
 struct WalletConnectEndpoints {
     QString relayUrl;  // ws:// or wss://
-    QString projectId; // sent to the relay; empty sends none
+    QString projectId; // sent to the relay; without one no relay connection is made
     QString webSite;   // the wallet's address in its metadata
     QString iconUrl;   // the wallet's icon in its metadata
 

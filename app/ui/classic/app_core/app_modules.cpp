@@ -27,6 +27,7 @@
 #include "ui/new/send/send_page_routes.h"
 #include "ui/new/settings/settings_routes.h"
 #include "ui/new/swap/swap_routes.h"
+#include "ui/new/wallet_connect/wallet_connect_pages_module.h"
 #include "ui/new/wallet_connect/wallet_connect_sheets_module.h"
 
 #include "assets/assets_registrations.h"
@@ -124,6 +125,7 @@ const WindowModule kWindowModules[] = {
     {bridgePagesModule, newBridgeRoutes},
     {newHomeModule, newHomeRoutes},
     {newWalletConnectSheetsModule, nullptr},
+    {newWalletConnectPagesModule, newWalletConnectRoutes},
     {chartsModule, nullptr},
     {newAccountsModule, newAccountsRoutes},
     {[] { return newui::homeAssetsHistoryModule(&appRouteTable); }, nullptr},
