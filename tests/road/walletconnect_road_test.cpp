@@ -6,6 +6,13 @@
 // swipe dragged with the mouse, the close button clicked, the sign-all button reached by Tab and pressed,
 // the message sheet's close clicked; each answer reaches its producer and only then the next sheet comes.
 // The dapps' icons come from a loopback server over TLS through the application's own image loader.
+// In the second road a dapp on the npm SDK's SignClient (tests/fakes/walletconnect/sign_client_dapp.cjs)
+// pairs over the loopback relay: its link pasted in the URI dialog of the connections page, reached from
+// the settings' wallet settings; the connection sheet approved by the swipe, the pairing listed; its
+// personal_sign, eth_signTypedData_v4 and eth_sendTransaction approved on their sheets (ethers recovers
+// the wallet's address from both signatures, ganache mines the payment), one more payment rejected (5002
+// at the dapp, its go-back sheet pulled away); the pairing deleted from its page, and the dapp's session
+// with it.
 
 #include "app_core/app_store.h"
 #include "core/sync_status.h"
@@ -15,11 +22,17 @@
 #include "core_services/service_registry.h"
 #include "settings/node_create_or_edit_view_model.h"
 #include "ui/classic/auth/welcome_pages.h"
+#include "ui/classic/kit/base_text_form_field.h"
+#include "ui/classic/kit/list_sections.h"
 #include "ui/classic/kit/qova_image_widget.h"
+#include "ui/new/home/top_bar.h"
 #include "ui/new/kit/confirm_swiper.h"
+#include "ui/new/kit/modal_navigator.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/new_primary_button.h"
 #include "ui/new/wallet_connect/bottom_sheet_service_impl.h"
+#include "ui/new/wallet_connect/enter_wallet_connect_uri_widget.h"
+#include "ui/new/wallet_connect/wallet_connect_pairing_details_page.h"
 #include "ui/new/wallet_connect/wc_cards.h"
 #include "ui/new/wallet_connect/wc_request_sheets.h"
 #include "walletconnect/approved_namespaces.h"
@@ -30,20 +43,26 @@
 #include "web3/wallet_connect/bottom_sheet_service.h"
 #include "web3/wallet_connect/wallet_connect_chains.h"
 #include "web3/wallet_connect/wallet_connect_key_service.h"
+#include "web3/wallet_connect/wallet_kit_service.h"
 
 #include "app_road.h"
 #include "evm_fixtures.h"
+#include "fake_walletconnect_relay.h"
 #include "ganache_node.h"
 #include "http/fake_http_server.h"
 #include "road_create_pages.h"
 #include "road_home_pages.h"
+#include "sdk_dapp.h"
 #include "test_certificate.h"
 #include "wait_until.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -55,6 +74,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -548,6 +569,437 @@ TEST_F(WalletConnectRoadTest, TheRequestSheetsComeOverTheDashboardAndTheirAnswer
     // ---- the queue is empty again: the dashboard as it was ----
     ASSERT_TRUE(test::waitUntil([&] { return road.find(QStringLiteral("request_sheet_panel")) == nullptr; }));
     EXPECT_EQ(road.routeName(), QStringLiteral("/dashboard"));
+    EXPECT_TRUE(road.startUpErrors().empty());
+}
+
+// ---- a dapp on WalletConnect's own SDK, paired and served through the connections page ----
+
+// The EIP-712 example document the dapp asks to be signed.
+const char* const kMailTypedData = R"({"types":{"EIP712Domain":[{"name":"name","type":"string"},
+{"name":"version","type":"string"},{"name":"chainId","type":"uint256"},{"name":"verifyingContract","type":"address"}],
+"Person":[{"name":"name","type":"string"},{"name":"wallet","type":"address"}],
+"Mail":[{"name":"from","type":"Person"},{"name":"to","type":"Person"},{"name":"contents","type":"string"}]},
+"primaryType":"Mail","domain":{"name":"Ether Mail","version":"1","chainId":1,
+"verifyingContract":"0xcccccccccccccccccccccccccccccccccccccccc"},
+"message":{"from":{"name":"Cow","wallet":"0xcd2a3d9f938e13cd947ec05abc7fe734df8dd826"},
+"to":{"name":"Bob","wallet":"0xbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"},"contents":"Hello, Bob!"}})";
+const QString kDappName = QStringLiteral("Test dapp");
+// An account nobody holds: after the payment its balance is the payment.
+const QString kRecipient = QStringLiteral("0x00000000000000000000000000000000000c0a1e");
+const QString kPaid = QStringLiteral("0x3782dace9d90000"); // 0.25 ETH
+
+QJsonArray texts(std::initializer_list<const char*> items) {
+    QJsonArray out;
+    for (const char* item : items)
+        out.append(QString::fromLatin1(item));
+    return out;
+}
+
+QString compactJson(const QJsonObject& object) {
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+// The panel of the shown sheet pressed where `grip` is drawn and dragged down past half its height, as a
+// finger pulls a sheet away; the points are kept on the screen while the panel moves under them.
+::testing::AssertionResult dragDown(QWidget* grip) {
+    if (auto shown = uncovered(grip); !shown)
+        return shown;
+    newui::ModalSheet* sheet = newui::ModalSheet::of(grip);
+    if (!sheet)
+        return ::testing::AssertionFailure() << grip->objectName().toStdString() << " is not in a sheet";
+    const QPoint start = grip->mapToGlobal(grip->rect().center());
+    const int distance = sheet->panelFrame()->height() * 3 / 4;
+    QPointer<QWidget> target(grip);
+    QTest::mousePress(grip, Qt::LeftButton, {}, grip->mapFromGlobal(start));
+    QPoint at = start;
+    for (int moved = 0; moved < distance && target; moved += 12) {
+        at.ry() += 12;
+        QTest::mouseMove(target, target->mapFromGlobal(at));
+    }
+    if (target)
+        QTest::mouseRelease(target, Qt::LeftButton, {}, target->mapFromGlobal(at));
+    return ::testing::AssertionSuccess();
+}
+
+class WalletConnectPairingRoadTest : public WalletConnectRoadTest {
+protected:
+    WalletConnectPairingRoadTest() {
+        m_wcEndpoints = WalletConnectEndpoints::current();
+        WalletConnectEndpoints local = m_wcEndpoints;
+        // The relay on loopback; a project id, without which the service never connects.
+        local.relayUrl = relay.url().toString();
+        local.projectId = QStringLiteral("corvane-road");
+        local.iconUrl = iconUrl();
+        WalletConnectEndpoints::replace(local);
+    }
+    ~WalletConnectPairingRoadTest() override {
+        // The application lets go of the relay before the relay goes.
+        road.stop();
+        WalletConnectEndpoints::replace(m_wcEndpoints);
+    }
+
+    // Once shown, clicked with the mouse where the window draws it.
+    ::testing::AssertionResult click(const QString& name) {
+        if (auto shown = road.waitFor(name); !shown)
+            return shown;
+        return clickOn(road.find(name));
+    }
+
+    QJsonObject ask(QJsonObject request, const char* op) {
+        request.insert(QStringLiteral("op"), QString::fromLatin1(op));
+        return dapp.ask(request);
+    }
+    // A request of the dapp on its session, sent now; the key of its answer.
+    int send(const QString& method, const QJsonArray& params) {
+        const QJsonObject sent = ask({{QStringLiteral("topic"), session},
+                                      {QStringLiteral("chainId"), QStringLiteral("eip155:1")},
+                                      {QStringLiteral("method"), method},
+                                      {QStringLiteral("params"), params}},
+                                     "request");
+        EXPECT_FALSE(sent.contains(QStringLiteral("error"))) << compactJson(sent).toStdString();
+        return sent.value(QStringLiteral("key")).toInt();
+    }
+    // {"result": …} or {"error": {"code", "message"}}, once the wallet has answered.
+    QJsonObject answerOf(int key) { return ask({{QStringLiteral("key"), key}}, "awaitAnswer"); }
+    QString signerOf(QJsonObject what, const QJsonObject& answer) {
+        what.insert(QStringLiteral("signature"), answer.value(QStringLiteral("result")));
+        return ask(what, "verify").value(QStringLiteral("address")).toString();
+    }
+
+    // Nothing slides in the settings sheet and its page `name` is shown.
+    ::testing::AssertionResult sheetPageShown(const QString& name) {
+        if (auto shown = road.waitFor(name); !shown)
+            return shown;
+        if (!test::waitUntil([&] {
+                for (auto* modal : road.window()->findChildren<newui::ModalNavigator*>())
+                    if (modal->isVisible() && modal->isSliding())
+                        return false;
+                return true;
+            }))
+            return ::testing::AssertionFailure() << "the settings sheet never stopped sliding";
+        QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the sheet's rise is an animation of that length
+        return ::testing::AssertionSuccess();
+    }
+
+    // A signing sheet of the dapp: its title and message, a picture, the swipe or the close button; then
+    // the go-back sheet it leaves, which closes by itself after an approval.
+    void answerSigningSheet(const QString& title, const QString& method,
+                            const std::function<void(const QString&)>& checkMessage, const QString& shot,
+                            bool approve) {
+        ASSERT_TRUE(settled(QStringLiteral("wc_signing_request_sheet")));
+        QWidget* sheet = road.find(QStringLiteral("wc_signing_request_sheet"));
+        ASSERT_NE(panelChecked(), nullptr);
+        EXPECT_EQ(labelsIn(sheet, QStringLiteral("wc_sheet_title")), QStringList{title});
+        EXPECT_EQ(labelsIn(sheet, QStringLiteral("wc_dapp_action")),
+                  QStringList{kDappName + QStringLiteral(" would like to sign")});
+        const QStringList rows = labelsIn(sheet, QStringLiteral("wc_message_row_value"));
+        EXPECT_TRUE(rows.contains(method)) << rows.join(u'|').toStdString();
+        EXPECT_TRUE(rows.contains(QStringLiteral("eip155:1"))) << rows.join(u'|').toStdString();
+        auto* text = sheet->findChild<QTextEdit*>(QStringLiteral("wc_message_text"));
+        ASSERT_NE(text, nullptr);
+        checkMessage(text->toPlainText());
+        auto* swiper = sheet->findChild<newui::ConfirmSwiper*>(QStringLiteral("wc_swiper"));
+        ASSERT_NE(swiper, nullptr);
+        EXPECT_TRUE(uncovered(swiper));
+        road.shoot(shot);
+        if (approve)
+            ASSERT_TRUE(swipe(swiper));
+        else
+            ASSERT_TRUE(click(QStringLiteral("wc_sheet_header_close")));
+    }
+
+    // The go-back sheet after an answer: its title and message; a success closes by itself.
+    void goBackShown(const QString& title, const QString& message, const QString& shot) {
+        ASSERT_TRUE(settled(QStringLiteral("wc_go_back_sheet")));
+        QWidget* sheet = road.find(QStringLiteral("wc_go_back_sheet"));
+        ASSERT_NE(panelChecked(), nullptr);
+        EXPECT_EQ(labelsIn(sheet, QStringLiteral("wc_go_back_title")), QStringList{title});
+        EXPECT_EQ(labelsIn(sheet, QStringLiteral("wc_go_back_message")), QStringList{message});
+        if (!shot.isEmpty())
+            road.shoot(shot);
+    }
+    ::testing::AssertionResult noSheetShown() {
+        if (test::waitUntil([&] { return road.find(QStringLiteral("request_sheet_panel")) == nullptr; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "a request sheet stays";
+    }
+
+    qvwc::test::FakeWalletConnectRelay relay;
+    qvwc::test::SdkDapp dapp{QStringLiteral("sign_client_dapp.cjs")};
+    QString session; // the dapp's session topic
+
+private:
+    WalletConnectEndpoints m_wcEndpoints;
+};
+
+TEST_F(WalletConnectPairingRoadTest, ADappPairsThroughTheConnectionsPageAndItsRequestsAreSigned) {
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.setUpPin(kPin));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
+
+    // ---- an Ethereum wallet on the local node, made on the create pages and paid by the node ----
+    ASSERT_TRUE(road.tap(WelcomePage::createButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_type_ethereum_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    ASSERT_TRUE(road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), kName));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_advanced_settings_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("advanced_privacy_settings_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_add_custom_node_key")));
+    ASSERT_TRUE(road.type(node_row_key::address, QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(road.type(node_row_key::port, QString::number(ganache.port())));
+    ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_continue_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
+    ASSERT_NO_FATAL_FAILURE(test::showAndVerifyPhrase(road, QStringLiteral("walletconnect_pair_00_phrase")));
+    ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+    const std::shared_ptr<WalletBase> wallet = serviceRegistry().get<AppStore>()->wallet.get();
+    ASSERT_NE(wallet, nullptr);
+    ASSERT_EQ(wallet->type(), WalletType::ethereum);
+    const QString address = wallet->walletAddresses().address();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()); }, 30000));
+    const QString payer = ganache.rpc(QStringLiteral("eth_accounts")).toArray().at(0).toString();
+    ganache.rpc(QStringLiteral("eth_sendTransaction"),
+                {QJsonObject{{QStringLiteral("from"), payer},
+                             {QStringLiteral("to"), address},
+                             {QStringLiteral("value"), QStringLiteral("0x14d1120d7b160000")}}}); // 1.5 ETH
+    ASSERT_TRUE(test::waitUntil([&] { return road.assetLines().contains(QStringLiteral("1.5 ETH")); }, 60000))
+        << road.assetLines().join(u'|').toStdString();
+    // The wallet's WalletConnect client is on the relay.
+    ASSERT_TRUE(test::waitUntil([&] { return relay.liveConnections() >= 1; }));
+    say(QStringLiteral("an Ethereum wallet paid 1.5 ETH at ") + address + QStringLiteral(", on the relay"));
+
+    // ---- the dapp makes its pairing link ----
+    ASSERT_TRUE(ask({{QStringLiteral("relayUrl"), relay.url().toString()}}, "start")
+                    .value(QStringLiteral("ok"))
+                    .toBool());
+    const QJsonObject eip155{
+        {QStringLiteral("chains"), texts({"eip155:1"})},
+        {QStringLiteral("methods"), texts({"personal_sign", "eth_signTypedData_v4", "eth_sendTransaction"})},
+        {QStringLiteral("events"), texts({"chainChanged", "accountsChanged"})}};
+    const QJsonObject connected = ask(
+        {{QStringLiteral("requiredNamespaces"), QJsonObject{{QStringLiteral("eip155"), eip155}}}}, "connect");
+    const QString link = connected.value(QStringLiteral("uri")).toString();
+    const QString pairingTopic = connected.value(QStringLiteral("pairingTopic")).toString();
+    ASSERT_TRUE(link.startsWith(QStringLiteral("wc:"))) << link.toStdString();
+
+    // ---- settings, the wallet's settings, its WalletConnect row: the connections page, empty ----
+    ASSERT_TRUE(click(newui::TopBar::settingsKey()));
+    ASSERT_TRUE(sheetPageShown(QStringLiteral("settings_main_page")));
+    ASSERT_TRUE(click(QStringLiteral("wallet_type_settings")));
+    ASSERT_TRUE(sheetPageShown(QStringLiteral("wallet_settings_page")));
+    ASSERT_TRUE(click(QStringLiteral("/wallet-connect-connections-listing")));
+    ASSERT_TRUE(sheetPageShown(QStringLiteral("wc_connections_page")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("wc_connections_empty")));
+    EXPECT_EQ(road.labelText(QStringLiteral("wc_connections_empty_text")),
+              QStringLiteral("Active connections will appear here"));
+    road.shoot(QStringLiteral("walletconnect_pair_01_connections_empty"));
+
+    // ---- the link copied from the dapp and pasted in the URI dialog, confirmed ----
+    ASSERT_TRUE(click(QStringLiteral("wc_paste_link_button")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("wc_enter_uri_dialog")));
+    QGuiApplication::clipboard()->setText(link);
+    ASSERT_TRUE(test::waitUntil([&] { return QGuiApplication::clipboard()->text() == link; }));
+    ASSERT_TRUE(click(QStringLiteral("wc_enter_uri_paste_button")));
+    {
+        auto* dialog =
+            road.find<newui::EnterWalletConnectURIWrapperWidget>(QStringLiteral("wc_enter_uri_dialog"));
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] { return dialog->controller()->text() == link; }))
+            << dialog->controller()->text().toStdString();
+        // The pasted link shows from its start.
+        road.shoot(QStringLiteral("walletconnect_pair_02_uri_dialog"));
+        EXPECT_EQ(dialog->controller()->lineEdit()->cursorPosition(), 0);
+        ASSERT_TRUE(road.tabReachesEveryInputOf(dialog));
+    }
+    ASSERT_TRUE(click(QString::fromLatin1(newui::EnterWalletConnectURIWrapperWidget::kConfirmButtonName)));
+
+    // ---- the dapp's proposal on the connection sheet, approved by the swipe ----
+    ASSERT_TRUE(settled(QStringLiteral("wc_connection_request_sheet")));
+    {
+        QWidget* sheet = road.find(QStringLiteral("wc_connection_request_sheet"));
+        ASSERT_NE(panelChecked(), nullptr);
+        EXPECT_EQ(labelsIn(sheet, QStringLiteral("wc_dapp_action")),
+                  QStringList{kDappName + QStringLiteral(" would like to connect")});
+        EXPECT_TRUE(labelsIn(sheet, QStringLiteral("wallet_detail_value")).contains(kName));
+        auto* entry = sheet->findChild<newui::WalletDetailEntry*>(QStringLiteral("wc_wallet_address"));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->shownValue().toLower(), newui::shortenWCAddress(address).toLower());
+        EXPECT_FALSE(labelsIn(sheet, QStringLiteral("wc_permission_label")).isEmpty());
+        auto* swiper = sheet->findChild<newui::ConfirmSwiper*>(QStringLiteral("wc_swiper"));
+        ASSERT_NE(swiper, nullptr);
+        road.shoot(QStringLiteral("walletconnect_pair_03_connect"));
+        ASSERT_TRUE(swipe(swiper));
+    }
+    const QJsonObject approval = ask({{QStringLiteral("pairingTopic"), pairingTopic}}, "awaitApproval");
+    ASSERT_FALSE(approval.contains(QStringLiteral("error"))) << compactJson(approval).toStdString();
+    session = approval[QStringLiteral("session")][QStringLiteral("topic")].toString();
+    ASSERT_FALSE(session.isEmpty());
+    const QJsonArray accounts = approval[QStringLiteral("session")][QStringLiteral("namespaces")]
+                                        [QStringLiteral("eip155")][QStringLiteral("accounts")]
+                                            .toArray();
+    EXPECT_TRUE(accounts.contains(QStringLiteral("eip155:1:") + address.toLower()))
+        << compactJson(approval).toStdString();
+    // The service hands the go-back sheet an empty message after a connection, not none.
+    ASSERT_NO_FATAL_FAILURE(goBackShown(QStringLiteral("Success"), QString(),
+                                        QStringLiteral("walletconnect_pair_04_go_back_connected")));
+    ASSERT_TRUE(noSheetShown());
+    say(QStringLiteral("the dapp's proposal approved by the swipe; its session ") + session.left(8));
+
+    // ---- the pairing listed with the dapp's name ----
+    ASSERT_TRUE(road.waitFor(QStringLiteral("wc_connections_list")));
+    kit::ListItemRegularRowWidget* row = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        row = road.find<kit::ListItemRegularRowWidget>(pairingTopic);
+        return row != nullptr;
+    }));
+    EXPECT_EQ(row->titleText(), kDappName);
+    EXPECT_EQ(road.find(QStringLiteral("wc_connections_list"))
+                  ->findChildren<kit::ListItemRegularRowWidget*>()
+                  .size(),
+              1);
+    road.shoot(QStringLiteral("walletconnect_pair_05_connections_listed"));
+
+    // ---- personal_sign, approved; ethers recovers the wallet's address ----
+    const QString text = QStringLiteral("Sign in to Test dapp, nonce 73521");
+    const int signKey = send(QStringLiteral("personal_sign"),
+                             {QStringLiteral("0x") + QString::fromLatin1(text.toUtf8().toHex()), address});
+    ASSERT_NO_FATAL_FAILURE(answerSigningSheet(
+        QStringLiteral("Signing request"), QStringLiteral("personal_sign"),
+        [&](const QString& shown) { EXPECT_EQ(shown, text); },
+        QStringLiteral("walletconnect_pair_06_personal_sign"), true));
+    const QJsonObject signedText = answerOf(signKey);
+    ASSERT_TRUE(signedText.contains(QStringLiteral("result"))) << compactJson(signedText).toStdString();
+    EXPECT_EQ(signerOf({{QStringLiteral("message"), text}}, signedText), address.toLower());
+    ASSERT_NO_FATAL_FAILURE(goBackShown(QStringLiteral("Success"),
+                                        QStringLiteral("You can go back to your dApp now"), QString()));
+    ASSERT_TRUE(noSheetShown());
+    say(QStringLiteral("personal_sign signed; ethers recovers the wallet's address"));
+
+    // ---- eth_signTypedData_v4, approved; ethers recovers the wallet's address ----
+    const QString typedData = compactJson(QJsonDocument::fromJson(QByteArray(kMailTypedData)).object());
+    const int typedKey = send(QStringLiteral("eth_signTypedData_v4"), {address, typedData});
+    ASSERT_NO_FATAL_FAILURE(answerSigningSheet(
+        QStringLiteral("Signing request"), QStringLiteral("eth_signTypedData_v4"),
+        [](const QString& shown) {
+            EXPECT_TRUE(shown.contains(QStringLiteral("Ether Mail"))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(QStringLiteral("Hello, Bob!"))) << shown.toStdString();
+        },
+        QStringLiteral("walletconnect_pair_07_typed_data"), true));
+    const QJsonObject signedData = answerOf(typedKey);
+    ASSERT_TRUE(signedData.contains(QStringLiteral("result"))) << compactJson(signedData).toStdString();
+    EXPECT_EQ(signerOf({{QStringLiteral("typedData"), typedData}}, signedData), address.toLower());
+    ASSERT_NO_FATAL_FAILURE(goBackShown(QStringLiteral("Success"),
+                                        QStringLiteral("You can go back to your dApp now"), QString()));
+    ASSERT_TRUE(noSheetShown());
+    say(QStringLiteral("eth_signTypedData_v4 signed; ethers recovers the wallet's address"));
+
+    // ---- eth_sendTransaction, approved: ganache mines it with the wallet's fees ----
+    const QJsonObject payment{{QStringLiteral("from"), address},
+                              {QStringLiteral("to"), kRecipient},
+                              {QStringLiteral("value"), kPaid}};
+    const int sendKey = send(QStringLiteral("eth_sendTransaction"), {payment});
+    QString feeShown;
+    ASSERT_NO_FATAL_FAILURE(answerSigningSheet(
+        QStringLiteral("Approve request"), QStringLiteral("eth_sendTransaction"),
+        [&](const QString& shown) {
+            EXPECT_TRUE(shown.contains(QStringLiteral("0.25"))) << shown.toStdString();
+            EXPECT_TRUE(shown.contains(kRecipient, Qt::CaseInsensitive)) << shown.toStdString();
+            QWidget* sheet = road.find(QStringLiteral("wc_signing_request_sheet"));
+            const QStringList labels = labelsIn(sheet, QStringLiteral("wc_message_row_label"));
+            const QStringList values = labelsIn(sheet, QStringLiteral("wc_message_row_value"));
+            for (qsizetype i = 0; i < labels.size() && i < values.size(); ++i)
+                if (labels[i].endsWith(QStringLiteral("network fee"), Qt::CaseInsensitive))
+                    feeShown = values[i];
+            EXPECT_FALSE(feeShown.isEmpty()) << labels.join(u'|').toStdString();
+        },
+        QStringLiteral("walletconnect_pair_08_send_transaction"), true));
+    const QJsonObject sent = answerOf(sendKey);
+    ASSERT_TRUE(sent.contains(QStringLiteral("result"))) << compactJson(sent).toStdString();
+    const QString hash = sent.value(QStringLiteral("result")).toString();
+    const QJsonObject receipt = ganache.rpc(QStringLiteral("eth_getTransactionReceipt"), {hash}).toObject();
+    EXPECT_EQ(receipt.value(QStringLiteral("status")).toString(), QStringLiteral("0x1"))
+        << hash.toStdString();
+    const QJsonObject mined = ganache.rpc(QStringLiteral("eth_getTransactionByHash"), {hash}).toObject();
+    EXPECT_EQ(mined.value(QStringLiteral("from")).toString(), address.toLower());
+    EXPECT_EQ(mined.value(QStringLiteral("to")).toString(), kRecipient);
+    EXPECT_EQ(mined.value(QStringLiteral("value")).toString(), kPaid);
+    EXPECT_EQ(
+        ganache.rpc(QStringLiteral("eth_getBalance"), {kRecipient, QStringLiteral("latest")}).toString(),
+        kPaid);
+    // The dapp named no fee: the wallet's buffered quote, merged, is the gas price of a legacy transaction,
+    // above the base fee of the block that took it; the fee the sheet showed is the one paid at most.
+    const auto quantity = [](const QJsonValue& hex) {
+        return hex.toString().mid(2).toULongLong(nullptr, 16);
+    };
+    EXPECT_EQ(mined.value(QStringLiteral("type")).toString(), QStringLiteral("0x0"));
+    const qulonglong gas = quantity(mined.value(QStringLiteral("gas")));
+    const qulonglong price = quantity(mined.value(QStringLiteral("gasPrice")));
+    const QJsonObject block = ganache
+                                  .rpc(QStringLiteral("eth_getBlockByNumber"),
+                                       {receipt.value(QStringLiteral("blockNumber")), false})
+                                  .toObject();
+    EXPECT_GT(price, quantity(block.value(QStringLiteral("baseFeePerGas"))));
+    char fee[32];
+    std::snprintf(fee, sizeof fee, "%.4e", double(gas) * double(price) / 1e18);
+    EXPECT_EQ(feeShown, QString::fromLatin1(fee).replace(QStringLiteral("e-0"), QStringLiteral("e-")) +
+                            QStringLiteral(" ETH"));
+    say(QStringLiteral("eth_sendTransaction mined: gas ") + QString::number(gas) + QStringLiteral(" at ") +
+        QString::number(price) + QStringLiteral(" wei, base fee ") +
+        QString::number(quantity(block.value(QStringLiteral("baseFeePerGas")))) +
+        QStringLiteral(" wei; the sheet's fee row read \"") + feeShown + QStringLiteral("\""));
+    ASSERT_NO_FATAL_FAILURE(goBackShown(QStringLiteral("Success"),
+                                        QStringLiteral("You can go back to your dApp now"), QString()));
+    ASSERT_TRUE(noSheetShown());
+
+    // ---- one more payment, rejected by the sheet's close button: 5002 at the dapp, nothing sent ----
+    const QJsonValue nonceBefore =
+        ganache.rpc(QStringLiteral("eth_getTransactionCount"), {address, QStringLiteral("latest")});
+    const int refusedKey = send(QStringLiteral("eth_sendTransaction"), {payment});
+    ASSERT_NO_FATAL_FAILURE(answerSigningSheet(
+        QStringLiteral("Approve request"), QStringLiteral("eth_sendTransaction"), [](const QString&) {},
+        QStringLiteral("walletconnect_pair_09_rejected_transaction"), false));
+    const QJsonObject refused = answerOf(refusedKey);
+    ASSERT_TRUE(refused.contains(QStringLiteral("error"))) << compactJson(refused).toStdString();
+    EXPECT_EQ(refused[QStringLiteral("error")][QStringLiteral("code")].toInt(), 5002)
+        << compactJson(refused).toStdString();
+    // The error's go-back sheet stays until it is pulled away.
+    ASSERT_NO_FATAL_FAILURE(goBackShown(QStringLiteral("Error"), QStringLiteral("User rejected method"),
+                                        QStringLiteral("walletconnect_pair_10_go_back_rejected")));
+    ASSERT_TRUE(dragDown(road.find(QStringLiteral("wc_go_back_title"))));
+    ASSERT_TRUE(noSheetShown());
+    EXPECT_EQ(ganache.rpc(QStringLiteral("eth_getTransactionCount"), {address, QStringLiteral("latest")}),
+              nonceBefore);
+    EXPECT_EQ(
+        ganache.rpc(QStringLiteral("eth_getBalance"), {kRecipient, QStringLiteral("latest")}).toString(),
+        kPaid);
+    say(QStringLiteral("the rejected payment reached the dapp as ") +
+        QString::number(refused[QStringLiteral("error")][QStringLiteral("code")].toInt()));
+
+    // ---- the pairing's page from the list; Delete, the alert's Delete: the pairing is gone ----
+    ASSERT_TRUE(click(pairingTopic));
+    ASSERT_TRUE(sheetPageShown(QStringLiteral("wc_pairing_details_page")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("wc_session_section")));
+    EXPECT_TRUE(
+        road.labelText(QStringLiteral("wc_pairing_expiry")).startsWith(QStringLiteral("Expires on: ")));
+    EXPECT_TRUE(road.tabReachesEveryInputOf(road.find(QStringLiteral("wc_pairing_details_page"))));
+    road.shoot(QStringLiteral("walletconnect_pair_11_pairing_page"));
+    ASSERT_TRUE(click(QString::fromLatin1(newui::WCCDetailsWidget::kDeleteButtonName)));
+    ASSERT_TRUE(road.waitFor(QString::fromLatin1(newui::WCCDetailsWidget::kAlertName)));
+    QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the alert fades in
+    road.shoot(QStringLiteral("walletconnect_pair_12_delete_alert"));
+    ASSERT_TRUE(click(QString::fromLatin1(newui::WCCDetailsWidget::kAlertDeleteName)));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return road.find(QStringLiteral("wc_pairing_details_page")) == nullptr; }));
+    ASSERT_TRUE(sheetPageShown(QStringLiteral("wc_connections_empty")));
+    EXPECT_EQ(road.find(pairingTopic), nullptr);
+    road.shoot(QStringLiteral("walletconnect_pair_13_connections_after_delete"));
+    // The dapp is told: its session ends.
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return ask({}, "sessions").value(QStringLiteral("sessions")).toArray().isEmpty(); }));
+    say(QStringLiteral("the pairing deleted from its page; the dapp's session ended"));
     EXPECT_TRUE(road.startUpErrors().empty());
 }
 

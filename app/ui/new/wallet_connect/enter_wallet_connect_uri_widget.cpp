@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -105,6 +106,12 @@ EnterWalletConnectURIWrapperWidget::EnterWalletConnectURIWrapperWidget(QWidget* 
                      accept();
                  },
                  QString::fromLatin1(kConfirmButtonName), kit::AlertButtonStyle::primary()});
+    // The card's scroll area holds the field: Tab goes to the field, as a stop on the area shows nothing.
+    for (QWidget* up = m_content->parentWidget(); up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up)) {
+            area->setFocusPolicy(Qt::NoFocus);
+            break;
+        }
 }
 
 void EnterWalletConnectURIWrapperWidget::showEvent(QShowEvent* event) {

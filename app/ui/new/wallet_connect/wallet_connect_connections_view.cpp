@@ -121,7 +121,9 @@ void WalletConnectConnectionsView::rebuildList() {
         row.key = pairing.topic;
         row.label = peer.name;
         row.subtitle = peer.url;
-        row.leadingIconPath = peer.icons.isEmpty() ? kWalletConnectIcon : peer.icons.first();
+        // A dapp without icons may still send one empty entry: it shows the WalletConnect icon too.
+        row.leadingIconPath =
+            peer.icons.isEmpty() || peer.icons.first().isEmpty() ? kWalletConnectIcon : peer.icons.first();
         row.leadingIconSize = 32;
         row.webImageLoader = m_options.images;
         const int side = row.leadingIconSize;
