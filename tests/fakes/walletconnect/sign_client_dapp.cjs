@@ -140,11 +140,13 @@ async function answer(request) {
     case 'start':
         return start(request.relayUrl);
     case 'connect': {
+        // With a pairing topic the proposal goes over that pairing again, and no link is made.
         const { uri, approval } = await client.connect({
             requiredNamespaces: request.requiredNamespaces ?? {},
             optionalNamespaces: request.optionalNamespaces ?? {},
+            ...(request.pairingTopic ? { pairingTopic: request.pairingTopic } : {}),
         });
-        const topic = utils.parseUri(uri).topic;
+        const topic = uri ? utils.parseUri(uri).topic : request.pairingTopic;
         const entry = {};
         entry.done = approval().then((session) => { entry.session = session; },
                                      (error) => { entry.error = errorOf(error); });
@@ -184,7 +186,8 @@ async function answer(request) {
     case 'awaitEvent': {
         const matching = () => events.filter((e) => e.kind === request.kind && e.topic === request.topic);
         await until(() => matching().length > (request.count ?? 0));
-        return matching().pop();
+        const found = matching();
+        return { ...found[found.length - 1], all: found };
     }
     case 'ping':
         await client.ping({ topic: request.topic });
