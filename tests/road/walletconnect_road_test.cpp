@@ -843,7 +843,8 @@ TEST_F(WalletConnectPairingRoadTest, ADappPairsThroughTheConnectionsPageAndItsRe
     EXPECT_TRUE(accounts.contains(QStringLiteral("eip155:1:") + address.toLower()))
         << compactJson(approval).toStdString();
     // The service hands the go-back sheet an empty message after a connection, not none.
-    ASSERT_NO_FATAL_FAILURE(goBackShown(QStringLiteral("Success"), QString(),
+    ASSERT_NO_FATAL_FAILURE(goBackShown(QStringLiteral("Success"),
+                                        QStringLiteral("You can go back to your dApp now"),
                                         QStringLiteral("walletconnect_pair_04_go_back_connected")));
     ASSERT_TRUE(noSheetShown());
     say(QStringLiteral("the dapp's proposal approved by the swipe; its session ") + session.left(8));

@@ -309,9 +309,11 @@ GoBackModalWidget::GoBackModalWidget(bool isSuccess, const QString& title,
         kitLabel(title, 20, 700, themeColor(kit::ColorRole::onSurface), QStringLiteral("wc_go_back_title"));
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
-    QLabel* text =
-        kitLabel(message.value_or(QStringLiteral("You can go back to your dApp now")), 14, 400,
-                 themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("wc_go_back_message"));
+    // The service passes the empty text after a connection: it reads as no message, not a blank line.
+    const QString shown =
+        message && !message->isEmpty() ? *message : QStringLiteral("You can go back to your dApp now");
+    QLabel* text = kitLabel(shown, 14, 400, themeColor(kit::ColorRole::onSurfaceVariant),
+                            QStringLiteral("wc_go_back_message"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     column->addWidget(text);

@@ -295,6 +295,9 @@ TEST_F(WCSheetsTest, TheMessageAndGoBackSheetsShowTheirTexts) {
     EXPECT_EQ(labelText(&success, QStringLiteral("wc_go_back_message")),
               QStringLiteral("You can go back to your dApp now"));
     EXPECT_NE(success.findChild<QWidget*>(QStringLiteral("wc_go_back_success_icon")), nullptr);
+    newui::GoBackModalWidget connected(true, QStringLiteral("Success"), QString());
+    EXPECT_EQ(labelText(&connected, QStringLiteral("wc_go_back_message")),
+              QStringLiteral("You can go back to your dApp now"));
     newui::GoBackModalWidget failure(false, QStringLiteral("Error"), QStringLiteral("User rejected."));
     EXPECT_EQ(labelText(&failure, QStringLiteral("wc_go_back_message")), QStringLiteral("User rejected."));
     EXPECT_NE(failure.findChild<QWidget*>(QStringLiteral("wc_go_back_error_icon")), nullptr);
