@@ -171,11 +171,13 @@ async function answer(request) {
                                       request: { method: request.method, params: request.params ?? [] } })
             .then((result) => { entry.result = result; }, (error) => { entry.error = errorOf(error); });
         requests.set(key, entry);
-        await until(() => sent.slice(before).some((s) => s.topic === request.topic && s.method === request.method)
-                          || entry.error);
-        if (entry.error)
+        const record = () => sent.slice(before).find((s) => s.topic === request.topic && s.method === request.method);
+        // The wallet's answer (an error with its code) can come before the SDK reports the request sent; only
+        // an error of the SDK itself, which has no code, means that it never went out.
+        await until(() => record() || (entry.error && entry.error.code === undefined));
+        if (!record())
             return { key, error: entry.error };
-        entry.id = sent.slice(before).find((s) => s.topic === request.topic && s.method === request.method).id;
+        entry.id = record().id;
         return { key, id: entry.id };
     }
     case 'awaitAnswer': {
