@@ -169,8 +169,20 @@ public:
         registry.registerSingleton<WalletConnectKeyService>(keys);
         registry.registerSingleton<WalletKitServiceBase>(service);
         appStore->setWalletKitService(service);
+        m_registered = service;
     }
-    ~KitHarness() { serviceRegistry().reset(); }
+    // The chain handlers that a client holds keep the app store alive, and the store the registered
+    // service: each service in use is released and the store lets go of its service, so that nothing of
+    // this harness outlives it (no relay reconnecting, no line reaching its log).
+    ~KitHarness() {
+        for (const std::shared_ptr<WalletKitServiceBase>& kit : {m_registered, service}) {
+            if (!kit)
+                continue;
+            QCoro::Task<> releasing = kit->onDispose();
+        }
+        appStore->setWalletKitService(nullptr);
+        serviceRegistry().reset();
+    }
 
     // The wallet made current directly, the client made and started for it.
     void openAndStart(WalletType type, const QString& name = QStringLiteral("kit")) {
@@ -198,6 +210,9 @@ public:
     qvsecure::MemorySecureStore secure;
     std::shared_ptr<WalletKitServiceBase> service;
     QStringList logged;
+
+private:
+    std::shared_ptr<WalletKitServiceBase> m_registered;
 };
 
 } // namespace qv::test

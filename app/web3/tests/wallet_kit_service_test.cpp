@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QUrlQuery>
 
@@ -131,6 +132,20 @@ struct WalletKitServiceTest : testing::Test {
         ASSERT_EQ(symKey.size(), 64);
         for (const QString& line : harness->logged)
             EXPECT_FALSE(line.contains(symKey, Qt::CaseInsensitive)) << line.toStdString();
+    }
+
+    // The account announcement, detached; `done` set when it ends.
+    QCoro::Task<> announce(bool* done) {
+        QCoro::Task<> announcing = service().emitEvent();
+        co_await std::move(announcing);
+        *done = true;
+    }
+    QJsonObject awaitAccountsChanged(const QString& topic) {
+        const QJsonObject awaited = dapp->ask({{QStringLiteral("op"), op("awaitEvent")},
+                                               {QStringLiteral("kind"), op("session_event")},
+                                               {QStringLiteral("topic"), topic},
+                                               {QStringLiteral("count"), 0}});
+        return awaited[QStringLiteral("params")][QStringLiteral("event")].toObject();
     }
 
     std::unique_ptr<KitHarness> harness;
@@ -300,6 +315,59 @@ TEST_F(WalletKitServiceTest, theAnnouncementReachesTheDapp) {
     EXPECT_EQ(chains, (QStringList{kMainnet, kPolygon}));
 }
 
+// Offline, the announcement waits three times 500 ms for the relay and then goes on: with nothing to
+// announce it ends while the relay is still away; with a session it hands the event to the client, which
+// sends it once the relay is back.
+TEST_F(WalletKitServiceTest, anOfflineAnnouncementWaitsThreeTimesThenTriesAnyway) {
+    const QString topic = connect();
+    harness->relay.stop();
+    ASSERT_TRUE(waitUntil(
+        [&] { return harness->logged.contains(QStringLiteral("[WalletKit] relay disconnected")); }));
+
+    // The wallet offering no account on its chain, there is nothing to send: only the waits take time.
+    harness->keys->onSupportedChain = false;
+    QElapsedTimer timer;
+    timer.start();
+    bool done = false;
+    [[maybe_unused]] auto waiting = announce(&done);
+    ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
+    EXPECT_GE(timer.elapsed(), 1400); // 3 x 500 ms, less what coarse timers may fire early
+
+    harness->keys->onSupportedChain = true;
+    done = false;
+    [[maybe_unused]] auto trying = announce(&done);
+    ASSERT_TRUE(waitUntil([&] { return done; }, 20000));
+    ASSERT_TRUE(harness->relay.start());
+    const QJsonObject event = awaitAccountsChanged(topic);
+    EXPECT_EQ(event[QStringLiteral("name")].toString(), QStringLiteral("accountsChanged"));
+    EXPECT_EQ(event[QStringLiteral("data")].toArray(), QJsonArray{harness->keys->address});
+}
+
+// A session that the client no longer holds when the announcement gets to it (it expired there): the
+// client's unknown-topic error deletes its pairing, so the session and the pairing leave the lists and
+// the pairing the stored topics.
+TEST_F(WalletKitServiceTest, anExpiredSessionFoundWhileAnnouncingDeletesItsPairing) {
+    const QString pairing =
+        propose(eip155(QJsonArray{kMainnet}, strings({}), strings({"accountsChanged"})),
+                eip155(QJsonArray{kPolygon, QStringLiteral("eip155:8453"), QStringLiteral("eip155:42161")},
+                       strings({}), strings({"accountsChanged"})));
+    const QString topic =
+        awaitApproval(pairing)[QStringLiteral("session")][QStringLiteral("topic")].toString();
+    ASSERT_TRUE(waitUntil([&] { return service().sessions.get().size() == 1; }));
+    ASSERT_EQ(storedTopics(), QStringList{pairing});
+
+    bool done = false;
+    [[maybe_unused]] auto announcing = announce(&done);
+    // The client forgets the session, telling the service nothing, while the first of its four events
+    // is on its way.
+    [[maybe_unused]] auto forgetting = service().client()->disconnect(topic);
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_TRUE(service().sessions.get().isEmpty());
+    EXPECT_TRUE(service().pairings.get().isEmpty());
+    EXPECT_TRUE(storedTopics().isEmpty());
+    EXPECT_FALSE(service().client()->pairings().contains(pairing));
+}
+
 // One-click sign-in over three chains, two of them the wallet's: one signs the first, all both; the SDK
 // verifies every CACAO. Rejected, the dapp hears the rejection.
 TEST_F(WalletKitServiceTest, signInSignsOneOrAllChains) {
@@ -446,6 +514,52 @@ TEST_F(WalletKitServiceTest, aSwitchToBitcoinTearsDownOnlyAndBackRestores) {
     EXPECT_EQ(service().pairings.get().size(), 1);
 }
 
+// Between two EVM wallets the lists are emptied at once, while the set-up is still under way, and filled
+// for the new wallet when it ends: the same address on another chain lists its session and pairing again,
+// another address neither (the client still keeps them).
+TEST_F(WalletKitServiceTest, aSwitchBetweenEvmWalletsRefillsTheListsForTheNewWallet) {
+    const QString topic = connect();
+    const QString pairing = service().sessions.get().first().pairingTopic;
+    const QString address = harness->keys->address;
+    const struct Case {
+        const char* name;
+        WalletType type;
+        QString address;
+        bool listed;
+    } cases[] = {
+        {"the same address on Polygon", WalletType::polygon, address, true},
+        {"another address on Ethereum", WalletType::ethereum,
+         QStringLiteral("0x") + QStringLiteral("ab").repeated(20), false},
+        {"the first address again", WalletType::ethereum, address, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        qvwc::SignClient* before = MethodsUtils::walletKit();
+        harness->keys->address = c.address;
+        runTask(harness->appStore->changeCurrentWallet(
+            std::make_shared<test::KitWallet>(c.type, QString::fromLatin1(c.name))));
+        ASSERT_TRUE(harness->appStore->walletConnectBusy());
+        EXPECT_TRUE(service().sessions.get().isEmpty());
+        EXPECT_TRUE(service().pairings.get().isEmpty());
+        EXPECT_TRUE(service().isLoadingConnections.get());
+
+        ASSERT_TRUE(waitUntil([&] { return !harness->appStore->walletConnectBusy(); }));
+        EXPECT_NE(MethodsUtils::walletKit(), before);
+        EXPECT_TRUE(service().isInitialized.get());
+        EXPECT_FALSE(service().isLoadingConnections.get());
+        if (c.listed) {
+            ASSERT_EQ(service().sessions.get().size(), 1);
+            EXPECT_EQ(service().sessions.get().first().topic, topic);
+            ASSERT_EQ(service().pairings.get().size(), 1);
+            EXPECT_EQ(service().pairings.get().first().topic, pairing);
+        } else {
+            EXPECT_TRUE(service().sessions.get().isEmpty());
+            EXPECT_TRUE(service().pairings.get().isEmpty());
+            EXPECT_EQ(service().client()->sessions().size(), 1);
+        }
+    }
+}
+
 // A build without a project id never reaches the relay: init fails at once and says why, and a pasted
 // link is answered with that reason on an error sheet.
 TEST(WalletKitServiceWithoutProjectId, neverConnectsAndSaysWhy) {
@@ -479,6 +593,33 @@ TEST_F(WalletKitServiceTest, theTextFormListsTheState) {
     EXPECT_EQ(lines[0], QStringLiteral("isInitialized: true"));
     EXPECT_EQ(lines[1], QStringLiteral("isLoadingConnections: false"));
     EXPECT_EQ(lines[2], QStringLiteral("pairings: []"));
+}
+
+// The go-back text of a refused proposal: for 5100 only, two line feeds before the first "Requested:" and
+// the first "Supported:" each, exact and case-sensitive; anything else unchanged.
+TEST(WalletKitServiceProposalError, reflowsTheChainListsOf5100Only) {
+    const struct Case {
+        int code;
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {5100, "Chains not supported. Requested: eip155:10 Supported: eip155:1",
+         "Chains not supported. \n\nRequested: eip155:10 \n\nSupported: eip155:1"},
+        {5100, "Requested: a Requested: b Supported: c Supported: d",
+         "\n\nRequested: a Requested: b \n\nSupported: c Supported: d"},
+        {5100, "Supported: eip155:1 Requested: eip155:10",
+         "\n\nSupported: eip155:1 \n\nRequested: eip155:10"},
+        {5100, "Missing chains. Supported: eip155:1", "Missing chains. \n\nSupported: eip155:1"},
+        {5100, "requested: eip155:10 supported: eip155:1", "requested: eip155:10 supported: eip155:1"},
+        {5100, "Requested eip155:10, Supported eip155:1", "Requested eip155:10, Supported eip155:1"},
+        {5100, "", ""},
+        {5101, "Requested: x Supported: y", "Requested: x Supported: y"},
+        {5000, "Requested: x Supported: y", "Requested: x Supported: y"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.code << " " << c.message);
+        EXPECT_EQ(proposalErrorMessage(c.code, QString::fromUtf8(c.message)), QString::fromUtf8(c.shown));
+    }
 }
 
 } // namespace

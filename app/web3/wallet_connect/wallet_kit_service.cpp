@@ -242,6 +242,8 @@ QString redirectSuccessMessage() {
     return QString();
 }
 
+} // namespace
+
 QString proposalErrorMessage(int code, QString message) {
     if (code != qvwc::kUnsupportedChains)
         return message;
@@ -252,6 +254,8 @@ QString proposalErrorMessage(int code, QString message) {
     }
     return message;
 }
+
+namespace {
 
 wc_sheet::Sheet connectionSheet(const QJsonObject& approvable, const QJsonObject& proposer) {
     return wc_sheet::ConnectionRequest{sheetNamespaces(approvable), dappOf(proposer), std::nullopt};

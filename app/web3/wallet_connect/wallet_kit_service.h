@@ -53,6 +53,10 @@ QJsonObject walletConnectAppMetadata(const WalletConnectEndpoints& endpoints);
 // The preference key of the stored pairing topics of a wallet's account address.
 QString pairingTopicsKeyFor(const QString& address);
 
+// The go-back text of a refused proposal: for code 5100 the client's message with two line feeds before
+// the first "Requested:" and the first "Supported:", so that each list starts a paragraph; else unchanged.
+QString proposalErrorMessage(int code, QString message);
+
 // One pairing with a dapp as the connections pages list it.
 struct WCPairingInfo {
     QString topic;
