@@ -5,6 +5,7 @@
 #include "core_services/proxy_wrapper.h"
 #include "send/address_resolver/address_resolver_service.h"
 #include "send/address_resolver/lookup_providers.h"
+#include "send/address_resolver/lookup_support.h"
 #include "settings/settings_store.h"
 
 #include "bench_event_loop.h"
@@ -83,9 +84,9 @@ struct Services {
             QUrl(QStringLiteral("https://example.wallet/.well-known/nostr.json?name=alice")),
             QUrl(QStringLiteral("https://midgard.test/v2/thorname/lookup/alice%40example.wallet")),
         };
-        qv::HttpResponse last = *qv::bench::result(proxy.get(doh, dnsJson));
+        qv::HttpResponse last = *qv::bench::result(proxy.get(doh, qv::lookup::kMaxAnswerBytes, dnsJson));
         for (const QUrl& url : urls)
-            last = *qv::bench::result(proxy.get(url));
+            last = *qv::bench::result(proxy.get(url, qv::lookup::kMaxAnswerBytes));
         return last;
     }
 
