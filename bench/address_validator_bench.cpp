@@ -28,7 +28,8 @@ const std::vector<Sample>& samples() {
             {cr::btc, QStringLiteral("bc1qw508d6qejxtdg4y5r3zarvary0c5xw7kv8f3t4")},
             {cr::btc, QStringLiteral("1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNa")},
             {cr::btc, QStringLiteral("bc1p0xlxvlhemja6c4dqv22uapctqupfhlxm9h8z3k2e72q4k9hcz7vqzk5jj0")},
-            {cr::ltc, QStringLiteral("ltc1q") + QString(38, QLatin1Char('q'))},
+            // Bitcoin and Litecoin addresses are checked against their checksum.
+            {cr::ltc, QStringLiteral("ltc1qqypqxpq9qcrsszg2pvxq6rs0zqg3yyc5dyg36p")},
             {cr::eth, QStringLiteral("0x") + QString(40, QLatin1Char('a'))},
             {cr::usdcpoly, QStringLiteral("0x") + QString(40, QLatin1Char('b'))},
             {cr::xmr, QStringLiteral("4") + QString(94, QLatin1Char('A'))},
