@@ -4,11 +4,11 @@
 // which requests are answered before any sheet.
 
 #include "app_directory_scope.h"
-#include "child_process.h"
 #include "ganache_node.h"
 #include "json_rpc_post.h"
 #include "qstring_printer.h"
 #include "run_task.h"
+#include "sdk_dapp.h"
 #include "settings_test_support.h"
 #include "wait_until.h"
 
@@ -36,8 +36,6 @@
 
 #include <QCoroTimer>
 #include <QJsonDocument>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -69,52 +67,6 @@ QJsonArray strings(std::initializer_list<const char*> items) {
 QJsonObject json(const QByteArray& text) {
     return QJsonDocument::fromJson(text).object();
 }
-
-// The dapp script under node, driven in JSON lines.
-class Dapp {
-public:
-    explicit Dapp(const QString& home) {
-        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-        if (node.isEmpty()) {
-            ADD_FAILURE() << "node is not installed (scripts/install-deps --test)";
-            return;
-        }
-        m_process.setProcessEnvironment(test::childEnvironment(home));
-        m_process.start(node, {QStringLiteral(QV_TESTS_DIR "/fakes/walletconnect/sign_client_dapp.cjs")});
-        if (!m_process.waitForStarted(30000))
-            ADD_FAILURE() << "the dapp script did not start";
-    }
-    ~Dapp() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    QJsonObject ask(const QJsonObject& request) {
-        if (m_process.state() != QProcess::Running) {
-            ADD_FAILURE() << "the dapp script is not running";
-            return {};
-        }
-        m_process.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-        if (!waitUntil([this] { return m_process.canReadLine() || m_process.state() != QProcess::Running; },
-                       60000) ||
-            !m_process.canReadLine()) {
-            ADD_FAILURE() << "the dapp script gave no answer: "
-                          << m_process.readAllStandardError().toStdString();
-            return {};
-        }
-        const QJsonObject answer = QJsonDocument::fromJson(m_process.readLine()).object();
-        if (!answer.value(QStringLiteral("ok")).toBool())
-            ADD_FAILURE() << "the dapp script failed: "
-                          << answer.value(QStringLiteral("error")).toString().toStdString();
-        return answer;
-    }
-
-private:
-    QProcess m_process;
-};
 
 // The sheet queue as the user would answer it: every sheet is kept; a signing sheet gets `answer`, at once
 // or, while `hold` is set, once the test lets it go; other sheets close without an answer.
@@ -227,7 +179,7 @@ protected:
         serviceRegistry().registerSingleton<WalletKitServiceBase>(
             std::make_shared<WalletKitServiceBase>(sheets, keys, appStore, kitPrefs, kitSecure));
 
-        dapp = std::make_unique<Dapp>(dir.path());
+        dapp = std::make_unique<qvwc::test::SdkDapp>(QStringLiteral("sign_client_dapp.cjs"));
         ASSERT_TRUE(dapp->ask({{QStringLiteral("op"), QStringLiteral("start")},
                                {QStringLiteral("relayUrl"), relay.url().toString()}})
                         .value(QStringLiteral("ok"))
@@ -389,7 +341,7 @@ protected:
     std::shared_ptr<RecordingSheets> sheets = std::make_shared<RecordingSheets>();
     std::shared_ptr<SwitchableKeys> keys = std::make_shared<SwitchableKeys>();
     std::vector<std::shared_ptr<EvmChainServiceImpl>> services;
-    std::unique_ptr<Dapp> dapp;
+    std::unique_ptr<qvwc::test::SdkDapp> dapp;
     QString topic;
 };
 

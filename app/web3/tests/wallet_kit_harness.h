@@ -21,8 +21,6 @@
 
 #include <QCoroTimer>
 #include <QJsonDocument>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -97,50 +95,6 @@ public:
     KitWallet(WalletType type, const QString& name)
         : StubWallet(walletInfoFor(name, type), nullptr, type, std::nullopt) {}
     QCoro::Task<void> close(bool) override { co_return; }
-};
-
-// A node program of tests/fakes/walletconnect driven in JSON lines.
-class NodeDapp {
-public:
-    explicit NodeDapp(const QString& script) {
-        const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-        if (node.isEmpty()) {
-            ADD_FAILURE() << "node is not installed";
-            return;
-        }
-        m_process.start(node, {QStringLiteral(QV_TESTS_DIR "/fakes/walletconnect/") + script});
-        if (!m_process.waitForStarted(30000))
-            ADD_FAILURE() << "the dapp did not start";
-    }
-    ~NodeDapp() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(10000))
-            m_process.kill();
-        m_process.waitForFinished(10000);
-    }
-    QJsonObject ask(const QJsonObject& request) {
-        if (m_process.state() != QProcess::Running) {
-            ADD_FAILURE() << "the dapp is not running";
-            return {};
-        }
-        m_process.write(QJsonDocument(request).toJson(QJsonDocument::Compact) + '\n');
-        if (!waitUntil([this] { return m_process.canReadLine() || m_process.state() != QProcess::Running; },
-                       60000) ||
-            !m_process.canReadLine()) {
-            ADD_FAILURE() << "the dapp gave no answer: " << m_process.readAllStandardError().toStdString();
-            return {};
-        }
-        const QJsonObject answer = QJsonDocument::fromJson(m_process.readLine()).object();
-        if (!answer.value(QStringLiteral("ok")).toBool())
-            ADD_FAILURE() << "the dapp failed: "
-                          << answer.value(QStringLiteral("error")).toString().toStdString();
-        return answer;
-    }
-
-private:
-    QProcess m_process;
 };
 
 // The global registry with the app store, the recording sheets, the key service and the service over

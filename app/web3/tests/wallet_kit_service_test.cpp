@@ -7,6 +7,7 @@
 #include "web3/wallet_connect/wallet_kit_service.h"
 
 #include "run_task.h"
+#include "sdk_dapp.h"
 #include "wallet_kit_harness.h"
 
 #include <walletconnect/pairing_uri.h>
@@ -21,7 +22,6 @@ namespace qv {
 namespace {
 
 using test::KitHarness;
-using test::NodeDapp;
 using test::runTask;
 using test::waitUntil;
 
@@ -49,7 +49,7 @@ QString op(const char* name) {
 struct WalletKitServiceTest : testing::Test {
     void SetUp() override {
         harness = std::make_unique<KitHarness>();
-        dapp = std::make_unique<NodeDapp>(QStringLiteral("sign_client_dapp.cjs"));
+        dapp = std::make_unique<qvwc::test::SdkDapp>(QStringLiteral("sign_client_dapp.cjs"));
         ASSERT_TRUE(dapp->ask({{QStringLiteral("op"), op("start")},
                                {QStringLiteral("relayUrl"), harness->relay.url().toString()}})
                         .value(QStringLiteral("ok"))
@@ -149,7 +149,7 @@ struct WalletKitServiceTest : testing::Test {
     }
 
     std::unique_ptr<KitHarness> harness;
-    std::unique_ptr<NodeDapp> dapp;
+    std::unique_ptr<qvwc::test::SdkDapp> dapp;
     QString lastUri;
 };
 

@@ -469,6 +469,19 @@ std::optional<ChainKeyModel> EvmChainServiceImpl::authorizedKey(const QString& t
     return key;
 }
 
+std::optional<ChainKeyModel> EvmChainServiceImpl::admittedKey(const qvwc::SessionRequest& request,
+                                                               const std::optional<QString>& account) {
+    logRequest(request);
+    if (!isPending(request)) {
+        logNotPending(request);
+        return std::nullopt;
+    }
+    std::optional<ChainKeyModel> key = authorizedKey(request.topic, account);
+    if (!key)
+        rejectUnauthorizedRequest(request);
+    return key;
+}
+
 void EvmChainServiceImpl::rejectUnauthorizedRequest(const qvwc::SessionRequest& request) {
     printV(handlerName(request.method) + l1(": the request is not for the current wallet's session ") +
            request.topic.left(8));
@@ -486,18 +499,11 @@ void EvmChainServiceImpl::respond(const qvwc::SessionRequest& request, EvmOutcom
 }
 
 QCoro::Task<> EvmChainServiceImpl::signMessage(qvwc::SessionRequest request) {
-    logRequest(request);
-    if (!isPending(request)) {
-        logNotPending(request);
-        co_return;
-    }
     const std::optional<QString> account =
         EthUtils::getAddressFromSessionRequest(request.method, request.params);
-    const std::optional<ChainKeyModel> key = authorizedKey(request.topic, account);
-    if (!key) {
-        rejectUnauthorizedRequest(request);
+    const std::optional<ChainKeyModel> key = admittedKey(request, account);
+    if (!key)
         co_return;
-    }
     const EvmOutcome<EvmMessageToSign> read = readEvmSignMessage(request.method, request.params);
     if (const auto* error = std::get_if<EvmRequestError>(&read)) {
         respond(request, *error);
@@ -523,18 +529,11 @@ QCoro::Task<> EvmChainServiceImpl::signMessage(qvwc::SessionRequest request) {
 }
 
 QCoro::Task<> EvmChainServiceImpl::signTypedData(qvwc::SessionRequest request) {
-    logRequest(request);
-    if (!isPending(request)) {
-        logNotPending(request);
-        co_return;
-    }
     const std::optional<QString> account =
         EthUtils::getAddressFromSessionRequest(request.method, request.params);
-    const std::optional<ChainKeyModel> key = authorizedKey(request.topic, account);
-    if (!key) {
-        rejectUnauthorizedRequest(request);
+    const std::optional<ChainKeyModel> key = admittedKey(request, account);
+    if (!key)
         co_return;
-    }
     const EvmOutcome<EvmTypedDataToSign> read = readEvmSignTypedData(request.method, request.params);
     if (const auto* error = std::get_if<EvmRequestError>(&read)) {
         respond(request, *error);

@@ -61,6 +61,10 @@ private:
     std::optional<ChainKeyModel> authorizedKey(const QString& topic,
                                                const std::optional<QString>& account) const;
     void rejectUnauthorizedRequest(const qvwc::SessionRequest& request);
+    // Logs the request; the current wallet's key when the request is still pending and made for the wallet's
+    // session and account, else none, the request answered 4100 when it is not the wallet's.
+    std::optional<ChainKeyModel> admittedKey(const qvwc::SessionRequest& request,
+                                             const std::optional<QString>& account);
     // Sends the answer without waiting, then takes the user back to the dapp.
     void respond(const qvwc::SessionRequest& request, EvmOutcome<QJsonValue> answer);
 

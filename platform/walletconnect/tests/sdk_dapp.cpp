@@ -1,5 +1,6 @@
 #include "sdk_dapp.h"
 
+#include "child_process.h"
 #include "wait_until.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@ SdkDapp::SdkDapp(const QString& script) {
         return;
     }
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.setProcessEnvironment(qv::test::childEnvironment(m_home.path()));
     m_process.start(node, {QStringLiteral(QV_WALLETCONNECT_ORACLE_DIR "/") + script});
     if (!m_process.waitForStarted(30000))
         ADD_FAILURE() << "the dapp script did not start: " << m_process.errorString().toStdString();

@@ -1,10 +1,11 @@
 #pragma once
 // Runs a dapp script of tests/fakes/walletconnect (dapp.cjs unless named) under node and talks to it in JSON
-// lines.
+// lines; node gets a home of its own in a temporary folder.
 
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace qvwc::test {
 
@@ -18,6 +19,7 @@ public:
     QJsonObject ask(const QJsonObject& request);
 
 private:
+    QTemporaryDir m_home;
     QProcess m_process;
 };
 
