@@ -6,8 +6,11 @@
 //
 // The database is the engine's own: the wallet service creates the accounts through the bridge, then the
 // fixture writes each account's transactions into its tables (a received Orchard note, a payment to an
-// outside address, or a shielding of transparent funds, each with its memo). The engine's server is a
-// closed loopback port, so the tip query fails at once, as it does without a server.
+// outside address, or a shielding of transparent funds, each with its memo). It writes them in a child run
+// of this program: SQLite keeps a process's POSIX locks in a table of its own library copy, so a second
+// copy writing the same file in the engine's process loses its locks whenever the engine closes a
+// descriptor of that file, and the engine then takes the writer's journal for a crashed one. The engine's
+// server is a closed loopback port, so the tip query fails at once, as it does without a server.
 #include "bench_event_loop.h"
 #include "core/app_database.h"
 #include "core/wallet_info.h"
@@ -19,11 +22,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -95,7 +101,11 @@ std::string withNumbers(std::string sql, std::uint32_t account) {
     return sql;
 }
 
-// The engine's own SQLCipher library (the instance the loaded engine uses), bound by name.
+// The SQLCipher library the engine is built on, bound by name and to itself (the engine carries a copy of
+// its own, so in the engine's process this copy only reads).
+constexpr int kReadOnly = 0x1;
+constexpr int kReadWrite = 0x2;
+
 struct SqlCipher {
     using Open = int (*)(const char*, void**, int, const char*);
     using Exec = int (*)(void*, const char*, int (*)(void*, int, char**, char**), void*, char**);
@@ -125,9 +135,9 @@ struct SqlCipher {
     }
 
     // A connection keyed as the engine keys it, waiting as the engine waits for another connection's lock.
-    void* connect(const std::string& path, std::string& failure) const {
+    void* connect(const std::string& path, int flags, std::string& failure) const {
         void* db = nullptr;
-        if (open(path.c_str(), &db, 0x2 /* read-write */, nullptr) != 0) {
+        if (open(path.c_str(), &db, flags, nullptr) != 0) {
             close(db);
             failure = "the database did not open";
             return nullptr;
@@ -143,12 +153,15 @@ struct SqlCipher {
     }
 };
 
+// The child run's first argument: it writes the transactions and ends.
+constexpr const char* kWriterFlag = "--write-transactions";
+
 std::string writeTransactions(const std::string& path, std::uint32_t account, std::uint32_t count) {
     const SqlCipher* sql = SqlCipher::bound();
     if (!sql)
         return "not the SQLCipher library";
     std::string failure;
-    void* db = sql->connect(path, failure);
+    void* db = sql->connect(path, kReadWrite, failure);
     if (!db)
         return failure;
     std::string script = "BEGIN IMMEDIATE;";
@@ -160,6 +173,21 @@ std::string writeTransactions(const std::string& path, std::uint32_t account, st
         failure = sql->message(db);
     sql->close(db);
     return failure;
+}
+
+// The transactions written by a child run of this program, which the engine's locks see as another
+// process; empty, or why not.
+std::string writtenInChild(const QString& path, std::uint32_t account, std::uint32_t count) {
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    writer.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kWriterFlag), path,
+                                                          QString::number(account), QString::number(count)});
+    if (!writer.waitForFinished(-1) || writer.exitStatus() != QProcess::NormalExit)
+        return "the writer did not run to its end";
+    const QByteArray said = writer.readAllStandardError().trimmed();
+    if (writer.exitCode() != 0)
+        return said.isEmpty() ? std::string("the writer failed") : said.toStdString();
+    return {};
 }
 
 // Two wallets of the same engine database for the whole run: one of 2,000 transactions, one of 10,000.
@@ -216,8 +244,8 @@ struct Fixture {
             failure = "the wallet was not created";
             return nullptr;
         }
-        const std::string written = writeTransactions(
-            ZcashWallet::getDbDataPath(ZcashNetwork::regtest).toStdString(), wallet->accountId(), count);
+        const std::string written =
+            writtenInChild(ZcashWallet::getDbDataPath(ZcashNetwork::regtest), wallet->accountId(), count);
         if (!written.empty()) {
             failure = "writing the transactions failed: " + written;
             return nullptr;
@@ -313,14 +341,17 @@ void BM_BridgeCallsAlone(benchmark::State& state) {
 BENCHMARK(BM_BridgeCallsAlone)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same rows read with one plain statement per table, every value of every row stepped over, on a
-// connection of this program to the same file.
+// read-only connection of this program to the same file.
 void BM_PlainStatements(benchmark::State& state) {
     ZcashWallet* wallet = walletOf(state);
     if (!wallet)
         return;
     const SqlCipher* sql = SqlCipher::bound();
     std::string failure;
-    void* db = sql ? sql->connect(ZcashWallet::getDbDataPath(ZcashNetwork::regtest).toStdString(), failure)
+    // Read-only: a connection of another library copy cannot see the engine's locks, and must never take
+    // a journal the engine is writing for a crashed one and roll it back.
+    void* db = sql ? sql->connect(ZcashWallet::getDbDataPath(ZcashNetwork::regtest).toStdString(), kReadOnly,
+                                  failure)
                    : nullptr;
     if (!db) {
         state.SkipWithError(sql ? "the database did not open" : "not the SQLCipher library");
@@ -348,6 +379,14 @@ BENCHMARK(BM_PlainStatements)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillis
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], kWriterFlag) == 0) {
+        const std::string failure =
+            writeTransactions(argv[2], std::uint32_t(std::stoul(argv[3])), std::uint32_t(std::stoul(argv[4])));
+        if (failure.empty())
+            return 0;
+        std::fprintf(stderr, "%s\n", failure.c_str());
+        return 1;
+    }
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
