@@ -1,6 +1,6 @@
 #pragma once
-// Stands in for the BitBox02 manager until its client exists: the calls the signing services make;
-// no channel to the device is here (this platform has none).
+// What the wallets' BitBox services ask of a BitBox02. The bridge over the "bitbox_usb" method channel
+// (hardware/bixlet) implements it; this platform has no handler on that channel.
 
 #include "qvcommon/bytes.h"
 
@@ -14,7 +14,8 @@ namespace qv {
 class BitboxManager {
 public:
     virtual ~BitboxManager() = default;
-    // coin: 0 Bitcoin, 2 Litecoin. Empty answers when the device says nothing.
+    // coin: 0 Bitcoin, 2 Litecoin; paths are texts ("m/84'/0'/0'"). Empty answers when the device says
+    // nothing.
     virtual QCoro::Task<std::string> getBTCXPub(int coin, std::string keypath) = 0;
     virtual QCoro::Task<qvcommon::Bytes> getMasterFingerprint() = 0;
     // A version-0 PSBT in Base64 in, the signed one out.
