@@ -213,38 +213,34 @@ TEST(TrezorCurve25519, Elligator2AgreesWithTheOracleFixture)
     }
 }
 
-TEST(TrezorCurve25519, EdgeCasesOfTheInputs)
+TEST(TrezorCurve25519, InputBitsThatDoNotCountAndElligator2OfZero)
 {
     const Bytes k = fromHex("4b66e9d4d1b4673c5ad22691957d6af5c11b6421e0ea01d42ca4169e7918ba0d");
     const Bytes u = fromHex("e5210f12786811d3f4b7959d0538ae2c31dbe7106fc03c3efc4cd549c715a493");
-    const auto reference = curve25519(k, u);
+    auto with = [](Bytes b, std::size_t index, std::uint8_t value) {
+        b[index] = value;
+        return b;
+    };
+    const Bytes zeros(32, 0), ones(32, 0xFF);
+    const Bytes p = with(with(ones, 0, 0xED), 31, 0x7F);
+    const Bytes pPlus9 = with(p, 0, 0xF6);
+    const Bytes kUnclamped = with(with(k, 0, k[0] ^ 0x07), 31, k[31] ^ 0xC0);
 
-    Bytes uCleared = u;
-    uCleared[31] &= 0x7F;
-    EXPECT_EQ(curve25519(k, uCleared), reference) << "the top bit of u counts";
-
-    // Bits that clamping sets or clears do not change the result.
-    Bytes kUnclamped = k;
-    kUnclamped[0] ^= 0x07;
-    kUnclamped[31] ^= 0xC0;
-    EXPECT_EQ(curve25519(kUnclamped, u), reference) << "the scalar is not clamped";
-
-    // A u-coordinate at or above p is taken modulo p: p + 9 acts as the base point.
-    Bytes pPlus9(32, 0xFF);
-    pPlus9[0] = 0xF6;
-    pPlus9[31] = 0x7F;
-    EXPECT_EQ(curve25519(k, pPlus9), curve25519(k, basePoint()));
-
-    // Elligator 2 of zero: the first candidate -A is not on the curve, the second is u = 0.
-    const Bytes zeros(32, 0);
-    EXPECT_EQ(hexOf(elligator2(zeros)), toHex(zeros));
-    Bytes topBitOnly(32, 0);
-    topBitOnly[31] = 0x80;
-    EXPECT_EQ(hexOf(elligator2(topBitOnly)), toHex(zeros));
-    Bytes p(32, 0xFF);
-    p[0] = 0xED;
-    p[31] = 0x7F;
-    EXPECT_EQ(hexOf(elligator2(p)), toHex(zeros)) << "p is zero in the field";
+    const struct {
+        const char* what;
+        qvcommon::SecureBytes actual;
+        qvcommon::SecureBytes expected;
+    } cases[] = {
+        {"the top bit of u is ignored", curve25519(k, with(u, 31, u[31] & 0x7F)), curve25519(k, u)},
+        {"bits that clamping sets or clears do not count", curve25519(kUnclamped, u), curve25519(k, u)},
+        {"u is taken modulo p: p + 9 is the base point", curve25519(k, pPlus9), curve25519(k, basePoint())},
+        // u = 0: the first candidate -A is not on the curve, so the second, 2u^2 * x1 = 0, is taken.
+        {"elligator 2 of zero is zero", elligator2(zeros), qvcommon::toSecure(zeros)},
+        {"elligator 2 ignores the top bit", elligator2(with(zeros, 31, 0x80)), qvcommon::toSecure(zeros)},
+        {"elligator 2 of p is that of zero", elligator2(p), qvcommon::toSecure(zeros)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(hexOf(c.actual), hexOf(c.expected)) << c.what;
 }
 
 TEST(TrezorCurve25519, KeyPairHoldsTheClampedCopyAndLeavesTheSeedAlone)

@@ -35,8 +35,9 @@ Bytes sodiumHmacSha256(const Bytes& key, const Bytes& data)
 {
     crypto_auth_hmacsha256_state state;
     Bytes out(crypto_auth_hmacsha256_BYTES);
-    crypto_auth_hmacsha256_init(&state, key.data(), key.size());
-    crypto_auth_hmacsha256_update(&state, data.data(), data.size());
+    const std::uint8_t none = 0; // libsodium copies from its pointers even for zero lengths
+    crypto_auth_hmacsha256_init(&state, key.empty() ? &none : key.data(), key.size());
+    crypto_auth_hmacsha256_update(&state, data.empty() ? &none : data.data(), data.size());
     crypto_auth_hmacsha256_final(&state, out.data());
     return out;
 }
