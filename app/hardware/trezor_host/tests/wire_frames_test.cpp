@@ -4,10 +4,13 @@
 #include "hardware/trezor_host/wire/trezor_message_type.h"
 #include "hardware/trezor_host/wire/trezor_package.h"
 #include "hardware/trezor_host/wire/trezor_response.h"
+#include "hardware/trezor_host/wire/trezor_transformer.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -102,94 +105,119 @@ TEST(TrezorCrc32, IsTheReflectedIeeeChecksumWrittenBigEndianAfterTheFrame) {
 }
 
 TEST(TrezorDecoder, FramingEdgeCases) {
-    // A THP frame with an empty payload: L = 4, 9 bytes, complete, and it reads back unchanged.
-    {
-        const Bytes frame = thpFrame(0x20, 0x1234, {});
-        ASSERT_EQ(frame.size(), 9u);
-        EXPECT_EQ(frame[3], 0x00);
-        EXPECT_EQ(frame[4], 0x04);
-        const auto package = TrezorDecoder::decodePackage(frame);
-        const auto& v2 = std::get<TrezorPackageV2>(package);
-        EXPECT_TRUE(isComplete(package));
-        EXPECT_TRUE(v2.data.empty());
-        EXPECT_EQ(v2.headers.controlByte(), THPControlByte::ackMessage);
-        EXPECT_EQ(v2.asUint8List(), frame);
-        EXPECT_EQ(v2.headers.asUint8List(), slice(frame, 0, 5));
+    enum Kind { v1, v1Continuation, v2, v2Continuation }; // the order of the package variant
+    const Bytes emptyFrame = thpFrame(0x20, 0x1234, {});
+    const Bytes longPayload = counting(596);
+    const Bytes longFrame = thpFrame(0x04, 0x0A0B, longPayload);
+    const Bytes v1Payload = counting(100);
+    const Bytes v1First =
+        concat({{0x3F, 0x23, 0x23, 0x00, 0x11, 0x00, 0x00, 0x00, 0x64}, slice(v1Payload, 0, 55)});
+    const Bytes v1Next = concat({{0x3F}, slice(v1Payload, 55, 63)});
+    const Bytes shortFrame = thpFrame(0x41, 0xFFFF, {1, 2, 3});
+
+    struct Case {
+        const char* what;
+        std::vector<Bytes> packets;
+        Kind firstKind;
+        std::size_t firstData;
+        bool firstComplete;
+        // The joined message's frame bytes; a continuation has none.
+        std::optional<Bytes> frame;
+        Bytes data;
+    };
+    const Case cases[] = {
+        {"empty THP payload: L = 4, 9 bytes", {emptyFrame}, v2, 0, true, emptyFrame, {}},
+        // 239 bytes in the first packet; the zero padding of the third is cut off by L.
+        {"244-byte packets of L = 600",
+         {slice(longFrame, 0, 244), concat({{0x80, 0x0A, 0x0B}, slice(longFrame, 244, 241)}),
+          concat({{0x80, 0x0A, 0x0B}, slice(longFrame, 485, 241)})},
+         v2,
+         239,
+         false,
+         longFrame,
+         longPayload},
+        {"THP padding ignored", {concat({shortFrame, Bytes(20, 0)})}, v2, 3, true, shortFrame, {1, 2, 3}},
+        // 55 + 63 bytes, the padding of the continuation included: 64 + 63 frame bytes.
+        {"64-byte version-1 packets announcing 100",
+         {v1First, v1Next},
+         v1,
+         55,
+         false,
+         concat({v1First, slice(v1Next, 1, 63)}),
+         concat({slice(v1Payload, 0, 55), slice(v1Next, 1, 63)})},
+        {"version-1 data cut to its announced length",
+         {{0x3F, 0x23, 0x23, 0x00, 0x02, 0, 0, 0, 2, 9, 8, 0, 0}},
+         v1,
+         2,
+         true,
+         Bytes{0x3F, 0x23, 0x23, 0x00, 0x02, 0, 0, 0, 2, 9, 8},
+         {9, 8}},
+        {"0x3F without 0x23 0x23",
+         {{0x3F, 0x23, 0x24, 0x05}},
+         v1Continuation,
+         3,
+         false,
+         std::nullopt,
+         {0x23, 0x24, 0x05}},
+        {"0x80 with no open message",
+         {{0x80, 0x12, 0x34, 0x07, 0x00}},
+         v2Continuation,
+         2,
+         false,
+         std::nullopt,
+         {0x07, 0x00}},
+    };
+    for (const auto& c : cases) {
+        std::vector<TrezorPackage> packages;
+        for (const auto& packet : c.packets)
+            packages.push_back(TrezorDecoder::decodePackage(packet));
+        const TrezorPackage& first = packages.front();
+        ASSERT_EQ(first.index(), std::size_t(c.firstKind)) << c.what;
+        EXPECT_EQ(packageData(first).size(), c.firstData) << c.what;
+        EXPECT_EQ(isComplete(first), c.firstComplete) << c.what;
+
+        // Joined with the first packet's version, complete with the last packet and not before it.
+        auto join = [&](std::span<const TrezorPackage> some) -> TrezorPackage {
+            if (some.size() == 1)
+                return some.front();
+            if (c.firstKind == v1)
+                return TrezorDecoder::reconstructV1Payload(some);
+            return TrezorDecoder::reconstructV2Payload(some);
+        };
+        for (std::size_t n = 2; n < packages.size(); ++n)
+            EXPECT_FALSE(isComplete(join(std::span(packages).first(n)))) << c.what << " after " << n;
+        const TrezorPackage whole = join(packages);
+        EXPECT_EQ(packageData(whole), c.data) << c.what;
+        if (!c.frame)
+            continue;
+        EXPECT_TRUE(isComplete(whole)) << c.what;
+        const Bytes frame = std::visit(
+            [](const auto& p) -> Bytes {
+                if constexpr (requires { p.asUint8List(); })
+                    return p.asUint8List();
+                else
+                    return {};
+            },
+            whole);
+        EXPECT_EQ(frame, *c.frame) << c.what;
+        if (c.firstKind == v1) {
+            // The version-1 operation reads exactly the announced bytes of what the transformer passes on.
+            const Bytes checked = V1Transformer().onTransform({frame});
+            EXPECT_EQ(checked, frame) << c.what;
+            ByteReader reader(checked);
+            reader.skip(3);
+            const TrezorResponse response{reader.readUint16(), reader.readBytes(reader.readUint32())};
+            EXPECT_EQ(response.payload, slice(c.data, 0, std::get<TrezorPackageV1>(first).declaredLength))
+                << c.what;
+        }
     }
-    // A 244-byte first packet announcing L = 600 carries 239 bytes and no CRC; two continuations complete
-    // it and the zero padding of the last one is cut off by L.
-    {
-        const Bytes payload = counting(596);
-        const Bytes frame = thpFrame(0x04, 0x0A0B, payload);
-        ASSERT_EQ(frame.size(), 605u);
-        const Bytes first = slice(frame, 0, 244);
-        const Bytes second = concat({{0x80, 0x0A, 0x0B}, slice(frame, 244, 241)});
-        const Bytes third =
-            concat({{0x80, 0x0A, 0x0B}, slice(frame, 485, 241)}); // 120 frame bytes, then zeros
-        std::vector<TrezorPackage> packages{TrezorDecoder::decodePackage(first)};
-        const auto& head = std::get<TrezorPackageV2>(packages[0]);
-        EXPECT_EQ(head.headers.length, 600);
-        EXPECT_EQ(head.data.size(), 239u);
-        EXPECT_FALSE(isComplete(packages[0]));
-        packages.push_back(TrezorDecoder::decodePackage(second));
-        EXPECT_FALSE(isComplete(TrezorPackage(TrezorDecoder::reconstructV2Payload(packages))));
-        packages.push_back(TrezorDecoder::decodePackage(third));
-        EXPECT_EQ(std::get<TrezorContinuationPacketPackageV2>(packages[2]).data.size(), 241u);
-        const auto whole = TrezorDecoder::reconstructV2Payload(packages);
-        EXPECT_TRUE(whole.isComplete());
-        EXPECT_EQ(whole.data, payload);
-        EXPECT_EQ(whole.asUint8List(), frame);
-    }
-    // A 64-byte version-1 packet announcing 100 bytes carries 55 of them; one 64-byte continuation
-    // completes it with 63 more, padding included.
-    {
-        const Bytes payload = counting(100);
-        const Bytes first =
-            concat({{0x3F, 0x23, 0x23, 0x00, 0x11, 0x00, 0x00, 0x00, 0x64}, slice(payload, 0, 55)});
-        const Bytes next = concat({{0x3F}, slice(payload, 55, 63)});
-        ASSERT_EQ(first.size(), 64u);
-        ASSERT_EQ(next.size(), 64u);
-        const auto head = TrezorDecoder::decodePackage(first);
-        const auto& v1 = std::get<TrezorPackageV1>(head);
-        EXPECT_EQ(v1.messageType, 17);
-        EXPECT_EQ(v1.declaredLength, 100u);
-        EXPECT_EQ(v1.data.size(), 55u);
-        EXPECT_FALSE(isComplete(head));
-        EXPECT_EQ(v1.asUint8List(), first);
-        const std::vector<TrezorPackage> packages{head, TrezorDecoder::decodePackage(next)};
-        const auto whole = TrezorDecoder::reconstructV1Payload(packages);
-        EXPECT_TRUE(whole.isComplete());
-        EXPECT_EQ(whole.messageType, 17);
-        EXPECT_EQ(whole.data.size(), 118u);
-        EXPECT_EQ(slice(whole.data, 0, 100), payload);
-    }
-    // 0x3F without 0x23 0x23 and 0x80 with no open message are continuations whose data follows their head.
-    {
-        const auto v1 = TrezorDecoder::decodePackage(Bytes{0x3F, 0x23, 0x24, 0x05});
-        EXPECT_EQ(std::get<TrezorContinuationPacketPackageV1>(v1).data, (Bytes{0x23, 0x24, 0x05}));
-        EXPECT_FALSE(isComplete(v1));
-        const auto v2 = TrezorDecoder::decodePackage(Bytes{0x80, 0x12, 0x34, 0x07, 0x00});
-        EXPECT_EQ(std::get<TrezorContinuationPacketPackageV2>(v2).data, (Bytes{0x07, 0x00}));
-        EXPECT_FALSE(isComplete(v2));
-        // Joined after nothing, they carry no header of their own.
-        const std::vector<TrezorPackage> alone{v1};
-        EXPECT_EQ(TrezorDecoder::reconstructV1Payload(alone), (TrezorPackageV1{0, 0, {0x23, 0x24, 0x05}}));
-        const std::vector<TrezorPackage> orphan{v2};
-        EXPECT_THROW(TrezorDecoder::reconstructV2Payload(orphan), TrezorReassemblyError);
-    }
-    // A version-1 packet longer than it announces keeps only the announced bytes; a THP packet past its
-    // CRC ignores the padding.
-    {
-        const auto v1 =
-            TrezorDecoder::decodePackage(Bytes{0x3F, 0x23, 0x23, 0x00, 0x02, 0, 0, 0, 2, 9, 8, 0, 0});
-        EXPECT_EQ(std::get<TrezorPackageV1>(v1).data, (Bytes{9, 8}));
-        const Bytes padded = concat({thpFrame(0x41, 0xFFFF, {1, 2, 3}), Bytes(20, 0)});
-        EXPECT_EQ(std::get<TrezorPackageV2>(TrezorDecoder::decodePackage(padded)).asUint8List(),
-                  thpFrame(0x41, 0xFFFF, {1, 2, 3}));
-    }
+    EXPECT_EQ(std::get<TrezorPackageV2>(TrezorDecoder::decodePackage(emptyFrame)).headers.asUint8List(),
+              slice(emptyFrame, 0, 5));
+    EXPECT_EQ(std::get<TrezorPackageV2>(TrezorDecoder::decodePackage(emptyFrame)).headers.controlByte(),
+              THPControlByte::ackMessage);
 }
 
-TEST(TrezorDecoder, PacketsShorterThanTheirHeaderFailInTheReader) {
+TEST(TrezorDecoder, ShortPacketsFailInTheReaderAndContinuationsAloneCarryNoHeader) {
     const Bytes shortPackets[] = {
         {},                                         // no first byte
         {0x3F, 0x23, 0x23, 0x00, 0x11, 0x00},       // version-1 length cut
@@ -206,4 +234,9 @@ TEST(TrezorDecoder, PacketsShorterThanTheirHeaderFailInTheReader) {
     tooShort.headers = {0x04, 1, 3};
     const std::vector<TrezorPackage> packages{tooShort, TrezorContinuationPacketPackageV2{Bytes(8, 0)}};
     EXPECT_THROW(TrezorDecoder::reconstructV2Payload(packages), ByteReaderError);
+
+    const std::vector<TrezorPackage> alone{TrezorContinuationPacketPackageV1{{0x23, 0x24}}};
+    EXPECT_EQ(TrezorDecoder::reconstructV1Payload(alone), (TrezorPackageV1{0, 0, {0x23, 0x24}}));
+    const std::vector<TrezorPackage> orphan{TrezorContinuationPacketPackageV2{{0x07}}};
+    EXPECT_THROW(TrezorDecoder::reconstructV2Payload(orphan), TrezorReassemblyError);
 }
