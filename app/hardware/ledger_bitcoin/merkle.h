@@ -1,0 +1,54 @@
+#pragma once
+// The SHA-256 Merkle tree of the Ledger Bitcoin protocol: leaves hashed with a 0x00 prefix, nodes with
+// 0x01, and the left-complete shape (the left subtree holds the largest power of two below n leaves).
+
+#include "qvcommon/bytes.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qv::ledger_bitcoin {
+
+using qvcommon::Bytes;
+using qvcommon::ByteView;
+
+Bytes sha256Hasher(ByteView data);
+// SHA-256(0x00 || data)
+Bytes hashLeaf(ByteView data);
+// SHA-256(a || b)
+Bytes hashConcat(ByteView a, ByteView b);
+// SHA-256(0x01 || left || right)
+Bytes hashNode(ByteView left, ByteView right);
+// The largest power of two strictly below n; n below 2 fails with "Expected n >= 2".
+std::uint64_t highestPowerOf2LessThan(std::uint64_t n);
+
+class MerkleNode {
+public:
+    std::unique_ptr<MerkleNode> left;
+    std::unique_ptr<MerkleNode> right;
+    MerkleNode* parent = nullptr;
+    Bytes hash;
+
+    // The sibling hashes from this node up to the root, lowest first.
+    std::vector<Bytes> proveNode() const;
+};
+
+class Merkle {
+public:
+    explicit Merkle(std::vector<Bytes> leaves);
+
+    const Bytes& root() const { return _rootNode->hash; }
+    std::size_t size() const { return _leaves.size(); }
+    const Bytes& getLeafHash(std::size_t index) const;
+    // Fails with "Index out of bounds" for an index not below size.
+    std::vector<Bytes> getProof(std::size_t index) const;
+    const std::vector<Bytes>& leaves() const { return _leaves; }
+
+private:
+    std::vector<Bytes> _leaves;
+    std::unique_ptr<MerkleNode> _rootNode;
+    std::vector<MerkleNode*> _leafNodes;
+};
+
+} // namespace qv::ledger_bitcoin
