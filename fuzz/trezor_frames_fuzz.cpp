@@ -6,6 +6,7 @@
 #include "hardware/trezor_host/messages/common_messages.h"
 #include "hardware/trezor_host/messages/management_messages.h"
 #include "hardware/trezor_host/messages/trezor_exception.h"
+#include "hardware/trezor_host/operations/thp_state.h"
 #include "hardware/trezor_host/wire/byte_io.h"
 #include "hardware/trezor_host/wire/trezor_decoder.h"
 #include "hardware/trezor_host/wire/trezor_message_type.h"
@@ -13,12 +14,15 @@
 #include "hardware/trezor_host/wire/trezor_response.h"
 #include "hardware/trezor_host/wire/trezor_transformer.h"
 
+#include <QJsonDocument>
+
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 using namespace qvtrezor;
@@ -143,6 +147,25 @@ void collect(const std::vector<Bytes>& packets) {
     }
 }
 
+// A stored pairing state: what restores starts a fresh channel, and its saved form restores to the same
+// properties and autoconnect credentials.
+void restoreState(std::string_view text) {
+    try {
+        const ThpState state = ThpState::fromJson(text);
+        check(state.channel == ThpState::kBroadcastChannel && state.sendNonce == 0 && state.recvNonce == 1);
+        const QByteArray saved = QJsonDocument(state.toMap()).toJson(QJsonDocument::Compact);
+        const ThpState again =
+            ThpState::fromJson(std::string_view(saved.constData(), std::size_t(saved.size())));
+        check(again.properties == state.properties);
+        std::vector<ThpCredentials> kept;
+        for (const auto& credential : state.credentials)
+            if (credential.autoconnect.value_or(false))
+                kept.push_back(credential);
+        check(again.credentials == kept);
+    } catch (const ThpStateTypeError&) {
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -161,5 +184,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     transform(packets);
     guarded([&] { (void)Failure::fromBuffer(rest); });
     guarded([&] { readFeatures(rest); });
+    restoreState(std::string_view(reinterpret_cast<const char*>(data), size));
     return 0;
 }
