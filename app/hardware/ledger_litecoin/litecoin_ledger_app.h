@@ -32,7 +32,7 @@ public:
 
 private:
     std::shared_ptr<LedgerConnection> m_connection;
-    LitecoinTransformer m_transformer;
+    const LitecoinTransformer& m_transformer = litecoinTransformer();
 };
 
 } // namespace qv::ledger_litecoin

@@ -17,11 +17,6 @@ namespace {
 // Packed path, validation byte, lock time and sighash type must fit one command.
 constexpr std::size_t kMaxPathElements = (255 - 1 - 6) / 4;
 
-const LitecoinTransformer& transformer() {
-    static const LitecoinTransformer instance;
-    return instance;
-}
-
 void append(Bytes& out, ByteView b) {
     out.insert(out.end(), b.begin(), b.end());
 }
@@ -99,7 +94,7 @@ Bytes p2shP2wpkhScriptSig(const Bytes& publicKey) {
 }
 
 QCoro::Task<Bytes> sendBytes(LedgerConnection& connection, LedgerOperation<Bytes>& operation) {
-    auto sent = connection.sendOperation(operation, &transformer());
+    auto sent = connection.sendOperation(operation, &litecoinTransformer());
     co_return co_await std::move(sent);
 }
 
@@ -141,7 +136,7 @@ QCoro::Task<Bytes> sendOutputs(LedgerConnection& connection, std::vector<RawOper
 QCoro::Task<Bytes> sendSign(LedgerConnection& connection, std::string path,
                             std::vector<std::uint32_t> elements) {
     LitecoinUntrustedHashSignOperation command(std::move(path), std::move(elements));
-    auto sent = connection.sendOperation(command, &transformer());
+    auto sent = connection.sendOperation(command, &litecoinTransformer());
     co_return co_await std::move(sent);
 }
 

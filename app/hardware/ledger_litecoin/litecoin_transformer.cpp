@@ -43,6 +43,11 @@ Bytes LitecoinTransformer::onTransform(const std::vector<Bytes>& replies) const 
     throw LitecoinLedgerException(statusText(last[0], last[1]));
 }
 
+const LitecoinTransformer& litecoinTransformer() {
+    static const LitecoinTransformer instance;
+    return instance;
+}
+
 Bytes withoutSuccessStatus(ByteView reply) {
     if (reply.size() < 2)
         throw LitecoinLedgerException(noResponse());

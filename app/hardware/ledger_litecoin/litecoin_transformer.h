@@ -27,6 +27,9 @@ public:
     Bytes onTransform(const std::vector<Bytes>& replies) const override;
 };
 
+// The one stateless instance every Litecoin command is read through.
+const LitecoinTransformer& litecoinTransformer();
+
 // The data of a reply that ends in 90 00, without the status; any other ending fails with its
 // status text, and a reply shorter than a status with "No response data from Ledger.".
 Bytes withoutSuccessStatus(ByteView reply);

@@ -133,6 +133,17 @@ TEST(LitecoinOperations, SignatureReplyGetsItsSequenceTag) {
     EXPECT_EQ(
         toHex(op.read(fromHex("31440220" + repeat("11", 32) + "0220" + repeat("22", 32) + "01" + "9000"))),
         "30440220" + repeat("11", 32) + "0220" + repeat("22", 32) + "01");
+    testing::internal::CaptureStdout();
+    op.write();
+    op.read(fromHex("3102010001"
+                    "9000"));
+    const std::string log = testing::internal::GetCapturedStdout();
+    for (const char* line :
+         {"[Ledger][LitecoinUntrustedHashSignOperation] m/0\n",
+          "[Ledger][LitecoinUntrustedHashSignOperation] 0100000000000000000001\n",
+          "[Ledger][LitecoinUntrustedHashSignOperation] => e04800000b0100000000000000000001\n",
+          "[Ledger][LitecoinUntrustedHashSignOperation] <= 31020100019000\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
     EXPECT_THROW(op.read(fromHex("9000")), LitecoinLedgerException);
     EXPECT_THROW(op.read(fromHex("31446985")), LitecoinLedgerException);
 }
