@@ -79,31 +79,6 @@ TEST(LitecoinLedgerApp, ExtendedKeyIsTheOneStandardDerivationGives) {
     EXPECT_EQ(d.sentHex().back(), "e04000020100");
 }
 
-TEST(LitecoinLedgerApp, DeviceStatusesReachTheCallerAsTheirText) {
-    struct Case {
-        FakeLedgerFault fault;
-        const char* text;
-    };
-    for (const Case& c :
-         {Case{FakeLedgerFault::status(0x6A82), "6a82"}, Case{FakeLedgerFault::status(0x6985), "6985"},
-          Case{FakeLedgerFault::status(0x6E01), "6e01"},
-          Case{FakeLedgerFault::silence(), "No response data from Ledger."}}) {
-        Device d;
-        d.device->script(c.fault);
-        try {
-            runTask(d.app->getAppConfig());
-            ADD_FAILURE() << c.text;
-        } catch (const LitecoinLedgerException& e) {
-            EXPECT_EQ(e.message().toStdString(), c.text);
-        }
-        d.device->script(c.fault);
-        EXPECT_EQ(failureOf(d.app->getXPubKey("m/84'/2'/0'", kLtub)), c.text);
-    }
-    Device d;
-    runTask(d.app->getAppConfig());
-    EXPECT_EQ(d.sentHex(), std::vector<std::string>{"e0c4000000"});
-}
-
 // Coins on keys of the fake's seed, in previous transactions built here.
 struct Coin {
     std::string rawTx;
@@ -326,6 +301,36 @@ TEST(LitecoinSigning, ARefusalOnTheDeviceEndsTheRunWithItsStatus) {
               "6985");
     ASSERT_EQ(d.device->exchanges().size(), 16u);
     EXPECT_EQ(header(toHex(d.device->exchanges().back().apdu)), "e0480000");
+}
+
+TEST(LitecoinLedgerApp, DeviceStatusesReachTheCallerAsTheirText) {
+    struct Case {
+        FakeLedgerFault fault;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{FakeLedgerFault::status(0x6A82), "6a82"}, Case{FakeLedgerFault::status(0x6985), "6985"},
+          Case{FakeLedgerFault::status(0x6E01), "6e01"}, Case{FakeLedgerFault::status(0x5515), "5515"},
+          Case{FakeLedgerFault::silence(), "No response data from Ledger."}}) {
+        Device d;
+        d.device->script(c.fault);
+        try {
+            runTask(d.app->getAppConfig());
+            ADD_FAILURE() << c.text;
+        } catch (const LitecoinLedgerException& e) {
+            EXPECT_EQ(e.message().toStdString(), c.text);
+        }
+        d.device->script(c.fault);
+        EXPECT_EQ(failureOf(d.app->getXPubKey("m/84'/2'/0'", kLtub)), c.text);
+    }
+    Device d;
+    runTask(d.app->getAppConfig());
+    EXPECT_EQ(d.sentHex(), std::vector<std::string>{"e0c4000000"});
+    // A device that goes away mid-run fails the run with the transport's error, not as a status.
+    d.device->script(FakeLedgerFault::unplug(), [&] { return d.device->exchanges().size() == 3; });
+    EXPECT_THROW(runTask(createTransaction(*d.connection, {"bech32"}, std::nullopt,
+                                           ledgerInputs({coinAt(*d.litecoin, 0, 0)}), oneOutput())),
+                 LedgerTransportError);
 }
 
 } // namespace
