@@ -1,0 +1,84 @@
+#pragma once
+// What a test scripts into a fake Trezor for its next answer, and the records the fakes keep of what a
+// host sent them.
+
+#include "fake_trezor_wire.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qvfaketrezor {
+
+// The transport-error codes of the published THP definition, as the first payload byte of an error frame.
+enum class TransportError : std::uint8_t { busy = 1, unallocatedChannel = 2, decryptionFailed = 3, deviceLocked = 5 };
+
+// Numbers of the Trezor message types the fakes speak.
+namespace type {
+inline constexpr std::uint16_t initialize = 0, success = 2, failure = 3, features = 17, buttonRequest = 26,
+                               buttonAck = 27, passphraseRequest = 41, passphraseAck = 42, getFeatures = 55,
+                               thpCreateNewSession = 1000, thpPairingRequest = 1008,
+                               thpPairingRequestApproved = 1009, thpSelectMethod = 1010,
+                               thpCredentialRequest = 1016, thpCredentialResponse = 1017, thpEndRequest = 1018,
+                               thpEndResponse = 1019, thpCodeEntryCommitment = 1024, thpCodeEntryChallenge = 1025,
+                               thpCodeEntryCpaceTrezor = 1026, thpCodeEntryCpaceHostTag = 1027,
+                               thpCodeEntrySecret = 1028;
+}
+
+// A `Failure` message: its `FailureType` number and text.
+struct FailureAnswer {
+    int code = 1;
+    std::string message;
+};
+
+// A device prompt raised before the answer: `ButtonRequest` (answered by `ButtonAck`) or
+// `PassphraseRequest` (answered by `PassphraseAck`).
+enum class Prompt { button, passphrase };
+
+// One-shot faults for the next host request that expects an answer (acknowledgements do not count).
+struct Script {
+    bool silence = false;             // the request is swallowed: nothing changes, nothing is answered
+    int acksBefore = 0;               // acknowledgement frames sent ahead of the answer (THP)
+    bool badCrc = false;              // the answer's CRC is wrong
+    bool duplicatePackets = false;    // every packet of the answer is sent twice in a row
+    bool wrongAllocationNonce = false;// the channel-allocation answer echoes another nonce
+    bool dropMidAnswer = false;       // half of the answer's bytes go out, then the link drops
+    std::optional<TransportError> transportError{}; // an error frame instead of the answer (THP)
+    std::optional<FailureAnswer> failure{};       // a `Failure` instead of the answer
+    std::vector<Prompt> prompts{};                // raised, in order, before the answer
+};
+
+struct PassphraseAckRecord {
+    std::optional<std::string> passphrase;
+    std::optional<bool> onDevice;
+};
+
+using Reply = std::pair<std::uint16_t, Bytes>; // message type and protobuf bytes
+
+// Protobuf bytes of a `Failure` (a code outside `FailureType` fails) and of `Features`.
+Bytes encodeFailure(const FailureAnswer& failure);
+Reply failureReply(int code, const std::string& message);
+Bytes encodeFeatures(const std::string& internalModel, bool passphraseAlwaysOnDevice,
+                     const std::optional<Bytes>& sessionId);
+
+// Applies the script's packet faults: each packet twice, or half of the bytes and then `linkDropped`.
+std::vector<Bytes> shapePackets(std::vector<Bytes> packets, const Script& script, bool& linkDropped);
+
+// The prompts raised ahead of a held answer, answered one by one.
+class PendingPrompts {
+public:
+    bool active() const { return !m_prompts.empty(); }
+    // Holds `answer` and returns the first prompt.
+    Reply start(std::vector<Prompt> prompts, Reply answer);
+    // The host's acknowledgement of the current prompt: the next prompt or the held answer; a wrong
+    // acknowledgement gives `Failure` code 1 and ends the prompts.
+    Reply acknowledge(std::uint16_t type, const Bytes& body, std::vector<PassphraseAckRecord>& passphraseAcks);
+
+private:
+    std::vector<Prompt> m_prompts;
+    Reply m_answer;
+};
+
+} // namespace qvfaketrezor
