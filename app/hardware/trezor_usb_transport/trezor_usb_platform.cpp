@@ -17,7 +17,8 @@ QString text(const char* latin1) {
 }
 
 [[noreturn]] void wrongReply(const QString& method, const char* kind) {
-    throw UsbTypeError(QStringLiteral("The answer to %1 is not %2").arg(method, QLatin1String(kind)).toStdString());
+    throw UsbTypeError(
+        QStringLiteral("The answer to %1 is not %2").arg(method, QLatin1String(kind)).toStdString());
 }
 
 bool truthOf(const QString& method, const QVariant& reply) {

@@ -50,7 +50,8 @@ public:
 class MethodChannelTrezorUsb final : public TrezorUsbPlatform {
 public:
     // Without a messenger, the application's messenger of the moment of each call.
-    explicit MethodChannelTrezorUsb(channels::BinaryMessenger* messenger = nullptr) : m_messenger(messenger) {}
+    explicit MethodChannelTrezorUsb(channels::BinaryMessenger* messenger = nullptr)
+        : m_messenger(messenger) {}
 
     QCoro::Task<std::vector<UsbDevice>> getDevices() override;
     QCoro::Task<bool> requestPermission(UsbDevice device) override;
@@ -71,9 +72,13 @@ public:
     QCoro::Task<bool> requestPermission(UsbDevice device) {
         return TrezorUsbPlatform::instance()->requestPermission(std::move(device));
     }
-    QCoro::Task<bool> open(UsbDevice device) { return TrezorUsbPlatform::instance()->open(std::move(device)); }
+    QCoro::Task<bool> open(UsbDevice device) {
+        return TrezorUsbPlatform::instance()->open(std::move(device));
+    }
     QCoro::Task<bool> close() { return TrezorUsbPlatform::instance()->close(); }
-    QCoro::Task<std::optional<qvcommon::Bytes>> transferIn() { return TrezorUsbPlatform::instance()->transferIn(); }
+    QCoro::Task<std::optional<qvcommon::Bytes>> transferIn() {
+        return TrezorUsbPlatform::instance()->transferIn();
+    }
     QCoro::Task<std::int64_t> transferOut(qvcommon::Bytes data) {
         return TrezorUsbPlatform::instance()->transferOut(std::move(data));
     }

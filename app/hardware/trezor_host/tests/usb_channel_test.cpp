@@ -37,16 +37,18 @@ TEST(UsbDeviceMap, ReadsEveryFieldAndWritesTheSameMapBack) {
     EXPECT_EQ(device.deviceId, 1007);
     EXPECT_EQ(device.deviceName, QStringLiteral("usb-1-7"));
     EXPECT_EQ(device.manufacturerName, QStringLiteral("Test Maker"));
-    EXPECT_EQ(device.toMap(), (QVariantMap{{QStringLiteral("identifier"), QStringLiteral("/dev/bus/usb/001/007")},
-                                           {QStringLiteral("vendorId"), qint64(0x1234)},
-                                           {QStringLiteral("productId"), qint64(2)},
-                                           {QStringLiteral("productName"), QStringLiteral("Test device")},
-                                           {QStringLiteral("deviceId"), qint64(1007)},
-                                           {QStringLiteral("deviceName"), QStringLiteral("usb-1-7")},
-                                           {QStringLiteral("manufacturerName"), QStringLiteral("Test Maker")}}));
-    EXPECT_EQ(device.toString(), QStringLiteral("{identifier: /dev/bus/usb/001/007, vendorId: 4660, productId: 2, "
-                                                "productName: Test device, deviceId: 1007, deviceName: usb-1-7, "
-                                                "manufacturerName: Test Maker}"));
+    EXPECT_EQ(device.toMap(),
+              (QVariantMap{{QStringLiteral("identifier"), QStringLiteral("/dev/bus/usb/001/007")},
+                           {QStringLiteral("vendorId"), qint64(0x1234)},
+                           {QStringLiteral("productId"), qint64(2)},
+                           {QStringLiteral("productName"), QStringLiteral("Test device")},
+                           {QStringLiteral("deviceId"), qint64(1007)},
+                           {QStringLiteral("deviceName"), QStringLiteral("usb-1-7")},
+                           {QStringLiteral("manufacturerName"), QStringLiteral("Test Maker")}}));
+    EXPECT_EQ(device.toString(),
+              QStringLiteral("{identifier: /dev/bus/usb/001/007, vendorId: 4660, productId: 2, "
+                             "productName: Test device, deviceId: 1007, deviceName: usb-1-7, "
+                             "manufacturerName: Test Maker}"));
 }
 
 TEST(UsbDeviceMap, OptionalFieldsDefaultAndRequiredOnesMustHaveTheirTypes) {
@@ -63,10 +65,12 @@ TEST(UsbDeviceMap, OptionalFieldsDefaultAndRequiredOnesMustHaveTheirTypes) {
         const char* key;
         QVariant value; // an invalid QVariant removes the key
     } wrong[] = {
-        {"identifier", {}},          {"identifier", 7},        {"vendorId", {}},
-        {"vendorId", QStringLiteral("4660")}, {"productId", {}}, {"productId", 2.5},
-        {"deviceName", {}},          {"deviceName", 3},        {"productName", 1},
-        {"deviceId", QStringLiteral("1")},    {"manufacturerName", true},
+        {"identifier", {}},         {"identifier", 7},
+        {"vendorId", {}},           {"vendorId", QStringLiteral("4660")},
+        {"productId", {}},          {"productId", 2.5},
+        {"deviceName", {}},         {"deviceName", 3},
+        {"productName", 1},         {"deviceId", QStringLiteral("1")},
+        {"manufacturerName", true},
     };
     for (const auto& row : wrong) {
         QVariantMap map = fullMap();
@@ -122,17 +126,22 @@ std::vector<CallRow> callRows() {
     const UsbDevice device = UsbDevice::fromIdentifier(QStringLiteral("usb-1"));
     const Bytes data{1, 2, 3};
     return {
-        {"getDevices", [](TrezorUsbPlatform& p) { return devicesText(p.getDevices()); }, {},
+        {"getDevices",
+         [](TrezorUsbPlatform& p) { return devicesText(p.getDevices()); },
+         {},
          QStringLiteral("devices:")},
-        {"requestPermission", [device](TrezorUsbPlatform& p) { return truthText(p.requestPermission(device)); },
-         device.toMap(), QStringLiteral("false")},
+        {"requestPermission",
+         [device](TrezorUsbPlatform& p) { return truthText(p.requestPermission(device)); }, device.toMap(),
+         QStringLiteral("false")},
         {"open", [device](TrezorUsbPlatform& p) { return truthText(p.open(device)); }, device.toMap(),
          QStringLiteral("false")},
         {"close", [](TrezorUsbPlatform& p) { return truthText(p.close()); }, {}, QStringLiteral("false")},
         {"transferIn", [](TrezorUsbPlatform& p) { return reportText(p.transferIn()); },
-         QVariantMap{{QStringLiteral("length"), 64}, {QStringLiteral("timeout"), 2000}}, QStringLiteral("nothing")},
+         QVariantMap{{QStringLiteral("length"), 64}, {QStringLiteral("timeout"), 2000}},
+         QStringLiteral("nothing")},
         {"transferOut", [data](TrezorUsbPlatform& p) { return countText(p.transferOut(data)); },
-         QVariantMap{{QStringLiteral("data"), QByteArray("\x01\x02\x03", 3)}, {QStringLiteral("timeout"), 2000}},
+         QVariantMap{{QStringLiteral("data"), QByteArray("\x01\x02\x03", 3)},
+                     {QStringLiteral("timeout"), 2000}},
          QStringLiteral("-2")},
     };
 }
@@ -181,7 +190,8 @@ TEST_F(UsbChannelTest, HandlerErrorsArePlatformErrors) {
 TEST_F(UsbChannelTest, TheSharedInstanceReachesTheApplicationsMessenger) {
     setAppMessenger(&messenger);
     TrezorUsbPlatform::setInstance(nullptr);
-    handler.attached.push_back({qvtrezor::usbtest::usbDeviceMap(QStringLiteral("usb-1"), QStringLiteral("A")), {}, "T2T1"});
+    handler.attached.push_back(
+        {qvtrezor::usbtest::usbDeviceMap(QStringLiteral("usb-1"), QStringLiteral("A")), {}, "T2T1"});
     const std::vector<UsbDevice> devices = runTask(TrezorUsbTransport().listDevices());
     setAppMessenger(nullptr);
     ASSERT_EQ(devices.size(), 1u);

@@ -65,15 +65,19 @@ std::vector<Bytes> concat(std::vector<Bytes> a, const std::vector<Bytes>& b) {
 
 class UsbManagerTest : public ::testing::Test {
 protected:
-    void SetUp() override { TrezorUsbPlatform::setInstance(std::make_shared<MethodChannelTrezorUsb>(&messenger)); }
+    void SetUp() override {
+        TrezorUsbPlatform::setInstance(std::make_shared<MethodChannelTrezorUsb>(&messenger));
+    }
     void TearDown() override { TrezorUsbPlatform::setInstance(nullptr); }
 
     void attach(const QString& id, ScriptedUsbTrezors::Kind kind, std::string model = "T2T1") {
-        handler.attached.push_back({usbtest::usbDeviceMap(id, QStringLiteral("Device ") + id), kind, std::move(model)});
+        handler.attached.push_back(
+            {usbtest::usbDeviceMap(id, QStringLiteral("Device ") + id), kind, std::move(model)});
     }
     std::size_t callsOf(const char* method) const {
-        return std::size_t(std::count_if(handler.calls.begin(), handler.calls.end(),
-                                         [&](const auto& call) { return call.method == QLatin1String(method); }));
+        return std::size_t(std::count_if(handler.calls.begin(), handler.calls.end(), [&](const auto& call) {
+            return call.method == QLatin1String(method);
+        }));
     }
     void openFirstDevice() {
         attach(QStringLiteral("usb-1"), ScriptedUsbTrezors::Kind::versionOne);
@@ -122,7 +126,8 @@ TEST_F(UsbManagerTest, AListingProbesEachDeviceAndClassifiesItByItsAnswer) {
     ASSERT_FALSE(handler.written.empty());
     EXPECT_EQ(handler.written[0], v1Frame(0, Initialize{}.toBuffer()));
     // Permission and opening name the device by its identifier alone.
-    EXPECT_EQ(handler.calls[1].arguments, qv::trezor_usb::UsbDevice::fromIdentifier(QStringLiteral("usb-1")).toMap());
+    EXPECT_EQ(handler.calls[1].arguments,
+              qv::trezor_usb::UsbDevice::fromIdentifier(QStringLiteral("usb-1")).toMap());
 }
 
 TEST_F(UsbManagerTest, ASecondListingProbesOnlyNewDevicesAndKeepsUnpluggedOnes) {
@@ -238,8 +243,9 @@ TEST_F(UsbManagerTest, OneAcknowledgementBeforeATHPAnswerIsSkipped) {
     } rows[] = {
         {"answer alone", usbtest::thpReports(answer), answer, 0},
         {"ack, then answer", concat(usbtest::thpReports(ack), usbtest::thpReports(answer)), answer, 1},
-        {"two acks", concat(concat(usbtest::thpReports(ack), usbtest::thpReports(ack)), usbtest::thpReports(answer)),
-         ack, 1},
+        {"two acks",
+         concat(concat(usbtest::thpReports(ack), usbtest::thpReports(ack)), usbtest::thpReports(answer)), ack,
+         1},
     };
     openFirstDevice();
     const CrcValidator crc;
@@ -306,9 +312,13 @@ std::vector<EntryRow> entryRows() {
     return {
         {"listing", "getDevices", [](TrezorUsbManager& m) { return listed(m); }},
         {"connect permission", "requestPermission",
-         [](TrezorUsbManager& m) { return m.connect(TrezorDevice{"usb-1", "", ConnectionType::usb, {}}); }},
+         [](TrezorUsbManager& m) {
+             return m.connect(TrezorDevice{"usb-1", "", ConnectionType::usb, {}});
+         }},
         {"connect open", "open",
-         [](TrezorUsbManager& m) { return m.connect(TrezorDevice{"usb-1", "", ConnectionType::usb, {}}); }},
+         [](TrezorUsbManager& m) {
+             return m.connect(TrezorDevice{"usb-1", "", ConnectionType::usb, {}});
+         }},
         {"send write", "transferOut",
          [](TrezorUsbManager& m) { return m.sendRawOperation(TrezorDevice{}, operation, v1); }},
         {"send read", "transferIn",
@@ -330,7 +340,8 @@ TEST_F(UsbManagerTest, HandlerErrorsBecomeTrezorErrors) {
             EXPECT_EQ(error.code(), 7) << row.name;
             EXPECT_EQ(error.connectionType(), ConnectionType::usb) << row.name;
         }
-        handler.errors[QString::fromLatin1(row.method)] = {QStringLiteral("0"), QStringLiteral("connectionLost")};
+        handler.errors[QString::fromLatin1(row.method)] = {QStringLiteral("0"),
+                                                           QStringLiteral("connectionLost")};
         EXPECT_THROW(runTask(row.run(manager)), ConnectionLostException) << row.name;
     }
 }

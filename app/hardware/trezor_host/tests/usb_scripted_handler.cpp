@@ -46,16 +46,23 @@ QByteArray asByteArray(const Bytes& bytes) {
 } // namespace
 
 std::vector<Bytes> v1Reports(std::uint16_t type, const Bytes& payload) {
-    Bytes first{0x3F, 0x23, 0x23, std::uint8_t(type >> 8), std::uint8_t(type),
-                std::uint8_t(payload.size() >> 24), std::uint8_t(payload.size() >> 16),
-                std::uint8_t(payload.size() >> 8), std::uint8_t(payload.size())};
+    Bytes first{0x3F,
+                0x23,
+                0x23,
+                std::uint8_t(type >> 8),
+                std::uint8_t(type),
+                std::uint8_t(payload.size() >> 24),
+                std::uint8_t(payload.size() >> 16),
+                std::uint8_t(payload.size() >> 8),
+                std::uint8_t(payload.size())};
     std::size_t at = std::min(payload.size(), kReportSize - first.size());
     first.insert(first.end(), payload.begin(), payload.begin() + std::ptrdiff_t(at));
     std::vector<Bytes> reports{padded(std::move(first))};
     while (at < payload.size()) {
         const std::size_t take = std::min(payload.size() - at, kReportSize - 1);
         Bytes next{0x3F};
-        next.insert(next.end(), payload.begin() + std::ptrdiff_t(at), payload.begin() + std::ptrdiff_t(at + take));
+        next.insert(next.end(), payload.begin() + std::ptrdiff_t(at),
+                    payload.begin() + std::ptrdiff_t(at + take));
         reports.push_back(padded(std::move(next)));
         at += take;
     }
@@ -70,7 +77,8 @@ std::vector<Bytes> thpReports(const Bytes& frame) {
     while (at < frame.size()) {
         const std::size_t take = std::min(frame.size() - at, kReportSize - 3);
         Bytes next{0x80, frame[1], frame[2]};
-        next.insert(next.end(), frame.begin() + std::ptrdiff_t(at), frame.begin() + std::ptrdiff_t(at + take));
+        next.insert(next.end(), frame.begin() + std::ptrdiff_t(at),
+                    frame.begin() + std::ptrdiff_t(at + take));
         reports.push_back(padded(std::move(next)));
         at += take;
     }
@@ -109,9 +117,10 @@ QVariantMap usbDeviceMap(const QString& identifier, const QString& productName) 
 
 ScriptedUsbTrezors::ScriptedUsbTrezors(qv::channels::BinaryMessenger& messenger)
     : m_channel(QStringLiteral("trezor_usb_transport"), &messenger) {
-    m_channel.setMethodCallHandler([this](const qv::channels::MethodCall& call, qv::channels::MethodResult result) {
-        answer(call, std::move(result));
-    });
+    m_channel.setMethodCallHandler(
+        [this](const qv::channels::MethodCall& call, qv::channels::MethodResult result) {
+            answer(call, std::move(result));
+        });
 }
 
 ScriptedUsbTrezors::~ScriptedUsbTrezors() {

@@ -86,7 +86,8 @@ void reportIgnoredAcknowledgement() {
 }
 
 TrezorDevice probedDevice(const UsbDevice& usb, TrezorDeviceType type) {
-    return TrezorDevice{usb.identifier.toStdString(), usb.productName.toStdString(), ConnectionType::usb, type};
+    return TrezorDevice{usb.identifier.toStdString(), usb.productName.toStdString(), ConnectionType::usb,
+                        type};
 }
 
 } // namespace
@@ -173,7 +174,8 @@ QCoro::Task<void> TrezorUsbManager::close() {
     co_await std::move(closing);
 }
 
-QCoro::Task<void> TrezorUsbManager::send(TrezorRawOperation& operation, const TrezorTransformer& transformer) {
+QCoro::Task<void> TrezorUsbManager::send(TrezorRawOperation& operation,
+                                         const TrezorTransformer& transformer) {
     // Cutting the message into 64-byte reports is the handler's work.
     auto writing = m_transport.transferOut(operation.write());
     co_await std::move(writing);
