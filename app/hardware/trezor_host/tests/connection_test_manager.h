@@ -31,6 +31,8 @@ public:
 
     ConnectionType type = ConnectionType::usb;
     Device device;
+    // Sees every written frame first, answered or not.
+    std::function<void(const Bytes& frame)> onWrite;
     // When set, every answer waits for `release`.
     bool hold = false;
 
@@ -47,6 +49,8 @@ public:
                                        const TrezorTransformer& transformer) override {
         const Bytes frame = operation.write();
         written.push_back(frame);
+        if (onWrite)
+            onWrite(frame);
         if (!operation.awaitsAnswer())
             co_return;
         ++inFlight;
