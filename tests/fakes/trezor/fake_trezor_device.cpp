@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <tuple>
 
 namespace qvfaketrezor {
@@ -185,6 +186,8 @@ std::vector<Bytes> FakeTrezorThpDevice::handleThp(const ThpFrame& f)
         frames.push_back(thpFrame(static_cast<std::uint8_t>(0x20 | (ackBit << 3)), f.channel, {}));
 
     const auto base = static_cast<std::uint8_t>(f.control & 0xE7);
+    if ((script.failure || !script.prompts.empty()) && base != 0x04)
+        m_notes.push_back("a Failure or prompt answers only an encrypted message; script ignored");
     std::optional<Bytes> answer;
     if (script.transportError)
         answer = errorFrame(f.channel, *script.transportError);
@@ -338,8 +341,10 @@ Bytes FakeTrezorThpDevice::encrypted(Channel& channel, const ThpFrame& f, const 
         answer = {type::failure, encodeFailure(*script.failure)};
     else if (channel.prompts.active() && (messageType == type::buttonAck || messageType == type::passphraseAck))
         answer = channel.prompts.acknowledge(messageType, body, m_passphraseAcks);
-    else
+    else {
+        channel.prompts.cancel();
         answer = dispatch(channel, sessionId, messageType, body);
+    }
     if (!script.prompts.empty() && !script.failure)
         answer = channel.prompts.start(script.prompts, std::move(answer));
     const Bytes plaintext = concat({Bytes{sessionId, static_cast<std::uint8_t>(answer.first >> 8),

@@ -10,7 +10,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <set>
 
 namespace qvfaketrezor {
 
@@ -46,15 +45,14 @@ struct ReceivedRecord {
     std::uint8_t sessionId = 0;
 };
 
-class FakeTrezorThpDevice {
+class FakeTrezorThpDevice : public FakeTrezor {
 public:
     explicit FakeTrezorThpDevice(ThpDeviceOptions options = {});
-    ~FakeTrezorThpDevice();
+    ~FakeTrezorThpDevice() override;
     FakeTrezorThpDevice(const FakeTrezorThpDevice&) = delete;
     FakeTrezorThpDevice& operator=(const FakeTrezorThpDevice&) = delete;
 
-    // One packet (or a whole frame) the host wrote; the packets the device sends back, in order.
-    std::vector<Bytes> feed(ByteView packet);
+    std::vector<Bytes> feed(ByteView packet) override;
 
     // Faults for the next requests, one script per request, in order.
     void scriptNext(Script script) { m_scripts.push_back(std::move(script)); }
@@ -68,9 +66,8 @@ public:
     void setSkipCodeEntry(bool skip) { m_skipCodeEntry = skip; }
     // Forgets every channel, as after a restart; credentials stay.
     void forgetChannels();
-    // After a drop the device ignores input until the link is back.
-    bool linkDropped() const { return m_linkDropped; }
-    void restoreLink() { m_linkDropped = false; }
+    bool linkDropped() const override { return m_linkDropped; }
+    void restoreLink() override { m_linkDropped = false; }
 
     const Bytes& staticPublicKey() const { return m_staticPublic; }
     const Bytes& devicePropertiesBytes() const { return m_propertiesBytes; }
@@ -91,10 +88,6 @@ public:
 
 private:
     struct Channel;
-    struct Answer {
-        std::vector<Bytes> frames; // acknowledgements first, the answer last
-        bool isAnswer = true;
-    };
 
     std::vector<Bytes> handleThp(const ThpFrame& frame);
     std::vector<Bytes> handleV1(const V1Message& message);

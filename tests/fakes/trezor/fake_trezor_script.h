@@ -70,6 +70,8 @@ std::vector<Bytes> shapePackets(std::vector<Bytes> packets, const Script& script
 class PendingPrompts {
 public:
     bool active() const { return !m_prompts.empty(); }
+    // Another request replaces the one the prompts were raised for.
+    void cancel() { m_prompts.clear(); }
     // Holds `answer` and returns the first prompt.
     Reply start(std::vector<Prompt> prompts, Reply answer);
     // The host's acknowledgement of the current prompt: the next prompt or the held answer; a wrong
@@ -79,6 +81,17 @@ public:
 private:
     std::vector<Prompt> m_prompts;
     Reply m_answer;
+};
+
+// What the scripted transports hold: a device fed the packets a host writes.
+class FakeTrezor {
+public:
+    virtual ~FakeTrezor() = default;
+    // One packet (or a whole frame) the host wrote; the packets the device sends back, in order.
+    virtual std::vector<Bytes> feed(ByteView packet) = 0;
+    // After a scripted drop the device ignores input until the link is back.
+    virtual bool linkDropped() const = 0;
+    virtual void restoreLink() = 0;
 };
 
 } // namespace qvfaketrezor

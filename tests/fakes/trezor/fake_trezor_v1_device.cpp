@@ -40,8 +40,10 @@ std::vector<Bytes> FakeTrezorV1Device::feed(ByteView packet)
     else if (m_prompts.active() &&
              (message->v1->type == type::buttonAck || message->v1->type == type::passphraseAck))
         reply = m_prompts.acknowledge(message->v1->type, message->v1->payload, m_passphraseAcks);
-    else
+    else {
+        m_prompts.cancel();
         reply = answer(*message->v1);
+    }
     if (!script.prompts.empty() && !script.failure)
         reply = m_prompts.start(script.prompts, std::move(reply));
     return shapePackets(v1Packets(v1Frame(reply.first, reply.second), kUsbPacketSize), script, m_linkDropped);

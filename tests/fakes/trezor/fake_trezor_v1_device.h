@@ -10,14 +10,14 @@
 
 namespace qvfaketrezor {
 
-class FakeTrezorV1Device {
+class FakeTrezorV1Device : public FakeTrezor {
 public:
     explicit FakeTrezorV1Device(std::string internalModel = "T2T1", bool passphraseAlwaysOnDevice = false);
 
-    std::vector<Bytes> feed(ByteView packet);
+    std::vector<Bytes> feed(ByteView packet) override;
     void scriptNext(Script script) { m_scripts.push_back(std::move(script)); }
-    bool linkDropped() const { return m_linkDropped; }
-    void restoreLink() { m_linkDropped = false; }
+    bool linkDropped() const override { return m_linkDropped; }
+    void restoreLink() override { m_linkDropped = false; }
 
     // The session id of the last `Initialize` answer.
     const Bytes& sessionId() const { return m_sessionId; }
