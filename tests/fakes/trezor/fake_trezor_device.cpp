@@ -146,7 +146,7 @@ std::vector<Bytes> FakeTrezorThpDevice::handleV1(const V1Message& message)
     }
     // A device that speaks only THP refuses the older protocol.
     auto frame = v1Frame(type::failure, encodeFailure({kInvalidProtocol, "Invalid protocol"}));
-    return shapePackets(v1Packets(frame, kUsbPacketSize), script, m_linkDropped);
+    return packetsOf({std::move(frame)}, kUsbPacketSize, v1Packets, script, m_linkDropped);
 }
 
 std::vector<Bytes> FakeTrezorThpDevice::handleThp(const ThpFrame& f)
@@ -500,11 +500,7 @@ std::vector<Bytes> FakeTrezorThpDevice::deliver(std::vector<Bytes> frames, const
         return {};
     if (script.badCrc)
         frames.back().back() ^= 0xFF;
-    std::vector<Bytes> packets;
-    for (const auto& frame : frames)
-        for (auto& packet : thpPackets(frame, m_options.packetSize))
-            packets.push_back(std::move(packet));
-    return shapePackets(std::move(packets), script, m_linkDropped);
+    return packetsOf(std::move(frames), m_options.packetSize, thpPackets, script, m_linkDropped);
 }
 
 } // namespace qvfaketrezor

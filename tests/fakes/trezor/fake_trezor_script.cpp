@@ -45,33 +45,22 @@ Bytes encodeFeatures(const std::string& internalModel, bool passphraseAlwaysOnDe
     return bytesOf(features.SerializePartialAsString());
 }
 
-std::vector<Bytes> shapePackets(std::vector<Bytes> packets, const Script& script, bool& linkDropped)
+std::vector<Bytes> packetsOf(std::vector<Bytes> frames, std::size_t packetSize, Packetizer packetizer,
+                             const Script& script, bool& linkDropped)
 {
-    if (script.duplicatePackets) {
-        std::vector<Bytes> twice;
-        for (const auto& p : packets) {
-            twice.push_back(p);
-            twice.push_back(p);
+    std::vector<Bytes> packets;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const bool cut = script.dropMidAnswer && i + 1 == frames.size();
+        if (cut)
+            frames[i].resize(frames[i].size() / 2);
+        for (auto& packet : packetizer(frames[i], packetSize, !cut)) {
+            if (script.duplicatePackets)
+                packets.push_back(packet);
+            packets.push_back(std::move(packet));
         }
-        packets = std::move(twice);
     }
-    if (script.dropMidAnswer) {
-        std::size_t total = 0;
-        for (const auto& p : packets)
-            total += p.size();
-        std::size_t keep = total / 2;
-        std::vector<Bytes> cut;
-        for (auto& p : packets) {
-            if (keep == 0)
-                break;
-            if (p.size() > keep)
-                p.resize(keep);
-            keep -= p.size();
-            cut.push_back(std::move(p));
-        }
-        packets = std::move(cut);
+    if (script.dropMidAnswer)
         linkDropped = true;
-    }
     return packets;
 }
 

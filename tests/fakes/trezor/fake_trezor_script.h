@@ -63,8 +63,11 @@ Reply failureReply(int code, const std::string& message);
 Bytes encodeFeatures(const std::string& internalModel, bool passphraseAlwaysOnDevice,
                      const std::optional<Bytes>& sessionId);
 
-// Applies the script's packet faults: each packet twice, or half of the bytes and then `linkDropped`.
-std::vector<Bytes> shapePackets(std::vector<Bytes> packets, const Script& script, bool& linkDropped);
+using Packetizer = std::vector<Bytes> (*)(const Bytes& frame, std::size_t packetSize, bool pad);
+// The frames' packets under the script's packet faults: every packet twice, or the last frame cut after
+// half of its bytes (unpadded) and then `linkDropped`.
+std::vector<Bytes> packetsOf(std::vector<Bytes> frames, std::size_t packetSize, Packetizer packetizer,
+                             const Script& script, bool& linkDropped);
 
 // The prompts raised ahead of a held answer, answered one by one.
 class PendingPrompts {

@@ -46,7 +46,7 @@ std::vector<Bytes> FakeTrezorV1Device::feed(ByteView packet)
     }
     if (!script.prompts.empty() && !script.failure)
         reply = m_prompts.start(script.prompts, std::move(reply));
-    return shapePackets(v1Packets(v1Frame(reply.first, reply.second), kUsbPacketSize), script, m_linkDropped);
+    return packetsOf({v1Frame(reply.first, reply.second)}, kUsbPacketSize, v1Packets, script, m_linkDropped);
 }
 
 Reply FakeTrezorV1Device::answer(const V1Message& message)

@@ -26,7 +26,7 @@ std::uint32_t u32At(ByteView b, std::size_t at)
            std::uint32_t{b[at + 3]};
 }
 
-std::vector<Bytes> cut(const Bytes& frame, std::size_t packetSize, const Bytes& continuationHead)
+std::vector<Bytes> cut(const Bytes& frame, std::size_t packetSize, const Bytes& continuationHead, bool pad)
 {
     std::vector<Bytes> packets;
     std::size_t at = std::min(frame.size(), packetSize);
@@ -39,8 +39,9 @@ std::vector<Bytes> cut(const Bytes& frame, std::size_t packetSize, const Bytes& 
         at += take;
         packets.push_back(std::move(packet));
     }
-    for (auto& packet : packets)
-        packet.resize(packetSize, 0);
+    if (pad)
+        for (auto& packet : packets)
+            packet.resize(packetSize, 0);
     return packets;
 }
 
@@ -78,12 +79,15 @@ Bytes v1Frame(std::uint16_t messageType, ByteView payload)
     return out;
 }
 
-std::vector<Bytes> thpPackets(const Bytes& frame, std::size_t packetSize)
+std::vector<Bytes> thpPackets(const Bytes& frame, std::size_t packetSize, bool pad)
 {
-    return cut(frame, packetSize, Bytes{0x80, frame.at(1), frame.at(2)});
+    return cut(frame, packetSize, Bytes{0x80, frame.at(1), frame.at(2)}, pad);
 }
 
-std::vector<Bytes> v1Packets(const Bytes& frame, std::size_t packetSize) { return cut(frame, packetSize, Bytes{0x3F}); }
+std::vector<Bytes> v1Packets(const Bytes& frame, std::size_t packetSize, bool pad)
+{
+    return cut(frame, packetSize, Bytes{0x3F}, pad);
+}
 
 std::optional<HostMessage> PacketAssembler::take(ByteView packet, std::vector<std::string>& notes)
 {

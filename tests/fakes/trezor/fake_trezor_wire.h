@@ -27,10 +27,10 @@ Bytes thpFrame(std::uint8_t control, std::uint16_t channel, ByteView payload);
 // 0x3F 0x23 0x23, message type, payload length, payload.
 Bytes v1Frame(std::uint16_t messageType, ByteView payload);
 
-// Packets of exactly `packetSize` bytes, the last zero-padded. A THP continuation carries 0x80 and the
-// channel; a version-1 continuation carries 0x3F.
-std::vector<Bytes> thpPackets(const Bytes& frame, std::size_t packetSize);
-std::vector<Bytes> v1Packets(const Bytes& frame, std::size_t packetSize);
+// Packets of `packetSize` bytes, the last zero-padded unless `pad` is false. A THP continuation carries
+// 0x80 and the channel; a version-1 continuation carries 0x3F.
+std::vector<Bytes> thpPackets(const Bytes& frame, std::size_t packetSize, bool pad = true);
+std::vector<Bytes> v1Packets(const Bytes& frame, std::size_t packetSize, bool pad = true);
 
 struct ThpFrame {
     std::uint8_t control = 0;

@@ -186,7 +186,8 @@ TEST(FakeTrezorThp, ScriptedAnswersAndChannelErrors)
     const Bytes allocationFrame = allocation.write(allocationWriter);
     const auto cut = q.device.feed(allocationFrame);
     ASSERT_EQ(cut.size(), 1u);
-    EXPECT_EQ(cut[0].size(), fake::kBlePacketSize / 2);
+    EXPECT_EQ(cut[0].size(), (9 + 10 + q.device.devicePropertiesBytes().size()) / 2); // half the frame, unpadded
+    EXPECT_FALSE(isComplete(TrezorDecoder::decodePackage(cut[0])));
     EXPECT_TRUE(q.device.linkDropped());
     EXPECT_TRUE(q.device.feed(allocationFrame).empty());
     q.device.restoreLink();
