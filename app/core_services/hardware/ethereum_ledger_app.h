@@ -1,6 +1,5 @@
 #pragma once
-// Stands in for the Ledger Ethereum app client until it exists: what the EVM signers and account
-// discovery ask of it; no APDU framing or status-word texts are here, and none is made until the
+// What the EVM signers and account discovery ask of the Ledger Ethereum app; none is made until a
 // device client registers how (`setMaker`).
 
 #include "core_services/hardware/ledger_connection.h"
@@ -16,16 +15,14 @@
 
 namespace qv {
 
-struct LedgerEthAppConfig {
-    std::string version;
-    bool arbitraryDataEnabled = false;
-};
+// Nothing of the app's configuration reply is read.
+struct EthereumAppConfig {};
 
 class EthereumLedgerApp {
 public:
     virtual ~EthereumLedgerApp() = default;
 
-    virtual QCoro::Task<LedgerEthAppConfig> getAppConfig() = 0;
+    virtual QCoro::Task<EthereumAppConfig> getAppConfig() = 0;
     // The account of a path; its first entry is the address ("0x" and 40 hex digits).
     virtual QCoro::Task<std::vector<std::string>> getAccounts(std::string path) = 0;
     // An unsigned payload at the client's path: one v byte, then r and s of 32 bytes each.

@@ -108,7 +108,7 @@ std::string EvmDeviceKeys::addressAt(const std::string& path) const {
 
 // --- Ledger ---------------------------------------------------------------------------------------
 
-QCoro::Task<Bytes> FakeEvmLedger::sendOperation(ExchangeOperation) {
+QCoro::Task<Bytes> FakeEvmLedger::exchange(Bytes) {
     refuse(QStringLiteral("raw frames are not spoken here"));
     co_return Bytes{};
 }
@@ -121,9 +121,9 @@ void FakeEvmLedger::installAppMaker() {
     });
 }
 
-QCoro::Task<LedgerEthAppConfig> FakeEthereumLedgerApp::getAppConfig() {
+QCoro::Task<EthereumAppConfig> FakeEthereumLedgerApp::getAppConfig() {
     m_log->requests.push_back("getAppConfig");
-    co_return LedgerEthAppConfig{"1.10.4", false};
+    co_return EthereumAppConfig{};
 }
 
 QCoro::Task<std::vector<std::string>> FakeEthereumLedgerApp::getAccounts(std::string path) {

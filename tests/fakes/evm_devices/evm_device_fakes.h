@@ -38,7 +38,7 @@ public:
     FakeEthereumLedgerApp(std::string path, std::shared_ptr<EvmDeviceLog> log)
         : m_path(std::move(path)), m_log(std::move(log)) {}
 
-    QCoro::Task<LedgerEthAppConfig> getAppConfig() override;
+    QCoro::Task<EthereumAppConfig> getAppConfig() override;
     QCoro::Task<std::vector<std::string>> getAccounts(std::string path) override;
     QCoro::Task<qvcommon::Bytes> signTransaction(qvcommon::Bytes payload) override;
     QCoro::Task<qvcommon::Bytes> signMessage(qvcommon::Bytes message) override;
@@ -54,9 +54,12 @@ private:
 class FakeEvmLedger final : public LedgerConnection {
 public:
     std::shared_ptr<EvmDeviceLog> log = std::make_shared<EvmDeviceLog>();
-    // The fake answers through its app client, never in raw frames.
-    QCoro::Task<qvcommon::Bytes> sendOperation(ExchangeOperation operation) override;
     static void installAppMaker();
+
+protected:
+    // The fake answers through its app client, never in raw frames.
+    QCoro::Task<qvcommon::Bytes> exchange(qvcommon::Bytes apdu) override;
+    void close() override {}
 };
 
 class FakeEvmBitbox final : public BitboxManager {
