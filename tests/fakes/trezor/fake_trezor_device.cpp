@@ -77,6 +77,7 @@ struct FakeTrezorThpDevice::Channel {
     bool knownHost = false;
     bool codeEntryPassed = false;
     bool paired = false;
+    bool pairingRequested = false;
     Bytes codeSecret, revealedSecret, cpacePrivate;
     bool commitmentSent = false;
     std::set<std::uint8_t> sessions;
@@ -364,6 +365,7 @@ Reply FakeTrezorThpDevice::dispatch(Channel& channel, std::uint8_t sessionId, st
         if (!parse(request, body))
             return failureReply(kDataError, "Malformed message");
         m_pairingRequest = std::make_pair(request.host_name(), request.app_name());
+        channel.pairingRequested = true;
         return {type::thpPairingRequestApproved, {}};
     }
     case type::thpSelectMethod: {
@@ -374,6 +376,8 @@ Reply FakeTrezorThpDevice::dispatch(Channel& channel, std::uint8_t sessionId, st
         const bool offered =
             std::find(m_options.pairingMethods.begin(), m_options.pairingMethods.end(), method) !=
             m_options.pairingMethods.end();
+        if (!channel.pairingRequested)
+            return failureReply(kUnexpectedMessage, "No pairing request");
         if (method != 2 || !offered)
             return failureReply(kDataError, "Unsupported pairing method");
         if (channel.knownHost || m_skipCodeEntry) {

@@ -4,6 +4,13 @@
 // reveal) with the code it shows readable by the test, credentials issued and recognised later, sessions
 // and `GetFeatures`. Synchronous: feed it a packet the host wrote, it returns the packets it answers.
 // Over USB it answers a version-1 message with `Failure` code 17.
+// Like a device it refuses: a frame with a bad CRC (dropped), a frame on an unknown channel (error
+// frame), a tag that does not verify (error frame); a method selection before a pairing request; a
+// credential request or an end of pairing before the code was proven or a credential recognised; a
+// credential another device issued or for another host key; sessions and `GetFeatures` before the
+// pairing ended (Failure 1); `GetFeatures` on an unknown session (Failure 16). Departures a device
+// would let pass (sequence or acknowledgement bits, stray packets) are answered as usual and listed
+// in `notes()`.
 
 #include "fake_trezor_script.h"
 

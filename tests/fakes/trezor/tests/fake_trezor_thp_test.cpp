@@ -142,6 +142,19 @@ TEST(FakeTrezorThp, CodeEntryFaultsEndWithTheirErrors)
         host.handshake();
         EXPECT_EQ(errorOf([&] { host.pairWithCode(c.typed); }), c.error);
     }
+
+    // Out of order, as a device refuses it.
+    fake::FakeTrezorThpDevice device;
+    Host host(device);
+    host.handshake();
+    const std::vector<std::pair<TrezorMessageType, std::string>> refused = {
+        {TrezorMessageType::thpSelectMethod, "TrezorFailureException(1, No pairing request)"},
+        {TrezorMessageType::thpEndRequest, "TrezorFailureException(1, Host not paired)"},
+        {TrezorMessageType::getFeatures, "TrezorFailureException(1, Channel not paired)"},
+    };
+    for (const auto& [type, error] : refused)
+        EXPECT_EQ(errorOf([&] { host.call(type, ThpSelectMethod{ThpPairingMethod::CodeEntry}.toBuffer()); }), error);
+    EXPECT_TRUE(device.notes().empty());
 }
 
 TEST(FakeTrezorThp, ScriptedAnswersAndChannelErrors)
