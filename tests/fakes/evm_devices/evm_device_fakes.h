@@ -54,12 +54,9 @@ private:
 class FakeEvmLedger final : public LedgerConnection {
 public:
     std::shared_ptr<EvmDeviceLog> log = std::make_shared<EvmDeviceLog>();
-    static void installAppMaker();
-
-protected:
     // The fake answers through its app client, never in raw frames.
-    QCoro::Task<qvcommon::Bytes> exchange(qvcommon::Bytes apdu) override;
-    void close() override {}
+    QCoro::Task<qvcommon::Bytes> sendOperation(ExchangeOperation operation) override;
+    static void installAppMaker();
 };
 
 class FakeEvmBitbox final : public BitboxManager {
