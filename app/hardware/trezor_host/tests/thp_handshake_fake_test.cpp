@@ -3,6 +3,7 @@
 #include "thp_pairing_device_link.h"
 
 #include "hardware/trezor_host/crypto/thp_crypto.h"
+#include "hardware/trezor_host/messages/trezor_exception.h"
 #include "hardware/trezor_host/thp/thp_handshake.h"
 #include "qvcommon/encoding.h"
 
@@ -63,6 +64,19 @@ TEST(ThpHandshakeFake, WithoutCredentialsTheCompletionWaitsItsPauseAndCarriesAnE
     const auto& keys = *state->handshakeCredentials;
     EXPECT_EQ(keys.hostStaticPublicKey, getCurve25519KeyPair(*keys.hostStaticPrivateKey).publicKey);
     EXPECT_TRUE(device.notes().empty()) << device.notes().front();
+}
+
+TEST(ThpHandshakeFake, ALockedDeviceEndsTheHandshakeWithItsChannelError) {
+    FakeTrezorThpDevice device;
+    Link link(device);
+    auto state = allocated(link);
+    device.setLocked(true);
+    auto outcome = start(thpHandshake(link.connection, state, &link.clock));
+    ASSERT_TRUE(outcome->done);
+    EXPECT_EQ(outcome->errorText(), TrezorChannelException(TrezorChannelError::deviceLocked).toString());
+    EXPECT_EQ(state->phase, ThpPhase::handshake);
+    EXPECT_EQ(link.clock.pendingCount(), 0u);
+    EXPECT_FALSE(link.connection.cancelPending());
 }
 
 TEST(ThpHandshakeFake, TheKeyScheduleNeedsTheAllocationsMaterial) {

@@ -1,7 +1,9 @@
 #pragma once
 // Makes an open connection to a THP device a usable, paired channel: allocation, handshake and, for a
 // host the device does not trust yet, code-entry pairing (commitment, CPace, reveal); then the
-// credentials that let later connections skip the code, and sessions.
+// credentials that let later connections skip the code, and sessions. A THP client calls
+// `getThpChannel` first in its `createChannel`, opens its sessions with `thpCreateSession` and asks for an
+// autoconnect credential with `getThpCredentials(…, true)`.
 
 #include "hardware/trezor_host/client/trezor_passphrase.h"
 #include "hardware/trezor_host/connection/trezor_connection.h"
