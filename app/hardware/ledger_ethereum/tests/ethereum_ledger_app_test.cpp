@@ -4,20 +4,16 @@
 
 #include "hardware/ledger_ethereum/ethereum_ledger_app.h"
 #include "hardware/ledger_ethereum/ledger_ethereum_endpoints.h"
+#include "crypto_asset_list.h"
 
 #include "psbt/bip_path.h"
 #include "qvcommon/encoding.h"
 #include "qvcommon/hash.h"
 #include "qvcommon/secp256k1.h"
 
-#include <http/fake_http_server.h>
 #include <ledger/ethereum_app.h>
 #include <ledger/fake_ledger.h>
 #include <run_task.h>
-#include <test_certificate.h>
-
-#include <QJsonArray>
-#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -29,58 +25,8 @@ using qvcommon::toHex;
 using test::runTask;
 
 const Bytes kSeed = fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
-// The list's signing key of these tests; the fake device trusts its public key.
-const Bytes kListKey = fromHex("1111111111111111111111111111111111111111111111111111111111111111");
 const char* kPath = "m/44'/60'/0'/0/0";
 const std::string kUsdc = "0xa0b86991c6218b36c1d19d4a2e9eb0ce3606eb48";
-
-// The crypto-asset list over TLS: the body per request path, the requests kept.
-class CryptoAssetList : public test::FakeHttpServer {
-public:
-    CryptoAssetList() {
-        const auto& certificate = test::loopbackCertificate();
-        useTls(certificate.certificate, certificate.key);
-    }
-    std::map<QByteArray, QByteArray> bodies;
-    std::vector<QByteArray> targets;
-
-protected:
-    void handle(const test::FakeHttpRequest& request, Respond respond, QTcpSocket*) override {
-        targets.push_back(request.target);
-        const auto found = bodies.find(request.target);
-        if (found == bodies.end())
-            respond(404, "application/json", R"({"error":"not found"})");
-        else
-            respond(200, "application/json", found->second);
-    }
-};
-
-Bytes signedRecord(const std::string& ticker, const Bytes& contract, std::uint32_t decimals, std::uint32_t chainId) {
-    const Bytes signature = test::signTokenDescription(kListKey, ticker, contract, decimals, chainId);
-    Bytes r;
-    r.reserve(1 + ticker.size() + contract.size() + 8 + signature.size());
-    r.push_back(std::uint8_t(ticker.size()));
-    r.insert(r.end(), ticker.begin(), ticker.end());
-    r.insert(r.end(), contract.begin(), contract.end());
-    for (std::uint32_t v : {decimals, chainId})
-        for (int shift = 24; shift >= 0; shift -= 8)
-            r.push_back(std::uint8_t(v >> shift));
-    r.insert(r.end(), signature.begin(), signature.end());
-    return r;
-}
-
-// The list's body: a JSON text holding the Base64 of the length-prefixed records.
-QByteArray listBody(const std::vector<Bytes>& records) {
-    QByteArray all;
-    for (const Bytes& r : records) {
-        const std::uint32_t n = std::uint32_t(r.size());
-        all.append(char(n >> 24)).append(char(n >> 16)).append(char(n >> 8)).append(char(n));
-        all.append(reinterpret_cast<const char*>(r.data()), qsizetype(r.size()));
-    }
-    const QJsonDocument wrapped(QJsonArray{QString::fromLatin1(all.toBase64())});
-    const QByteArray array = wrapped.toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
-}
 
 // The address that signed a hash: "0x" and 40 lower-case hex digits.
 std::string signer(const Bytes& vrs, std::uint8_t recovery, const qvcommon::Hash256& hash) {
