@@ -128,9 +128,9 @@ TEST_F(BitboxWalletsTest, EthereumAccountsAndSignaturesReachTheEvmSignerInItsOrd
 
     // A legacy list on chain 1337 and a type 2 payload; the device signs what it is sent, the type byte
     // of a type 2 transaction put back.
-    const Bytes legacy = qvcommon::fromHex("e5808504a817c80082520894" "3535353535353535353535353535353535353535"
+    const Bytes legacy = qvcommon::fromHex("ee808504a817c80082520894" "3535353535353535353535353535353535353535"
                                            "880de0b6b3a764000080820539" "8080");
-    const Bytes typed = qvcommon::fromHex("02e7820539808504a817c8008504a817c80082520894"
+    const Bytes typed = qvcommon::fromHex("02eb820539808504a817c8008504a817c80082520894"
                                           "3535353535353535353535353535353535353535" "0180c0");
     for (const auto& [payload, eip1559] : {std::pair{legacy, false}, std::pair{typed, true}}) {
         const Bytes expected = qvcommon::secp256k1::signRecoverable(privateKey, qvcommon::keccak256(payload));
