@@ -92,11 +92,11 @@ Bytes LedgerConnection::transformed(const std::vector<Bytes>& replies, const Led
     return joined;
 }
 
-QCoro::Task<void> LedgerConnection::disconnect() {
+void LedgerConnection::disconnect() {
     if (m_disconnected)
-        co_return;
+        return;
     m_disconnected = true;
-    co_await close();
+    close();
 }
 
 } // namespace qv

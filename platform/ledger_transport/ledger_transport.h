@@ -103,16 +103,17 @@ public:
         co_return operation.read(data);
     }
 
-    QCoro::Task<void> disconnect();
+    // Closes the link; nothing is sent over it afterwards.
+    void disconnect();
     bool isDisconnected() const { return m_disconnected; }
     const LedgerDevice& device() const { return m_device; }
 
 protected:
-    explicit LedgerConnection(LedgerDevice device) : m_device(std::move(device)) {}
+    explicit LedgerConnection(LedgerDevice device = {}) : m_device(std::move(device)) {}
     // One APDU to the device and its reply, status word included; an empty reply is a device that
     // answered nothing.
     virtual QCoro::Task<qvcommon::Bytes> exchange(qvcommon::Bytes apdu) = 0;
-    virtual QCoro::Task<void> close() = 0;
+    virtual void close() = 0;
     // The link went away on its own (unplugged, out of range).
     void markDisconnected() { m_disconnected = true; }
 

@@ -2,7 +2,7 @@
 // What the EVM signers and account discovery ask of the Ledger Ethereum app; none is made until a
 // device client registers how (`setMaker`).
 
-#include "core_services/hardware/ledger_connection.h"
+#include "ledger_transport/ledger_transport.h"
 #include "qvcommon/bytes.h"
 
 #include <QCoroTask>

@@ -7,7 +7,7 @@
 #include "core/output_info.h"
 #include "core/transaction_priority.h"
 #include "core/wallet_credentials.h"
-#include "core_services/hardware/ledger_connection.h"
+#include "ledger_transport/ledger_transport.h"
 #include "core_services/hardware/trezor_monero.h"
 
 #include <QCoroTask>

@@ -1,5 +1,7 @@
 #include "wallets/monero/monero_ledger.h"
 
+#include "hardware/ledger_bitcoin/exchange_operation.h"
+
 #include "core_services/print_v.h"
 #include "wallets/monero/drazmel.h"
 
@@ -228,7 +230,9 @@ std::optional<QString> lastLedgerInstruction() {
 }
 
 QCoro::Task<qvcommon::Bytes> exchange(std::shared_ptr<LedgerConnection> connection, qvcommon::Bytes command) {
-    qvcommon::Bytes reply = co_await connection->sendOperation(ExchangeOperation(std::move(command)));
+    ExchangeOperation operation(std::move(command));
+    auto sent = connection->sendOperation(operation);
+    qvcommon::Bytes reply = co_await std::move(sent);
     co_return reply;
 }
 

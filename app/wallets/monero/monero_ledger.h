@@ -5,7 +5,7 @@
 // the reply back. One relay is registered at a time, and every command is answered: a failed exchange
 // with an error status word, so the library's wait always ends.
 
-#include "core_services/hardware/ledger_connection.h"
+#include "ledger_transport/ledger_transport.h"
 #include "qvcommon/bytes.h"
 
 #include <QCoroTask>

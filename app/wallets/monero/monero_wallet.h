@@ -9,7 +9,7 @@
 #include "core/unspent_coins_info.h"
 #include "core/unspent_coins_store.h"
 #include "core/wallet_base.h"
-#include "core_services/hardware/ledger_connection.h"
+#include "ledger_transport/ledger_transport.h"
 #include "wallets/monero/monero_coins.h"
 #include "wallets/monero/monero_credentials.h"
 #include "wallets/monero/monero_transaction_history.h"

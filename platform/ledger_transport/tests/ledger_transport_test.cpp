@@ -149,7 +149,7 @@ TEST(LedgerInterface, ScansListsAndDisconnectsByLinkKind) {
     EXPECT_TRUE(runTask(usb->getConnectedDevices()).empty());
     EXPECT_THROW(runTask(usb->connect(bleDevice->record())), LedgerTransportError);
 
-    runTask(connection->disconnect());
+    connection->disconnect();
     EXPECT_TRUE(connection->isDisconnected());
     EXPECT_EQ(states, (std::vector<LedgerDeviceState>{LedgerDeviceState::connected,
                                                       LedgerDeviceState::disconnected}));
@@ -159,7 +159,7 @@ TEST(LedgerInterface, ScansListsAndDisconnectsByLinkKind) {
     std::vector<LedgerDeviceState> usbStates;
     auto usbWatch = usb->deviceStateChanges("usb-1", [&](LedgerDeviceState s) { usbStates.push_back(s); });
     auto usbConnection = runTask(usb->connect(backend.find("usb-1")->record()));
-    runTask(usbConnection->disconnect());
+    usbConnection->disconnect();
     EXPECT_TRUE(usbStates.empty());
 }
 

@@ -108,7 +108,7 @@ std::string EvmDeviceKeys::addressAt(const std::string& path) const {
 
 // --- Ledger ---------------------------------------------------------------------------------------
 
-QCoro::Task<Bytes> FakeEvmLedger::sendOperation(ExchangeOperation) {
+QCoro::Task<Bytes> FakeEvmLedger::exchange(Bytes) {
     refuse(QStringLiteral("raw frames are not spoken here"));
     co_return Bytes{};
 }

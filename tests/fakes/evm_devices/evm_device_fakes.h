@@ -54,9 +54,12 @@ private:
 class FakeEvmLedger final : public LedgerConnection {
 public:
     std::shared_ptr<EvmDeviceLog> log = std::make_shared<EvmDeviceLog>();
-    // The fake answers through its app client, never in raw frames.
-    QCoro::Task<qvcommon::Bytes> sendOperation(ExchangeOperation operation) override;
     static void installAppMaker();
+
+protected:
+    // The fake answers through its app client, never in raw frames.
+    QCoro::Task<qvcommon::Bytes> exchange(qvcommon::Bytes apdu) override;
+    void close() override {}
 };
 
 class FakeEvmBitbox final : public BitboxManager {

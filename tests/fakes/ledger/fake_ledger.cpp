@@ -111,10 +111,7 @@ protected:
         co_return reply;
     }
 
-    QCoro::Task<void> close() override {
-        m_device->setConnected(false);
-        co_return;
-    }
+    void close() override { m_device->setConnected(false); }
 
 private:
     std::shared_ptr<FakeLedgerDevice> m_device;

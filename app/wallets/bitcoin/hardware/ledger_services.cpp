@@ -17,7 +17,7 @@ const std::string kLitecoinHrp = "ltc";
 
 // Key sources for account discovery, made outside any coroutine so that nothing in them refers to a
 // coroutine's own variables.
-AccountKeySource xpubSource(std::shared_ptr<BitcoinLedgerApp> app) {
+AccountKeySource xpubSource(std::shared_ptr<ledger_bitcoin::BitcoinLedgerApp> app) {
     return [app](std::string path) { return app->getXPubKey(path); };
 }
 
@@ -39,32 +39,11 @@ QCoro::Task<Bytes> BitcoinLedgerService::getMasterFingerprint() {
     co_return co_await m_app->getMasterFingerprint();
 }
 
-LedgerWalletPolicy BitcoinLedgerService::nativeSegwitPolicy(const Bytes& fingerprint,
-                                                            const std::string& hardenedPath,
-                                                            const std::string& xpub) {
-    // "[fingerprint/origin]xpub/**", the origin written without the leading "m".
-    std::string key = "[";
-    key.append(qvcommon::toHex(fingerprint)).append(std::string_view(hardenedPath).substr(1));
-    key.append("]").append(xpub).append("/**");
-    return {"", "wpkh(@0)", {key}};
-}
-
 QCoro::Task<Bytes> BitcoinLedgerService::signTransaction(QString psbtBase64) {
+    // The app registers its account's policy, signs, finalizes and extracts.
     qvcommon::PsbtV2 psbt = psbtV2FromBase64(psbtBase64);
-    const std::string hardened =
-        qvcommon::BIPPath::fromString(m_app->derivationPath).toHardenedBIPPath().toString();
-    const std::string xpub = co_await m_app->getXPubKey(hardened);
-    const Bytes fingerprint = co_await m_app->getMasterFingerprint();
-    LedgerWalletPolicy policy = nativeSegwitPolicy(fingerprint, hardened, xpub);
-    const auto signatures = co_await m_app->signPsbt(psbt, std::move(policy));
-    for (const LedgerPartialSignature& s : signatures) {
-        if (s.pubkey.size() == 32)
-            psbt.setInputTapKeySig(s.inputIndex, s.signature);
-        else
-            psbt.setInputPartialSig(s.inputIndex, s.pubkey, s.signature);
-    }
-    qvcommon::finalize(psbt);
-    co_return qvcommon::extract(psbt);
+    auto signing = m_app->signPsbt(psbt);
+    co_return co_await std::move(signing);
 }
 
 QCoro::Task<Bytes> BitcoinLedgerService::signMessage(Bytes message,

@@ -4,7 +4,8 @@
 
 #include "wallets/bitcoin/hardware/bitcoin_hardware_wallet_service.h"
 
-#include "core_services/hardware/bitcoin_ledger_app.h"
+#include "hardware/ledger_bitcoin/bitcoin_ledger_app.h"
+
 #include "core_services/hardware/litecoin_ledger_app.h"
 
 #include <memory>
@@ -13,7 +14,8 @@ namespace qv::btc {
 
 class BitcoinLedgerService : public HardwareWalletService, public BitcoinHardwareWalletService {
 public:
-    explicit BitcoinLedgerService(std::shared_ptr<BitcoinLedgerApp> app) : m_app(std::move(app)) {}
+    explicit BitcoinLedgerService(std::shared_ptr<ledger_bitcoin::BitcoinLedgerApp> app)
+        : m_app(std::move(app)) {}
 
     QCoro::Task<std::vector<HardwareAccountData>> getAvailableAccounts(int index = 0) override;
     QCoro::Task<qvcommon::Bytes> getMasterFingerprint() override;
@@ -24,12 +26,8 @@ public:
     // every signing.
     void setAccountDerivationPath(const std::string& path) { m_app->derivationPath = path; }
 
-    // The native segwit policy of the app's account: wpkh(@0) over "[fp/path]xpub/**".
-    static LedgerWalletPolicy nativeSegwitPolicy(const qvcommon::Bytes& fingerprint,
-                                                 const std::string& hardenedPath, const std::string& xpub);
-
 private:
-    std::shared_ptr<BitcoinLedgerApp> m_app;
+    std::shared_ptr<ledger_bitcoin::BitcoinLedgerApp> m_app;
 };
 
 class LitecoinLedgerService : public LitecoinDeviceService {

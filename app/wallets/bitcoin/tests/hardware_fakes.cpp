@@ -10,6 +10,7 @@
 #include "qvcommon/encoding.h"
 #include "qvcommon/hash.h"
 #include "qvcommon/secp256k1.h"
+#include "run_task.h"
 
 #include <QByteArray>
 
@@ -30,10 +31,10 @@ std::string SoftwareKeys::firstAddress(const std::string& accountPath, const std
         hrp, 0, qvcommon::hash160(root.derivePath(accountPath + "/0/0").publicKey()));
 }
 
-std::vector<LedgerPartialSignature> SoftwareKeys::signPsbt(const qvcommon::PsbtV2& psbt) const {
+std::vector<SoftwareSignature> SoftwareKeys::signPsbt(const qvcommon::PsbtV2& psbt) const {
     const btc::Transaction tx = btc::Transaction::parse(qvcommon::extractUnsignedTX(psbt));
     btc::SignatureHasher hasher(tx);
-    std::vector<LedgerPartialSignature> out;
+    std::vector<SoftwareSignature> out;
     for (std::size_t i = 0; i < tx.inputs.size(); ++i) {
         for (const Bytes& pubkey : psbt.getInputKeyDatas(i, qvcommon::PSBTIn::bip32Derivation)) {
             const auto derivation = *psbt.getInputBip32Derivation(i, pubkey);
@@ -58,31 +59,36 @@ std::vector<LedgerPartialSignature> SoftwareKeys::signPsbt(const qvcommon::PsbtV
 
 // --- Ledger ---------------------------------------------------------------------------------------
 
-QCoro::Task<Bytes> FakeBitcoinLedgerApp::getMasterFingerprint() {
-    ++fingerprintRequests;
-    co_return keys.fingerprint();
+FakeBitcoinLedger::FakeBitcoinLedger()
+    : device(backend.addDevice({"usb-1", "Nano S Plus", LedgerConnectionType::usb})),
+      bitcoin(std::make_shared<FakeBitcoinApp>(keys.root)) {
+    device->installApp("Bitcoin", bitcoin);
+    device->openApp("Bitcoin");
+    auto usb = backend.createUsb();
+    app = std::make_shared<ledger_bitcoin::BitcoinLedgerApp>(runTask(usb->connect(device->record())));
 }
 
-QCoro::Task<std::string> FakeBitcoinLedgerApp::getXPubKey(std::string path) {
-    co_return keys.xpub(path);
+int FakeBitcoinLedger::fingerprintRequests() const {
+    int n = 0;
+    for (const auto& e : device->exchanges())
+        n += e.apdu.size() >= 2 && e.apdu[0] == 0xE1 && e.apdu[1] == 0x05;
+    return n;
 }
 
-QCoro::Task<Bytes> FakeBitcoinLedgerApp::signMessage(Bytes message, std::optional<std::string> path) {
-    messagePaths.push_back(path.value_or(derivationPath));
-    co_return qvcommon::secp256k1::signCompact(keys.root.derivePath(messagePaths.back()).privateKey(),
-                                               qvcommon::sha256(message));
-}
-
-QCoro::Task<std::vector<LedgerPartialSignature>> FakeBitcoinLedgerApp::signPsbt(qvcommon::PsbtV2 psbt,
-                                                                                LedgerWalletPolicy policy) {
-    policies.push_back(policy);
-    // The app signs only under a policy whose key is its own account key.
-    const std::string account = qvcommon::BIPPath::fromString(derivationPath).toHardenedBIPPath().toString();
-    const std::string ownKey =
-        "[" + qvcommon::toHex(keys.fingerprint()) + account.substr(1) + "]" + keys.xpub(account) + "/**";
-    if (policy.descriptorTemplate != "wpkh(@0)" || policy.keys != std::vector<std::string>{ownKey})
-        throw QovaException(QStringLiteral("Ledger: the wallet policy is not registered"));
-    co_return keys.signPsbt(psbt);
+std::vector<std::string> FakeBitcoinLedger::messagePaths() const {
+    std::vector<std::string> out;
+    for (const auto& e : device->exchanges()) {
+        if (e.apdu.size() < 6 || e.apdu[0] != 0xE1 || e.apdu[1] != 0x10)
+            continue;
+        std::vector<std::uint32_t> levels;
+        for (std::size_t k = 0; k < e.apdu[5] && 6 + 4 * k + 4 <= e.apdu.size(); ++k) {
+            const std::uint8_t* p = e.apdu.data() + 6 + 4 * k;
+            levels.push_back(std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
+                             std::uint32_t{p[2]} << 8 | p[3]);
+        }
+        out.push_back(pathText(levels));
+    }
+    return out;
 }
 
 QCoro::Task<LedgerAppConfig> FakeLitecoinLedgerApp::getAppConfig() {
@@ -151,7 +157,7 @@ QCoro::Task<std::string> FakeBitbox::signBTCPsbt(int coin, std::string psbtBase6
     receivedPsbts.push_back(psbtBase64);
     // The device reads version 0 only.
     qvcommon::PsbtV2 psbt = btc::psbtV0FromBase64(QString::fromStdString(psbtBase64));
-    for (const LedgerPartialSignature& s : keys.signPsbt(psbt))
+    for (const SoftwareSignature& s : keys.signPsbt(psbt))
         psbt.setInputPartialSig(s.inputIndex, s.pubkey, s.signature);
     co_return btc::toBase64(qvcommon::asPsbtV0(psbt)).toStdString();
 }

@@ -4,11 +4,13 @@
 
 #include "core/qova_exception.h"
 #include "core_services/hardware/bitbox_manager.h"
-#include "core_services/hardware/bitcoin_ledger_app.h"
 #include "core_services/hardware/litecoin_ledger_app.h"
 #include "core_services/hardware/trezor_bitcoin.h"
 #include "core_services/hardware/trezor_connect.h"
+#include "hardware/ledger_bitcoin/bitcoin_ledger_app.h"
 
+#include "ledger/bitcoin/fake_bitcoin_app.h"
+#include "ledger/fake_ledger.h"
 #include "psbt/bip_path.h"
 #include "qvcommon/bip32.h"
 #include "qvcommon/encoding.h"
@@ -20,6 +22,13 @@
 #include <optional>
 
 namespace qv::test {
+
+// One signature a software signer made for a PSBT input.
+struct SoftwareSignature {
+    std::size_t inputIndex = 0;
+    qvcommon::Bytes pubkey;
+    qvcommon::Bytes signature;
+};
 
 struct SoftwareKeys {
     qvcommon::bip32::ExtendedKey root = qvcommon::bip32::ExtendedKey::fromSeed(
@@ -38,22 +47,22 @@ struct SoftwareKeys {
     std::string firstAddress(const std::string& accountPath, const std::string& hrp) const;
     // DER signatures (with SIGHASH_ALL) for every P2WPKH input whose derivation carries this
     // device's fingerprint; a derivation key that does not match the path is refused.
-    std::vector<LedgerPartialSignature> signPsbt(const qvcommon::PsbtV2& psbt) const;
+    std::vector<SoftwareSignature> signPsbt(const qvcommon::PsbtV2& psbt) const;
 };
 
-class FakeBitcoinLedgerApp : public BitcoinLedgerApp {
-public:
-    SoftwareKeys keys;
-    std::vector<LedgerWalletPolicy> policies;
-    std::vector<std::string> messagePaths;
-    int fingerprintRequests = 0;
+// A fake Ledger running the Bitcoin app on the software keys, and the app's client over it.
+struct FakeBitcoinLedger {
+    FakeBitcoinLedger();
 
-    QCoro::Task<qvcommon::Bytes> getMasterFingerprint() override;
-    QCoro::Task<std::string> getXPubKey(std::string path) override;
-    QCoro::Task<qvcommon::Bytes> signMessage(qvcommon::Bytes message,
-                                             std::optional<std::string> path) override;
-    QCoro::Task<std::vector<LedgerPartialSignature>> signPsbt(qvcommon::PsbtV2 psbt,
-                                                              LedgerWalletPolicy policy) override;
+    SoftwareKeys keys;
+    FakeLedgerBackend backend;
+    std::shared_ptr<FakeLedgerDevice> device;
+    std::shared_ptr<FakeBitcoinApp> bitcoin;
+    std::shared_ptr<ledger_bitcoin::BitcoinLedgerApp> app;
+
+    int fingerprintRequests() const;
+    // The path of every message signing request, as the device read it.
+    std::vector<std::string> messagePaths() const;
 };
 
 class FakeLitecoinLedgerApp : public LitecoinLedgerApp {

@@ -58,7 +58,7 @@ std::optional<QJsonValue> suiteBundleAnswer(const SoftwareKeys& keys, const QStr
 }
 
 TEST(HardwareServicesTest, AccountPagesMatchOurOwnDerivation) {
-    auto ledger = std::make_shared<FakeBitcoinLedgerApp>();
+    auto ledger = std::make_shared<FakeBitcoinLedger>();
     auto ltcLedger = std::make_shared<FakeLitecoinLedgerApp>();
     auto trezor = std::make_shared<FakeTrezorBitcoin>();
     auto suite = std::make_shared<FakeTrezorConnect>();
@@ -67,7 +67,7 @@ TEST(HardwareServicesTest, AccountPagesMatchOurOwnDerivation) {
     };
     auto bitbox = std::make_shared<FakeBitbox>();
 
-    BitcoinLedgerService s1(ledger);
+    BitcoinLedgerService s1(ledger->app);
     LitecoinLedgerService s2(ltcLedger);
     BitcoinTrezorService s3(trezor);
     LitecoinTrezorService s4(suite);
@@ -90,7 +90,7 @@ TEST(HardwareServicesTest, AccountPagesMatchOurOwnDerivation) {
             }
         }
     }
-    EXPECT_EQ(ledger->fingerprintRequests, 2);
+    EXPECT_EQ(ledger->fingerprintRequests(), 2);
     EXPECT_EQ(ltcLedger->configRequests, 2);
     EXPECT_EQ(ltcLedger->versions.front(), kLitecoinXpubVersion);
     EXPECT_TRUE(trezor->publicKeyRequests.front().second); // xpub magic ignored
@@ -118,7 +118,7 @@ TEST(HardwareServicesTest, FingerprintsOfEachDevice) {
     BitcoinTrezorService trezorService(trezor);
     EXPECT_EQ(runTask(trezorService.getMasterFingerprint()), keys.fingerprint());
     EXPECT_EQ(trezor->publicKeyRequests.back().first, "m/84'/0'/0'");
-    EXPECT_EQ(runTask(BitcoinLedgerService(std::make_shared<FakeBitcoinLedgerApp>()).getMasterFingerprint()),
+    EXPECT_EQ(runTask(BitcoinLedgerService(FakeBitcoinLedger().app).getMasterFingerprint()),
               keys.fingerprint());
     EXPECT_EQ(runTask(BitcoinBitboxService(std::make_shared<FakeBitbox>()).getMasterFingerprint()),
               keys.fingerprint());
@@ -140,12 +140,12 @@ TEST(HardwareServicesTest, FingerprintsOfEachDevice) {
 }
 
 TEST(HardwareServicesTest, MessagesAreSignedAtTheGivenOrDefaultPath) {
-    auto ledger = std::make_shared<FakeBitcoinLedgerApp>();
-    BitcoinLedgerService ledgerService(ledger);
+    auto ledger = std::make_shared<FakeBitcoinLedger>();
+    BitcoinLedgerService ledgerService(ledger->app);
     ledgerService.setAccountDerivationPath("m/84'/0'/1'/0/0");
     runTask(ledgerService.signMessage(Bytes{1}));
     runTask(ledgerService.signMessage(Bytes{1}, "m/84'/0'/0'/0/7"));
-    EXPECT_EQ(ledger->messagePaths, (std::vector<std::string>{"m/84'/0'/1'/0/0", "m/84'/0'/0'/0/7"}));
+    EXPECT_EQ(ledger->messagePaths(), (std::vector<std::string>{"m/84'/0'/1'/0/0", "m/84'/0'/0'/0/7"}));
 
     auto trezor = std::make_shared<FakeTrezorBitcoin>();
     runTask(BitcoinTrezorService(trezor).signMessage(Bytes{1}));
@@ -352,16 +352,17 @@ protected:
 };
 
 TEST_F(HardwareSigningTest, LedgerSignsUnderTheNativeSegwitPolicy) {
-    auto app = std::make_shared<FakeBitcoinLedgerApp>();
-    BitcoinLedgerService service(app);
+    FakeBitcoinLedger ledger;
+    BitcoinLedgerService service(ledger.app);
     service.setAccountDerivationPath("m/84'/0'/0'/0/0");
     const qvcommon::PsbtV2 psbt = fundedPsbt("m/84'/0'/0'/0/2");
     const Bytes tx = runTask(service.signTransaction(v2Base64(psbt)));
-    ASSERT_EQ(app->policies.size(), 1u);
-    EXPECT_EQ(app->policies[0].descriptorTemplate, "wpkh(@0)");
-    EXPECT_EQ(app->policies[0].keys,
+    // The device signed under wpkh(@0) over its own account key.
+    EXPECT_TRUE(ledger.bitcoin->rejections.empty());
+    EXPECT_EQ(ledger.bitcoin->policyKeys,
               (std::vector<std::string>{"[" + toHex(kKeys.fingerprint()) + "/84'/0'/0']" +
                                         kKeys.xpub("m/84'/0'/0'") + "/**"}));
+    EXPECT_EQ(ledger.bitcoin->signaturesYielded, 1u);
     std::string reason;
     EXPECT_TRUE(accepted(tx, &reason)) << reason;
 

@@ -227,8 +227,8 @@ TEST_F(BitcoinWalletServiceTest, WatchOnlyFromZpubAndADeviceAccountOnTheMainNetw
     EXPECT_EQ(firstReceive(*watch), kAbandonFirst);
 
     // The device's first account, as its service offers it.
-    auto app = std::make_shared<test::FakeBitcoinLedgerApp>();
-    const auto accounts = runTask(btc::BitcoinLedgerService(app).getAvailableAccounts(0));
+    auto ledger = std::make_shared<test::FakeBitcoinLedger>();
+    const auto accounts = runTask(btc::BitcoinLedgerService(ledger->app).getAvailableAccounts(0));
     ASSERT_FALSE(accounts.empty());
     auto hw = std::make_shared<BitcoinRestoreWalletFromHardware>(QStringLiteral("device"), accounts.front(),
                                                                  HardwareWalletType::ledger);
@@ -243,7 +243,7 @@ TEST_F(BitcoinWalletServiceTest, WatchOnlyFromZpubAndADeviceAccountOnTheMainNetw
     EXPECT_EQ(device->derivationInfo()->derivationPath,
               QString::fromStdString(accounts.front().derivationPath));
     EXPECT_EQ(firstReceive(*device).toStdString(),
-              app->keys.firstAddress(accounts.front().derivationPath, "bc"));
+              ledger->keys.firstAddress(accounts.front().derivationPath, "bc"));
     const auto stored = WalletInfo::get(QStringLiteral("device"), WalletType::bitcoin);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->network, QStringLiteral("bitcoinMainnet"));

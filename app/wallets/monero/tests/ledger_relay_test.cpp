@@ -25,14 +25,17 @@ using qvcommon::Bytes;
 class ScriptedLedger : public LedgerConnection {
 public:
     explicit ScriptedLedger(Bytes reply) : m_reply(std::move(reply)) {}
-    QCoro::Task<Bytes> sendOperation(ExchangeOperation operation) override {
-        requests.push_back(operation.request());
+    std::vector<Bytes> requests;
+    const char* failure = nullptr;
+
+protected:
+    QCoro::Task<Bytes> exchange(Bytes apdu) override {
+        requests.push_back(std::move(apdu));
         if (failure)
             throw std::runtime_error(failure);
         co_return std::as_const(m_reply);
     }
-    std::vector<Bytes> requests;
-    const char* failure = nullptr;
+    void close() override {}
 
 private:
     Bytes m_reply;

@@ -94,11 +94,12 @@ QString mainAddress(const QString& publicSpend, const QString& publicView) {
 
 // A Ledger connection no command reaches in these tests.
 class IdleLedger : public LedgerConnection {
-public:
-    QCoro::Task<qvcommon::Bytes> sendOperation(ExchangeOperation) override {
+protected:
+    QCoro::Task<qvcommon::Bytes> exchange(qvcommon::Bytes) override {
         throw std::runtime_error("no command was expected");
         co_return qvcommon::Bytes{};
     }
+    void close() override {}
 };
 
 class MoneroServiceTest : public monero_engine_test::MoneroEngineTest {

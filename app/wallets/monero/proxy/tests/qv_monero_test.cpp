@@ -214,8 +214,9 @@ TEST_F(QVMoneroEngine, AViewOnlyWalletMustExportItsOutputsBeforeSpending) {
 namespace {
 
 class SilentLedger : public LedgerConnection {
-public:
-    QCoro::Task<qvcommon::Bytes> sendOperation(ExchangeOperation) override { co_return qvcommon::Bytes{}; }
+protected:
+    QCoro::Task<qvcommon::Bytes> exchange(qvcommon::Bytes) override { co_return qvcommon::Bytes{}; }
+    void close() override {}
 };
 
 TEST_F(QVMoneroEngine, DevicesBindToTheWalletAndOnlyATrezorServiceIsAWalletsHardwareService) {

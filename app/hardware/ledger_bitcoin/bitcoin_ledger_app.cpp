@@ -1,0 +1,139 @@
+#include "hardware/ledger_bitcoin/bitcoin_ledger_app.h"
+
+#include "hardware/ledger_bitcoin/bitcoin_operations.h"
+#include "hardware/ledger_bitcoin/ledger_bitcoin_error.h"
+#include "hardware/ledger_bitcoin/merkelized_psbt.h"
+#include "hardware/ledger_bitcoin/run_flow.h"
+#include "hardware/ledger_bitcoin/wallet_policy.h"
+
+#include "psbt/psbt_conversion.h"
+
+#include <map>
+
+namespace qv::ledger_bitcoin {
+
+using qvcommon::BIPPath;
+using qvcommon::Bytes;
+
+namespace {
+
+// Everything a signing request registers and sends, made outside the coroutine.
+struct PsbtRequest {
+    std::unique_ptr<ClientCommandInterpreter> interpreter = std::make_unique<ClientCommandInterpreter>();
+    std::unique_ptr<BitcoinSignPsbtOperation> operation;
+};
+
+PsbtRequest psbtRequest(const qvcommon::PsbtV2& psbt, const Bytes& fingerprint, const BIPPath& account,
+                        const std::string& xpub) {
+    const std::string key = createKey(fingerprint, account.path(), xpub);
+    const WalletPolicy policy = NativeSegwitWalletPolicy(key);
+    const MerkelizedPsbt merkleized(psbt);
+    PsbtRequest request;
+    ClientCommandInterpreter& i = *request.interpreter;
+    std::vector<Bytes> keys;
+    for (const std::string& k : policy.keys)
+        keys.push_back(qvcommon::toBytes(k));
+    i.addKnownList(keys);
+    i.addKnownPreimage(policy.serialize());
+    i.addKnownMapping(merkleized.globalMerkleMap);
+    for (const MerkleMap& map : merkleized.inputMerkleMaps)
+        i.addKnownMapping(map);
+    for (const MerkleMap& map : merkleized.outputMerkleMaps)
+        i.addKnownMapping(map);
+    i.addKnownList(merkleized.inputMapCommitments);
+    i.addKnownList(merkleized.outputMapCommitments);
+    auto rootOf = [](const std::vector<Bytes>& items) {
+        std::vector<Bytes> hashes;
+        for (const Bytes& item : items)
+            hashes.push_back(hashLeaf(item));
+        return Merkle(std::move(hashes)).root();
+    };
+    request.operation = std::make_unique<BitcoinSignPsbtOperation>(
+        merkleized.globalKeysValuesRoot(), merkleized.inputMapCommitments.size(),
+        rootOf(merkleized.inputMapCommitments), merkleized.outputMapCommitments.size(),
+        rootOf(merkleized.outputMapCommitments), policy.id());
+    return request;
+}
+
+struct MessageRequest {
+    std::unique_ptr<ClientCommandInterpreter> interpreter = std::make_unique<ClientCommandInterpreter>();
+    std::unique_ptr<BitcoinSignMessageOperation> operation;
+};
+
+MessageRequest messageRequest(const Bytes& message, const std::string& path) {
+    std::vector<Bytes> chunks;
+    for (std::size_t at = 0; at < message.size(); at += 64)
+        chunks.emplace_back(message.begin() + static_cast<std::ptrdiff_t>(at),
+                            message.begin() + static_cast<std::ptrdiff_t>(std::min(message.size(), at + 64)));
+    MessageRequest request;
+    request.interpreter->addKnownList(chunks);
+    std::vector<Bytes> hashes;
+    for (const Bytes& c : chunks)
+        hashes.push_back(hashLeaf(c));
+    request.operation = std::make_unique<BitcoinSignMessageOperation>(
+        BIPPath::fromString(path), message.size(), Merkle(std::move(hashes)).root());
+    return request;
+}
+
+QCoro::Task<std::string> sendXpub(LedgerConnection& connection, const LedgerTransformer& transformer,
+                                  BIPPath path) {
+    BitcoinExtendedPublicKeyOperation operation(std::move(path));
+    co_return co_await connection.sendOperation(operation, &transformer);
+}
+
+} // namespace
+
+void applySignatures(qvcommon::PsbtV2& psbt, const std::vector<Bytes>& yielded) {
+    std::map<std::size_t, Bytes> signatures;
+    for (const Bytes& y : yielded) {
+        if (y.size() < 2)
+            throw LedgerBitcoinError("The Ledger yielded a signature of " + std::to_string(y.size()) +
+                                     " bytes");
+        if (y[0] >= psbt.inputMaps.size())
+            throw LedgerBitcoinError("The Ledger yielded a signature for input " + std::to_string(y[0]) +
+                                     ", which the PSBT does not have");
+        signatures[y[0]] = Bytes(y.begin() + 1, y.end());
+    }
+    for (const auto& [index, signature] : signatures) {
+        const auto keys = psbt.getInputKeyDatas(index, qvcommon::PSBTIn::bip32Derivation);
+        if (keys.size() == 1)
+            psbt.setInputPartialSig(index, keys.front(), signature);
+        else if (!psbt.getInputKeyDatas(index, qvcommon::PSBTIn::tapBip32Derivation).empty())
+            psbt.setInputTapKeySig(index, signature);
+        else
+            throw LedgerBitcoinError("Missing pubkey derivation for input " + std::to_string(index));
+    }
+}
+
+QCoro::Task<std::string> BitcoinLedgerApp::getXPubKey(std::string path) {
+    auto sent = sendXpub(*connection, transformer, BIPPath::fromString(path));
+    co_return co_await std::move(sent);
+}
+
+QCoro::Task<Bytes> BitcoinLedgerApp::getMasterFingerprint() {
+    BitcoinMasterFingerprintOperation operation;
+    auto sent = connection->sendOperation(operation, &transformer);
+    co_return co_await std::move(sent);
+}
+
+QCoro::Task<Bytes> BitcoinLedgerApp::signPsbt(qvcommon::PsbtV2& psbt) {
+    const BIPPath account = BIPPath::fromString(derivationPath).toHardenedBIPPath();
+    auto fingerprintTask = getMasterFingerprint();
+    const Bytes fingerprint = co_await std::move(fingerprintTask);
+    auto xpubTask = getXPubKey(account.toString());
+    const std::string xpub = co_await std::move(xpubTask);
+    PsbtRequest request = psbtRequest(psbt, fingerprint, account, xpub);
+    auto flow = runFlow(*connection, *request.operation, *request.interpreter);
+    co_await std::move(flow);
+    applySignatures(psbt, request.interpreter->yielded);
+    qvcommon::finalize(psbt);
+    co_return qvcommon::extract(psbt);
+}
+
+QCoro::Task<Bytes> BitcoinLedgerApp::signMessage(Bytes message, std::optional<std::string> path) {
+    MessageRequest request = messageRequest(message, path.value_or(derivationPath));
+    auto flow = runFlow(*connection, *request.operation, *request.interpreter);
+    co_return co_await std::move(flow);
+}
+
+} // namespace qv::ledger_bitcoin

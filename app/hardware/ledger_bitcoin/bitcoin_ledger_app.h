@@ -1,0 +1,43 @@
+#pragma once
+// The client of the Bitcoin app on a Ledger: extended public keys, the master fingerprint, PSBT
+// signing under the native segwit wallet policy of the signing account, and message signing.
+
+#include "hardware/ledger_bitcoin/bitcoin_transformer.h"
+
+#include "ledger_transport/ledger_transport.h"
+#include "psbt/psbt_v2.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace qv::ledger_bitcoin {
+
+class BitcoinLedgerApp {
+public:
+    explicit BitcoinLedgerApp(std::shared_ptr<LedgerConnection> connection,
+                              std::string derivationPath = "m/84'/0'/0'/0/0")
+        : connection(std::move(connection)), derivationPath(std::move(derivationPath)) {}
+
+    QCoro::Task<std::string> getXPubKey(std::string path);
+    QCoro::Task<qvcommon::Bytes> getMasterFingerprint();
+    // Signs, finalizes and extracts in place; the network transaction. Nothing the device yielded is
+    // applied unless the request ends with 90 00.
+    QCoro::Task<qvcommon::Bytes> signPsbt(qvcommon::PsbtV2& psbt);
+    // The signature as the device returns it.
+    QCoro::Task<qvcommon::Bytes> signMessage(qvcommon::Bytes message,
+                                             std::optional<std::string> path = std::nullopt);
+
+    std::shared_ptr<LedgerConnection> connection;
+    BitcoinTransformer transformer;
+    // The signing account's path; the wallet sets it before each signature.
+    std::string derivationPath;
+};
+
+// Puts the yielded signatures (input index, then the signature) on their inputs: a partial signature
+// under the input's one BIP-32 key, else its taproot key signature.
+void applySignatures(qvcommon::PsbtV2& psbt, const std::vector<qvcommon::Bytes>& yielded);
+
+} // namespace qv::ledger_bitcoin
