@@ -1,6 +1,6 @@
 #pragma once
-// Stands in for the Trezor host client's Bitcoin flows until the client exists: the requests the
-// signing service makes, already translated; no protocol messages or transport are here.
+// What the Bitcoin signing service asks of a Trezor, already translated into the device's records; the
+// Trezor host client implements it over a connected device.
 
 #include "qvcommon/bytes.h"
 
