@@ -1,6 +1,6 @@
 #pragma once
-// What the EVM signers and account discovery ask of the Ledger Ethereum app; none is made until a
-// device client registers how (`setMaker`).
+// What the EVM signers and account discovery ask of the Ledger Ethereum app. The client in
+// hardware/ledger_ethereum implements it; none is made until its `installMaker` has registered how.
 
 #include "ledger_transport/ledger_transport.h"
 #include "qvcommon/bytes.h"

@@ -57,6 +57,12 @@ QString erc20SignaturesUrl(const QString& host, int chainId) {
 EthereumLedgerApp::EthereumLedgerApp(std::shared_ptr<LedgerConnection> connection, std::string derivationPath)
     : m_connection(std::move(connection)), m_path(levelsOf(derivationPath)) {}
 
+void EthereumLedgerApp::installMaker() {
+    qv::EthereumLedgerApp::setMaker([](std::shared_ptr<LedgerConnection> connection, std::string path) {
+        return std::make_shared<EthereumLedgerApp>(std::move(connection), std::move(path));
+    });
+}
+
 QCoro::Task<EthereumAppConfig> EthereumLedgerApp::getAppConfig() {
     std::shared_ptr<LedgerConnection> connection = m_connection;
     EthereumAppConfigOperation operation;

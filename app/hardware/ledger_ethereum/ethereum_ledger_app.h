@@ -24,23 +24,27 @@ public:
     using QovaException::QovaException;
 };
 
-class EthereumLedgerApp final {
+class EthereumLedgerApp final : public qv::EthereumLedgerApp {
 public:
     EthereumLedgerApp(std::shared_ptr<LedgerConnection> connection, std::string derivationPath);
 
-    QCoro::Task<EthereumAppConfig> getAppConfig();
+    QCoro::Task<EthereumAppConfig> getAppConfig() override;
     // One entry: "0x" and the address the device gives for the path.
-    QCoro::Task<std::vector<std::string>> getAccounts(std::string path);
+    QCoro::Task<std::vector<std::string>> getAccounts(std::string path) override;
     // The unsigned transaction exactly as the device takes it; v ‖ r ‖ s.
-    QCoro::Task<qvcommon::Bytes> signTransaction(qvcommon::Bytes transaction);
-    QCoro::Task<qvcommon::Bytes> signMessage(qvcommon::Bytes message);
-    QCoro::Task<void> getAndProvideERC20TokenInformation(int chainId, std::string contract);
+    QCoro::Task<qvcommon::Bytes> signTransaction(qvcommon::Bytes transaction) override;
+    QCoro::Task<qvcommon::Bytes> signMessage(qvcommon::Bytes message) override;
+    QCoro::Task<void> getAndProvideERC20TokenInformation(int chainId, std::string contract) override;
 
     QCoro::Task<void> provideERC20TokenInformation(int chainId, std::uint32_t decimals, std::string contract,
                                                    std::string ticker, std::string signatureHex);
     // The token's record in the list of its chain; LedgerEthereumException when the list lacks it
     // (the contract is looked up in lower case, "0x" included).
     QCoro::Task<ERC20TokenRecord> getERC20Signatures(int chainId, std::string contract);
+
+    // Lets the EVM signers and account discovery make this client over a connection
+    // (qv::EthereumLedgerApp::over).
+    static void installMaker();
 
 private:
     std::shared_ptr<LedgerConnection> m_connection;

@@ -3,6 +3,7 @@
 // (0x80 on the following chunks of a signature), P2 0x01 for the address (with its chain code) and 0x00
 // otherwise; data longer than one length byte can say is refused before anything is sent.
 
+#include "core_services/hardware/ethereum_ledger_app.h"
 #include "ledger_transport/ledger_transport.h"
 #include "qvcommon/bytes.h"
 
@@ -32,7 +33,7 @@ private:
 };
 
 // Nothing of the configuration reply is decoded.
-struct EthereumAppConfig {};
+using EthereumAppConfig = qv::EthereumAppConfig;
 
 class EthereumAppConfigOperation final : public LedgerInputOperation<EthereumAppConfig> {
 public:
