@@ -29,19 +29,7 @@ PsbtRequest psbtRequest(const qvcommon::PsbtV2& psbt, const Bytes& fingerprint, 
     const WalletPolicy policy = NativeSegwitWalletPolicy(key);
     const MerkelizedPsbt merkleized(psbt);
     PsbtRequest request;
-    ClientCommandInterpreter& i = *request.interpreter;
-    std::vector<Bytes> keys;
-    for (const std::string& k : policy.keys)
-        keys.push_back(qvcommon::toBytes(k));
-    i.addKnownList(keys);
-    i.addKnownPreimage(policy.serialize());
-    i.addKnownMapping(merkleized.globalMerkleMap);
-    for (const MerkleMap& map : merkleized.inputMerkleMaps)
-        i.addKnownMapping(map);
-    for (const MerkleMap& map : merkleized.outputMerkleMaps)
-        i.addKnownMapping(map);
-    i.addKnownList(merkleized.inputMapCommitments);
-    i.addKnownList(merkleized.outputMapCommitments);
+    registerSigningData(*request.interpreter, policy, merkleized);
     auto rootOf = [](const std::vector<Bytes>& items) {
         std::vector<Bytes> hashes;
         for (const Bytes& item : items)
@@ -82,6 +70,22 @@ QCoro::Task<std::string> sendXpub(LedgerConnection& connection, const LedgerTran
 }
 
 } // namespace
+
+void registerSigningData(ClientCommandInterpreter& i, const WalletPolicy& policy,
+                         const MerkelizedPsbt& psbt) {
+    std::vector<Bytes> keys;
+    for (const std::string& k : policy.keys)
+        keys.push_back(qvcommon::toBytes(k));
+    i.addKnownList(keys);
+    i.addKnownPreimage(policy.serialize());
+    i.addKnownMapping(psbt.globalMerkleMap);
+    for (const MerkleMap& map : psbt.inputMerkleMaps)
+        i.addKnownMapping(map);
+    for (const MerkleMap& map : psbt.outputMerkleMaps)
+        i.addKnownMapping(map);
+    i.addKnownList(psbt.inputMapCommitments);
+    i.addKnownList(psbt.outputMapCommitments);
+}
 
 void applySignatures(qvcommon::PsbtV2& psbt, const std::vector<Bytes>& yielded) {
     std::map<std::size_t, Bytes> signatures;

@@ -3,6 +3,9 @@
 // signing under the native segwit wallet policy of the signing account, and message signing.
 
 #include "hardware/ledger_bitcoin/bitcoin_transformer.h"
+#include "hardware/ledger_bitcoin/client_command_interpreter.h"
+#include "hardware/ledger_bitcoin/merkelized_psbt.h"
+#include "hardware/ledger_bitcoin/wallet_policy.h"
 
 #include "ledger_transport/ledger_transport.h"
 #include "psbt/psbt_v2.h"
@@ -35,6 +38,12 @@ public:
     // The signing account's path; the wallet sets it before each signature.
     std::string derivationPath;
 };
+
+// What a signing request registers, in the order the device expects to find it: the policy's keys,
+// the serialized policy, the global map, each input map, each output map, the input and output
+// commitments.
+void registerSigningData(ClientCommandInterpreter& interpreter, const WalletPolicy& policy,
+                         const MerkelizedPsbt& psbt);
 
 // Puts the yielded signatures (input index, then the signature) on their inputs: a partial signature
 // under the input's one BIP-32 key, else its taproot key signature.
