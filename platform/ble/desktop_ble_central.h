@@ -1,6 +1,5 @@
 #pragma once
-// Stands in for a Bluetooth LE library on this desktop build, which has no Bluetooth backend: the
-// adapter reads as unsupported, a scan finds nothing, and every link operation fails with BleError.
+// Stands in for a Bluetooth LE library: no Bluetooth backend exists here, so the adapter reads as unsupported and nothing is found.
 
 #include "ble/ble_central.h"
 

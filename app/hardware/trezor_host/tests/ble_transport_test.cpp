@@ -14,6 +14,10 @@
 #include "hardware/trezor_host/connection/trezor_connection.h"
 #include "hardware/trezor_host/messages/trezor_exception.h"
 #include "hardware/trezor_host/wire/trezor_transformer.h"
+#include "hardware/trezor_usb_transport/trezor_usb_platform.h"
+
+#include "channels/messenger.h"
+#include "channels/method_channel.h"
 
 #include <gtest/gtest.h>
 
@@ -471,8 +475,31 @@ TEST(TrezorInterface, BluetoothIsMadeOnceAndConnectStopsTheScan) {
     Started<void> closing(connecting.value()->disconnect());
     settleUntil([&] { return closing.done(); });
     EXPECT_TRUE(first.devices().empty());
-    EXPECT_EQ(&TrezorInterface::usb(), &TrezorInterface::usb());
-    EXPECT_EQ(TrezorInterface::usb().connectionType(), ConnectionType::usb);
+
+    // Cancelling a scan's subscription stops the scan.
+    auto again = first.scan([](const TrezorDevice&) {}, [](std::exception_ptr) {});
+    settleUntil([&] { return central->scanning; });
+    ASSERT_TRUE(central->scanning);
+    again->cancel();
+    settleUntil([&] { return !central->scanning; });
+    EXPECT_FALSE(central->scanning);
+}
+
+TEST(TrezorInterface, UsbIsMadeOnceAndItsListingPassesTheMissingHandlerErrorOn) {
+    qv::channels::LocalMessenger messenger;
+    qv::trezor_usb::TrezorUsbPlatform::setInstance(std::make_shared<qv::trezor_usb::MethodChannelTrezorUsb>(&messenger));
+    TrezorInterface& usb = TrezorInterface::usb();
+    EXPECT_EQ(&usb, &TrezorInterface::usb());
+    EXPECT_EQ(usb.connectionType(), ConnectionType::usb);
+    std::exception_ptr failure;
+    int found = 0;
+    auto scan = usb.scan([&](const TrezorDevice&) { ++found; }, [&](std::exception_ptr e) { failure = e; });
+    settleUntil([&] { return failure != nullptr; });
+    EXPECT_TRUE(endedWith<qv::channels::MissingPluginException>(failure)) << errorText(failure);
+    EXPECT_EQ(found, 0);
+    Started<void> stopping(usb.stopScanning());
+    EXPECT_TRUE(stopping.done());
+    qv::trezor_usb::TrezorUsbPlatform::setInstance(nullptr);
 }
 
 } // namespace
