@@ -184,6 +184,8 @@ QCoro::Task<std::vector<GattService>> FakeBleCentral::discoverServices(std::stri
 QCoro::Task<int> FakeBleCentral::requestMtu(std::string deviceId, int mtu) {
     FakePeripheral& found = connected(deviceId);
     found.mtuRequests.push_back(mtu);
+    if (found.script.mtuDelay.count() > 0)
+        co_await hold(found.script.mtuDelay);
     if (!found.script.mtuAnswer)
         throw BleError("MTU request refused");
     co_return std::min(mtu, *found.script.mtuAnswer);

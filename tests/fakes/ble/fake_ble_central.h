@@ -42,8 +42,9 @@ struct PeripheralScript {
     bool linkStateSilent = false;
     std::chrono::milliseconds discoveryDelay{0};
     std::optional<std::string> discoveryError;
-    // Granted MTU; none: the request fails.
+    // Granted MTU after `mtuDelay`; none: the request fails.
     std::optional<int> mtuAnswer = 247;
+    std::chrono::milliseconds mtuDelay{0};
     // The device behind the write characteristic: each written value's answers, sent as notifications
     // on `notifyUuid` once notifications are on.
     std::function<std::vector<Bytes>(const Bytes& written)> device;

@@ -311,6 +311,7 @@ TEST(TrezorBleConnectionManager, ConnectsWithinItsLimitsOrFailsWithItsOwnError) 
          [](PeripheralScript& s) { s.connectError = "GATT 133"; }, 0ms,
          "EstablishConnectionException(ConnectionType.ble, GATT 133)", 1, 1},
         {"service discovery past 30 s", [](PeripheralScript& s) { s.discoveryDelay = 31s; }, 30s, "discoverServices", 1, 0},
+        {"a gateway start past 60 s", [](PeripheralScript& s) { s.mtuDelay = 61s; }, 60s, "gateway.start", 1, 0},
         {"no notify characteristic",
          [](PeripheralScript& s) { s.services[0].characteristics.pop_back(); }, 0ms,
          "ServiceNotSupportedException(ConnectionType.ble, " + notFound + ")\nnull", 1, 2},
@@ -340,6 +341,10 @@ TEST(TrezorBleConnectionManager, ConnectsWithinItsLimitsOrFailsWithItsOwnError) 
         if (c.error.empty()) {
             EXPECT_EQ(rig.gateway().mtu(), script.mtuAnswer ? 244 : 23);
         }
+        // A step past its limit ran on; it ends now, still held by no one.
+        rig.clock.advance(120s);
+        settle();
+        EXPECT_EQ(rig.manager->devices().size(), c.error.empty() ? 1u : 0u);
     }
 }
 
