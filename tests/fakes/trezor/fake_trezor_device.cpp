@@ -472,6 +472,9 @@ Reply FakeTrezorThpDevice::dispatch(Channel& channel, std::uint8_t sessionId, st
             return failureReply(kUnallocatedSession, "Unallocated session");
         return {type::features, encodeFeatures(m_options.internalModel, m_options.passphraseAlwaysOnDevice, std::nullopt)};
     default:
+        if (m_app && channel.paired && channel.sessions.contains(sessionId))
+            if (auto reply = m_app->answer(messageType, body))
+                return *reply;
         return failureReply(kUnexpectedMessage, "Unexpected message");
     }
 }

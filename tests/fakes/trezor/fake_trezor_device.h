@@ -63,6 +63,8 @@ public:
 
     // Faults for the next requests, one script per request, in order.
     void scriptNext(Script script) { m_scripts.push_back(std::move(script)); }
+    // Messages the device does not know go to the application (on a paired channel's open session).
+    void setApp(std::shared_ptr<FakeTrezorApp> app) { m_app = std::move(app); }
     // While locked, handshake and encrypted requests are answered with the device-locked error.
     void setLocked(bool locked) { m_locked = locked; }
     // The commitment sent does not hash the secret revealed.
@@ -111,6 +113,7 @@ private:
     std::vector<Bytes> deliver(std::vector<Bytes> frames, const Script& script);
 
     ThpDeviceOptions m_options;
+    std::shared_ptr<FakeTrezorApp> m_app;
     Bytes m_staticPrivate, m_staticPublic, m_credentialKey, m_propertiesBytes;
     PacketAssembler m_assembler;
     std::map<std::uint16_t, std::unique_ptr<Channel>> m_channels;

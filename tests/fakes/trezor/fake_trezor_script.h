@@ -86,6 +86,14 @@ private:
     Reply m_answer;
 };
 
+// A coin application inside a fake device: answers the messages the device itself does not know.
+class FakeTrezorApp {
+public:
+    virtual ~FakeTrezorApp() = default;
+    // The answer to a message of that type, or nothing when the application does not know it.
+    virtual std::optional<Reply> answer(std::uint16_t type, const Bytes& body) = 0;
+};
+
 // What the scripted transports hold: a device fed the packets a host writes.
 class FakeTrezor {
 public:

@@ -65,6 +65,9 @@ Reply FakeTrezorV1Device::answer(const V1Message& message)
     case type::getFeatures:
         return {type::features, encodeFeatures(m_internalModel, m_passphraseAlwaysOnDevice, m_sessionId)};
     default:
+        if (m_app && !m_sessionId.empty())
+            if (auto reply = m_app->answer(message.type, message.payload))
+                return *reply;
         return failureReply(1, "Unexpected message");
     }
 }

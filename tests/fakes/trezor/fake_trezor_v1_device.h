@@ -7,6 +7,7 @@
 #include "fake_trezor_script.h"
 
 #include <deque>
+#include <memory>
 
 namespace qvfaketrezor {
 
@@ -16,6 +17,8 @@ public:
 
     std::vector<Bytes> feed(ByteView packet) override;
     void scriptNext(Script script) { m_scripts.push_back(std::move(script)); }
+    // Messages the device does not know go to the application (on an open session).
+    void setApp(std::shared_ptr<FakeTrezorApp> app) { m_app = std::move(app); }
     bool linkDropped() const override { return m_linkDropped; }
     void restoreLink() override { m_linkDropped = false; }
 
@@ -28,6 +31,7 @@ public:
 private:
     Reply answer(const V1Message& message);
 
+    std::shared_ptr<FakeTrezorApp> m_app;
     std::string m_internalModel;
     bool m_passphraseAlwaysOnDevice;
     PacketAssembler m_assembler;
