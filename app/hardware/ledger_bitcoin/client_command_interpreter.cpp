@@ -6,6 +6,7 @@
 #include "qvcommon/encoding.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace qv::ledger_bitcoin {
@@ -39,6 +40,14 @@ std::string toString(ClientCommandCode code) {
         return "ClientCommandCode.getMoreElements";
     }
     return "ClientCommandCode.unknown";
+}
+
+Digest digestKey(ByteView bytes32) {
+    Digest d{};
+    if (bytes32.size() != d.size())
+        throw LedgerBitcoinError("A digest is 32 bytes");
+    std::memcpy(d.data(), bytes32.data(), d.size());
+    return d;
 }
 
 namespace {
@@ -86,10 +95,9 @@ public:
             throw LedgerBitcoinError(kTrailing);
         if (req[0] != 0)
             throw LedgerBitcoinError("Unsupported request, the first byte should be 0");
-        const std::string hash = qvcommon::toHex(req.subspan(1));
-        const auto it = m_i.knownPreimages.find(hash);
+        const auto it = m_i.knownPreimages.find(digestKey(req.subspan(1)));
         if (it == m_i.knownPreimages.end())
-            throw LedgerBitcoinError("Requested unknown preimage for: " + hash);
+            throw LedgerBitcoinError("Requested unknown preimage for: " + qvcommon::toHex(req.subspan(1)));
         const Bytes& preimage = it->second;
         Bytes out = qvcommon::toVarint(preimage.size());
         // The length prefix, the count byte and the first part must fit 255 bytes.
@@ -119,10 +127,10 @@ public:
         const auto leafIndex = treeSize ? readVarint(req, offset) : std::nullopt;
         if (!treeSize || !leafIndex)
             throw LedgerBitcoinError("Invalid request, couldn't parse tree_size or leaf_index");
-        const std::string root = qvcommon::toHex(req.first(32));
-        const auto it = m_i.knownTrees.find(root);
+        const auto it = m_i.knownTrees.find(digestKey(req.first(32)));
         if (it == m_i.knownTrees.end())
-            throw LedgerBitcoinError("Requested Merkle leaf proof for unknown tree: " + root);
+            throw LedgerBitcoinError("Requested Merkle leaf proof for unknown tree: " +
+                                     qvcommon::toHex(req.first(32)));
         const Merkle& tree = *it->second;
         if (*leafIndex >= *treeSize || tree.size() != *treeSize)
             throw LedgerBitcoinError("Invalid index or tree size.");
@@ -149,10 +157,10 @@ public:
         const ByteView req = request.subspan(1);
         if (req.size() != 64)
             throw LedgerBitcoinError(kTrailing);
-        const std::string root = qvcommon::toHex(req.first(32));
-        const auto it = m_i.knownTrees.find(root);
+        const auto it = m_i.knownTrees.find(digestKey(req.first(32)));
         if (it == m_i.knownTrees.end())
-            throw LedgerBitcoinError("Requested Merkle leaf index for unknown root: " + root);
+            throw LedgerBitcoinError("Requested Merkle leaf index for unknown root: " +
+                                     qvcommon::toHex(req.first(32)));
         const ByteView hash = req.subspan(32);
         const auto& leaves = it->second->leaves();
         for (std::size_t k = 0; k < leaves.size(); ++k) {
@@ -220,28 +228,41 @@ Bytes ClientCommandInterpreter::execute(ByteView command) {
 }
 
 void ClientCommandInterpreter::addKnownPreimage(ByteView preimage) {
-    knownPreimages[qvcommon::toHex(sha256Hasher(preimage))] = Bytes(preimage.begin(), preimage.end());
+    knownPreimages[digestKey(sha256Hasher(preimage))] = Bytes(preimage.begin(), preimage.end());
 }
+
+namespace {
+
+Bytes leafPreimage(const Bytes& element) {
+    Bytes p;
+    p.reserve(element.size() + 1);
+    p.push_back(0x00);
+    p.insert(p.end(), element.begin(), element.end());
+    return p;
+}
+
+} // namespace
 
 void ClientCommandInterpreter::addKnownList(const std::vector<Bytes>& elements) {
     std::vector<Bytes> hashes;
     hashes.reserve(elements.size());
-    for (const Bytes& e : elements) {
-        Bytes p;
-        p.reserve(e.size() + 1);
-        p.push_back(0x00);
-        p.insert(p.end(), e.begin(), e.end());
-        Bytes h = sha256Hasher(p);
-        knownPreimages[qvcommon::toHex(h)] = std::move(p);
-        hashes.push_back(std::move(h));
-    }
-    auto tree = std::make_shared<const Merkle>(std::move(hashes));
-    knownTrees[qvcommon::toHex(tree->root())] = std::move(tree);
+    for (const Bytes& e : elements)
+        hashes.push_back(hashLeaf(e));
+    addKnownTree(elements, std::make_shared<const Merkle>(std::move(hashes)));
+}
+
+void ClientCommandInterpreter::addKnownTree(const std::vector<Bytes>& elements,
+                                            std::shared_ptr<const Merkle> tree) {
+    for (std::size_t k = 0; k < elements.size(); ++k)
+        knownPreimages[digestKey(tree->getLeafHash(k))] = leafPreimage(elements[k]);
+    const Digest root = digestKey(tree->root());
+    knownTrees[root] = std::move(tree);
 }
 
 void ClientCommandInterpreter::addKnownMapping(const MerkleMap& map) {
-    addKnownList(map.keys);
-    addKnownList(map.values);
+    // The map's trees are over the leaf hashes of its keys and values already.
+    addKnownTree(map.keys, map.keysTree);
+    addKnownTree(map.values, map.valuesTree);
 }
 
 } // namespace qv::ledger_bitcoin

@@ -5,11 +5,14 @@
 
 #include "hardware/ledger_bitcoin/merkle_map.h"
 
+#include <array>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace qv::ledger_bitcoin {
 
@@ -27,6 +30,17 @@ ClientCommandCode fromInt(std::uint8_t value);
 std::string toString(ClientCommandCode code);
 
 class ClientCommandInterpreter;
+
+// The registries are keyed by the 32-byte digest itself (a request names it in those bytes).
+using Digest = std::array<std::uint8_t, 32>;
+struct DigestHash {
+    std::size_t operator()(const Digest& d) const noexcept {
+        std::size_t h;
+        std::memcpy(&h, d.data(), sizeof h);
+        return h;
+    }
+};
+Digest digestKey(ByteView bytes32);
 
 class ClientCommand {
 public:
@@ -46,9 +60,11 @@ public:
     void addKnownPreimage(ByteView preimage);
     void addKnownList(const std::vector<Bytes>& elements);
     void addKnownMapping(const MerkleMap& map);
+    // The elements' leaf preimages under the leaf hashes of `tree`, which is built over them.
+    void addKnownTree(const std::vector<Bytes>& elements, std::shared_ptr<const Merkle> tree);
 
-    std::map<std::string, std::shared_ptr<const Merkle>> knownTrees;
-    std::map<std::string, Bytes> knownPreimages;
+    std::unordered_map<Digest, std::shared_ptr<const Merkle>, DigestHash> knownTrees;
+    std::unordered_map<Digest, Bytes, DigestHash> knownPreimages;
     std::map<ClientCommandCode, std::unique_ptr<ClientCommand>> commands;
     std::vector<Bytes> yielded;
     std::deque<Bytes> queue;

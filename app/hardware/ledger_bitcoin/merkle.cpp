@@ -2,16 +2,53 @@
 
 #include "hardware/ledger_bitcoin/ledger_bitcoin_error.h"
 
-#include "qvcommon/hash.h"
+#include <openssl/evp.h>
+
+#include <initializer_list>
 
 namespace qv::ledger_bitcoin {
 
 namespace {
 
-Bytes digest(ByteView data) {
-    const auto h = qvcommon::sha256(data);
-    return Bytes(h.begin(), h.end());
+// Trees hash thousands of short inputs: one digest context per thread is set up once and reused, and
+// the parts are fed in turn instead of being joined first.
+class Sha256Context {
+public:
+    Sha256Context() : m_md(EVP_MD_fetch(nullptr, "SHA2-256", nullptr)), m_ctx(EVP_MD_CTX_new()) {
+        if (!m_md || !m_ctx)
+            throw LedgerBitcoinError("SHA-256 is not available");
+    }
+    ~Sha256Context() {
+        EVP_MD_CTX_free(m_ctx);
+        EVP_MD_free(m_md);
+    }
+    Sha256Context(const Sha256Context&) = delete;
+    Sha256Context& operator=(const Sha256Context&) = delete;
+
+    Bytes of(std::initializer_list<ByteView> parts) {
+        Bytes out(32);
+        unsigned int length = 0;
+        bool ok = EVP_DigestInit_ex2(m_ctx, m_md, nullptr) == 1;
+        for (ByteView part : parts)
+            ok = ok && EVP_DigestUpdate(m_ctx, part.data(), part.size()) == 1;
+        ok = ok && EVP_DigestFinal_ex(m_ctx, out.data(), &length) == 1;
+        if (!ok || length != 32)
+            throw LedgerBitcoinError("SHA-256 failed");
+        return out;
+    }
+
+private:
+    EVP_MD* m_md;
+    EVP_MD_CTX* m_ctx;
+};
+
+Bytes digestOf(std::initializer_list<ByteView> parts) {
+    thread_local Sha256Context context;
+    return context.of(parts);
 }
+
+constexpr std::uint8_t kLeafPrefix[1] = {0x00};
+constexpr std::uint8_t kNodePrefix[1] = {0x01};
 
 struct MerkleTree {
     std::unique_ptr<MerkleNode> root;
@@ -47,30 +84,19 @@ MerkleTree calculateRoot(const std::vector<Bytes>& hashes, std::size_t begin, st
 } // namespace
 
 Bytes sha256Hasher(ByteView data) {
-    return digest(data);
+    return digestOf({data});
 }
 
 Bytes hashLeaf(ByteView data) {
-    Bytes buf;
-    buf.reserve(data.size() + 1);
-    buf.push_back(0x00);
-    buf.insert(buf.end(), data.begin(), data.end());
-    return digest(buf);
+    return digestOf({kLeafPrefix, data});
 }
 
 Bytes hashConcat(ByteView a, ByteView b) {
-    Bytes buf(a.begin(), a.end());
-    buf.insert(buf.end(), b.begin(), b.end());
-    return digest(buf);
+    return digestOf({a, b});
 }
 
 Bytes hashNode(ByteView left, ByteView right) {
-    Bytes buf;
-    buf.reserve(1 + left.size() + right.size());
-    buf.push_back(0x01);
-    buf.insert(buf.end(), left.begin(), left.end());
-    buf.insert(buf.end(), right.begin(), right.end());
-    return digest(buf);
+    return digestOf({kNodePrefix, left, right});
 }
 
 std::uint64_t highestPowerOf2LessThan(std::uint64_t n) {
