@@ -2,7 +2,9 @@
 
 #include "hardware/ledger_bitcoin/ledger_bitcoin_error.h"
 
-#include <openssl/evp.h>
+// The plain functions are deprecated in OpenSSL 3 in favour of the digest API, not removed.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <openssl/sha.h>
 
 #include <initializer_list>
 
@@ -10,75 +12,43 @@ namespace qv::ledger_bitcoin {
 
 namespace {
 
-// Trees hash thousands of short inputs: one digest context per thread is set up once and reused, and
-// the parts are fed in turn instead of being joined first.
-class Sha256Context {
-public:
-    Sha256Context() : m_md(EVP_MD_fetch(nullptr, "SHA2-256", nullptr)), m_ctx(EVP_MD_CTX_new()) {
-        if (!m_md || !m_ctx)
-            throw LedgerBitcoinError("SHA-256 is not available");
-    }
-    ~Sha256Context() {
-        EVP_MD_CTX_free(m_ctx);
-        EVP_MD_free(m_md);
-    }
-    Sha256Context(const Sha256Context&) = delete;
-    Sha256Context& operator=(const Sha256Context&) = delete;
-
-    Bytes of(std::initializer_list<ByteView> parts) {
-        Bytes out(32);
-        unsigned int length = 0;
-        bool ok = EVP_DigestInit_ex2(m_ctx, m_md, nullptr) == 1;
-        for (ByteView part : parts)
-            ok = ok && EVP_DigestUpdate(m_ctx, part.data(), part.size()) == 1;
-        ok = ok && EVP_DigestFinal_ex(m_ctx, out.data(), &length) == 1;
-        if (!ok || length != 32)
-            throw LedgerBitcoinError("SHA-256 failed");
-        return out;
-    }
-
-private:
-    EVP_MD* m_md;
-    EVP_MD_CTX* m_ctx;
-};
-
+// Trees hash thousands of short inputs, where the digest API's per-call set-up costs more than the
+// hashing: the plain SHA-256 functions run the same accelerated block code without it.
 Bytes digestOf(std::initializer_list<ByteView> parts) {
-    thread_local Sha256Context context;
-    return context.of(parts);
+    SHA256_CTX ctx;
+    SHA256_Init(&ctx);
+    for (ByteView part : parts)
+        SHA256_Update(&ctx, part.data(), part.size());
+    Bytes out(32);
+    SHA256_Final(out.data(), &ctx);
+    return out;
 }
 
 constexpr std::uint8_t kLeafPrefix[1] = {0x00};
 constexpr std::uint8_t kNodePrefix[1] = {0x01};
 
-struct MerkleTree {
-    std::unique_ptr<MerkleNode> root;
-    std::vector<MerkleNode*> leaves;
-};
-
-MerkleTree calculateRoot(const std::vector<Bytes>& hashes, std::size_t begin, std::size_t end) {
+// The root of the subtree over hashes[begin, end), its nodes taken from `nodes` (reserved beforehand,
+// so that no address moves); the leaves are appended left to right.
+MerkleNode* calculateRoot(const std::vector<Bytes>& hashes, std::size_t begin, std::size_t end,
+                          std::vector<MerkleNode>& nodes, std::vector<MerkleNode*>& leaves) {
+    MerkleNode* node = &nodes.emplace_back();
     const std::size_t n = end - begin;
-    MerkleTree tree;
-    tree.root = std::make_unique<MerkleNode>();
     if (n == 0) {
-        tree.root->hash = Bytes(32, 0);
-        return tree;
+        node->hash = Bytes(32, 0);
+        return node;
     }
     if (n == 1) {
-        tree.root->hash = hashes[begin];
-        tree.leaves.push_back(tree.root.get());
-        return tree;
+        node->hash = hashes[begin];
+        leaves.push_back(node);
+        return node;
     }
     const std::size_t k = highestPowerOf2LessThan(n);
-    MerkleTree left = calculateRoot(hashes, begin, begin + k);
-    MerkleTree right = calculateRoot(hashes, begin + k, end);
-    tree.root->hash = hashNode(left.root->hash, right.root->hash);
-    left.root->parent = tree.root.get();
-    right.root->parent = tree.root.get();
-    tree.leaves = std::move(left.leaves);
-    tree.leaves.insert(tree.leaves.end(), right.leaves.begin(), right.leaves.end());
-    tree.root->left = std::move(left.root);
-    tree.root->right = std::move(right.root);
-    return tree;
+    node->left = calculateRoot(hashes, begin, begin + k, nodes, leaves);
+    node->right = calculateRoot(hashes, begin + k, end, nodes, leaves);
+    node->left->parent = node;
+    node->right->parent = node;
+    node->hash = hashNode(node->left->hash, node->right->hash);
+    return node;
 }
 
 } // namespace
@@ -112,7 +82,7 @@ std::vector<Bytes> MerkleNode::proveNode() const {
     std::vector<Bytes> proof;
     for (const MerkleNode* node = this; node->parent; node = node->parent) {
         const MerkleNode* p = node->parent;
-        if (p->left.get() == node) {
+        if (p->left == node) {
             if (!p->right)
                 throw LedgerBitcoinError("Expected right child to exist");
             proof.push_back(p->right->hash);
@@ -126,9 +96,10 @@ std::vector<Bytes> MerkleNode::proveNode() const {
 }
 
 Merkle::Merkle(std::vector<Bytes> leaves) : _leaves(std::move(leaves)) {
-    MerkleTree tree = calculateRoot(_leaves, 0, _leaves.size());
-    _rootNode = std::move(tree.root);
-    _leafNodes = std::move(tree.leaves);
+    // A full binary tree of n leaves has 2n - 1 nodes.
+    _nodes.reserve(_leaves.empty() ? 1 : 2 * _leaves.size() - 1);
+    _leafNodes.reserve(_leaves.size());
+    _rootNode = calculateRoot(_leaves, 0, _leaves.size(), _nodes, _leafNodes);
 }
 
 const Bytes& Merkle::getLeafHash(std::size_t index) const {

@@ -23,10 +23,11 @@ Bytes hashNode(ByteView left, ByteView right);
 // The largest power of two strictly below n; n below 2 fails with "Expected n >= 2".
 std::uint64_t highestPowerOf2LessThan(std::uint64_t n);
 
+// A node of a Merkle tree; the tree owns all its nodes.
 class MerkleNode {
 public:
-    std::unique_ptr<MerkleNode> left;
-    std::unique_ptr<MerkleNode> right;
+    MerkleNode* left = nullptr;
+    MerkleNode* right = nullptr;
     MerkleNode* parent = nullptr;
     Bytes hash;
 
@@ -37,6 +38,11 @@ public:
 class Merkle {
 public:
     explicit Merkle(std::vector<Bytes> leaves);
+    // The nodes point at each other: a copy would point into the original.
+    Merkle(const Merkle&) = delete;
+    Merkle& operator=(const Merkle&) = delete;
+    Merkle(Merkle&&) = default;
+    Merkle& operator=(Merkle&&) = default;
 
     const Bytes& root() const { return _rootNode->hash; }
     std::size_t size() const { return _leaves.size(); }
@@ -47,7 +53,8 @@ public:
 
 private:
     std::vector<Bytes> _leaves;
-    std::unique_ptr<MerkleNode> _rootNode;
+    std::vector<MerkleNode> _nodes; // every node, allocated at once; their addresses never change
+    MerkleNode* _rootNode = nullptr;
     std::vector<MerkleNode*> _leafNodes;
 };
 
