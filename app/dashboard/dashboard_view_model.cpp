@@ -125,7 +125,13 @@ DashboardViewModel::currentAccountSource(const WalletBase& w) const {
 
 std::vector<std::shared_ptr<TransactionListItem>> DashboardViewModel::buildRows() const {
     // Oldest first, each date turned into its instant once rather than at every comparison.
-    std::vector<std::pair<qint64, std::shared_ptr<TransactionInfo>>> source = std::exchange(m_loaded, {});
+    std::vector<std::pair<qint64, std::shared_ptr<TransactionInfo>>> source;
+    {
+        const LocalInstantBatch batch;
+        source.reserve(m_loaded.size());
+        for (auto& entry : std::exchange(m_loaded, {}))
+            source.emplace_back(itemInstant(entry->date()), std::move(entry));
+    }
     std::stable_sort(source.begin(), source.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::shared_ptr<TransactionListItem>> rows;
@@ -142,19 +148,14 @@ void DashboardViewModel::reloadTransactions() {
     if (!w || w->type() == WalletType::monero)
         return;
     m_loaded.clear();
-    const LocalInstantBatch batch;
-    const auto load = [&](const std::shared_ptr<TransactionInfo>& entry) {
-        m_loaded.emplace_back(itemInstant(entry->date()), entry);
-    };
+    // Dates are converted when the rows are made, or for the few the home may show.
     if (w->type() == WalletType::bitcoin && bitcoin()) {
-        const auto entries = currentAccountSource(*w);
-        m_loaded.reserve(entries.size());
-        for (const auto& entry : entries)
-            load(entry);
+        m_loaded = currentAccountSource(*w);
     } else {
         const auto& history = w->transactionHistory().transactions;
         m_loaded.reserve(history.size());
-        history.forEach([&](const QString&, const std::shared_ptr<TransactionInfo>& entry) { load(entry); });
+        history.forEach(
+            [&](const QString&, const std::shared_ptr<TransactionInfo>& entry) { m_loaded.push_back(entry); });
     }
     m_loadedType = w->type();
     reactive::runInAction([&] { transactions.discard(); });

@@ -310,10 +310,9 @@ private:
     reactive::Disposer m_mwebReaction;
     reactive::Disposer m_tradesReaction;
     HistoryItemIndex m_historyIndex;
-    // The current account's entries as of the last rebuild, until the rows are made of them: the next
-    // incremental update compares the history with them.
-    // Each with its date's instant, in the history's order.
-    mutable std::vector<std::pair<qint64, std::shared_ptr<TransactionInfo>>> m_loaded;
+    // The current account's entries as of the last rebuild, in the history's order, until the rows are
+    // made of them: the next incremental update compares the history with them.
+    mutable std::vector<std::shared_ptr<TransactionInfo>> m_loaded;
     WalletType m_loadedType = WalletType::none;
     bool m_updating = false;
     bool m_updateAgain = false;

@@ -9,6 +9,7 @@
 #include "core/wallet_type.h"
 #include "core_services/print_v.h"
 #include "dashboard/date_section_items.h"
+#include "dashboard/local_instant.h"
 #include "proxies/proxy_globals.h"
 
 #include <algorithm>
@@ -317,7 +318,6 @@ DashboardViewModel::ItemList DashboardViewModel::newestRows(std::size_t count) c
         if (p->session.txId)
             sessionTransactions.insert(*p->session.txId);
     }
-    const auto& entries = m_loaded;
     const TransactionFilterStore& filters = *m_services.transactionFilterStore;
     const bool everyEntry = filters.displayAll.get();
     // The rows are oldest first and, between equal dates, in the history's order: the newest are the
@@ -331,30 +331,40 @@ DashboardViewModel::ItemList DashboardViewModel::newestRows(std::size_t count) c
     const auto before = [](const Pick& a, const Pick& b) {
         return a.at != b.at ? a.at > b.at : a.index < b.index;
     };
-    std::vector<std::size_t> sessions;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const TransactionInfo& entry = *entries[i].second;
+    std::vector<Pick> sessions;
+    // A date whose day lies three or more before the last pick's is older whatever the two dates' zones
+    // (offsets stay within a day of UTC): its instant is not needed.
+    constexpr qint64 kDaysApart = 3;
+    std::optional<qint64> lastPickDay;
+    const LocalInstantBatch batch;
+    for (std::size_t i = 0; i < m_loaded.size(); ++i) {
+        const TransactionInfo& entry = *m_loaded[i];
         if (!everyEntry && !filters.keeps(entry))
             continue;
-        if (!sessionTransactions.empty() && sessionTransactions.count(entry.id())) {
-            sessions.push_back(i);
+        const bool session = !sessionTransactions.empty() && sessionTransactions.count(entry.id());
+        if (!session && lastPickDay && entry.date().date().toJulianDay() <= *lastPickDay - kDaysApart)
+            continue;
+        const Pick pick{itemInstant(entry.date()), i};
+        if (session) {
+            sessions.push_back(pick);
             continue;
         }
-        const Pick pick{entries[i].first, i};
         if (newest.size() == count && (count == 0 || !before(pick, newest.back())))
             continue;
         newest.insert(std::upper_bound(newest.begin(), newest.end(), pick, before), pick);
         if (newest.size() > count)
             newest.pop_back();
+        const QDateTime& last = m_loaded[newest.back().index]->date();
+        if (newest.size() == count && last.isValid())
+            lastPickDay = last.date().toJulianDay();
     }
     std::vector<Pick> picked = newest;
-    for (const std::size_t i : sessions)
-        picked.push_back({entries[i].first, i});
+    picked.insert(picked.end(), sessions.begin(), sessions.end());
     // In the rows' order.
     std::sort(picked.begin(), picked.end(),
               [](const Pick& a, const Pick& b) { return a.at != b.at ? a.at < b.at : a.index < b.index; });
     for (const Pick& p : picked) {
-        const std::shared_ptr<TransactionInfo>& entry = entries[p.index].second;
+        const std::shared_ptr<TransactionInfo>& entry = m_loaded[p.index];
         out.push_back(makeItem(entry, TransactionListItem::keyFor(m_loadedType, entry->id())));
     }
     return out;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <random>
 
@@ -193,6 +194,33 @@ TEST_F(DashboardViewModelTest, TheHomesRowsNeedNoFullListAndAgreeWithItAcrossCha
     settle();
     EXPECT_EQ(shortIds(), (QStringList{"newer", "new", "tieB"}));
     EXPECT_EQ(vm->transactions.size(), 9u);
+}
+
+// The home's rows go by instant, also where dates of far-apart zones put the newer one on an earlier day:
+// a day behind the third row's by two is not yet old enough to pass over.
+TEST_F(DashboardViewModelTest, TheHomesRowsGoByInstantAcrossZones) {
+    auto w = open(QStringLiteral("ltc"), WalletType::litecoin);
+    const QDate day = QDate::currentDate().addDays(-20);
+    const QTimeZone east(14 * 3600);
+    const QTimeZone west(-12 * 3600);
+    for (int i = 0; i < 3; ++i) {
+        auto t = entry(QStringLiteral("east%1").arg(i), 1);
+        t->setDate(QDateTime(day, QTime(0, 10 + i), east));
+        put(*w, t);
+    }
+    // 23:30 at UTC-12 on the day two before is 80 minutes after 00:10 at UTC+14.
+    auto later = entry(QStringLiteral("west"), 1);
+    later->setDate(QDateTime(day.addDays(-2), QTime(23, 30), west));
+    put(*w, later);
+    auto older = entry(QStringLiteral("old"), 1);
+    older->setDate(QDateTime(day.addDays(-3), QTime(23, 59), west));
+    put(*w, older);
+    auto vm = model();
+    QStringList shown;
+    for (const auto& item : vm->itemsShort.get())
+        shown << dynamic_cast<const TransactionListItem&>(*item).transaction->id();
+    EXPECT_EQ(shown, (QStringList{"west", "east2", "east1"}));
+    EXPECT_FALSE(vm->transactions.made());
 }
 
 TEST_F(DashboardViewModelTest, ASignalDuringAnUpdateRunsOneMore) {
