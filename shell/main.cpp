@@ -2,6 +2,7 @@
 #include "app_loader.h"
 #include "camera_frame_source.h"
 #include "guarded_application.h"
+#include "link_hand_over.h"
 #include "main_app_window.h"
 #include "mobile_scanner_plugin.h"
 #include "native_utils_channel.h"
@@ -48,6 +49,11 @@ int runBackgroundSync(int argc, char** argv) {
 int runWindow(int argc, char** argv) {
     qv::shell::GuardedApplication<QApplication> application(argc, argv);
     nameTheProgram();
+    // A link for an instance that already runs goes to it, and this start ends.
+    const QString linkSocket = qv::shell::linkSocketPath();
+    const std::optional<QString> link = qv::shell::linkArgument(QCoreApplication::arguments());
+    if (link && qv::shell::handOverLink(linkSocket, *link))
+        return 0;
     qv::shell::installScrollAreaAccessibility();
     // The program ends when its last window closes (QApplication's default, kept on purpose).
     QApplication::setQuitOnLastWindowClosed(true);
@@ -59,6 +65,8 @@ int runWindow(int argc, char** argv) {
     qv::quskan::MobileScannerPlugin scanner(&messenger, &textures,
                                             std::make_unique<qv::quskan::CameraFrameSourceFactory>());
     const auto nativeUtils = qv::shell::registerNativeUtils(&messenger, &window);
+    qv::shell::LinkReceiver links(&messenger);
+    links.listen(linkSocket);
 
     const QString library = qv::shell::defaultAppLibraryPath();
     application.setErrorSink(qv::shell::appErrorSink(library));
@@ -68,6 +76,8 @@ int runWindow(int argc, char** argv) {
         return 1;
     }
     window.show();
+    if (link)
+        links.deliver(*link);
     return QApplication::exec();
 }
 

@@ -40,6 +40,7 @@
 #include "exchange/swap/exchange_swap_registrations.h"
 #include "giftcards/giftcards_registrations.h"
 #include "giftcards_buy/giftcards_buy_registrations.h"
+#include "hardware/trezor_connect/trezor_connect_module.h"
 #include "lifecycle/backup/backup_registrations.h"
 #include "lifecycle/lifecycle_registrations.h"
 #include "send/send_registrations.h"
@@ -104,6 +105,7 @@ struct WindowModule {
 
 const WindowModule kWindowModules[] = {
     {lifecycleModule, nullptr},
+    {trezorconnect::trezorConnectModule, nullptr},
     {authModule, nullptr},
     {nullptr, authRoutes},
     {backup::backupModule, backupRoutes},

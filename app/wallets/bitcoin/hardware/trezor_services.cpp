@@ -139,33 +139,26 @@ QCoro::Task<Bytes> BitcoinTrezorService::signMessage(Bytes message,
 
 namespace {
 
-QJsonArray pathJson(const std::vector<std::uint32_t>& path) {
-    QJsonArray out;
-    for (std::uint32_t level : path)
-        out.append(static_cast<qint64>(level));
-    return out;
+namespace tc = trezorconnect;
+
+std::vector<qint64> pathLevels(const std::vector<std::uint32_t>& path) {
+    return {path.begin(), path.end()};
 }
 
-QJsonObject publicKeyBundle(int first) {
-    QJsonArray bundle;
+std::vector<tc::TrezorGetPublicKeyParams> publicKeyBundle(int first) {
+    std::vector<tc::TrezorGetPublicKeyParams> bundle;
     for (int k = first; k < first + 5; ++k)
-        bundle.append(QJsonObject{{QStringLiteral("path"), QString::fromStdString(accountPath(2, k))},
-                                  {QStringLiteral("showOnTrezor"), true},
-                                  {QStringLiteral("chunkify"), false},
-                                  {QStringLiteral("coin"), QStringLiteral("LTC")}});
-    return {{QStringLiteral("bundle"), bundle}};
+        bundle.push_back({QString::fromStdString(accountPath(2, k)), true, false, QStringLiteral("LTC")});
+    return bundle;
 }
 
-std::vector<HardwareAccountData> accountsOfBundle(const QJsonValue& payload) {
+std::vector<HardwareAccountData> accountsOfBundle(const std::vector<tc::TrezorAddressPublicKey>& keys) {
     std::vector<HardwareAccountData> accounts;
-    for (const QJsonValue& entry : payload.toArray()) {
-        const QJsonArray path = entry[QStringLiteral("path")].toArray();
-        if (path.size() < 3)
-            throw QovaException(QStringLiteral("Trezor Suite answered a path without an account level"));
-        const int account =
-            static_cast<int>(path[2].toInteger() - static_cast<qint64>(qvcommon::BIPPath::kHardened));
-        accounts.push_back(accountFromXpub(entry[QStringLiteral("xpub")].toString().toStdString(), account,
-                                           entry[QStringLiteral("serializedPath")].toString().toStdString(),
+    for (const tc::TrezorAddressPublicKey& key : keys) {
+        if (key.path.size() < 3)
+            throw QovaException(QStringLiteral("Trezor Connect answered a path without an account level"));
+        const int account = static_cast<int>(key.path[2] - static_cast<qint64>(qvcommon::BIPPath::kHardened));
+        accounts.push_back(accountFromXpub(key.xpub.toStdString(), account, key.serializedPath.toStdString(),
                                            kLitecoinXpubVersion, "ltc"));
     }
     return accounts;
@@ -193,63 +186,125 @@ QString outputScriptType(qvcommon::ByteView script) {
     throw QovaException(QStringLiteral("Unknown Address Type"));
 }
 
-QJsonObject signRequest(const std::vector<PSBTReadyUtxoWithAddress>& inputs,
-                        const std::vector<PSBTReadyBitcoinOutput>& outputs,
-                        const std::map<std::string, PublicKeyWithDerivationPath>& publicKeys) {
-    QJsonArray ins;
+std::vector<tc::TrezorTxInput> inputRecords(const std::vector<PSBTReadyUtxoWithAddress>& inputs) {
+    std::vector<tc::TrezorTxInput> out;
     for (const PSBTReadyUtxoWithAddress& in : inputs)
-        ins.append(QJsonObject{
-            {QStringLiteral("address_n"), pathJson(qvcommon::BIPPath::fromString(in.derivationPath).path())},
-            {QStringLiteral("prev_hash"), QString::fromStdString(in.utxo.txHash)},
-            {QStringLiteral("prev_index"), static_cast<qint64>(in.utxo.vout)},
-            {QStringLiteral("amount"), QString::number(in.utxo.value)},
-            {QStringLiteral("script_type"), QStringLiteral("SPENDWITNESS")}});
-    QJsonArray outs;
-    for (const PSBTReadyBitcoinOutput& out : outputs) {
-        QJsonObject o{{QStringLiteral("amount"), QString::number(out.output.value)},
-                      {QStringLiteral("script_type"), outputScriptType(out.output.script)}};
-        const auto own = publicKeys.find(publicKeyHashOf(out.output.script));
+        out.push_back({QString::fromStdString(in.utxo.txHash), static_cast<qint64>(in.utxo.vout),
+                       static_cast<qint64>(in.utxo.value),
+                       pathLevels(qvcommon::BIPPath::fromString(in.derivationPath).path()),
+                       QStringLiteral("SPENDWITNESS")});
+    return out;
+}
+
+// The wallet's own outputs go by path (the device shows them as change), the others by address.
+std::vector<tc::TrezorTxOutput>
+outputRecords(const std::vector<PSBTReadyBitcoinOutput>& outputs,
+              const std::map<std::string, PublicKeyWithDerivationPath>& publicKeys) {
+    std::vector<tc::TrezorTxOutput> out;
+    for (const PSBTReadyBitcoinOutput& o : outputs) {
+        tc::TrezorTxOutput record;
+        record.amount = static_cast<qint64>(o.output.value);
+        record.scriptType = outputScriptType(o.output.script);
+        const auto own = publicKeys.find(publicKeyHashOf(o.output.script));
         if (own != publicKeys.end())
-            o.insert(QStringLiteral("address_n"),
-                     pathJson(qvcommon::BIPPath::fromString(own->second.derivationPath).path()));
+            record.addressN = pathLevels(qvcommon::BIPPath::fromString(own->second.derivationPath).path());
         else
-            o.insert(QStringLiteral("address"), QString::fromStdString(out.output.address));
-        outs.append(o);
+            record.address = QString::fromStdString(o.output.address);
+        out.push_back(std::move(record));
     }
-    return {{QStringLiteral("coin"), QStringLiteral("LTC")},
-            {QStringLiteral("inputs"), ins},
-            {QStringLiteral("outputs"), outs}};
+    return out;
 }
 
 QString methodName(const char* name) {
     return QString::fromLatin1(name);
 }
 
-std::string serializedTxOf(const std::optional<QJsonValue>& payload) {
-    const QString serialized = payload ? (*payload)[QStringLiteral("serializedTx")].toString() : QString();
-    if (serialized.isEmpty())
-        throw QovaException(QStringLiteral("Trezor Suite returned no signed transaction"));
-    return serialized.toStdString();
+std::optional<std::vector<tc::TrezorAddressPublicKey>>
+publicKeysOf(const std::optional<QJsonValue>& payload) {
+    if (!payload)
+        return std::nullopt;
+    return tc::bundleOf<tc::TrezorAddressPublicKey>(*payload, QStringLiteral("public keys"));
+}
+
+std::optional<tc::TrezorSignedTransaction> signedOf(const std::optional<QJsonValue>& payload) {
+    if (!payload)
+        return std::nullopt;
+    return tc::TrezorSignedTransaction::fromJson(*payload);
+}
+
+std::string serializedTxOf(const std::optional<tc::TrezorSignedTransaction>& signedTx) {
+    if (!signedTx || signedTx->serializedTx.isEmpty())
+        throw QovaException(QStringLiteral("Trezor Connect returned no signed transaction"));
+    return signedTx->serializedTx.toStdString();
 }
 
 } // namespace
 
-QCoro::Task<std::vector<HardwareAccountData>> LitecoinTrezorService::getAvailableAccounts(int index) {
+QByteArray
+TrezorConnectBitcoin::getPublicKeyBundleParams(const std::vector<tc::TrezorGetPublicKeyParams>& bundle) {
+    std::vector<tc::OrderedJsonObject> entries;
+    for (const tc::TrezorGetPublicKeyParams& entry : bundle) {
+        tc::OrderedJsonObject e;
+        e.add(QStringLiteral("path"), entry.path)
+            .add(QStringLiteral("showOnTrezor"), entry.showOnTrezor)
+            .add(QStringLiteral("chunkify"), entry.chunkify)
+            .add(QStringLiteral("coin"), entry.coin);
+        entries.push_back(std::move(e));
+    }
+    tc::OrderedJsonObject params;
+    params.addRaw(QStringLiteral("bundle"), tc::jsonArrayText(entries));
+    return params.text();
+}
+
+QByteArray TrezorConnectBitcoin::signTransactionParams(const std::vector<tc::TrezorTxInput>& inputs,
+                                                       const std::vector<tc::TrezorTxOutput>& outputs) {
+    std::vector<tc::OrderedJsonObject> ins;
+    for (const tc::TrezorTxInput& in : inputs)
+        ins.push_back(in.toParams());
+    std::vector<tc::OrderedJsonObject> outs;
+    for (const tc::TrezorTxOutput& out : outputs)
+        outs.push_back(out.toParams());
+    tc::OrderedJsonObject params;
+    params.add(QStringLiteral("coin"), QStringLiteral("LTC"))
+        .addRaw(QStringLiteral("inputs"), tc::jsonArrayText(ins))
+        .addRaw(QStringLiteral("outputs"), tc::jsonArrayText(outs));
+    return params.text();
+}
+
+QCoro::Task<std::optional<std::vector<tc::TrezorAddressPublicKey>>>
+TrezorConnectBitcoin::getPublicKeyBundle(std::shared_ptr<TrezorConnect> connect,
+                                         std::vector<tc::TrezorGetPublicKeyParams> bundle) {
     const QString method = methodName("getPublicKey");
-    QJsonObject bundle = publicKeyBundle(index);
-    const std::optional<QJsonValue> payload = co_await m_connect->request(method, std::move(bundle));
-    if (!payload || !payload->isArray())
+    QByteArray params = getPublicKeyBundleParams(bundle);
+    const std::optional<QJsonValue> payload = co_await connect->requestJson(method, std::move(params));
+    co_return publicKeysOf(payload);
+}
+
+QCoro::Task<std::optional<tc::TrezorSignedTransaction>>
+TrezorConnectBitcoin::signTransaction(std::shared_ptr<TrezorConnect> connect,
+                                      std::vector<tc::TrezorTxInput> inputs,
+                                      std::vector<tc::TrezorTxOutput> outputs) {
+    const QString method = methodName("signTransaction");
+    QByteArray params = signTransactionParams(inputs, outputs);
+    const std::optional<QJsonValue> payload = co_await connect->requestJson(method, std::move(params));
+    co_return signedOf(payload);
+}
+
+QCoro::Task<std::vector<HardwareAccountData>> LitecoinTrezorService::getAvailableAccounts(int index) {
+    auto task = TrezorConnectBitcoin::getPublicKeyBundle(m_connect, publicKeyBundle(index));
+    const std::optional<std::vector<tc::TrezorAddressPublicKey>> keys = co_await std::move(task);
+    if (!keys)
         co_return std::vector<HardwareAccountData>{};
-    co_return accountsOfBundle(*payload);
+    co_return accountsOfBundle(*keys);
 }
 
 QCoro::Task<std::string> LitecoinTrezorService::signLitecoinTransaction(
     std::vector<PSBTReadyUtxoWithAddress> inputs, std::vector<PSBTReadyBitcoinOutput> outputs,
     std::map<std::string, PublicKeyWithDerivationPath> publicKeys) {
-    const QJsonObject params = signRequest(inputs, outputs, publicKeys);
-    const QString method = methodName("signTransaction");
-    const std::optional<QJsonValue> payload = co_await m_connect->request(method, params);
-    co_return serializedTxOf(payload);
+    auto task = TrezorConnectBitcoin::signTransaction(m_connect, inputRecords(inputs),
+                                                      outputRecords(outputs, publicKeys));
+    const std::optional<tc::TrezorSignedTransaction> signedTx = co_await std::move(task);
+    co_return serializedTxOf(signedTx);
 }
 
 } // namespace qv::btc

@@ -1,6 +1,6 @@
 #pragma once
 // Bitcoin wallets kept on a Trezor, through the Trezor host client; Litecoin wallets through Trezor
-// Suite by deep links.
+// Connect by deep links.
 
 #include "wallets/bitcoin/hardware/bitcoin_hardware_wallet_service.h"
 
@@ -26,11 +26,29 @@ private:
     std::shared_ptr<TrezorBitcoin> m_client;
 };
 
+// The Bitcoin-family requests of Trezor Connect, as the Litecoin wallet makes them.
+class TrezorConnectBitcoin {
+public:
+    // The parameters as compact JSON text in the order the deep link carries them.
+    static QByteArray
+    getPublicKeyBundleParams(const std::vector<trezorconnect::TrezorGetPublicKeyParams>& bundle);
+    static QByteArray signTransactionParams(const std::vector<trezorconnect::TrezorTxInput>& inputs,
+                                            const std::vector<trezorconnect::TrezorTxOutput>& outputs);
+
+    // Null when no answer can come; TrezorConnectException when the request fails.
+    static QCoro::Task<std::optional<std::vector<trezorconnect::TrezorAddressPublicKey>>>
+    getPublicKeyBundle(std::shared_ptr<TrezorConnect> connect,
+                       std::vector<trezorconnect::TrezorGetPublicKeyParams> bundle);
+    static QCoro::Task<std::optional<trezorconnect::TrezorSignedTransaction>>
+    signTransaction(std::shared_ptr<TrezorConnect> connect, std::vector<trezorconnect::TrezorTxInput> inputs,
+                    std::vector<trezorconnect::TrezorTxOutput> outputs);
+};
+
 class LitecoinTrezorService : public LitecoinDeviceService {
 public:
     explicit LitecoinTrezorService(std::shared_ptr<TrezorConnect> connect) : m_connect(std::move(connect)) {}
 
-    // One bundled public-key request through Trezor Suite; no answer gives no accounts.
+    // One bundled public-key request through Trezor Connect; no answer gives no accounts.
     QCoro::Task<std::vector<HardwareAccountData>> getAvailableAccounts(int index = 0) override;
     QCoro::Task<std::string>
     signLitecoinTransaction(std::vector<PSBTReadyUtxoWithAddress> inputs,

@@ -38,6 +38,14 @@ std::string errorOf(const std::function<void()>& fn) {
     return "";
 }
 
+// The keys Trezor Connect always gives with a public key, which the wallet checks but does not read.
+QJsonObject publicKeyEntry(QJsonArray path, const std::string& serializedPath, const std::string& xpub) {
+    return QJsonObject{{"path", path},       {"serializedPath", QString::fromStdString(serializedPath)},
+                       {"xpub", QString::fromStdString(xpub)}, {"chainCode", "00"},
+                       {"childNum", path.last().toInteger()}, {"publicKey", "02"},
+                       {"fingerprint", 0},   {"depth", path.size()}};
+}
+
 // Trezor Suite's answer to a public-key bundle, made from the same software keys.
 std::optional<QJsonValue> suiteBundleAnswer(const SoftwareKeys& keys, const QString& method,
                                             const QJsonObject& params) {
@@ -50,9 +58,7 @@ std::optional<QJsonValue> suiteBundleAnswer(const SoftwareKeys& keys, const QStr
         const qvcommon::BIPPath parsed = qvcommon::BIPPath::fromString(path);
         for (std::uint32_t level : parsed.path())
             levels.append(static_cast<qint64>(level));
-        payload.append(QJsonObject{{"path", levels},
-                                   {"serializedPath", QString::fromStdString(path)},
-                                   {"xpub", QString::fromStdString(keys.xpub(path, kLitecoinXpubVersion))}});
+        payload.append(publicKeyEntry(levels, path, keys.xpub(path, kLitecoinXpubVersion)));
     }
     return payload;
 }
@@ -102,10 +108,8 @@ TEST(HardwareServicesTest, AccountPagesMatchOurOwnDerivation) {
 
     // A Suite answer entry at 84'/2'/3' is account 3; no answer gives no accounts.
     suite->answer = [keys](const QString&, const QJsonObject&) -> std::optional<QJsonValue> {
-        return QJsonArray{
-            QJsonObject{{"path", QJsonArray{2147483732LL, 2147483650LL, 2147483651LL}},
-                        {"serializedPath", "m/84'/2'/3'"},
-                        {"xpub", QString::fromStdString(keys.xpub("m/84'/2'/3'", kLitecoinXpubVersion))}}};
+        return QJsonArray{publicKeyEntry(QJsonArray{2147483732LL, 2147483650LL, 2147483651LL}, "m/84'/2'/3'",
+                                         keys.xpub("m/84'/2'/3'", kLitecoinXpubVersion))};
     };
     EXPECT_EQ(runTask(s4.getAvailableAccounts(0)).front().accountIndex, 3);
     suite->answer = [](const QString&, const QJsonObject&) { return std::optional<QJsonValue>{}; };
@@ -264,7 +268,7 @@ TEST(HardwareServicesTest, TrezorTranslationOfAPsbt) {
 TEST(HardwareServicesTest, LitecoinTrezorOutputTypesThroughSuite) {
     auto suite = std::make_shared<FakeTrezorConnect>();
     suite->answer = [](const QString&, const QJsonObject&) -> std::optional<QJsonValue> {
-        return QJsonObject{{"serializedTx", "0200abcd"}};
+        return QJsonObject{{"serializedTx", "0200abcd"}, {"signatures", QJsonArray{}}};
     };
     LitecoinTrezorService service(suite);
     const std::string ownPath = "m/84'/2'/0'/1/4";

@@ -202,11 +202,11 @@ std::string signAsTrezor(const SoftwareKeys& keys, const QJsonObject& params) {
         input.prevTxid = btc::txidFromHex(in["prev_hash"].toString().toStdString());
         input.prevIndex = std::uint32_t(in["prev_index"].toInteger());
         tx.inputs.push_back(input);
-        signing.emplace_back(pathOf(in["address_n"].toArray()), in["amount"].toString().toULongLong());
+        signing.emplace_back(pathOf(in["address_n"].toArray()), std::uint64_t(in["amount"].toInteger()));
     }
     for (const QJsonValue& out : params["outputs"].toArray()) {
         btc::TxOutput output;
-        output.value = out["amount"].toString().toULongLong();
+        output.value = std::uint64_t(out["amount"].toInteger());
         output.script =
             out.toObject().contains("address_n")
                 ? btc::p2wpkhScriptOfKey(keys.root.derivePath(pathOf(out["address_n"].toArray())).publicKey())
@@ -396,7 +396,8 @@ TEST_F(LitecoinSpendLitecoind, ADeviceWalletSignsOnTheDeviceAndTheNodeAcceptsIt)
     suite->answer = [&keys](const QString& method, const QJsonObject& params) -> std::optional<QJsonValue> {
         if (method != QLatin1String("signTransaction") || params["coin"].toString() != QLatin1String("LTC"))
             return std::nullopt;
-        return QJsonObject{{"serializedTx", QString::fromStdString(signAsTrezor(keys, params))}};
+        return QJsonObject{{"serializedTx", QString::fromStdString(signAsTrezor(keys, params))},
+                           {"signatures", QJsonArray{}}};
     };
     device->hardwareWalletService = std::make_shared<btc::LitecoinTrezorService>(suite);
     ASSERT_TRUE(device->isHardwareWallet());

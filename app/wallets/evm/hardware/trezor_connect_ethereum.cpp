@@ -2,10 +2,11 @@
 
 #include "core/hardware_wallet_exceptions.h"
 
-#include <QJsonArray>
 #include <QJsonObject>
 
 namespace qv::evmchain {
+
+using trezorconnect::OrderedJsonObject;
 
 namespace {
 
@@ -14,72 +15,96 @@ const QString kSignTransaction = QStringLiteral("ethereumSignTransaction");
 const QString kSignMessage = QStringLiteral("ethereumSignMessage");
 const QString kGetAddress = QStringLiteral("ethereumGetAddress");
 
-QJsonObject transactionJson(const TrezorEthereumTransaction& tx) {
-    QJsonObject out{{QStringLiteral("to"), tx.to},       {QStringLiteral("value"), tx.value},
-                    {QStringLiteral("data"), tx.data},   {QStringLiteral("chainId"), tx.chainId},
-                    {QStringLiteral("nonce"), tx.nonce}, {QStringLiteral("gasLimit"), tx.gasLimit}};
+OrderedJsonObject transactionJson(const TrezorEthereumTransaction& tx) {
+    OrderedJsonObject out;
+    out.add(QStringLiteral("to"), tx.to)
+        .add(QStringLiteral("value"), tx.value)
+        .add(QStringLiteral("data"), tx.data)
+        .add(QStringLiteral("chainId"), tx.chainId)
+        .add(QStringLiteral("nonce"), tx.nonce)
+        .add(QStringLiteral("gasLimit"), tx.gasLimit);
+    // Trezor Connect tells a legacy from a fee-market transaction by which fee keys are present.
     if (tx.gasPrice)
-        out.insert(QStringLiteral("gasPrice"), *tx.gasPrice);
+        out.add(QStringLiteral("gasPrice"), *tx.gasPrice);
     if (tx.maxFeePerGas)
-        out.insert(QStringLiteral("maxFeePerGas"), *tx.maxFeePerGas);
+        out.add(QStringLiteral("maxFeePerGas"), *tx.maxFeePerGas);
     if (tx.maxPriorityFeePerGas)
-        out.insert(QStringLiteral("maxPriorityFeePerGas"), *tx.maxPriorityFeePerGas);
+        out.add(QStringLiteral("maxPriorityFeePerGas"), *tx.maxPriorityFeePerGas);
     return out;
+}
+
+TrezorEthereumSignedTx signedTxOf(const std::optional<QJsonValue>& payload) {
+    if (!payload)
+        throw HardwareWalletResponseException(QStringLiteral("Trezor Connect returned no signature"));
+    return TrezorEthereumSignedTx::fromJson(*payload);
+}
+
+std::optional<QString> signatureOf(const std::optional<QJsonValue>& payload) {
+    if (!payload)
+        return std::nullopt;
+    return TrezorMessageSignature::fromJson(*payload).signature;
+}
+
+std::optional<std::vector<TrezorAddress>> addressesOf(const std::optional<QJsonValue>& payload) {
+    if (!payload)
+        return std::nullopt;
+    return trezorconnect::bundleOf<TrezorAddress>(*payload, QStringLiteral("addresses"));
 }
 
 } // namespace
 
+QByteArray TrezorConnectEthereum::signTransactionParams(const QString& path,
+                                                        const TrezorEthereumTransaction& transaction) {
+    OrderedJsonObject params;
+    params.add(QStringLiteral("path"), path).add(QStringLiteral("transaction"), transactionJson(transaction));
+    return params.text();
+}
+
+QByteArray TrezorConnectEthereum::signMessageParams(const QString& path, const QString& messageHex) {
+    OrderedJsonObject params;
+    params.add(QStringLiteral("path"), path)
+        .add(QStringLiteral("message"), messageHex)
+        .add(QStringLiteral("hex"), true);
+    return params.text();
+}
+
+QByteArray TrezorConnectEthereum::getAddressBundleParams(const std::vector<TrezorGetAddressParams>& bundle) {
+    std::vector<OrderedJsonObject> entries;
+    for (const TrezorGetAddressParams& entry : bundle) {
+        OrderedJsonObject e;
+        e.add(QStringLiteral("path"), entry.path)
+            .add(QStringLiteral("showOnTrezor"), entry.showOnTrezor)
+            .add(QStringLiteral("chunkify"), entry.chunkify);
+        entries.push_back(std::move(e));
+    }
+    OrderedJsonObject params;
+    params.addRaw(QStringLiteral("bundle"), trezorconnect::jsonArrayText(entries));
+    return params.text();
+}
+
 QCoro::Task<TrezorEthereumSignedTx>
 TrezorConnectEthereum::ethereumSignTransaction(std::shared_ptr<TrezorConnect> connect, QString path,
                                                TrezorEthereumTransaction transaction) {
-    QJsonObject params{{QStringLiteral("path"), path},
-                       {QStringLiteral("transaction"), transactionJson(transaction)}};
-    const std::optional<QJsonValue> payload = co_await connect->request(kSignTransaction, std::move(params));
-    const QJsonObject answer = payload ? payload->toObject() : QJsonObject();
-    TrezorEthereumSignedTx out{answer.value(QStringLiteral("v")).toString(),
-                               answer.value(QStringLiteral("r")).toString(),
-                               answer.value(QStringLiteral("s")).toString()};
-    if (out.v.isEmpty() || out.r.isEmpty() || out.s.isEmpty())
-        throw HardwareWalletResponseException(QStringLiteral("Trezor Suite returned no signature"));
-    co_return out;
+    QByteArray params = signTransactionParams(path, transaction);
+    const std::optional<QJsonValue> payload =
+        co_await connect->requestJson(kSignTransaction, std::move(params));
+    co_return signedTxOf(payload);
 }
 
 QCoro::Task<std::optional<QString>>
 TrezorConnectEthereum::ethereumSignMessage(std::shared_ptr<TrezorConnect> connect, QString path,
                                            QString messageHex) {
-    QJsonObject params{{QStringLiteral("path"), path},
-                       {QStringLiteral("message"), messageHex},
-                       {QStringLiteral("hex"), true}};
-    const std::optional<QJsonValue> payload = co_await connect->request(kSignMessage, std::move(params));
-    const QJsonValue signature =
-        payload ? payload->toObject().value(QStringLiteral("signature")) : QJsonValue();
-    if (!signature.isString())
-        co_return std::nullopt;
-    co_return signature.toString();
+    QByteArray params = signMessageParams(path, messageHex);
+    const std::optional<QJsonValue> payload = co_await connect->requestJson(kSignMessage, std::move(params));
+    co_return signatureOf(payload);
 }
 
 QCoro::Task<std::optional<std::vector<TrezorAddress>>>
 TrezorConnectEthereum::ethereumGetAddressBundle(std::shared_ptr<TrezorConnect> connect,
                                                 std::vector<TrezorGetAddressParams> bundle) {
-    QJsonArray entries;
-    for (const TrezorGetAddressParams& entry : bundle)
-        entries.append(QJsonObject{{QStringLiteral("path"), entry.path},
-                                   {QStringLiteral("showOnTrezor"), entry.showOnTrezor},
-                                   {QStringLiteral("chunkify"), entry.chunkify}});
-    QJsonObject params{{QStringLiteral("bundle"), entries}};
-    const std::optional<QJsonValue> payload = co_await connect->request(kGetAddress, std::move(params));
-    if (!payload || !payload->isArray())
-        co_return std::nullopt;
-    std::vector<TrezorAddress> out;
-    for (const QJsonValue& entry : payload->toArray()) {
-        TrezorAddress address;
-        address.address = entry[QStringLiteral("address")].toString();
-        for (const QJsonValue& level : entry[QStringLiteral("path")].toArray())
-            address.path.push_back(level.toInteger());
-        address.serializedPath = entry[QStringLiteral("serializedPath")].toString();
-        out.push_back(std::move(address));
-    }
-    co_return out;
+    QByteArray params = getAddressBundleParams(bundle);
+    const std::optional<QJsonValue> payload = co_await connect->requestJson(kGetAddress, std::move(params));
+    co_return addressesOf(payload);
 }
 
 } // namespace qv::evmchain

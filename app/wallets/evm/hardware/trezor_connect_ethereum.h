@@ -1,6 +1,6 @@
 #pragma once
-// The Ethereum requests of Trezor Connect, made through its one request call: signing a transaction or
-// a message, and a bundle of addresses.
+// The Ethereum requests of Trezor Connect: a bundle of addresses, and signing a message or a
+// transaction. Each waits for its request's callback and reads the answer into its record.
 
 #include "core_services/hardware/trezor_connect.h"
 
@@ -24,34 +24,33 @@ struct TrezorEthereumTransaction {
     std::optional<QString> maxPriorityFeePerGas;
 };
 
-struct TrezorEthereumSignedTx {
-    QString v;
-    QString r;
-    QString s;
-};
-
 struct TrezorGetAddressParams {
     QString path;
     bool showOnTrezor = true;
     bool chunkify = false;
 };
 
-struct TrezorAddress {
-    QString address;
-    std::vector<qint64> path; // indexes with the hardened bit
-    QString serializedPath;
-};
+using trezorconnect::TrezorAddress;
+using trezorconnect::TrezorEthereumSignedTx;
+using trezorconnect::TrezorMessageSignature;
 
 class TrezorConnectEthereum {
 public:
-    // HardwareWalletResponseException when Trezor Suite answers nothing or no v, r and s.
+    // The parameters of each request as compact JSON text in the order the deep link carries them.
+    static QByteArray signTransactionParams(const QString& path,
+                                            const TrezorEthereumTransaction& transaction);
+    static QByteArray signMessageParams(const QString& path, const QString& messageHex);
+    static QByteArray getAddressBundleParams(const std::vector<TrezorGetAddressParams>& bundle);
+
+    // TrezorConnectException when the request fails; HardwareWalletResponseException when no answer
+    // can come.
     static QCoro::Task<TrezorEthereumSignedTx> ethereumSignTransaction(std::shared_ptr<TrezorConnect> connect,
                                                                        QString path,
                                                                        TrezorEthereumTransaction transaction);
-    // The answer's signature as hex text, or nothing.
+    // The answer's signature as hex text, or nothing when no answer can come.
     static QCoro::Task<std::optional<QString>> ethereumSignMessage(std::shared_ptr<TrezorConnect> connect,
                                                                    QString path, QString messageHex);
-    // Null when Trezor Suite answers nothing.
+    // Null when no answer can come.
     static QCoro::Task<std::optional<std::vector<TrezorAddress>>>
     ethereumGetAddressBundle(std::shared_ptr<TrezorConnect> connect,
                              std::vector<TrezorGetAddressParams> bundle);
