@@ -1,8 +1,12 @@
 // Ledger device replies and the crypto-asset list as hostile input: the Ethereum reply transformer, the
-// Ethereum address reply, the signing commands' chunking, the ERC-20 list with its records rebuilt, and
-// Litecoin's raw transactions read back through their serializer. Only the readers' own errors may come
+// Ethereum address reply, the signing commands' chunking, the ERC-20 list with its records rebuilt,
+// Litecoin's raw transactions read back through their serializer, and the Bitcoin app's transformer and
+// client commands against registered preimages, lists and maps. Only the readers' own errors may come
 // out. (The Litecoin transformer logs through printV, whose std::source_location this clang lacks.)
 
+#include "hardware/ledger_bitcoin/bitcoin_transformer.h"
+#include "hardware/ledger_bitcoin/client_command_interpreter.h"
+#include "hardware/ledger_bitcoin/ledger_bitcoin_error.h"
 #include "hardware/ledger_ethereum/erc20_token_list.h"
 #include "hardware/ledger_ethereum/ethereum_operations.h"
 #include "hardware/ledger_ethereum/ethereum_transformer.h"
@@ -33,6 +37,7 @@ template <typename Step> void guarded(Step&& step) {
     } catch (const qv::QovaException&) {
     } catch (const qvcommon::PsbtError&) {
     } catch (const qvcommon::CryptoError&) {
+    } catch (const qv::ledger_bitcoin::LedgerBitcoinError&) {
     }
 }
 
@@ -126,11 +131,40 @@ void litecoinTransaction(FuzzedDataProvider& in) {
     });
 }
 
+void bitcoinTransformer(FuzzedDataProvider& in) {
+    const std::vector<Bytes> list = replies(in);
+    guarded([&] { qv::ledger_bitcoin::BitcoinTransformer().onTransform(list); });
+}
+
+// The device's client commands against what a signing request registers; every answer fits an APDU.
+void clientCommands(FuzzedDataProvider& in) {
+    qv::ledger_bitcoin::ClientCommandInterpreter interpreter;
+    std::vector<Bytes> elements;
+    const std::size_t count = in.ConsumeIntegralInRange<std::size_t>(0, 40);
+    for (std::size_t i = 0; i < count; ++i)
+        elements.push_back(in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 300)));
+    guarded([&] {
+        interpreter.addKnownList(elements);
+        interpreter.addKnownPreimage(elements.empty() ? Bytes{} : elements.front());
+    });
+    std::vector<Bytes> keys;
+    for (std::size_t i = 0; i < elements.size() / 2; ++i)
+        keys.push_back(Bytes{std::uint8_t(i >> 8), std::uint8_t(i)});
+    guarded([&] {
+        interpreter.addKnownMapping(qv::ledger_bitcoin::MerkleMap(
+            keys, std::vector<Bytes>(elements.begin(), elements.begin() + std::ptrdiff_t(keys.size()))));
+    });
+    while (in.remaining_bytes() > 0) {
+        const Bytes command = in.ConsumeBytes<std::uint8_t>(in.ConsumeIntegralInRange<std::size_t>(0, 80));
+        guarded([&] { check(interpreter.execute(command).size() <= 255); });
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    switch (in.ConsumeIntegralInRange<int>(0, 4)) {
+    switch (in.ConsumeIntegralInRange<int>(0, 6)) {
     case 0:
         ethereumTransformer(in);
         break;
@@ -143,8 +177,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 3:
         tokenList(in);
         break;
-    default:
+    case 4:
         litecoinTransaction(in);
+        break;
+    case 5:
+        bitcoinTransformer(in);
+        break;
+    default:
+        clientCommands(in);
         break;
     }
     return 0;
