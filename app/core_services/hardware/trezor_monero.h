@@ -1,6 +1,6 @@
 #pragma once
-// Stands in for the Trezor host client's Monero functions until the client exists: what the Monero
-// wallet asks of a connected device, already translated; no protocol messages or transport are here.
+// What the Monero wallet asks of a connected Trezor, already translated; the Trezor client's Monero
+// flows (hardware/trezor_host/monero) implement it over the device's protocol messages.
 
 #include <QCoroTask>
 #include <QJsonObject>
