@@ -54,11 +54,11 @@ void IncomingLinkDispatcher::listen(channels::BinaryMessenger* messenger) {
     m_messenger = messenger;
     if (messenger == nullptr)
         return;
-    messenger->setMessageHandler(
-        channelName(), [this](const QByteArray& message, channels::BinaryReply reply) {
-            const bool taken = dispatch(QUrl(QString::fromUtf8(message), QUrl::StrictMode));
-            reply(QByteArray(taken ? "1" : "0"));
-        });
+    messenger->setMessageHandler(channelName(),
+                                 [this](const QByteArray& message, channels::BinaryReply reply) {
+                                     const bool taken = dispatch(QUrl(QString::fromUtf8(message)));
+                                     reply(QByteArray(taken ? "1" : "0"));
+                                 });
 }
 
 } // namespace qv
