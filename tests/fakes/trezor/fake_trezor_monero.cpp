@@ -380,4 +380,86 @@ Bytes FakeTrezorMonero::answer(std::uint16_t type, const Bytes& payload) {
     refuse("message " + std::to_string(type) + " after the run");
 }
 
+FakeTrezorMoneroKeys::FakeTrezorMoneroKeys(std::vector<SignedKeyImage> images, Bytes viewKey, std::string address,
+                                           std::vector<std::uint32_t> accountPath)
+    : m_images(std::move(images)), m_viewKey(std::move(viewKey)), m_address(std::move(address)),
+      m_path(std::move(accountPath)) {
+    if (sodium_init() < 0)
+        refuse("libsodium did not start");
+}
+
+Bytes FakeTrezorMoneroKeys::answer(std::uint16_t type, const Bytes& payload) {
+    auto checkPath = [&](const auto& request) {
+        if (std::vector<std::uint32_t>(request.address_n().begin(), request.address_n().end()) != m_path)
+            refuse("another account path");
+        if (request.has_network_type())
+            refuse("a network type was sent");
+    };
+    if (type == 542) {
+        checkPath(parsed<pb::MoneroGetWatchKey>(payload, "watch-key request"));
+        pb::MoneroWatchKey key;
+        key.set_watch_key(str(m_viewKey));
+        key.set_address(m_address);
+        return encoded(key);
+    }
+    if (type == 530) {
+        const auto init = parsed<pb::MoneroKeyImageExportInitRequest>(payload, "key-image export");
+        checkPath(init);
+        if (init.subs_size() != 0)
+            refuse("a subaddress list was sent");
+        m_num = init.num();
+        m_hash = Bytes(init.hash().begin(), init.hash().end());
+        m_stage = 1;
+        return {};
+    }
+    if (type == 532 && m_stage == 1) {
+        const auto step = parsed<pb::MoneroKeyImageSyncStepRequest>(payload, "key-image step");
+        if (static_cast<std::uint64_t>(step.tdis_size()) != m_num)
+            refuse("the step holds " + std::to_string(step.tdis_size()) + " details, the export announced " +
+                   std::to_string(m_num));
+        Bytes digests;
+        pb::MoneroKeyImageSyncStepAck ack;
+        m_key = random(crypto_aead_chacha20poly1305_ietf_KEYBYTES);
+        for (const auto& tdi : step.tdis()) {
+            if (tdi.out_key().size() < 32 || tdi.tx_pub_key().size() < 32)
+                refuse("a detail's key is short");
+            Bytes data(tdi.out_key().begin(), tdi.out_key().begin() + 32);
+            data.insert(data.end(), tdi.tx_pub_key().begin(), tdi.tx_pub_key().begin() + 32);
+            for (const std::string& additional : tdi.additional_tx_pub_keys())
+                data.insert(data.end(), additional.begin(), additional.end());
+            const Bytes index = varint(tdi.internal_output_index());
+            data.insert(data.end(), index.begin(), index.end());
+            const Bytes digest = fakeMoneroKeccak(data);
+            digests.insert(digests.end(), digest.begin(), digest.end());
+
+            const Bytes outKey(tdi.out_key().begin(), tdi.out_key().end());
+            const auto found = std::find_if(m_images.begin(), m_images.end(),
+                                            [&](const SignedKeyImage& image) { return image.outKey == outKey; });
+            if (found == m_images.end())
+                refuse("an output the wallet does not own");
+            Bytes plain = found->keyImage;
+            plain.insert(plain.end(), found->signature.begin(), found->signature.end());
+            const Bytes iv = random(crypto_aead_chacha20poly1305_ietf_NPUBBYTES);
+            Bytes sealed(plain.size() + crypto_aead_chacha20poly1305_ietf_ABYTES);
+            unsigned long long length = 0;
+            crypto_aead_chacha20poly1305_ietf_encrypt(sealed.data(), &length, plain.data(), plain.size(), nullptr, 0,
+                                                      nullptr, iv.data(), m_key.data());
+            auto* ki = ack.add_kis();
+            ki->set_iv(str(iv));
+            ki->set_blob(str(sealed));
+        }
+        if (fakeMoneroKeccak(digests) != m_hash)
+            refuse("the export's digest is not that of the details");
+        m_stage = 2;
+        return encoded(ack);
+    }
+    if (type == 534 && m_stage == 2) {
+        pb::MoneroKeyImageSyncFinalAck ack;
+        ack.set_enc_key(str(m_key));
+        m_stage = 0;
+        return encoded(ack);
+    }
+    refuse("message " + std::to_string(type) + " out of order");
+}
+
 } // namespace qvfaketrezor

@@ -63,6 +63,32 @@ private:
     Step m_step = Step::init;
 };
 
+// The key-image and watch-key answers of the same device. Its key images are a full wallet's signed ones
+// (key image and signature, found by each transfer detail's output key), each sealed with
+// ChaCha20-Poly1305 under a fresh 12-byte IV and one key it draws per sync, which the final answer gives.
+// It checks the export-init request's count and digest against the step that follows (one step with
+// every detail), the path, and that no network type or subaddress list is sent.
+class FakeTrezorMoneroKeys {
+public:
+    using Bytes = std::vector<std::uint8_t>;
+    struct SignedKeyImage {
+        Bytes outKey, keyImage, signature;
+    };
+
+    FakeTrezorMoneroKeys(std::vector<SignedKeyImage> images, Bytes viewKey, std::string address,
+                         std::vector<std::uint32_t> accountPath);
+    Bytes answer(std::uint16_t type, const Bytes& payload);
+
+private:
+    std::vector<SignedKeyImage> m_images;
+    Bytes m_viewKey;
+    std::string m_address;
+    std::vector<std::uint32_t> m_path;
+    std::uint64_t m_num = 0;
+    Bytes m_hash, m_key;
+    int m_stage = 0; // 0: none, 1: init seen, 2: step answered
+};
+
 // Keccak-256 with Monero's (original) padding.
 FakeTrezorMonero::Bytes fakeMoneroKeccak(const FakeTrezorMonero::Bytes& data);
 
