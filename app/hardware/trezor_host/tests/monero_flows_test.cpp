@@ -372,6 +372,7 @@ TEST(MoneroSigning, PrefixAndSealingFailures) {
          "invalid transaction prefix"},
         {"no prefix hash", [](Script& s) { s.prefixHash = Bytes{}; }, "invalid transaction prefix"},
         {"other opening key", [](Script& s) { s.openingKey = filled(32, 0x5B); }, ""},
+        {"fee beyond signed 64 bits", [](Script& s) { s.fee = 1ull << 63; }, "value out of range"},
     };
     for (const Case& c : cases) {
         Script script{.vinis = {keyImageVini(0, 0x01, 0x01)}, .outputs = {kPlainOutput}};
