@@ -20,7 +20,7 @@ constexpr std::chrono::seconds kCheckInterval{1};
 
 // The error of a row whose proxy is not in this build.
 [[noreturn]] void missingProxy(const char* which) {
-    throw std::logic_error(std::string("Null check operator used on a null value: ") + which);
+    throw std::logic_error(std::string("null value: ") + which + " is not there");
 }
 
 QString unexpectedType(WalletType type) {

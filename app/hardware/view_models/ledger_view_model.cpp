@@ -22,7 +22,7 @@ namespace qv {
 namespace {
 
 [[noreturn]] void missing(const char* what) {
-    throw std::logic_error(std::string("Null check operator used on a null value: ") + what);
+    throw std::logic_error(std::string("null value: ") + what + " is not there");
 }
 
 QString unexpectedType(WalletType type) {

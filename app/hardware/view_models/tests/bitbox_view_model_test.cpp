@@ -7,6 +7,7 @@
 #include "core/qova_exception.h"
 #include "hardware/bixlet/bitbox_manager.h"
 #include "hardware/bixlet/bitbox_usb_platform.h"
+#include "core_services/hardware/hardware_wallet_service.h"
 #include "wallets/evm/hardware/evm_chain_hardware_services.h"
 #include "wallets/evm/proxy/evm_proxy_registration.h"
 
@@ -61,6 +62,11 @@ private:
         calls.push_back(call);
         return true;
     }
+};
+
+class FamilyService final : public HardwareWalletService {
+public:
+    QCoro::Task<std::vector<HardwareAccountData>> getAvailableAccounts(int) override { co_return {}; }
 };
 
 BitboxDevice bitbox02(const char* identifier, const char* productName = "BitBox02") {
@@ -164,8 +170,22 @@ TEST_F(BitboxViewModelTest, EachWalletTypeGetsItsService) {
             << enumToString(type).toStdString();
     for (WalletType type : {WalletType::base, WalletType::arbitrum, WalletType::bsc})
         EXPECT_THROW(vm->getHardwareWalletService(type), UnimplementedError) << enumToString(type).toStdString();
-    // This build was given no Bitcoin-family BitBox service.
+    // Without the Bitcoin family's BitBox services the Bitcoin rows fail; with them each row gets its own.
     EXPECT_THROW(vm->getHardwareWalletService(WalletType::bitcoin), std::logic_error);
+    std::vector<std::pair<WalletType, std::shared_ptr<bixlet::BitboxManager>>> asked;
+    BitboxViewModel::Options options;
+    options.scheduler = &clock;
+    options.bitcoinFamilyService = [&asked](WalletType type, std::shared_ptr<bixlet::BitboxManager> manager) {
+        asked.emplace_back(type, manager);
+        return std::make_shared<FamilyService>();
+    };
+    BitboxViewModel withFamily(std::move(options));
+    for (WalletType type : {WalletType::bitcoin, WalletType::litecoin})
+        EXPECT_TRUE(withFamily.getHardwareWalletService(type));
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].first, WalletType::bitcoin);
+    EXPECT_EQ(asked[1].first, WalletType::litecoin);
+    EXPECT_TRUE(asked[0].second && asked[0].second == asked[1].second) << "the one manager of the view model";
 
     auto monero = std::make_shared<test::StubWallet>(test::walletInfoFor(QStringLiteral("m"), WalletType::monero),
                                                      nullptr, WalletType::monero, HardwareWalletType::bitbox);

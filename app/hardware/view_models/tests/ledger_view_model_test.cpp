@@ -55,6 +55,11 @@ protected:
             return std::make_shared<NamedService>(type);
         };
         options.engines.disableLedgerExchange = [this] { ++relayStops; };
+        options.engines.moneroSetLedgerConnection =
+            [this](WalletBase& wallet, std::shared_ptr<LedgerConnection> connection) -> QCoro::Task<> {
+            attached.emplace_back(&wallet, connection);
+            co_return;
+        };
         vm = std::make_unique<LedgerViewModel>(std::move(options));
         vm->setNavigator({[this](const QString& route, ConnectDevicePageParams params) {
                               pushed.push_back(route);
@@ -76,6 +81,7 @@ protected:
     std::shared_ptr<test::FakeLedgerDevice> second = backend->addDevice({"ble-2", "Nano X 2", LedgerConnectionType::ble});
     std::shared_ptr<test::FakeLedgerDevice> usb = backend->addDevice({"usb-1", "Nano S", LedgerConnectionType::usb});
     std::vector<std::shared_ptr<LedgerConnection>> serviceConnections;
+    std::vector<std::pair<WalletBase*, std::shared_ptr<LedgerConnection>>> attached;
     int relayStops = 0;
     int pops = 0;
     std::vector<QString> pushed;
@@ -89,6 +95,7 @@ TEST_F(LedgerViewModelTest, TheBluetoothInterfaceIsMadeOnceWhenTheAdapterIsFirst
     EXPECT_FALSE(vm->isBleEnabled.get());
     EXPECT_EQ(backend->bleInterfacesMade, 0);
     EXPECT_TRUE(runTask(vm->getConnectedBleDevices()).empty());
+    EXPECT_THROW(vm->scanForBleDevices([](auto) {}), std::logic_error);
 
     for (auto state : {ble::AdapterState::poweredOn, ble::AdapterState::poweredOff, ble::AdapterState::poweredOn}) {
         central->adapter = state;
@@ -97,6 +104,14 @@ TEST_F(LedgerViewModelTest, TheBluetoothInterfaceIsMadeOnceWhenTheAdapterIsFirst
     }
     EXPECT_EQ(backend->bleInterfacesMade, 1);
     EXPECT_EQ(backend->lastBleOptions.scanDuration, std::chrono::seconds(300));
+
+    std::vector<std::string> found;
+    const reactive::Disposer scan = vm->scanForBleDevices([&found](std::shared_ptr<HardwareWalletDevice> device) {
+        auto ledger = std::dynamic_pointer_cast<LedgerHardwareWalletDevice>(device);
+        ASSERT_TRUE(ledger);
+        found.push_back(ledger->device().id);
+    });
+    EXPECT_EQ(found, (std::vector<std::string>{"ble-1", "ble-2"})) << "Bluetooth devices only";
 }
 
 TEST_F(LedgerViewModelTest, ConnectingIsRefusedForOtherDevicesAndWhileAnAttemptRuns) {
@@ -202,6 +217,12 @@ TEST_F(LedgerViewModelTest, EachWalletTypeGetsItsService) {
         EXPECT_EQ(service->type, type);
         EXPECT_EQ(serviceConnections.back(), vm->connection());
     }
+    auto moneroWallet = walletOf(WalletType::monero);
+    runTask(vm->initWallet(moneroWallet));
+    ASSERT_EQ(attached.size(), 1u);
+    EXPECT_EQ(attached[0].first, moneroWallet.get());
+    EXPECT_EQ(attached[0].second, vm->connection());
+
     EXPECT_THROW(vm->getHardwareWalletService(WalletType::solana), UnimplementedError);
     try {
         runTask(vm->initWallet(walletOf(WalletType::solana)));
