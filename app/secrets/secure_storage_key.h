@@ -62,5 +62,7 @@ inline const QString selectedQova2faPreset = QStringLiteral("selected_qova_2fa_p
 inline const QString pinTimeoutDuration = QStringLiteral("pin_timeout_duration");
 // Milliseconds since the epoch of the last successful PIN entry.
 inline const QString lastAuthTimeMilliseconds = QStringLiteral("last_auth_time_milliseconds");
+// The key of the Trezor pairing file, drawn anew at every save of the file.
+inline const QString trezorThpStateKey = QStringLiteral("com.qovawallet.trezor/thp_state");
 
 } // namespace qv::SecureStorageKey

@@ -1,0 +1,198 @@
+// The Trezor view model over the scripted Bluetooth central with the fake Safe 7 behind it: pairing by
+// the shown code and keeping the pairing file, a restart reconnecting without a code, a closed sheet
+// ending the attempt, and an unreadable pairing file replaced.
+
+#include "hardware/view_models/trezor_connect_view_model.h"
+
+#include "hardware/trezor_host/tests/ble_test_support.h"
+
+#include "core_services/xchacha20_file_utils.h"
+#include "secrets/secure_storage_key.h"
+
+#include "fake_ble_trezor.h"
+#include "fake_trezor_device.h"
+
+#include <securestore/memory_secure_store.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using bletest::Started;
+using Kind = TrezorParingState::Kind;
+
+struct ClockInstalled {
+    explicit ClockInstalled(reactive::Scheduler* clock) : previous(reactive::setDefaultScheduler(clock)) {}
+    ~ClockInstalled() { reactive::setDefaultScheduler(previous); }
+    reactive::Scheduler* previous;
+};
+
+const qvtrezor::TrezorDevice kSafe7{"C0:FF:EE", "Trezor Safe 7", qvtrezor::ConnectionType::ble,
+                                    qvtrezor::TrezorDeviceType::safe7};
+
+// One run of the application: a view model over its own central, sharing the directory, the secure
+// store and the device with the other runs.
+struct AppRun {
+    AppRun(qvfaketrezor::FakeTrezorThpDevice& trezor, const QString& dir, std::shared_ptr<qvsecure::MemorySecureStore> store)
+        : trezor(trezor) {
+        central->add(qvfakeble::safe7Peripheral(kSafe7.deviceId, &trezor));
+        TrezorConnectViewModel::Options options;
+        options.secureStorage = store;
+        options.central = central;
+        options.scheduler = &clock;
+        options.appDir = [dir] { return QDir(dir); };
+        vm = std::make_unique<TrezorConnectViewModel>(std::move(options));
+        Started<void> ble(vm->updateBleState());
+        waitUntil([&] { return ble.done(); });
+        kinds = reactive::autorun([this] { seen.push_back(vm->paringState.get()->kind()); });
+    }
+
+    bool waitUntil(const std::function<bool()>& condition) {
+        for (int step = 0; step < 20'000 && !condition(); ++step) {
+            bletest::settle();
+            if (!condition())
+                clock.advance(std::chrono::milliseconds(1));
+        }
+        return condition();
+    }
+    bool reached(Kind kind) {
+        return waitUntil([&] { return vm->paringState.get()->kind() == kind; });
+    }
+
+    std::unique_ptr<Started<bool>> connect() {
+        return std::make_unique<Started<bool>>(
+            vm->connectDevice(std::make_shared<TrezorHardwareWalletDevice>(kSafe7), WalletType::bitcoin));
+    }
+    // Pairs by the code the device shows (when asked) and answers the settings screen.
+    bool connectAnswering(TrezorDeviceSettings settings) {
+        auto attempt = connect();
+        waitUntil([&] {
+            const Kind k = vm->paringState.get()->kind();
+            return attempt->done() || k == Kind::enterPin || k == Kind::awaitingSettings;
+        });
+        if (vm->paringState.get()->kind() == Kind::enterPin) {
+            vm->setParingPin(QString::fromStdString(trezor.shownCode().value_or("")));
+            reached(Kind::awaitingSettings);
+        }
+        if (vm->paringState.get()->kind() == Kind::awaitingSettings) {
+            offeredAutoconnect = vm->paringState.get()->canAutoconnect();
+            vm->setDeviceSettings(settings);
+        }
+        EXPECT_TRUE(waitUntil([&] { return attempt->done(); }));
+        EXPECT_EQ(attempt->error(), nullptr) << bletest::errorText(attempt->error());
+        return attempt->done() && !attempt->error() && attempt->value();
+    }
+    bool saw(Kind kind) const { return std::find(seen.begin(), seen.end(), kind) != seen.end(); }
+
+    reactive::ManualScheduler clock;
+    ClockInstalled installed{&clock};
+    qvfaketrezor::FakeTrezorThpDevice& trezor;
+    std::shared_ptr<qvfakeble::FakeBleCentral> central = std::make_shared<qvfakeble::FakeBleCentral>(clock);
+    std::unique_ptr<TrezorConnectViewModel> vm;
+    std::vector<Kind> seen;
+    std::optional<bool> offeredAutoconnect;
+    reactive::Disposer kinds;
+};
+
+struct TrezorConnectViewModelTest : ::testing::Test {
+    QString readPairingFile() {
+        const auto key = QCoro::waitFor(store->read(SecureStorageKey::trezorThpStateKey));
+        EXPECT_TRUE(key.has_value());
+        return encryptionFileUtilsFor(true)->readNow(dir.path() + QStringLiteral("/thp_state.json.enc"), key.value_or(""));
+    }
+    QTemporaryDir dir;
+    std::shared_ptr<qvsecure::MemorySecureStore> store = std::make_shared<qvsecure::MemorySecureStore>();
+    qvfaketrezor::FakeTrezorThpDevice trezor;
+};
+
+TEST_F(TrezorConnectViewModelTest, PairsByTheShownCodeKeepsThePairingAndARestartReconnectsWithoutACode) {
+    QString firstKey;
+    {
+        AppRun first(trezor, dir.path(), store);
+        ASSERT_TRUE(first.connectAnswering(TrezorDeviceSettings{std::nullopt, false, true}));
+        EXPECT_TRUE(first.saw(Kind::enterPin));
+        EXPECT_EQ(first.offeredAutoconnect, std::optional<bool>(true));
+        EXPECT_EQ(first.vm->paringState.get(), TrezorParingState::success());
+        EXPECT_FALSE(first.vm->isConnecting.get());
+        EXPECT_TRUE(first.vm->isConnected(WalletType::bitcoin));
+        // The autoconnect credential is in the file, which only opens with the stored key.
+        EXPECT_TRUE(readPairingFile().contains(QStringLiteral("autoconnect")));
+        firstKey = QCoro::waitFor(store->read(SecureStorageKey::trezorThpStateKey)).value_or("");
+        Started<void> dropping(first.vm->dropSession());
+        first.waitUntil([&] { return dropping.done(); });
+        EXPECT_FALSE(first.vm->isConnected(WalletType::bitcoin));
+    }
+    AppRun restarted(trezor, dir.path(), store);
+    ASSERT_TRUE(restarted.connectAnswering(TrezorDeviceSettings{}));
+    EXPECT_FALSE(restarted.saw(Kind::enterPin));
+    EXPECT_EQ(restarted.offeredAutoconnect, std::optional<bool>(false));
+    EXPECT_EQ(trezor.lastPairingState(), std::optional<std::uint8_t>(2));
+    // The saved credential already autoconnects: nothing new was requested or saved.
+    EXPECT_EQ(QCoro::waitFor(store->read(SecureStorageKey::trezorThpStateKey)).value_or(""), firstKey);
+}
+
+TEST_F(TrezorConnectViewModelTest, ClosingTheSheetMidPairingEndsTheAttemptAndALaterOneSucceeds) {
+    AppRun run(trezor, dir.path(), store);
+    auto attempt = run.connect();
+    ASSERT_TRUE(run.reached(Kind::enterPin));
+    run.vm->closeParingSheet();
+    ASSERT_TRUE(run.waitUntil([&] { return attempt->done(); }));
+    EXPECT_EQ(attempt->error(), nullptr);
+    EXPECT_FALSE(attempt->value());
+    EXPECT_EQ(run.vm->paringState.get()->kind(), Kind::fail);
+    EXPECT_FALSE(run.vm->isConnecting.get());
+    EXPECT_EQ(run.vm->client(), nullptr);
+    EXPECT_EQ(run.vm->thpState(), nullptr);
+    // The ended wait takes no late code.
+    EXPECT_THROW(run.vm->setParingPin(QStringLiteral("123456")), std::logic_error);
+
+    ASSERT_TRUE(run.connectAnswering(TrezorDeviceSettings{}));
+    EXPECT_EQ(run.vm->paringState.get(), TrezorParingState::success());
+}
+
+TEST_F(TrezorConnectViewModelTest, AnUnreadablePairingFileIsReplacedUnderANewKey) {
+    const QString path = dir.path() + QStringLiteral("/thp_state.json.enc");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a container");
+    }
+    QCoro::waitFor(store->write(SecureStorageKey::trezorThpStateKey, QStringLiteral("old key")));
+    AppRun run(trezor, dir.path(), store);
+    ASSERT_TRUE(run.connectAnswering(TrezorDeviceSettings{}));
+    EXPECT_TRUE(run.saw(Kind::enterPin));
+    EXPECT_NE(QCoro::waitFor(store->read(SecureStorageKey::trezorThpStateKey)).value_or(""), QStringLiteral("old key"));
+    EXPECT_FALSE(readPairingFile().isEmpty());
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".new")));
+}
+
+TEST_F(TrezorConnectViewModelTest, EachAnswerIsTakenOnceAndOnlyTrezorRecordsConnect) {
+    AppRun run(trezor, dir.path(), store);
+    Started<bool> ledger(run.vm->connectDevice(
+        std::make_shared<LedgerHardwareWalletDevice>(LedgerDevice{"x", "Nano X", LedgerConnectionType::ble}),
+        WalletType::bitcoin));
+    ASSERT_TRUE(ledger.done());
+    EXPECT_FALSE(ledger.value());
+    EXPECT_TRUE(run.seen.size() == 1 && run.seen[0] == Kind::initial);
+
+    auto attempt = run.connect();
+    ASSERT_TRUE(run.reached(Kind::enterPin));
+    Started<bool> second(run.vm->connectDevice(std::make_shared<TrezorHardwareWalletDevice>(kSafe7), WalletType::bitcoin));
+    ASSERT_TRUE(second.done());
+    EXPECT_FALSE(second.value());
+    run.vm->setParingPin(QString::fromStdString(trezor.shownCode().value_or("")));
+    EXPECT_THROW(run.vm->setParingPin(QStringLiteral("000000")), std::logic_error);
+    ASSERT_TRUE(run.reached(Kind::awaitingSettings));
+    EXPECT_TRUE(run.vm->paringState.get()->canAutoconnect());
+    run.vm->setDeviceSettings(TrezorDeviceSettings{});
+    EXPECT_THROW(run.vm->setDeviceSettings(TrezorDeviceSettings{}), std::logic_error);
+    ASSERT_TRUE(run.waitUntil([&] { return attempt->done(); }));
+    EXPECT_TRUE(attempt->value());
+}
+
+} // namespace
+} // namespace qv
