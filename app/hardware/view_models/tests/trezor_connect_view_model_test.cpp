@@ -110,6 +110,7 @@ struct TrezorConnectViewModelTest : ::testing::Test {
 };
 
 TEST_F(TrezorConnectViewModelTest, PairsByTheShownCodeKeepsThePairingAndARestartReconnectsWithoutACode) {
+    testing::internal::CaptureStdout();
     QString firstKey;
     {
         AppRun first(trezor, dir.path(), store);
@@ -133,6 +134,16 @@ TEST_F(TrezorConnectViewModelTest, PairsByTheShownCodeKeepsThePairingAndARestart
     EXPECT_EQ(trezor.lastPairingState(), std::optional<std::uint8_t>(2));
     // The saved credential already autoconnects: nothing new was requested or saved.
     EXPECT_EQ(QCoro::waitFor(store->read(SecureStorageKey::trezorThpStateKey)).value_or(""), firstKey);
+
+    // Nothing of the pairing reaches the log: neither the file's key nor the stored credential.
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("Trezor Device State Changed"), std::string::npos);
+    EXPECT_EQ(log.find(firstKey.toStdString()), std::string::npos);
+    ASSERT_EQ(restarted.vm->thpState()->credentials.size(), 1u);
+    for (const auto& c : restarted.vm->thpState()->credentials) {
+        EXPECT_EQ(log.find(c.credential), std::string::npos);
+        EXPECT_EQ(log.find(c.hostStaticKey), std::string::npos);
+    }
 }
 
 TEST_F(TrezorConnectViewModelTest, ClosingTheSheetMidPairingEndsTheAttemptAndALaterOneSucceeds) {
@@ -154,20 +165,46 @@ TEST_F(TrezorConnectViewModelTest, ClosingTheSheetMidPairingEndsTheAttemptAndALa
     EXPECT_EQ(run.vm->paringState.get(), TrezorParingState::success());
 }
 
+// Also what a save stopped after storing its new key leaves: the old file under a key that does not
+// open it.
 TEST_F(TrezorConnectViewModelTest, AnUnreadablePairingFileIsReplacedUnderANewKey) {
-    const QString path = dir.path() + QStringLiteral("/thp_state.json.enc");
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("not a container");
+    struct Case {
+        const char* name;
+        const char* content; // null: a container of an empty state under another key
+        const char* key;     // null: no key stored
+    };
+    const std::vector<Case> cases{
+        {"a damaged file", "not a container", "old key"},
+        {"a file under another key", nullptr, "old key"},
+        {"a file without its key", "not a container", nullptr},
+        {"a container of something else", "{", "old key"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir here;
+        auto own = std::make_shared<qvsecure::MemorySecureStore>();
+        const QString path = here.path() + QStringLiteral("/thp_state.json.enc");
+        if (!c.content) {
+            encryptionFileUtilsFor(true)->writeNow(path, QStringLiteral("the key before"), QStringLiteral("{}"));
+        } else if (std::string(c.content) == "{") {
+            encryptionFileUtilsFor(true)->writeNow(path, QStringLiteral("old key"), QStringLiteral("[1, 2"));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        if (c.key)
+            QCoro::waitFor(own->write(SecureStorageKey::trezorThpStateKey, QString::fromUtf8(c.key)));
+        qvfaketrezor::FakeTrezorThpDevice device;
+        AppRun run(device, here.path(), own);
+        ASSERT_TRUE(run.connectAnswering(TrezorDeviceSettings{}));
+        EXPECT_TRUE(run.saw(Kind::enterPin));
+        const auto key = QCoro::waitFor(own->read(SecureStorageKey::trezorThpStateKey));
+        ASSERT_TRUE(key.has_value());
+        EXPECT_NE(*key, QStringLiteral("old key"));
+        EXPECT_NO_THROW(qvtrezor::ThpState::fromJson(encryptionFileUtilsFor(true)->readNow(path, *key).toStdString()));
+        EXPECT_FALSE(QFile::exists(path + QStringLiteral(".new")));
     }
-    QCoro::waitFor(store->write(SecureStorageKey::trezorThpStateKey, QStringLiteral("old key")));
-    AppRun run(trezor, dir.path(), store);
-    ASSERT_TRUE(run.connectAnswering(TrezorDeviceSettings{}));
-    EXPECT_TRUE(run.saw(Kind::enterPin));
-    EXPECT_NE(QCoro::waitFor(store->read(SecureStorageKey::trezorThpStateKey)).value_or(""), QStringLiteral("old key"));
-    EXPECT_FALSE(readPairingFile().isEmpty());
-    EXPECT_FALSE(QFile::exists(path + QStringLiteral(".new")));
 }
 
 TEST_F(TrezorConnectViewModelTest, EachAnswerIsTakenOnceAndOnlyTrezorRecordsConnect) {
