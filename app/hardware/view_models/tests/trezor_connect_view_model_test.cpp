@@ -9,6 +9,9 @@
 #include "core_services/xchacha20_file_utils.h"
 #include "secrets/secure_storage_key.h"
 
+#include "core/qova_exception.h"
+#include "stub_wallet.h"
+
 #include "fake_ble_trezor.h"
 #include "fake_trezor_device.h"
 
@@ -229,6 +232,65 @@ TEST_F(TrezorConnectViewModelTest, EachAnswerIsTakenOnceAndOnlyTrezorRecordsConn
     EXPECT_THROW(run.vm->setDeviceSettings(TrezorDeviceSettings{}), std::logic_error);
     ASSERT_TRUE(run.waitUntil([&] { return attempt->done(); }));
     EXPECT_TRUE(attempt->value());
+}
+
+std::shared_ptr<WalletBase> walletOf(const char* name, WalletType type) {
+    return std::make_shared<test::StubWallet>(test::walletInfoFor(QString::fromUtf8(name), type), nullptr, type,
+                                              std::nullopt);
+}
+
+TEST_F(TrezorConnectViewModelTest, AWalletReconnectsWithItsFiledSettingsAndLosesThemWhenThatFails) {
+    AppRun run(trezor, dir.path(), store);
+    auto mine = walletOf("mine", WalletType::bitcoin);
+    auto other = walletOf("other", WalletType::bitcoin);
+    const TrezorDeviceSettings typed{QStringLiteral("typed"), false, false};
+    ASSERT_TRUE(run.connectAnswering(typed));
+    EXPECT_TRUE(run.vm->isSessionFor(*other)); // a first connection belongs to no wallet yet
+    run.vm->bindSessionToWallet(*mine);
+    EXPECT_EQ(run.vm->settingsFor(mine->walletInfo()->id), std::optional<TrezorDeviceSettings>(typed));
+    EXPECT_FALSE(run.vm->isSessionFor(*other));
+
+    Started<void> dropping(run.vm->dropSession());
+    run.waitUntil([&] { return dropping.done(); });
+    bletest::settle(); // the link's own disconnection event arrives before the next link is made
+    EXPECT_FALSE(run.vm->isConnected(WalletType::bitcoin));
+    EXPECT_TRUE(run.vm->isConnected(WalletType::ethereum));
+    EXPECT_NE(run.vm->thpState(), nullptr);
+
+    run.seen.clear();
+    run.vm->prepareReconnect(*mine);
+    auto again = run.connect();
+    ASSERT_TRUE(run.waitUntil([&] { return again->done(); }));
+    EXPECT_TRUE(again->value());
+    EXPECT_FALSE(run.saw(Kind::awaitingSettings));
+    EXPECT_FALSE(run.saw(Kind::enterPin));
+    EXPECT_EQ(trezor.sessions().back().passphrase, std::optional<std::string>("typed"));
+    EXPECT_FALSE(run.vm->isSessionFor(*other));
+
+    // The next reconnection is ended by closing the sheet before the link is up.
+    Started<void> droppingAgain(run.vm->dropSession());
+    run.waitUntil([&] { return droppingAgain.done(); });
+    bletest::settle();
+    run.vm->prepareReconnect(*mine);
+    auto failing = run.connect();
+    run.vm->closeParingSheet();
+    ASSERT_TRUE(run.waitUntil([&] { return failing->done(); }));
+    EXPECT_FALSE(failing->value());
+    EXPECT_EQ(run.vm->paringState.get()->kind(), Kind::fail);
+    EXPECT_FALSE(run.vm->settingsFor(mine->walletInfo()->id).has_value());
+    EXPECT_FALSE(run.vm->isConnecting.get());
+}
+
+TEST_F(TrezorConnectViewModelTest, KeyImagesOfANonMoneroWalletAreInSyncAndOtherCoinsAreRefused) {
+    AppRun run(trezor, dir.path(), store);
+    Started<bool> sync(run.vm->syncKeyImages(walletOf("btc", WalletType::bitcoin)));
+    ASSERT_TRUE(sync.done());
+    EXPECT_TRUE(sync.value());
+    Started<void> solana(run.vm->initWallet(walletOf("sol", WalletType::solana)));
+    ASSERT_TRUE(solana.done());
+    EXPECT_EQ(bletest::errorText(solana.error()), "Unexpected wallet type: WalletType.solana for trezor");
+    EXPECT_THROW(run.vm->getHardwareWalletService(WalletType::solana), std::logic_error);
+    EXPECT_EQ(trezor.messageTypes().size(), 0u);
 }
 
 } // namespace
