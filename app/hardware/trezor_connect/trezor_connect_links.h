@@ -16,11 +16,12 @@ enum class TrezorConnectEnvironment { production, development, companionApp };
 // "TrezorConnectEnvironment." and the member's name.
 QString toString(TrezorConnectEnvironment environment);
 
-// Where the links go. The hosts and the companion application's scheme are the vendor's and may move.
+// Where the links go. The app uses the production endpoint only; the development host and the
+// companion application's scheme (e.g. "name://") are filled in by whoever points the app at them.
 struct TrezorConnectEndpoints {
     QString productionHost = QStringLiteral("connect.trezor.io");
-    QString developmentHost = QStringLiteral("dev.suite.sldev.cz");
-    QString companionScheme = QStringLiteral("trezorsuitelite://");
+    QString developmentHost;
+    QString companionScheme;
 };
 
 QString deeplinkBase(TrezorConnectEnvironment environment, const TrezorConnectEndpoints& endpoints);
