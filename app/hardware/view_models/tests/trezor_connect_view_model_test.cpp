@@ -48,6 +48,7 @@ struct AppRun {
         options.central = central;
         options.scheduler = &clock;
         options.appDir = [dir] { return QDir(dir); };
+        options.presentSheet = [this](std::shared_ptr<HardwareWalletDevice>, WalletType) { ++sheetsShown; };
         vm = std::make_unique<TrezorConnectViewModel>(std::move(options));
         Started<void> ble(vm->updateBleState());
         waitUntil([&] { return ble.done(); });
@@ -98,6 +99,7 @@ struct AppRun {
     std::unique_ptr<TrezorConnectViewModel> vm;
     std::vector<Kind> seen;
     std::optional<bool> offeredAutoconnect;
+    int sheetsShown = 0;
     reactive::Disposer kinds;
 };
 
@@ -232,6 +234,36 @@ TEST_F(TrezorConnectViewModelTest, EachAnswerIsTakenOnceAndOnlyTrezorRecordsConn
     EXPECT_THROW(run.vm->setDeviceSettings(TrezorDeviceSettings{}), std::logic_error);
     ASSERT_TRUE(run.waitUntil([&] { return attempt->done(); }));
     EXPECT_TRUE(attempt->value());
+}
+
+TEST_F(TrezorConnectViewModelTest, ALostLinkForgetsTheClientUnlessTheAdapterStillHoldsIt) {
+    for (const bool stillConnected : {false, true}) {
+        SCOPED_TRACE(stillConnected ? "still connected" : "lost");
+        QTemporaryDir here;
+        qvfaketrezor::FakeTrezorThpDevice device;
+        AppRun run(device, here.path(), std::make_shared<qvsecure::MemorySecureStore>());
+        ASSERT_TRUE(run.connectAnswering(TrezorDeviceSettings{}));
+        EXPECT_EQ(run.sheetsShown, 1);
+        const auto state = run.vm->thpState();
+        run.central->dropLink(kSafe7.deviceId);
+        if (stillConnected)
+            run.central->peripheral(kSafe7.deviceId).linkState = ble::LinkState::connected;
+        bletest::settle();
+        EXPECT_EQ(run.vm->isConnected(WalletType::bitcoin), stillConnected);
+        EXPECT_EQ(run.vm->client() != nullptr, stillConnected);
+        EXPECT_EQ(run.vm->thpState(), state);
+    }
+}
+
+TEST_F(TrezorConnectViewModelTest, ARetryFromTheSheetDoesNotShowItAgain) {
+    AppRun run(trezor, dir.path(), store);
+    Started<bool> retry(run.vm->connectDevice(std::make_shared<TrezorHardwareWalletDevice>(kSafe7), WalletType::bitcoin,
+                                              true));
+    ASSERT_TRUE(run.reached(Kind::enterPin));
+    EXPECT_EQ(run.sheetsShown, 0);
+    run.vm->closeParingSheet();
+    ASSERT_TRUE(run.waitUntil([&] { return retry.done(); }));
+    EXPECT_FALSE(retry.value());
 }
 
 std::shared_ptr<WalletBase> walletOf(const char* name, WalletType type) {
