@@ -26,10 +26,9 @@ IncomingLinkDispatcher::IncomingLinkDispatcher(std::shared_ptr<TrezorConnect> tr
                                                QString callbackUri)
     : m_trezorConnect(std::move(trezorConnect)), m_callbackUri(std::move(callbackUri)) {}
 
-IncomingLinkDispatcher::~IncomingLinkDispatcher() {
-    if (m_messenger != nullptr)
-        m_messenger->setMessageHandler(channelName(), {});
-}
+// The messenger is not touched here: the registry that holds this may outlive the shell's messenger (it
+// ends with the process), so the handler checks that this is still alive instead.
+IncomingLinkDispatcher::~IncomingLinkDispatcher() = default;
 
 bool IncomingLinkDispatcher::dispatch(const QUrl& link) {
     const QString text = link.toString(QUrl::FullyEncoded);
@@ -54,9 +53,11 @@ void IncomingLinkDispatcher::listen(channels::BinaryMessenger* messenger) {
     m_messenger = messenger;
     if (messenger == nullptr)
         return;
+    const std::weak_ptr<const bool> alive = m_alive;
     messenger->setMessageHandler(channelName(),
-                                 [this](const QByteArray& message, channels::BinaryReply reply) {
-                                     const bool taken = dispatch(QUrl(QString::fromUtf8(message)));
+                                 [this, alive](const QByteArray& message, channels::BinaryReply reply) {
+                                     const bool taken =
+                                         !alive.expired() && dispatch(QUrl(QString::fromUtf8(message)));
                                      reply(QByteArray(taken ? "1" : "0"));
                                  });
 }

@@ -34,6 +34,8 @@ private:
     std::shared_ptr<TrezorConnect> m_trezorConnect;
     QString m_callbackUri;
     channels::BinaryMessenger* m_messenger = nullptr;
+    // Expires with this: a handler left on a messenger that outlives it drops the links it is given.
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
 };
 
 } // namespace qv
