@@ -1,6 +1,6 @@
 #pragma once
-// Stands in for the Ledger Litecoin app client until it exists: what the Litecoin signing service asks
-// of it; no APDU or transport is here.
+// What the Litecoin signing service asks of the Ledger Litecoin app. The client in
+// hardware/ledger_litecoin implements it over the Ledger transport.
 
 #include "qvcommon/bytes.h"
 
