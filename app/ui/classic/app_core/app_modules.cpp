@@ -41,6 +41,7 @@
 #include "giftcards/giftcards_registrations.h"
 #include "giftcards_buy/giftcards_buy_registrations.h"
 #include "hardware/trezor_connect/trezor_connect_module.h"
+#include "hardware/view_models/hardware_view_models_module.h"
 #include "lifecycle/backup/backup_registrations.h"
 #include "lifecycle/lifecycle_registrations.h"
 #include "send/send_registrations.h"
@@ -106,6 +107,7 @@ struct WindowModule {
 const WindowModule kWindowModules[] = {
     {lifecycleModule, nullptr},
     {trezorconnect::trezorConnectModule, nullptr},
+    {hardwareViewModelsModule, nullptr},
     {authModule, nullptr},
     {nullptr, authRoutes},
     {backup::backupModule, backupRoutes},
