@@ -47,9 +47,25 @@ TrezorBleConnectionManager::~TrezorBleConnectionManager() { m_central->removeCal
 void TrezorBleConnectionManager::onConnectionChange(const std::string& deviceId, bool connected) {
     const LinkState state = connected ? LinkState::connected : LinkState::disconnected;
     m_allStates.add(state);
+    // The closed link's own event must not fail or feed a link made since.
+    const bool ownDrop = m_ownDrops->erase(deviceId) > 0 && !connected;
+    if (ownDrop)
+        return;
     const auto listeners = m_listeners;
     for (const auto& listener : listeners)
         listener(deviceId, state);
+}
+
+void TrezorBleConnectionManager::awaitOwnDrop(const std::string& deviceId) {
+    const std::uint64_t mark = ++m_ownDropCount;
+    (*m_ownDrops)[deviceId] = mark;
+    // A platform that sends no event for an already-closed link must not hide a later drop for long.
+    std::weak_ptr<std::map<std::string, std::uint64_t>> weak = m_ownDrops;
+    m_scheduler.schedule(kOwnDropLimit, [weak, deviceId, mark] {
+        if (auto drops = weak.lock())
+            if (const auto it = drops->find(deviceId); it != drops->end() && it->second == mark)
+                drops->erase(it);
+    });
 }
 
 TrezorBroadcastStream<LinkState>& TrezorBleConnectionManager::deviceStream(const std::string& deviceId) {
@@ -151,6 +167,7 @@ QCoro::Task<void> TrezorBleConnectionManager::disconnect(std::string deviceId) {
         held = it->second.second;
         m_links.erase(it);
     }
+    awaitOwnDrop(deviceId);
     if (held) {
         auto closing = held->disconnect();
         co_await std::move(closing);

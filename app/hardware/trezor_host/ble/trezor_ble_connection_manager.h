@@ -2,7 +2,9 @@
 // Links to Bluetooth Trezors, one gateway per device id: the permission check, the link made unless it
 // is up or coming up (its state asked for at most 5 s), services discovered within 30 s, the gateway
 // started within 60 s. Link events of every device reach one single-subscriber stream; a link that
-// drops fails the request its gateway still awaits.
+// drops fails the request its gateway still awaits. The disconnected event that answers the manager's
+// own `disconnect` may come after a new link to the device is made: it is absorbed, not passed to that
+// link, until the device's next connected event or 5 s, so a later drop is still reported.
 
 #include "hardware/trezor_host/ble/trezor_ble_streams.h"
 #include "hardware/trezor_host/ble/trezor_gatt_gateway.h"
@@ -13,6 +15,7 @@
 #include <qvreactive/scheduler.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +33,7 @@ public:
     static constexpr std::chrono::milliseconds kDiscoveryLimit{30'000};
     static constexpr std::chrono::milliseconds kGatewayStartLimit{60'000};
     static constexpr std::chrono::milliseconds kOperationTimeout{60'000};
+    static constexpr std::chrono::milliseconds kOwnDropLimit{5'000};
 
     // `scheduler` times the limits; null: the thread's default scheduler.
     TrezorBleConnectionManager(std::shared_ptr<qv::ble::BleCentral> central, TrezorBlePermissionCheck permission,
@@ -57,6 +61,8 @@ private:
     using Listener = std::function<void(const std::string& deviceId, qv::ble::LinkState state)>;
 
     void onConnectionChange(const std::string& deviceId, bool connected);
+    // The device's next disconnected event answers our own disconnect (until `kOwnDropLimit`).
+    void awaitOwnDrop(const std::string& deviceId);
     TrezorBroadcastStream<qv::ble::LinkState>& deviceStream(const std::string& deviceId);
     QCoro::Task<void> linkUp(const TrezorDevice& device);
     QCoro::Task<void> discoverAndStart(const TrezorDevice& device);
@@ -69,6 +75,10 @@ private:
     std::vector<Listener> m_listeners;
     TrezorSingleSubscriberStream<qv::ble::LinkState> m_allStates;
     qv::ble::BleCentral::CallbackId m_connectionCallback = 0;
+    // Device id → the disconnect that awaits its event; shared so a time limit outliving us does nothing.
+    std::shared_ptr<std::map<std::string, std::uint64_t>> m_ownDrops =
+        std::make_shared<std::map<std::string, std::uint64_t>>();
+    std::uint64_t m_ownDropCount = 0;
 };
 
 } // namespace qvtrezor
