@@ -93,7 +93,7 @@ QCoro::Task<TrezorSignedTx> bitcoinSignTransaction(TrezorClient& client, std::ve
                                                    std::map<std::string, TrezorPrevTx> prevTxs,
                                                    std::uint32_t version);
 
-// The three flows on the spec records, over the client of the connected device.
+// Public key, message signing and transaction signing on the records above, over the connected device's client.
 class TrezorBitcoinFlows {
 public:
     explicit TrezorBitcoinFlows(std::shared_ptr<TrezorClient> client) : m_client(std::move(client)) {}

@@ -2,6 +2,7 @@
 // exchange with its signatures and serialized chunks, and every way a device answer breaks a run.
 
 #include "connection_test_manager.h"
+#include "scripted_trezor_client.h"
 
 #include "hardware/trezor_host/bitcoin/trezor_bitcoin.h"
 #include "hardware/trezor_host/messages/trezor_exception.h"
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 
 namespace {
 
@@ -22,41 +22,9 @@ using qvcommon::Bytes;
 using trezortest::finished;
 namespace pb = hw::trezor::messages::bitcoin;
 
-struct Sent {
-    TrezorMessageType type;
-    Bytes payload;
-};
-
-// Answers each call with the next scripted response and keeps what was sent.
-class ScriptedClient : public TrezorClient {
-public:
-    ScriptedClient() : TrezorClient(nullptr) {}
-
-    std::deque<TrezorResponse> answers;
-    std::vector<Sent> sent;
-
-    QCoro::Task<TrezorResponse> call(Bytes message, TrezorMessageType type) override {
-        sent.push_back({type, message});
-        if (answers.empty())
-            throw std::runtime_error("the script has no answer left");
-        TrezorResponse next = answers.front();
-        answers.pop_front();
-        co_return next;
-    }
-    QCoro::Task<void> createChannel() override { co_return; }
-    QCoro::Task<TrezorSessionInfo> createSession(TrezorPassphrase) override { co_return TrezorSessionInfo{}; }
-};
-
-template <class M> M parsed(const Sent& sent) {
-    M message;
-    EXPECT_TRUE(message.ParsePartialFromArray(sent.payload.data(), static_cast<int>(sent.payload.size())));
-    return message;
-}
-
-Bytes encoded(const google::protobuf::MessageLite& message) {
-    const std::string s = message.SerializePartialAsString();
-    return Bytes(s.begin(), s.end());
-}
+using Sent = trezortest::SentMessage;
+using ScriptedClient = trezortest::ScriptedTrezorClient;
+using trezortest::parsed;
 
 std::string str(const Bytes& b) {
     return std::string(b.begin(), b.end());
@@ -124,11 +92,11 @@ TEST(BitcoinFlows, TheFirstLevelOfThePathDecidesTheScriptType) {
         pb::PublicKey key;
         key.set_xpub("xpub-of-the-device");
         key.set_root_fingerprint(0x73C5DA0A);
-        client->answers.push_back({rawValue(TrezorMessageType::publicKey), encoded(key)});
+        client->answers.push_back({rawValue(TrezorMessageType::publicKey), encodeMessage(key)});
         pb::MessageSignature signature;
         signature.set_address("ignored");
         signature.set_signature("\x1f\x02");
-        client->answers.push_back({rawValue(TrezorMessageType::messageSignature), encoded(signature)});
+        client->answers.push_back({rawValue(TrezorMessageType::messageSignature), encodeMessage(signature)});
 
         TrezorBitcoinFlows flows(client);
         const auto [xpub, fingerprint] = finished(flows.getPublicKey(c.path, std::nullopt));
@@ -162,7 +130,7 @@ TEST(BitcoinFlows, TheServiceInterfaceSendsIgnoreXpubMagicOnlyWhenAskedAndMapsIt
     pb::PublicKey key;
     key.set_xpub("x");
     for (int i = 0; i < 2; ++i)
-        client->answers.push_back({rawValue(TrezorMessageType::publicKey), encoded(key)});
+        client->answers.push_back({rawValue(TrezorMessageType::publicKey), encodeMessage(key)});
     TrezorBitcoin device(client);
     EXPECT_EQ(finished(device.getPublicKey("m/84'/0'/3'", true)).xpub, "x");
     EXPECT_EQ(finished(device.getPublicKey("m/84'/0'/0'")).rootFingerprint, 0u);

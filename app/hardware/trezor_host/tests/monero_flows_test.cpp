@@ -2,6 +2,7 @@
 // assembles from the answers, the sealing keys, the key-image sync and the watch key.
 
 #include "connection_test_manager.h"
+#include "scripted_trezor_client.h"
 
 #include "hardware/trezor_host/messages/trezor_exception.h"
 #include "hardware/trezor_host/monero/trezor_monero.h"
@@ -15,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <functional>
 
 namespace {
@@ -24,40 +24,9 @@ using namespace qvtrezor;
 using qvcommon::Bytes;
 using trezortest::finished;
 
-struct Sent {
-    TrezorMessageType type;
-    Bytes payload;
-};
-
-class ScriptedClient : public TrezorClient {
-public:
-    ScriptedClient() : TrezorClient(nullptr) {}
-
-    std::deque<Bytes> answers;
-    std::vector<Sent> sent;
-
-    QCoro::Task<TrezorResponse> call(Bytes message, TrezorMessageType type) override {
-        sent.push_back({type, message});
-        if (answers.empty())
-            throw std::runtime_error("the script has no answer left");
-        TrezorResponse next{0, answers.front()};
-        answers.pop_front();
-        co_return next;
-    }
-    QCoro::Task<void> createChannel() override { co_return; }
-    QCoro::Task<TrezorSessionInfo> createSession(TrezorPassphrase) override { co_return TrezorSessionInfo{}; }
-};
-
-template <class M> M parsed(const Sent& sent) {
-    M message;
-    EXPECT_TRUE(message.ParsePartialFromArray(sent.payload.data(), static_cast<int>(sent.payload.size())));
-    return message;
-}
-
-Bytes encoded(const google::protobuf::MessageLite& message) {
-    const std::string s = message.SerializePartialAsString();
-    return Bytes(s.begin(), s.end());
-}
+using Sent = trezortest::SentMessage;
+using ScriptedClient = trezortest::ScriptedTrezorClient;
+using trezortest::parsed;
 
 std::string str(const Bytes& b) {
     return std::string(b.begin(), b.end());
@@ -142,7 +111,7 @@ struct Script {
         hw::trezor::messages::monero::MoneroTransactionInitAck init;
         for (std::size_t j = 0; j < (hmacs ? hmacs : outputs.size()); ++j)
             init.add_hmacs(str(filled(32, static_cast<std::uint8_t>(0xA0 + j))));
-        client.answers.push_back(encoded(init));
+        client.answerWith(encodeMessage(init));
         for (std::size_t i = 0; i < vinis.size(); ++i) {
             hw::trezor::messages::monero::MoneroTransactionSetInputAck ack;
             ack.set_vini(str(vinis[i]));
@@ -151,11 +120,11 @@ struct Script {
             ack.set_pseudo_out_hmac(str(filled(32, static_cast<std::uint8_t>(0x30 + i))));
             ack.set_pseudo_out_alpha(str(filled(48, static_cast<std::uint8_t>(0x40 + i))));
             ack.set_spend_key(str(filled(48, static_cast<std::uint8_t>(0x50 + i))));
-            client.answers.push_back(encoded(ack));
+            client.answerWith(encodeMessage(ack));
         }
         for (std::size_t i = 0; i < vinis.size(); ++i)
-            client.answers.push_back({});
-        client.answers.push_back({});
+            client.answerWith({});
+        client.answerWith({});
         for (const Output& o : outputs) {
             hw::trezor::messages::monero::MoneroTransactionSetOutputAck ack;
             ack.set_tx_out(str(o.txOut));
@@ -163,24 +132,24 @@ struct Script {
             ack.set_ecdh_info(str(o.ecdh));
             if (!o.rsig.empty())
                 ack.mutable_rsig_data()->set_rsig(str(o.rsig));
-            client.answers.push_back(encoded(ack));
+            client.answerWith(encodeMessage(ack));
         }
         hw::trezor::messages::monero::MoneroTransactionAllOutSetAck all;
         all.set_extra(str(extra));
         all.set_tx_prefix_hash(str(prefixHash ? *prefixHash : keccak(prefix())));
         all.mutable_rv()->set_txn_fee(fee);
         all.mutable_rv()->set_rv_type(rvType);
-        client.answers.push_back(encoded(all));
+        client.answerWith(encodeMessage(all));
         for (std::size_t k = 0; k < vinis.size(); ++k) {
             hw::trezor::messages::monero::MoneroTransactionSignInputAck ack;
             ack.set_signature(str(seal(kOpeningKey, Bytes{static_cast<std::uint8_t>(k)}, plainSignature(k))));
             ack.set_pseudo_out(str(pseudoOut(k)));
-            client.answers.push_back(encoded(ack));
+            client.answerWith(encodeMessage(ack));
         }
         hw::trezor::messages::monero::MoneroTransactionFinalAck final;
         final.set_opening_key(str(openingKey));
         final.set_salt("unused");
-        client.answers.push_back(encoded(final));
+        client.answerWith(encodeMessage(final));
     }
 
     // The transaction written out by hand from the answers.
@@ -452,17 +421,17 @@ Bytes detailDigest(const Bytes& indexVarint, const Bytes& additional = {}) {
 }
 
 void loadSync(ScriptedClient& client, int images) {
-    client.answers.push_back({});
+    client.answerWith({});
     pb::MoneroKeyImageSyncStepAck step;
     for (int i = 0; i < images; ++i) {
         auto* ki = step.add_kis();
         ki->set_iv(str(filled(12, static_cast<std::uint8_t>(i))));
         ki->set_blob(str(filled(3, 0xF0)));
     }
-    client.answers.push_back(encoded(step));
+    client.answerWith(encodeMessage(step));
     pb::MoneroKeyImageSyncFinalAck final;
     final.set_enc_key(str(filled(32, 0xCD)));
-    client.answers.push_back(encoded(final));
+    client.answerWith(encodeMessage(final));
 }
 
 TEST(MoneroKeyImages, DigestsOfTheTransferDetails) {
@@ -547,7 +516,7 @@ TEST(MoneroWatchKey, ViewKeyAndAddress) {
         pb::MoneroWatchKey answer;
         answer.set_watch_key(str(filled(32, 0x0F)));
         answer.set_address(c.address);
-        client.answers.push_back(encoded(answer));
+        client.answerWith(encodeMessage(answer));
         TrezorMonero device(std::shared_ptr<TrezorClient>(&client, [](TrezorClient*) {}), "m/44'/1'/5'");
         if (c.valid) {
             const qv::MoneroWatchCredentials credentials = finished(device.getWatchCredentials());
