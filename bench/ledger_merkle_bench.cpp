@@ -1,6 +1,9 @@
 // Merkleizing a 200-input PSBT and registering it for the Ledger's client commands, beside one SHA-256
 // over the PSBT's serialized maps in the same iteration; target within 6 times.
-// Counters: "seconds" and "baseline" (per iteration), "ratio" (their quotient).
+// Counters: "seconds" and "baseline" (per iteration), "ratio" (their quotient); "hashing" is the floor
+// under the work: the same leaf hashes and trees made from the elements alone, nothing copied or
+// registered, and "hashing_ratio" that floor over the baseline (thousands of short SHA-256 inputs, each
+// at least one compression and a node two, against about half a compression per element in one pass).
 
 #include "hardware/ledger_bitcoin/bitcoin_ledger_app.h"
 
@@ -70,7 +73,7 @@ void BM_MerkleizeAndRegister200(benchmark::State& state) {
     const Bytes serialized = psbt.serialize();
     const WalletPolicy policy = NativeSegwitWalletPolicy("[01020304/84'/0'/0']xpub/**");
     using Clock = std::chrono::steady_clock;
-    double total = 0, baseline = 0;
+    double total = 0, baseline = 0, hashing = 0;
     std::size_t trees = 0;
     for (auto _ : state) {
         auto start = Clock::now();
@@ -85,6 +88,27 @@ void BM_MerkleizeAndRegister200(benchmark::State& state) {
         auto digest = qvcommon::sha256(serialized);
         benchmark::DoNotOptimize(digest);
         baseline += std::chrono::duration<double>(Clock::now() - start).count();
+
+        start = Clock::now();
+        std::size_t roots = 0;
+        auto tree = [&roots](const std::vector<Bytes>& elements) {
+            std::vector<Digest> leaves;
+            leaves.reserve(elements.size());
+            for (const Bytes& e : elements)
+                leaves.push_back(leafDigest(e));
+            roots += Merkle(std::move(leaves)).root().size();
+        };
+        for (const auto* maps : {&merkleized.inputMerkleMaps, &merkleized.outputMerkleMaps})
+            for (const MerkleMap& map : *maps) {
+                tree(map.keys);
+                tree(map.values);
+            }
+        tree(merkleized.globalMerkleMap.keys);
+        tree(merkleized.globalMerkleMap.values);
+        tree(merkleized.inputMapCommitments);
+        tree(merkleized.outputMapCommitments);
+        benchmark::DoNotOptimize(roots);
+        hashing += std::chrono::duration<double>(Clock::now() - start).count();
     }
     if (trees == 0)
         state.SkipWithError("nothing was registered");
@@ -92,6 +116,8 @@ void BM_MerkleizeAndRegister200(benchmark::State& state) {
     state.counters["seconds"] = total / n;
     state.counters["baseline"] = baseline / n;
     state.counters["ratio"] = total / baseline;
+    state.counters["hashing"] = hashing / n;
+    state.counters["hashing_ratio"] = hashing / baseline;
     state.counters["bytes"] = double(serialized.size());
 }
 BENCHMARK(BM_MerkleizeAndRegister200)->Unit(benchmark::kMillisecond);

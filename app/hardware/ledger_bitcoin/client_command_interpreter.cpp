@@ -136,7 +136,8 @@ public:
             throw LedgerBitcoinError("Invalid index or tree size.");
         const std::vector<Bytes> proof = tree.getProof(static_cast<std::size_t>(*leafIndex));
         const std::size_t n = std::min<std::size_t>(proof.size(), 6);
-        Bytes out = tree.getLeafHash(static_cast<std::size_t>(*leafIndex));
+        const Digest& leaf = tree.getLeafHash(static_cast<std::size_t>(*leafIndex));
+        Bytes out(leaf.begin(), leaf.end());
         out.push_back(static_cast<std::uint8_t>(proof.size()));
         out.push_back(static_cast<std::uint8_t>(n));
         for (std::size_t k = 0; k < n; ++k)
@@ -244,17 +245,18 @@ Bytes leafPreimage(const Bytes& element) {
 } // namespace
 
 void ClientCommandInterpreter::addKnownList(const std::vector<Bytes>& elements) {
-    std::vector<Bytes> hashes;
+    std::vector<Digest> hashes;
     hashes.reserve(elements.size());
     for (const Bytes& e : elements)
-        hashes.push_back(hashLeaf(e));
+        hashes.push_back(leafDigest(e));
     addKnownTree(elements, std::make_shared<const Merkle>(std::move(hashes)));
 }
 
 void ClientCommandInterpreter::addKnownTree(const std::vector<Bytes>& elements,
                                             std::shared_ptr<const Merkle> tree) {
+    knownPreimages.reserve(knownPreimages.size() + elements.size());
     for (std::size_t k = 0; k < elements.size(); ++k)
-        knownPreimages[digestKey(tree->getLeafHash(k))] = leafPreimage(elements[k]);
+        knownPreimages[tree->getLeafHash(k)] = leafPreimage(elements[k]);
     const Digest root = digestKey(tree->root());
     knownTrees[root] = std::move(tree);
 }

@@ -32,7 +32,6 @@ std::string toString(ClientCommandCode code);
 class ClientCommandInterpreter;
 
 // The registries are keyed by the 32-byte digest itself (a request names it in those bytes).
-using Digest = std::array<std::uint8_t, 32>;
 struct DigestHash {
     std::size_t operator()(const Digest& d) const noexcept {
         std::size_t h;

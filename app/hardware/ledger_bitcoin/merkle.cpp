@@ -6,6 +6,7 @@
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 namespace qv::ledger_bitcoin {
@@ -14,13 +15,17 @@ namespace {
 
 // Trees hash thousands of short inputs, where the digest API's per-call set-up costs more than the
 // hashing: the plain SHA-256 functions run the same accelerated block code without it.
-Bytes digestOf(std::initializer_list<ByteView> parts) {
+void digestInto(std::uint8_t* out, std::initializer_list<ByteView> parts) {
     SHA256_CTX ctx;
     SHA256_Init(&ctx);
     for (ByteView part : parts)
         SHA256_Update(&ctx, part.data(), part.size());
+    SHA256_Final(out, &ctx);
+}
+
+Bytes digestOf(std::initializer_list<ByteView> parts) {
     Bytes out(32);
-    SHA256_Final(out.data(), &ctx);
+    digestInto(out.data(), parts);
     return out;
 }
 
@@ -29,14 +34,13 @@ constexpr std::uint8_t kNodePrefix[1] = {0x01};
 
 // The root of the subtree over hashes[begin, end), its nodes taken from `nodes` (reserved beforehand,
 // so that no address moves); the leaves are appended left to right.
-MerkleNode* calculateRoot(const std::vector<Bytes>& hashes, std::size_t begin, std::size_t end,
+MerkleNode* calculateRoot(const std::vector<Digest>& hashes, std::size_t begin, std::size_t end,
                           std::vector<MerkleNode>& nodes, std::vector<MerkleNode*>& leaves) {
     MerkleNode* node = &nodes.emplace_back();
     const std::size_t n = end - begin;
-    if (n == 0) {
-        node->hash = Bytes(32, 0);
-        return node;
-    }
+    if (n == 0)
+        return node; // the empty tree's root is 32 zero bytes
+
     if (n == 1) {
         node->hash = hashes[begin];
         leaves.push_back(node);
@@ -47,7 +51,7 @@ MerkleNode* calculateRoot(const std::vector<Bytes>& hashes, std::size_t begin, s
     node->right = calculateRoot(hashes, begin + k, end, nodes, leaves);
     node->left->parent = node;
     node->right->parent = node;
-    node->hash = hashNode(node->left->hash, node->right->hash);
+    digestInto(node->hash.data(), {kNodePrefix, node->left->hash, node->right->hash});
     return node;
 }
 
@@ -69,6 +73,12 @@ Bytes hashNode(ByteView left, ByteView right) {
     return digestOf({kNodePrefix, left, right});
 }
 
+Digest leafDigest(ByteView data) {
+    Digest out;
+    digestInto(out.data(), {kLeafPrefix, data});
+    return out;
+}
+
 std::uint64_t highestPowerOf2LessThan(std::uint64_t n) {
     if (n < 2)
         throw LedgerBitcoinError("Expected n >= 2");
@@ -85,24 +95,40 @@ std::vector<Bytes> MerkleNode::proveNode() const {
         if (p->left == node) {
             if (!p->right)
                 throw LedgerBitcoinError("Expected right child to exist");
-            proof.push_back(p->right->hash);
+            proof.emplace_back(p->right->hash.begin(), p->right->hash.end());
         } else {
             if (!p->left)
                 throw LedgerBitcoinError("Expected left child to exist");
-            proof.push_back(p->left->hash);
+            proof.emplace_back(p->left->hash.begin(), p->left->hash.end());
         }
     }
     return proof;
 }
 
-Merkle::Merkle(std::vector<Bytes> leaves) : _leaves(std::move(leaves)) {
+Merkle::Merkle(const std::vector<Bytes>& leaves) {
+    _leaves.reserve(leaves.size());
+    for (const Bytes& leaf : leaves) {
+        if (leaf.size() != 32)
+            throw LedgerBitcoinError("A leaf hash is 32 bytes");
+        Digest& d = _leaves.emplace_back();
+        std::copy(leaf.begin(), leaf.end(), d.begin());
+    }
+    build();
+}
+
+Merkle::Merkle(std::vector<Digest> leaves) : _leaves(std::move(leaves)) {
+    build();
+}
+
+void Merkle::build() {
     // A full binary tree of n leaves has 2n - 1 nodes.
     _nodes.reserve(_leaves.empty() ? 1 : 2 * _leaves.size() - 1);
     _leafNodes.reserve(_leaves.size());
     _rootNode = calculateRoot(_leaves, 0, _leaves.size(), _nodes, _leafNodes);
+    _root.assign(_rootNode->hash.begin(), _rootNode->hash.end());
 }
 
-const Bytes& Merkle::getLeafHash(std::size_t index) const {
+const Digest& Merkle::getLeafHash(std::size_t index) const {
     if (index >= _leaves.size())
         throw LedgerBitcoinError("Index out of bounds");
     return _leaves[index];

@@ -9,10 +9,10 @@ namespace qv::ledger_bitcoin {
 namespace {
 
 std::shared_ptr<const Merkle> treeOfLeaves(const std::vector<Bytes>& items) {
-    std::vector<Bytes> hashes;
+    std::vector<Digest> hashes;
     hashes.reserve(items.size());
     for (const Bytes& item : items)
-        hashes.push_back(hashLeaf(item));
+        hashes.push_back(leafDigest(item));
     return std::make_shared<const Merkle>(std::move(hashes));
 }
 

@@ -51,7 +51,7 @@ TEST(Merkle, HighestPowerOfTwoBelow) {
 }
 
 TEST(Merkle, ShapesOfZeroOneThreeAndFiveLeaves) {
-    const Merkle empty({});
+    const Merkle empty(std::vector<Bytes>{});
     EXPECT_EQ(empty.root(), Bytes(32, 0));
     EXPECT_EQ(empty.size(), 0u);
 
@@ -64,7 +64,7 @@ TEST(Merkle, ShapesOfZeroOneThreeAndFiveLeaves) {
     EXPECT_EQ(three.root(), hashNode(hashNode(a, b), c));
     EXPECT_EQ(three.getProof(2), std::vector<Bytes>{hashNode(a, b)});
     EXPECT_EQ(three.getProof(0), (std::vector<Bytes>{b, c}));
-    EXPECT_EQ(three.getLeafHash(1), b);
+    EXPECT_EQ(Bytes(three.getLeafHash(1).begin(), three.getLeafHash(1).end()), b);
 
     // A full tree of four, then the fifth leaf on its own.
     const Merkle five({a, b, c, d, e});
@@ -74,6 +74,10 @@ TEST(Merkle, ShapesOfZeroOneThreeAndFiveLeaves) {
 
     for (const Merkle* tree : {&empty, &one, &three, &five})
         expectError([tree] { tree->getProof(tree->size()); }, "Index out of bounds");
+
+    // A tree is over 32-byte hashes: anything else is refused, not hashed as given.
+    for (const Bytes& bad : {Bytes(31, 1), Bytes(33, 1), Bytes{}})
+        expectError([&] { Merkle({a, bad}); }, "A leaf hash is 32 bytes");
 }
 
 TEST(MerkleMap, CommitsToSortedKeysAndTheirValues) {
