@@ -150,6 +150,28 @@ public:
         unused("getTransactionAddresses");
     }
     QCoro::Task<void> rescan(WalletBase&, bool, int) override { unused("rescan"); }
+    std::shared_ptr<HardwareWalletService>
+    getBitcoinLedgerHardwareWalletService(std::shared_ptr<LedgerConnection>) override {
+        unused("getBitcoinLedgerHardwareWalletService");
+    }
+    std::shared_ptr<HardwareWalletService>
+    getLitecoinLedgerHardwareWalletService(std::shared_ptr<LedgerConnection>) override {
+        unused("getLitecoinLedgerHardwareWalletService");
+    }
+    std::shared_ptr<HardwareWalletService> getBitcoinTrezorHardwareWalletService(std::shared_ptr<TrezorBitcoin>) override {
+        unused("getBitcoinTrezorHardwareWalletService");
+    }
+    std::shared_ptr<HardwareWalletService>
+    getLitecoinTrezorHardwareWalletService(std::shared_ptr<TrezorConnect>) override {
+        unused("getLitecoinTrezorHardwareWalletService");
+    }
+    std::shared_ptr<HardwareWalletService> getBitcoinBitboxHardwareWalletService(std::shared_ptr<BitboxManager>) override {
+        unused("getBitcoinBitboxHardwareWalletService");
+    }
+    std::shared_ptr<HardwareWalletService>
+    getLitecoinBitboxHardwareWalletService(std::shared_ptr<BitboxManager>) override {
+        unused("getLitecoinBitboxHardwareWalletService");
+    }
     void setHardwareWalletService(WalletBase&, std::shared_ptr<HardwareWalletService>) override {
         unused("setHardwareWalletService");
     }

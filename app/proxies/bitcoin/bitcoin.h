@@ -18,6 +18,10 @@ namespace qv {
 
 struct HardwareAccountData;
 class HardwareWalletService;
+class LedgerConnection;
+class TrezorBitcoin;
+class TrezorConnect;
+class BitboxManager;
 
 // The derivations known for Bitcoin and Litecoin phrases, by derivation type in table order (electrum
 // first, then bip39).
@@ -201,6 +205,21 @@ public:
     virtual QCoro::Task<void> rescan(WalletBase& wallet, bool doSingleScan, int height) = 0;
 
     // ---- hardware signers, fee service, heights ----
+    // The device signing services, a new one on every call over the given device; no wallet. A Bitcoin
+    // service signs Bitcoin wallets only and a Litecoin one Litecoin wallets only.
+    virtual std::shared_ptr<HardwareWalletService>
+    getBitcoinLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) = 0;
+    virtual std::shared_ptr<HardwareWalletService>
+    getLitecoinLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) = 0;
+    virtual std::shared_ptr<HardwareWalletService>
+    getBitcoinTrezorHardwareWalletService(std::shared_ptr<TrezorBitcoin> client) = 0;
+    // Litecoin reaches a Trezor through Trezor Connect's deep links.
+    virtual std::shared_ptr<HardwareWalletService>
+    getLitecoinTrezorHardwareWalletService(std::shared_ptr<TrezorConnect> connect) = 0;
+    virtual std::shared_ptr<HardwareWalletService>
+    getBitcoinBitboxHardwareWalletService(std::shared_ptr<BitboxManager> manager) = 0;
+    virtual std::shared_ptr<HardwareWalletService>
+    getLitecoinBitboxHardwareWalletService(std::shared_ptr<BitboxManager> manager) = 0;
     virtual void setHardwareWalletService(WalletBase& wallet,
                                           std::shared_ptr<HardwareWalletService> service) = 0;
     virtual bool checkIfMempoolAPIIsEnabled(WalletBase& wallet) = 0;

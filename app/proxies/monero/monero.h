@@ -9,6 +9,10 @@
 
 namespace qv {
 
+class HardwareWalletService;
+class LedgerConnection;
+class TrezorMonero;
+
 // The accounts of one Monero wallet; made afresh on every request, holding only that wallet.
 class MoneroAccountList {
 public:
@@ -38,8 +42,7 @@ public:
 };
 
 // The Monero wallet's proxy. Operations that take a wallet take Monero wallets only (ProxyTypeError
-// otherwise). Binding a Ledger connection or a Trezor service takes the device types of the hardware
-// subsystems and is offered by the implementation only.
+// otherwise). Device services travel as opaque signing services, so callers need no engine type.
 class Monero {
 public:
     virtual ~Monero() = default;
@@ -96,6 +99,35 @@ public:
     virtual QList<QPair<QString, QString>> exportOutputsUR(WalletBase& wallet) = 0;
     // Runs the wallet's key-image sync with its Trezor; its failure is passed on.
     virtual QCoro::Task<void> syncTrezor(WalletBase& wallet) = 0;
+    // A signed transaction set from the air-gapped signer, as UR text: broadcast; the library's flag.
+    // Fails with "unable to broadcast signed transaction: " and the wallet's error.
+    virtual bool submitTransactionUR(WalletBase& wallet, const QString& urText) = 0;
+    // Signed key images from the air-gapped signer, as UR text: imported; the library's flag. Fails with
+    // "unable to import key images: " and the wallet's error.
+    virtual bool importKeyImagesUR(WalletBase& wallet, const QString& urText) = 0;
+
+    // ---- device signers ----
+    // A new Monero service over the device; no wallet. Neither lists accounts (a Monero wallet restored
+    // from a device takes none): asking fails.
+    virtual std::shared_ptr<HardwareWalletService>
+    getLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) = 0;
+    virtual std::shared_ptr<HardwareWalletService>
+    getTrezorHardwareWalletService(std::shared_ptr<TrezorMonero> trezor) = 0;
+    // The Trezor of a Trezor-backed wallet, replacing any earlier one; any service but a Trezor one made
+    // here is a ProxyTypeError.
+    virtual void setHardwareWalletService(WalletBase& wallet,
+                                          std::shared_ptr<HardwareWalletService> service) = 0;
+    // Waits for the wallet to take the library's Ledger commands over the connection.
+    virtual QCoro::Task<void> setLedgerConnection(WalletBase& wallet,
+                                                  std::shared_ptr<LedgerConnection> connection) = 0;
+    // Stops relaying the library's commands to a Ledger, as when its device is gone; no wallet.
+    virtual void disableLedgerExchange() = 0;
+    // The service must be one made here (ProxyTypeError otherwise). The caller sets the hardware wallet
+    // type afterwards.
+    virtual std::shared_ptr<WalletCredentials>
+    createMoneroRestoreWalletFromHardwareCredentials(std::shared_ptr<HardwareWalletService> service, int height,
+                                                     QString name, std::optional<QString> passphrase,
+                                                     QString password) = 0;
     // The instruction of the last command relayed to a Ledger, for telling the user which step the device
     // is at ("INS_CLSAG" while it signs); none before any or once the relay is closed.
     virtual std::optional<QString> lastLedgerInstruction() = 0;

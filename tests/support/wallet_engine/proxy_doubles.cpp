@@ -313,6 +313,9 @@ public:
     EvmHistoryStatus historyStatus(WalletBase&) override {
         return scriptedHistoryStatus.value_or(EvmHistoryStatus::idle);
     }
+    void updateScanProviderUsageState(WalletBase& wallet, bool enabled) override {
+        scanProviderUpdates.append({&wallet, enabled});
+    }
     QCoro::Task<std::optional<EvmWalletConnectFeeQuote>>
     getWCBufferedFeeQuote(WalletBase&, const TransactionPriority&) override {
         co_return std::nullopt;
@@ -545,7 +548,9 @@ public:
         return TokenFamilyScript::walletTokens ? TokenFamilyScript::walletTokens(wallet)
                                                : QList<CryptoCurrency::Ptr>{};
     }
-    void updateTronGridUsageState(WalletBase&, bool) override { notInDouble("updateTronGridUsageState"); }
+    void updateTronGridUsageState(WalletBase& wallet, bool enabled) override {
+        scanProviderUpdates.append({&wallet, enabled});
+    }
     // A wallet of the double has made no estimate, as one that never connected.
     std::optional<Money> nativeTxEstimatedFee(WalletBase&) override { return std::nullopt; }
     std::optional<Money> trc20EstimatedFee(WalletBase&) override { return std::nullopt; }
@@ -751,6 +756,75 @@ BitcoinProxyDouble::getDerivationsFromMnemonic(QString, Node node, std::optional
     if (probeFailure)
         throw QovaException(*probeFailure);
     co_return derivations;
+}
+
+// ---- device services ----
+
+QCoro::Task<std::vector<HardwareAccountData>> DeviceServiceDouble::getAvailableAccounts(int) {
+    notInDouble("device accounts");
+    co_return {};
+}
+
+namespace {
+std::shared_ptr<HardwareWalletService> deviceService(const char* madeBy, std::shared_ptr<const void> device) {
+    return std::make_shared<DeviceServiceDouble>(QString::fromLatin1(madeBy), std::move(device));
+}
+} // namespace
+
+std::shared_ptr<HardwareWalletService>
+BitcoinProxyDouble::getBitcoinLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) {
+    return deviceService("getBitcoinLedgerHardwareWalletService", std::move(connection));
+}
+std::shared_ptr<HardwareWalletService>
+BitcoinProxyDouble::getLitecoinLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) {
+    return deviceService("getLitecoinLedgerHardwareWalletService", std::move(connection));
+}
+std::shared_ptr<HardwareWalletService>
+BitcoinProxyDouble::getBitcoinTrezorHardwareWalletService(std::shared_ptr<TrezorBitcoin> client) {
+    return deviceService("getBitcoinTrezorHardwareWalletService", std::move(client));
+}
+std::shared_ptr<HardwareWalletService>
+BitcoinProxyDouble::getLitecoinTrezorHardwareWalletService(std::shared_ptr<TrezorConnect> connect) {
+    return deviceService("getLitecoinTrezorHardwareWalletService", std::move(connect));
+}
+std::shared_ptr<HardwareWalletService>
+BitcoinProxyDouble::getBitcoinBitboxHardwareWalletService(std::shared_ptr<BitboxManager> manager) {
+    return deviceService("getBitcoinBitboxHardwareWalletService", std::move(manager));
+}
+std::shared_ptr<HardwareWalletService>
+BitcoinProxyDouble::getLitecoinBitboxHardwareWalletService(std::shared_ptr<BitboxManager> manager) {
+    return deviceService("getLitecoinBitboxHardwareWalletService", std::move(manager));
+}
+
+std::shared_ptr<HardwareWalletService>
+MoneroProxyDouble::getLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) {
+    return deviceService("getLedgerHardwareWalletService", std::move(connection));
+}
+std::shared_ptr<HardwareWalletService>
+MoneroProxyDouble::getTrezorHardwareWalletService(std::shared_ptr<TrezorMonero> trezor) {
+    return deviceService("getTrezorHardwareWalletService", std::move(trezor));
+}
+QCoro::Task<void> MoneroProxyDouble::setLedgerConnection(WalletBase& wallet,
+                                                         std::shared_ptr<LedgerConnection> connection) {
+    attachedLedgers.emplace_back(&wallet, std::move(connection));
+    co_return;
+}
+std::shared_ptr<WalletCredentials> MoneroProxyDouble::createMoneroRestoreWalletFromHardwareCredentials(
+    std::shared_ptr<HardwareWalletService> service, int height, QString name, std::optional<QString> passphrase,
+    QString password) {
+    auto c = credentials("createMoneroRestoreWalletFromHardwareCredentials", std::move(name),
+                         std::move(passphrase), std::move(password));
+    c->height = height;
+    c->hardwareWalletService = std::move(service);
+    return c;
+}
+bool MoneroProxyDouble::submitTransactionUR(WalletBase&, const QString& urText) {
+    submittedTransactionURs.append(urText);
+    return urAccepted;
+}
+bool MoneroProxyDouble::importKeyImagesUR(WalletBase&, const QString& urText) {
+    importedKeyImageURs.append(urText);
+    return urAccepted;
 }
 
 // ---- Monero ----

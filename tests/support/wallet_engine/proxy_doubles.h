@@ -54,8 +54,41 @@ std::shared_ptr<WalletEngineDouble>& proxyEngine();
 // family is registered for any EVM type). Families not named stay null, as in a build without them.
 void registerProxyDoubles(std::initializer_list<WalletType> families);
 
+// The device services the doubles hand out: the operation that made one and the device it holds.
+// It lists no accounts.
+class DeviceServiceDouble final : public HardwareWalletService {
+public:
+    DeviceServiceDouble(QString madeBy, std::shared_ptr<const void> device)
+        : madeBy(std::move(madeBy)), device(std::move(device)) {}
+    QCoro::Task<std::vector<HardwareAccountData>> getAvailableAccounts(int) override;
+    QString madeBy; // e.g. "getBitcoinLedgerHardwareWalletService"
+    std::shared_ptr<const void> device;
+};
+
+// A device service installed in a wallet.
+struct InstalledService {
+    const WalletBase* wallet;
+    std::shared_ptr<HardwareWalletService> service;
+};
+
 class BitcoinProxyDouble : public UnusedBitcoinProxy {
 public:
+    // Device services are DeviceServiceDoubles; installing one records it.
+    std::shared_ptr<HardwareWalletService>
+    getBitcoinLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) override;
+    std::shared_ptr<HardwareWalletService>
+    getLitecoinLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) override;
+    std::shared_ptr<HardwareWalletService> getBitcoinTrezorHardwareWalletService(std::shared_ptr<TrezorBitcoin> client) override;
+    std::shared_ptr<HardwareWalletService>
+    getLitecoinTrezorHardwareWalletService(std::shared_ptr<TrezorConnect> connect) override;
+    std::shared_ptr<HardwareWalletService> getBitcoinBitboxHardwareWalletService(std::shared_ptr<BitboxManager> manager) override;
+    std::shared_ptr<HardwareWalletService>
+    getLitecoinBitboxHardwareWalletService(std::shared_ptr<BitboxManager> manager) override;
+    std::vector<InstalledService> installedServices;
+    void setHardwareWalletService(WalletBase& wallet, std::shared_ptr<HardwareWalletService> service) override {
+        installedServices.push_back({&wallet, std::move(service)});
+    }
+
     // Sending: the credentials record what they were given; updateOutputs writes `stealthAddresses`
     // (when set, one per output) into the outputs; the fee bump answers `changeSufficient` and builds
     // `replacement` (a failure with `replaceFailure` when set), recording what it was asked.
@@ -310,6 +343,29 @@ public:
     QCoro::Task<void> syncTrezor(WalletBase&) override;
     std::optional<QString> lastLedgerInstruction() override { return ledgerInstruction; }
     void checkIfMoneroCApiIsFine() override;
+    // The UR texts handed over, in order; each answers urAccepted.
+    QStringList submittedTransactionURs;
+    QStringList importedKeyImageURs;
+    bool urAccepted = true;
+    bool submitTransactionUR(WalletBase&, const QString& urText) override;
+    bool importKeyImagesUR(WalletBase&, const QString& urText) override;
+    // Device services are DeviceServiceDoubles; installing one, attaching a Ledger and stopping the relay
+    // are recorded. The restore credentials carry the service and height given.
+    std::shared_ptr<HardwareWalletService>
+    getLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) override;
+    std::shared_ptr<HardwareWalletService> getTrezorHardwareWalletService(std::shared_ptr<TrezorMonero> trezor) override;
+    std::vector<InstalledService> installedServices;
+    void setHardwareWalletService(WalletBase& wallet, std::shared_ptr<HardwareWalletService> service) override {
+        installedServices.push_back({&wallet, std::move(service)});
+    }
+    std::vector<std::pair<const WalletBase*, std::shared_ptr<LedgerConnection>>> attachedLedgers;
+    QCoro::Task<void> setLedgerConnection(WalletBase& wallet, std::shared_ptr<LedgerConnection> connection) override;
+    int ledgerRelayStops = 0;
+    void disableLedgerExchange() override { ++ledgerRelayStops; }
+    std::shared_ptr<WalletCredentials>
+    createMoneroRestoreWalletFromHardwareCredentials(std::shared_ptr<HardwareWalletService> service, int height,
+                                                     QString name, std::optional<QString> passphrase,
+                                                     QString password) override;
 
     // The one open Monero wallet's accounts and current account, observable as the engine's are; the
     // account list adds (next id, balance "0") and relabels here. Unset current account: a StateError.
@@ -363,6 +419,8 @@ struct TokenFamilyScript {
     QStringList polled;
     // Solana only: the mints the wallets hold (unset: asking fails, as a node error would).
     std::optional<QStringList> heldMints;
+    // EVM and Tron: each switch of a wallet's history provider, in order.
+    QList<QPair<const WalletBase*, bool>> scanProviderUpdates;
     // The wallets' own token lists (unset: none), and how often they were read.
     std::function<QList<CryptoCurrency::Ptr>(WalletBase&)> walletTokens;
     int walletTokenReads = 0;

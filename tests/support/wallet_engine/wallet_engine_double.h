@@ -15,6 +15,7 @@
 // plain WalletCredentials (a new seed is made then).
 
 #include "core/wallet_addresses.h"
+#include "core_services/hardware/hardware_wallet_service.h"
 #include "core/wallet_base.h"
 #include "core/wallet_credentials.h"
 #include "core/wallet_info.h"
@@ -49,6 +50,7 @@ public:
     std::optional<QString> language;  // Monero
     std::optional<int> seedType;      // Monero: 1 polyseed, 3 bip39, else legacy
     std::optional<int> networkNumber; // Zcash
+    std::shared_ptr<HardwareWalletService> hardwareWalletService; // restores from a device
 };
 
 // Faults, by wallet name.

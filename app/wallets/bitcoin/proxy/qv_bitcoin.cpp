@@ -6,6 +6,7 @@
 #include "core_services/hardware/hardware_wallet_service.h"
 #include "core_services/print_v.h"
 #include "core_services/service_registry.h"
+#include "hardware/ledger_litecoin/litecoin_ledger_app.h"
 #include "proxies/output_conversion.h"
 #include "proxies/proxy_guards.h"
 #include "wallets/bitcoin/addresses/bitcoin_receive_page_option.h"
@@ -15,7 +16,10 @@
 #include "wallets/bitcoin/bitcoin/bitcoin_wallet_service.h"
 #include "wallets/bitcoin/engine/electrum_transaction_info.h"
 #include "wallets/bitcoin/engine/electrum_wallet.h"
+#include "wallets/bitcoin/hardware/bitbox_services.h"
 #include "wallets/bitcoin/hardware/bitcoin_hardware_wallet_service.h"
+#include "wallets/bitcoin/hardware/ledger_services.h"
+#include "wallets/bitcoin/hardware/trezor_services.h"
 #include "wallets/bitcoin/lightning/lightning_wallet.h"
 #include "wallets/bitcoin/litecoin/litecoin_wallet.h"
 #include "wallets/bitcoin/litecoin/litecoin_wallet_service.h"
@@ -761,6 +765,38 @@ QCoro::Task<void> QVBitcoin::rescan(WalletBase& wallet, bool doSingleScan, int h
 }
 
 // ---- hardware signers, fee service, heights ----
+
+std::shared_ptr<HardwareWalletService>
+QVBitcoin::getBitcoinLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) {
+    return std::make_shared<btc::BitcoinLedgerService>(
+        std::make_shared<ledger_bitcoin::BitcoinLedgerApp>(std::move(connection)));
+}
+
+std::shared_ptr<HardwareWalletService>
+QVBitcoin::getLitecoinLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) {
+    return std::make_shared<btc::LitecoinLedgerService>(
+        std::make_shared<ledger_litecoin::LitecoinLedgerApp>(std::move(connection)));
+}
+
+std::shared_ptr<HardwareWalletService>
+QVBitcoin::getBitcoinTrezorHardwareWalletService(std::shared_ptr<TrezorBitcoin> client) {
+    return std::make_shared<btc::BitcoinTrezorService>(std::move(client));
+}
+
+std::shared_ptr<HardwareWalletService>
+QVBitcoin::getLitecoinTrezorHardwareWalletService(std::shared_ptr<TrezorConnect> connect) {
+    return std::make_shared<btc::LitecoinTrezorService>(std::move(connect));
+}
+
+std::shared_ptr<HardwareWalletService>
+QVBitcoin::getBitcoinBitboxHardwareWalletService(std::shared_ptr<BitboxManager> manager) {
+    return std::make_shared<btc::BitcoinBitboxService>(std::move(manager));
+}
+
+std::shared_ptr<HardwareWalletService>
+QVBitcoin::getLitecoinBitboxHardwareWalletService(std::shared_ptr<BitboxManager> manager) {
+    return std::make_shared<btc::LitecoinBitboxService>(std::move(manager));
+}
 
 void QVBitcoin::setHardwareWalletService(WalletBase& wallet, std::shared_ptr<HardwareWalletService> service) {
     auto& engine = electrum(wallet);

@@ -125,6 +125,18 @@ public:
     std::optional<QStringList> getTransactionAddresses(WalletBase& wallet, TransactionInfo& tx) override;
     QCoro::Task<void> rescan(WalletBase& wallet, bool doSingleScan, int height) override;
 
+    std::shared_ptr<HardwareWalletService>
+    getBitcoinLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) override;
+    std::shared_ptr<HardwareWalletService>
+    getLitecoinLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) override;
+    std::shared_ptr<HardwareWalletService>
+    getBitcoinTrezorHardwareWalletService(std::shared_ptr<TrezorBitcoin> client) override;
+    std::shared_ptr<HardwareWalletService>
+    getLitecoinTrezorHardwareWalletService(std::shared_ptr<TrezorConnect> connect) override;
+    std::shared_ptr<HardwareWalletService>
+    getBitcoinBitboxHardwareWalletService(std::shared_ptr<BitboxManager> manager) override;
+    std::shared_ptr<HardwareWalletService>
+    getLitecoinBitboxHardwareWalletService(std::shared_ptr<BitboxManager> manager) override;
     void setHardwareWalletService(WalletBase& wallet,
                                   std::shared_ptr<HardwareWalletService> service) override;
     bool checkIfMempoolAPIIsEnabled(WalletBase& wallet) override;

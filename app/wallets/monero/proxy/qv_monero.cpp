@@ -1,6 +1,7 @@
 #include "wallets/monero/proxy/qv_monero.h"
 
 #include "core/crypto_currency.h"
+#include "core/qova_exception.h"
 #include "core/state_error.h"
 #include "core/transaction_priority.h"
 #include "core_services/print_v.h"
@@ -157,26 +158,31 @@ QVMonero::createMoneroRestoreWalletFromSeedCredentials(int height, QString mnemo
     return credentials;
 }
 
+QCoro::Task<std::vector<HardwareAccountData>> MoneroDeviceService::getAvailableAccounts(int) {
+    throw UnimplementedError(QStringLiteral("A Monero device service lists no accounts"));
+    co_return {};
+}
+
 std::shared_ptr<WalletCredentials> QVMonero::createMoneroRestoreWalletFromHardwareCredentials(
-    std::shared_ptr<monero::MoneroHardwareWalletService> service, int height, QString name,
+    std::shared_ptr<HardwareWalletService> service, int height, QString name,
     std::optional<QString> passphrase, QString password) {
+    auto device = hardCast<MoneroDeviceService>(service, "hardware wallet service");
     auto credentials = std::make_shared<monero::MoneroRestoreWalletFromHardwareCredentials>();
     credentials->name = std::move(name);
     credentials->password = std::move(password);
     credentials->passphrase = std::move(passphrase);
     credentials->height = height;
-    credentials->hardwareWalletService = std::move(service);
+    credentials->hardwareWalletService = device->service();
     return credentials;
 }
 
-std::shared_ptr<monero::MoneroLedgerService>
+std::shared_ptr<HardwareWalletService>
 QVMonero::getLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) {
-    return std::make_shared<monero::MoneroLedgerService>(std::move(connection));
+    return std::make_shared<MoneroDeviceService>(std::make_shared<monero::MoneroLedgerService>(std::move(connection)));
 }
 
-std::shared_ptr<monero::MoneroTrezorService>
-QVMonero::getTrezorHardwareWalletService(std::shared_ptr<TrezorMonero> t) {
-    return std::make_shared<monero::MoneroTrezorService>(std::move(t));
+std::shared_ptr<HardwareWalletService> QVMonero::getTrezorHardwareWalletService(std::shared_ptr<TrezorMonero> trezor) {
+    return std::make_shared<MoneroDeviceService>(std::make_shared<monero::MoneroTrezorService>(std::move(trezor)));
 }
 
 std::shared_ptr<TransactionCredentials>
@@ -299,10 +305,22 @@ QCoro::Task<void> QVMonero::setLedgerConnection(WalletBase& wallet,
     co_await binding;
 }
 
-void QVMonero::setHardwareWalletService(WalletBase& wallet,
-                                        std::shared_ptr<monero::MoneroHardwareWalletService> service) {
-    moneroWallet(wallet).setHardwareWalletService(
-        hardCast<monero::MoneroTrezorService>(service, "hardware wallet service"));
+void QVMonero::setHardwareWalletService(WalletBase& wallet, std::shared_ptr<HardwareWalletService> service) {
+    auto& engine = moneroWallet(wallet);
+    auto device = hardCast<MoneroDeviceService>(service, "hardware wallet service");
+    engine.setHardwareWalletService(hardCast<monero::MoneroTrezorService>(device->service(), "hardware wallet service"));
+}
+
+void QVMonero::disableLedgerExchange() {
+    monero::ledger::disableLedgerExchange();
+}
+
+bool QVMonero::submitTransactionUR(WalletBase& wallet, const QString& urText) {
+    return moneroWallet(wallet).submitTransactionUR(urText);
+}
+
+bool QVMonero::importKeyImagesUR(WalletBase& wallet, const QString& urText) {
+    return moneroWallet(wallet).importKeyImagesUR(urText);
 }
 
 void QVMonero::checkIfMoneroCApiIsFine() {

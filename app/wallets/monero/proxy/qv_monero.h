@@ -1,13 +1,26 @@
 #pragma once
 // The Monero proxy over the Monero engine: the wallet service, credentials, word lists, keys, accounts
-// and subaddresses, and the view-only wallet's exchange with its signer. Device operations stay with the
-// hardware subsystems.
+// and subaddresses, the view-only wallet's exchange with its signer, and the device services.
 
 #include "core/output_info.h"
+#include "core_services/hardware/hardware_wallet_service.h"
 #include "proxies/monero/monero.h"
 #include "wallets/monero/monero_credentials.h"
 
 namespace qv {
+
+// An engine device service behind the opaque signing-service type the device view models pass around.
+class MoneroDeviceService final : public HardwareWalletService {
+public:
+    explicit MoneroDeviceService(std::shared_ptr<monero::MoneroHardwareWalletService> service)
+        : m_service(std::move(service)) {}
+    // Fails: a Monero restore from a device takes no account.
+    QCoro::Task<std::vector<HardwareAccountData>> getAvailableAccounts(int index) override;
+    const std::shared_ptr<monero::MoneroHardwareWalletService>& service() const { return m_service; }
+
+private:
+    std::shared_ptr<monero::MoneroHardwareWalletService> m_service;
+};
 
 class QVMonero : public Monero {
 public:
@@ -47,19 +60,19 @@ public:
     std::optional<QString> lastLedgerInstruction() override;
     void checkIfMoneroCApiIsFine() override;
 
-    // Waits for the wallet to take the library's Ledger commands over the connection.
-    QCoro::Task<void> setLedgerConnection(WalletBase& wallet, std::shared_ptr<LedgerConnection> connection);
-    // The Trezor of a Trezor-backed wallet, replacing any earlier one; another service is a ProxyTypeError.
-    void setHardwareWalletService(WalletBase& wallet,
-                                  std::shared_ptr<monero::MoneroHardwareWalletService> service);
-    // Device services for a hardware restore's credentials.
-    std::shared_ptr<monero::MoneroLedgerService>
-    getLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> c);
-    std::shared_ptr<monero::MoneroTrezorService>
-    getTrezorHardwareWalletService(std::shared_ptr<TrezorMonero> t);
-    std::shared_ptr<WalletCredentials> createMoneroRestoreWalletFromHardwareCredentials(
-        std::shared_ptr<monero::MoneroHardwareWalletService> service, int height, QString name,
-        std::optional<QString> passphrase, QString password);
+    bool submitTransactionUR(WalletBase& wallet, const QString& urText) override;
+    bool importKeyImagesUR(WalletBase& wallet, const QString& urText) override;
+
+    std::shared_ptr<HardwareWalletService>
+    getLedgerHardwareWalletService(std::shared_ptr<LedgerConnection> connection) override;
+    std::shared_ptr<HardwareWalletService> getTrezorHardwareWalletService(std::shared_ptr<TrezorMonero> trezor) override;
+    void setHardwareWalletService(WalletBase& wallet, std::shared_ptr<HardwareWalletService> service) override;
+    QCoro::Task<void> setLedgerConnection(WalletBase& wallet, std::shared_ptr<LedgerConnection> connection) override;
+    void disableLedgerExchange() override;
+    std::shared_ptr<WalletCredentials>
+    createMoneroRestoreWalletFromHardwareCredentials(std::shared_ptr<HardwareWalletService> service, int height,
+                                                     QString name, std::optional<QString> passphrase,
+                                                     QString password) override;
 };
 
 } // namespace qv

@@ -90,6 +90,11 @@ TEST(QVMonero, ForeignWalletsAndPrioritiesFailTheHardGuards) {
         proxy.needExportOutputs(*foreign, Money::zero(CryptoCurrency::deserialize(currency_raw::xmr))),
         ProxyTypeError);
     EXPECT_THROW(proxy.exportOutputsUR(*foreign), ProxyTypeError);
+    EXPECT_THROW(proxy.submitTransactionUR(*foreign, "ur:xmr-txsigned/x"), ProxyTypeError);
+    EXPECT_THROW(proxy.importKeyImagesUR(*foreign, "ur:xmr-keyimage/x"), ProxyTypeError);
+    EXPECT_THROW(proxy.setHardwareWalletService(*foreign, proxy.getTrezorHardwareWalletService(nullptr)),
+                 ProxyTypeError);
+    EXPECT_THROW(test::runTask(proxy.setLedgerConnection(*foreign, nullptr)), ProxyTypeError);
     EXPECT_THROW(test::runTask(proxy.syncTrezor(*foreign)), ProxyTypeError);
     EXPECT_THROW(test::runTask(proxy.updateUnspents(*foreign)), ProxyTypeError);
     EXPECT_THROW(proxy.getAccountList(foreign)->accounts(), ProxyTypeError);
@@ -213,6 +218,11 @@ TEST_F(QVMoneroEngine, AViewOnlyWalletMustExportItsOutputsBeforeSpending) {
 
 namespace {
 
+class ForeignService : public HardwareWalletService {
+public:
+    QCoro::Task<std::vector<HardwareAccountData>> getAvailableAccounts(int) override { co_return {}; }
+};
+
 class SilentLedger : public LedgerConnection {
 protected:
     QCoro::Task<qvcommon::Bytes> exchange(qvcommon::Bytes) override { co_return qvcommon::Bytes{}; }
@@ -228,13 +238,59 @@ TEST_F(QVMoneroEngine, DevicesBindToTheWalletAndOnlyATrezorServiceIsAWalletsHard
     EXPECT_EQ(m_proxy.lastLedgerInstruction(), std::nullopt);
     ledger::disableLedgerExchange();
 
+    m_proxy.disableLedgerExchange();
+    EXPECT_EQ(ledger::deviceConnection(), nullptr);
+
+    // Only a Trezor service made by the proxy is a wallet's hardware service: a Ledger one or a service
+    // of another family is refused.
     EXPECT_THROW(
         m_proxy.setHardwareWalletService(*engine, m_proxy.getLedgerHardwareWalletService(connection)),
         ProxyTypeError);
+    EXPECT_THROW(m_proxy.setHardwareWalletService(*engine, std::make_shared<ForeignService>()), ProxyTypeError);
     EXPECT_EQ(engine->trezorService(), nullptr);
-    auto trezor = m_proxy.getTrezorHardwareWalletService(nullptr);
+    auto trezor = std::dynamic_pointer_cast<MoneroDeviceService>(m_proxy.getTrezorHardwareWalletService(nullptr));
+    ASSERT_TRUE(trezor);
     m_proxy.setHardwareWalletService(*engine, trezor);
-    EXPECT_EQ(engine->trezorService(), trezor);
+    EXPECT_EQ(engine->trezorService(), trezor->service());
+    EXPECT_THROW(test::runTask(trezor->getAvailableAccounts(0)), UnimplementedError);
+}
+
+// A restore from a device carries the engine's service of the one handed over, and all five values.
+TEST(QVMonero, HardwareRestoreCredentialsCarryTheDevicesService) {
+    QVMonero proxy;
+    auto ledger = proxy.getLedgerHardwareWalletService(std::make_shared<SilentLedger>());
+    auto credentials = std::dynamic_pointer_cast<MoneroRestoreWalletFromHardwareCredentials>(
+        proxy.createMoneroRestoreWalletFromHardwareCredentials(ledger, 3100, "dev", QStringLiteral("ph"), "pw"));
+    ASSERT_TRUE(credentials);
+    EXPECT_EQ(credentials->hardwareWalletService, std::dynamic_pointer_cast<MoneroDeviceService>(ledger)->service());
+    EXPECT_TRUE(std::dynamic_pointer_cast<MoneroLedgerService>(credentials->hardwareWalletService));
+    EXPECT_EQ(credentials->height, 3100);
+    EXPECT_EQ(credentials->name, "dev");
+    EXPECT_EQ(credentials->passphrase, QStringLiteral("ph"));
+    EXPECT_EQ(credentials->password, "pw");
+    EXPECT_THROW(proxy.createMoneroRestoreWalletFromHardwareCredentials(std::make_shared<ForeignService>(), 0, "d",
+                                                                        std::nullopt, "pw"),
+                 ProxyTypeError);
+}
+
+// The UR forwards reach the open wallet: a text that is no signed set or key images is refused in
+// the wallet's words.
+TEST_F(QVMoneroEngine, UrTextsGoToTheWallet) {
+    restoreWallet("w", monero_engine_test::kWords, 1);
+    auto engine = engineFor("w");
+    try {
+        m_proxy.importKeyImagesUR(*engine, QStringLiteral("ur:xmr-keyimage/nonsense"));
+        ADD_FAILURE() << "nonsense was imported";
+    } catch (const KeyImageException& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("unable to import key images: "))) << e.message().toStdString();
+    }
+    try {
+        m_proxy.submitTransactionUR(*engine, QStringLiteral("ur:xmr-txsigned/nonsense"));
+        ADD_FAILURE() << "nonsense was broadcast";
+    } catch (const MoneroTransactionCreationException& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("unable to broadcast signed transaction: ")))
+            << e.message().toStdString();
+    }
 }
 
 } // namespace
