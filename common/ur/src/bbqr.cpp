@@ -9,7 +9,8 @@ namespace qvcommon::ur {
 std::string bbqrBase36(std::size_t value) {
     if (value > kBbqrMaxFrames)
         throw std::invalid_argument("BBQr: more frames than two base-36 digits can count");
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    // A frame holds only the QR alphanumeric set, which has no lower-case letters.
+    static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
     return {kDigits[value / 36], kDigits[value % 36]};
 }
 
@@ -27,7 +28,22 @@ std::vector<std::string> BBQRPsbt::strsplit(const std::string& payload) {
     return out;
 }
 
-BBQRPsbt::BBQRPsbt(ByteView transaction) : m_payload(toHex(transaction)) {
+namespace {
+
+std::string upperHex(ByteView bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const std::uint8_t b : bytes) {
+        out.push_back(kHex[b >> 4]);
+        out.push_back(kHex[b & 0x0f]);
+    }
+    return out;
+}
+
+} // namespace
+
+BBQRPsbt::BBQRPsbt(ByteView transaction) : m_payload(upperHex(transaction)) {
     if (transaction.empty())
         throw std::invalid_argument("BBQr: empty transaction");
     m_contents = strsplit(m_payload);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -54,7 +55,11 @@ TEST(PsbtQr, BothFormatsInDisplayOrder) {
     const auto frames = lines(formats[1].second);
     ASSERT_EQ(frames.size(), 2u);
     EXPECT_EQ(frames[0].substr(0, 8), "B$HP0200");
-    EXPECT_EQ(frames[0].substr(8) + frames[1].substr(8), toHex(psbt));
+    // BBQr writes its hex in upper case.
+    std::string hex = toHex(psbt);
+    for (char& c : hex)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(frames[0].substr(8) + frames[1].substr(8), hex);
     EXPECT_THROW(psbtQrFormats(Bytes{}), std::invalid_argument);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // BBQr frames of a PSBT for air-gapped signers: hex encoding ("H"), file type PSBT ("P"), encode only.
+// Every character of a frame is in the QR alphanumeric set: hex and base-36 digits in upper case.
 
 #include "qvcommon/bytes.h"
 
@@ -12,7 +13,7 @@ namespace qvcommon::ur {
 inline constexpr std::size_t kBbqrMaxFrames = 36 * 36 - 1;
 inline constexpr std::size_t kBbqrMaxFrameContent = 160;
 
-// Two lower-case base-36 digits, "0"-padded; a value above kBbqrMaxFrames is a std::invalid_argument.
+// Two upper-case base-36 digits, "0"-padded; a value above kBbqrMaxFrames is a std::invalid_argument.
 std::string bbqrBase36(std::size_t value);
 
 class BBQRPsbt {
@@ -26,6 +27,7 @@ public:
     // Slices of at most 160 characters, of even length, the last one ending the payload.
     static std::vector<std::string> strsplit(const std::string& payload);
 
+    // The transaction in upper-case hex.
     const std::string& payload() const { return m_payload; }
     const std::vector<std::string>& allContents() const { return m_contents; }
     std::size_t frameCount() const { return m_contents.size(); }
