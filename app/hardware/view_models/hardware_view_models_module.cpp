@@ -7,6 +7,10 @@
 #include "hardware/view_models/bitbox_view_model.h"
 #include "hardware/view_models/ledger_view_model.h"
 #include "hardware/view_models/trezor_connect_view_model.h"
+#include "proxies/proxy_globals.h"
+#include "hardware/view_models/wallet_hardware_restore_view_model.h"
+#include "lifecycle/wallet_creation_service.h"
+#include "settings/seed_settings_view_model.h"
 #include "secrets/secure_storage.h"
 
 #include <stdexcept>
@@ -16,20 +20,29 @@ namespace qv {
 HardwareViewModelMakers hardwareViewModelMakers(ServiceRegistry& registry) {
     ServiceRegistry* where = &registry;
     HardwareViewModelMakers makers;
+    // The device services and their installation come from the coin proxies of this build.
     makers.ledger = [where]() -> std::shared_ptr<LedgerViewModel> {
+        LedgerViewModel::Options options;
+        options.bitcoin = bitcoin();
+        options.monero = monero();
         if (!where->isRegistered<AppStore>())
-            return std::make_shared<LedgerViewModel>();
+            return std::make_shared<LedgerViewModel>(std::move(options));
         // The view model reacts to the store's wallet, so it keeps the store alive.
         std::shared_ptr<AppStore> store = where->get<AppStore>();
-        LedgerViewModel::Options options;
         options.currentWallet = &store->wallet;
         return keepingAlive(new LedgerViewModel(std::move(options)), store);
     };
-    makers.bitbox = [] { return std::make_shared<BitboxViewModel>(); };
+    makers.bitbox = [] {
+        BitboxViewModel::Options options;
+        options.bitcoin = bitcoin();
+        return std::make_shared<BitboxViewModel>(std::move(options));
+    };
     makers.trezor = [where] {
         TrezorConnectViewModel::Options options;
         options.trezorConnect = where->get<TrezorConnect>();
         options.secureStorage = where->get<SecureStorage>();
+        options.bitcoin = bitcoin();
+        options.monero = monero();
         return std::make_shared<TrezorConnectViewModel>(std::move(options));
     };
     return makers;
@@ -61,6 +74,18 @@ void registerHardwareViewModels(ServiceRegistry& registry, HardwareViewModelMake
         });
 }
 
+void registerHardwareRestoreViewModel(ServiceRegistry& registry) {
+    ServiceRegistry* where = &registry;
+    // p1 the wallet type to restore; p2 the connection view model of the chosen device.
+    registry.registerFactoryParam<WalletHardwareRestoreViewModel, WalletType, std::shared_ptr<HardwareWalletViewModel>>(
+        [where](std::optional<WalletType> type, std::optional<std::shared_ptr<HardwareWalletViewModel>> device) {
+            const WalletType walletType = type.value_or(WalletType::none);
+            return std::make_shared<WalletHardwareRestoreViewModel>(
+                walletType, device.value_or(nullptr), where->get<AppStore>(),
+                where->get<WalletCreationService>(walletType), where->get<SeedSettingsViewModel>());
+        });
+}
+
 AppModule hardwareViewModelsModule() {
     AppModule module;
     module.name = "hardware/view_models";
@@ -68,6 +93,7 @@ AppModule hardwareViewModelsModule() {
         ledger_ethereum::EthereumLedgerApp::installMaker();
         ServiceRegistry& registry = setup.registry();
         registerHardwareViewModels(registry, hardwareViewModelMakers(registry));
+        registerHardwareRestoreViewModel(registry);
     };
     return module;
 }

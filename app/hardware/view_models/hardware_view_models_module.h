@@ -30,6 +30,10 @@ HardwareViewModelMakers hardwareViewModelMakers(ServiceRegistry& registry);
 // air-gapped kind is an argument error; a lookup without a kind gets none.
 void registerHardwareViewModels(ServiceRegistry& registry, HardwareViewModelMakers makers);
 
+// The restore view model of (wallet type, device view model), made with the app store, the creation
+// service of that type and the seed settings, in restore mode.
+void registerHardwareRestoreViewModel(ServiceRegistry& registry);
+
 AppModule hardwareViewModelsModule();
 
 } // namespace qv
