@@ -36,7 +36,7 @@ QString text(const char* s) {
 BitboxViewModel::BitboxViewModel() : BitboxViewModel(Options()) {}
 
 BitboxViewModel::BitboxViewModel(Options options)
-    : m_manager(std::move(options.manager)), m_bitcoinFamilyService(std::move(options.bitcoinFamilyService)),
+    : m_manager(std::move(options.manager)), m_bitcoin(options.bitcoin),
       m_scheduler(options.scheduler), m_appDir(std::move(options.appDir)) {
     if (!m_manager && !isMoneroOnly())
         m_manager = std::make_shared<bixlet::BitboxManager>();
@@ -155,9 +155,10 @@ std::shared_ptr<HardwareWalletService> BitboxViewModel::getHardwareWalletService
     switch (walletType) {
     case WalletType::bitcoin:
     case WalletType::litecoin:
-        if (!m_bitcoinFamilyService)
+        if (!m_bitcoin)
             missingProxy("bitcoin");
-        return m_bitcoinFamilyService(walletType, manager());
+        return walletType == WalletType::bitcoin ? m_bitcoin->getBitcoinBitboxHardwareWalletService(manager())
+                                                 : m_bitcoin->getLitecoinBitboxHardwareWalletService(manager());
     case WalletType::ethereum:
     case WalletType::polygon:
         if (!evm())
@@ -180,9 +181,7 @@ QCoro::Task<> BitboxViewModel::initWallet(std::shared_ptr<WalletBase> wallet) {
     case WalletType::bitcoin:
     case WalletType::litecoin: {
         auto service = getHardwareWalletService(wallet->type());
-        if (!bitcoin())
-            missingProxy("bitcoin");
-        bitcoin()->setHardwareWalletService(*wallet, std::move(service));
+        m_bitcoin->setHardwareWalletService(*wallet, std::move(service));
         break;
     }
     default:

@@ -19,6 +19,7 @@
 
 namespace qv {
 
+class Bitcoin;
 class HardwareWalletService;
 class WalletBase;
 namespace bixlet {
@@ -27,15 +28,12 @@ class BitboxManager;
 
 class BitboxViewModel final : public HardwareWalletViewModel {
 public:
-    // The Bitcoin or Litecoin BitBox service over a manager; the Bitcoin family's engine provides it.
-    using BitcoinFamilyService =
-        std::function<std::shared_ptr<HardwareWalletService>(WalletType, std::shared_ptr<bixlet::BitboxManager>)>;
-
     struct Options {
         // Made here when not given (none in a Monero-only build).
         std::shared_ptr<bixlet::BitboxManager> manager;
-        // Unset: the Bitcoin and Litecoin rows fail as a build without that family does.
-        BitcoinFamilyService bitcoinFamilyService;
+        // The proxy that makes and installs the Bitcoin and Litecoin BitBox services. Null: those rows
+        // fail as a build without that family does.
+        Bitcoin* bitcoin = nullptr;
         // The clock of the still-connected check; the thread's default scheduler when null.
         reactive::Scheduler* scheduler = nullptr;
         // Where "error.txt" goes; the application directory when unset.
@@ -68,7 +66,7 @@ private:
     std::shared_ptr<bixlet::BitboxManager> manager() const;
 
     std::shared_ptr<bixlet::BitboxManager> m_manager;
-    BitcoinFamilyService m_bitcoinFamilyService;
+    Bitcoin* m_bitcoin;
     reactive::Scheduler* m_scheduler;
     std::function<QDir()> m_appDir;
     std::shared_ptr<BitboxHardwareWalletDevice> m_connectedDevice;

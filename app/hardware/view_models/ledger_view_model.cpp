@@ -50,7 +50,7 @@ LedgerViewModel::LedgerViewModel() : LedgerViewModel(Options()) {}
 
 LedgerViewModel::LedgerViewModel(Options options)
     : m_transport(std::move(options.transport)), m_central(std::move(options.central)),
-      m_engines(std::move(options.engines)) {
+      m_bitcoin(options.bitcoin), m_monero(options.monero) {
     if (isMoneroOnly() && supportedConnectionTypes(WalletType::monero, HardwareWalletType::ledger).isEmpty())
         return;
     if (!m_transport)
@@ -187,8 +187,8 @@ void LedgerViewModel::onDeviceState(LedgerDeviceState state) {
     m_connection.reset();
     if (m_lastWalletType != WalletType::monero)
         return;
-    if (m_engines.disableLedgerExchange)
-        m_engines.disableLedgerExchange();
+    if (m_monero)
+        m_monero->disableLedgerExchange();
     if (suppressReconnectPage || !m_navigator.push)
         return;
     ConnectDevicePageParams params;
@@ -235,13 +235,20 @@ std::shared_ptr<LedgerConnection> LedgerViewModel::requireConnection() const {
 
 std::shared_ptr<HardwareWalletService> LedgerViewModel::getHardwareWalletService(WalletType walletType) {
     switch (walletType) {
-    case WalletType::monero:
+    case WalletType::monero: {
+        auto connection = requireConnection();
+        if (!m_monero)
+            missing("monero");
+        return m_monero->getLedgerHardwareWalletService(std::move(connection));
+    }
     case WalletType::bitcoin:
     case WalletType::litecoin: {
         auto connection = requireConnection();
-        if (!m_engines.familyService)
-            missing(walletType == WalletType::monero ? "monero" : "bitcoin");
-        return m_engines.familyService(walletType, std::move(connection));
+        if (!m_bitcoin)
+            missing("bitcoin");
+        return walletType == WalletType::bitcoin
+                   ? m_bitcoin->getBitcoinLedgerHardwareWalletService(std::move(connection))
+                   : m_bitcoin->getLitecoinLedgerHardwareWalletService(std::move(connection));
     }
     case WalletType::ethereum:
     case WalletType::polygon: {
@@ -260,18 +267,16 @@ QCoro::Task<> LedgerViewModel::initWallet(std::shared_ptr<WalletBase> wallet) {
     switch (wallet->type()) {
     case WalletType::monero: {
         auto connection = requireConnection();
-        if (!m_engines.moneroSetLedgerConnection)
+        if (!m_monero)
             missing("monero");
-        auto attaching = m_engines.moneroSetLedgerConnection(*wallet, std::move(connection));
+        auto attaching = m_monero->setLedgerConnection(*wallet, std::move(connection));
         co_await std::move(attaching);
         break;
     }
     case WalletType::bitcoin:
     case WalletType::litecoin: {
         auto service = getHardwareWalletService(wallet->type());
-        if (!bitcoin())
-            missing("bitcoin");
-        bitcoin()->setHardwareWalletService(*wallet, std::move(service));
+        m_bitcoin->setHardwareWalletService(*wallet, std::move(service));
         break;
     }
     case WalletType::ethereum:

@@ -24,7 +24,9 @@
 
 namespace qv {
 
+class Bitcoin;
 class HardwareWalletService;
+class Monero;
 class WalletBase;
 namespace ble {
 class BleCentral;
@@ -32,14 +34,6 @@ class BleCentral;
 
 class LedgerViewModel final : public HardwareWalletViewModel {
 public:
-    // What the engines provide for a connection: the Bitcoin, Litecoin and Monero Ledger services,
-    // attaching a connection to a Monero wallet, and stopping the Monero wallet's Ledger relay.
-    struct EngineHooks {
-        std::function<std::shared_ptr<HardwareWalletService>(WalletType, std::shared_ptr<LedgerConnection>)>
-            familyService;
-        std::function<QCoro::Task<>(WalletBase&, std::shared_ptr<LedgerConnection>)> moneroSetLedgerConnection;
-        std::function<void()> disableLedgerExchange;
-    };
     // The root navigator as the interface module offers it; nothing is pushed while unset.
     struct NavigatorHooks {
         std::function<void(const QString& route, ConnectDevicePageParams params)> push;
@@ -54,7 +48,10 @@ public:
         std::shared_ptr<ble::BleCentral> central;
         // The app's current wallet; a change to another type closes the connection.
         const reactive::Observable<std::shared_ptr<WalletBase>>* currentWallet = nullptr;
-        EngineHooks engines;
+        // The coin proxies that make and install the Bitcoin, Litecoin and Monero services; null: that
+        // family is out of the build, and its rows fail.
+        Bitcoin* bitcoin = nullptr;
+        Monero* monero = nullptr;
     };
 
     LedgerViewModel();
@@ -94,7 +91,8 @@ private:
 
     std::shared_ptr<LedgerTransportBackend> m_transport;
     std::shared_ptr<ble::BleCentral> m_central;
-    EngineHooks m_engines;
+    Bitcoin* m_bitcoin;
+    Monero* m_monero;
     NavigatorHooks m_navigator;
     std::unique_ptr<LedgerInterface> m_ble;
     std::unique_ptr<LedgerInterface> m_usb;

@@ -4,6 +4,7 @@
 #include "hardware/trezor_host/client/client_choice.h"
 #include "hardware/trezor_host/client/trezor_client_v2.h"
 #include "hardware/trezor_host/messages/trezor_exception.h"
+#include "hardware/trezor_host/monero/trezor_monero.h"
 
 #include "core/app_directory.h"
 #include "core/qova_exception.h"
@@ -353,22 +354,22 @@ bool TrezorConnectViewModel::isConnected(WalletType walletType) const {
 std::shared_ptr<HardwareWalletService> TrezorConnectViewModel::getHardwareWalletService(WalletType walletType) {
     switch (walletType) {
     case WalletType::monero:
-        if (!m_options.moneroService)
+        if (!m_options.monero)
             missing("monero");
         if (!m_client)
             missing("client");
-        return m_options.moneroService(m_client);
+        return m_options.monero->getTrezorHardwareWalletService(std::make_shared<qvtrezor::TrezorMonero>(m_client));
     case WalletType::bitcoin:
-        if (!m_options.bitcoinFamilyService)
+        if (!m_options.bitcoin)
             missing("bitcoin");
         if (!m_client)
             missing("client");
-        return m_options.bitcoinFamilyService(walletType, std::make_shared<qvtrezor::TrezorBitcoin>(m_client),
-                                              m_options.trezorConnect);
+        return m_options.bitcoin->getBitcoinTrezorHardwareWalletService(
+            std::make_shared<qvtrezor::TrezorBitcoin>(m_client));
     case WalletType::litecoin:
-        if (!m_options.bitcoinFamilyService)
+        if (!m_options.bitcoin)
             missing("bitcoin");
-        return m_options.bitcoinFamilyService(walletType, nullptr, m_options.trezorConnect);
+        return m_options.bitcoin->getLitecoinTrezorHardwareWalletService(m_options.trezorConnect);
     case WalletType::ethereum:
     case WalletType::polygon:
         if (!evm())
@@ -388,16 +389,16 @@ QCoro::Task<> TrezorConnectViewModel::initWallet(std::shared_ptr<WalletBase> wal
     const WalletType type = wallet->type();
     switch (type) {
     case WalletType::bitcoin:
-    case WalletType::litecoin:
-        if (!bitcoin())
-            missing("bitcoin");
-        bitcoin()->setHardwareWalletService(*wallet, getHardwareWalletService(type));
+    case WalletType::litecoin: {
+        auto service = getHardwareWalletService(type);
+        m_options.bitcoin->setHardwareWalletService(*wallet, std::move(service));
         co_return;
-    case WalletType::monero:
-        if (!m_options.moneroSetService)
-            missing("monero");
-        m_options.moneroSetService(*wallet, getHardwareWalletService(type));
+    }
+    case WalletType::monero: {
+        auto service = getHardwareWalletService(type);
+        m_options.monero->setHardwareWalletService(*wallet, std::move(service));
         co_return;
+    }
     case WalletType::ethereum:
     case WalletType::polygon:
         if (!evm())
@@ -454,9 +455,9 @@ QCoro::Task<bool> TrezorConnectViewModel::syncKeyImages(std::shared_ptr<WalletBa
     if (wallet->type() != WalletType::monero)
         co_return true;
     try {
-        if (!monero())
+        if (!m_options.monero)
             missing("monero");
-        auto syncing = monero()->syncTrezor(*wallet);
+        auto syncing = m_options.monero->syncTrezor(*wallet);
         co_await std::move(syncing);
         co_return true;
     } catch (const std::exception& e) {

@@ -23,6 +23,8 @@
 
 namespace qv {
 
+class Bitcoin;
+class Monero;
 class TrezorConnect;
 class TrezorBitcoin;
 
@@ -110,7 +112,6 @@ private:
 
 class TrezorConnectViewModel final : public HardwareWalletViewModel {
 public:
-    // What the coin engines provide for a connected device (none reaches a view model directly).
     struct Options {
         std::shared_ptr<TrezorConnect> trezorConnect;
         std::shared_ptr<qvsecure::SecureStore> secureStorage;
@@ -121,12 +122,11 @@ public:
         reactive::Scheduler* scheduler = nullptr;
         // Where the pairing file goes; the application directory when unset.
         std::function<QDir()> appDir;
-        // The Bitcoin service over a device's Bitcoin flows, the Litecoin one over Trezor Connect.
-        std::function<std::shared_ptr<HardwareWalletService>(WalletType, std::shared_ptr<TrezorBitcoin>,
-                                                             std::shared_ptr<TrezorConnect>)>
-            bitcoinFamilyService;
-        std::function<std::shared_ptr<HardwareWalletService>(std::shared_ptr<qvtrezor::TrezorClient>)> moneroService;
-        std::function<void(WalletBase&, std::shared_ptr<HardwareWalletService>)> moneroSetService;
+        // The coin proxies that make and install the Bitcoin service (over the device's Bitcoin flows),
+        // the Litecoin one (over Trezor Connect) and the Monero one. Null: that family is out of the
+        // build, and its rows fail.
+        Bitcoin* bitcoin = nullptr;
+        Monero* monero = nullptr;
         // Set by the interface module: shows the proceed-on-device sheet for this view model. Unset,
         // nothing is shown and a pairing waits on setParingPin / setDeviceSettings.
         std::function<void(std::shared_ptr<HardwareWalletDevice>, WalletType)> presentSheet;

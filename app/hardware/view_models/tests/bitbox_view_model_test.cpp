@@ -11,6 +11,7 @@
 #include "wallets/evm/hardware/evm_chain_hardware_services.h"
 #include "wallets/evm/proxy/evm_proxy_registration.h"
 
+#include <proxy_doubles.h>
 #include <qvreactive/scheduler.h>
 #include <qstring_printer.h>
 #include <run_task.h>
@@ -62,11 +63,6 @@ private:
         calls.push_back(call);
         return true;
     }
-};
-
-class FamilyService final : public HardwareWalletService {
-public:
-    QCoro::Task<std::vector<HardwareAccountData>> getAvailableAccounts(int) override { co_return {}; }
 };
 
 BitboxDevice bitbox02(const char* identifier, const char* productName = "BitBox02") {
@@ -170,22 +166,35 @@ TEST_F(BitboxViewModelTest, EachWalletTypeGetsItsService) {
             << enumToString(type).toStdString();
     for (WalletType type : {WalletType::base, WalletType::arbitrum, WalletType::bsc})
         EXPECT_THROW(vm->getHardwareWalletService(type), UnimplementedError) << enumToString(type).toStdString();
-    // Without the Bitcoin family's BitBox services the Bitcoin rows fail; with them each row gets its own.
+    // Without the Bitcoin proxy the Bitcoin rows fail; with it each row gets its own service over the
+    // one manager of the view model, and a wallet of that row is given it.
     EXPECT_THROW(vm->getHardwareWalletService(WalletType::bitcoin), std::logic_error);
-    std::vector<std::pair<WalletType, std::shared_ptr<bixlet::BitboxManager>>> asked;
+    test::BitcoinProxyDouble bitcoinProxy;
     BitboxViewModel::Options options;
     options.scheduler = &clock;
-    options.bitcoinFamilyService = [&asked](WalletType type, std::shared_ptr<bixlet::BitboxManager> manager) {
-        asked.emplace_back(type, manager);
-        return std::make_shared<FamilyService>();
-    };
+    options.bitcoin = &bitcoinProxy;
     BitboxViewModel withFamily(std::move(options));
-    for (WalletType type : {WalletType::bitcoin, WalletType::litecoin})
-        EXPECT_TRUE(withFamily.getHardwareWalletService(type));
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(asked[0].first, WalletType::bitcoin);
-    EXPECT_EQ(asked[1].first, WalletType::litecoin);
-    EXPECT_TRUE(asked[0].second && asked[0].second == asked[1].second) << "the one manager of the view model";
+    const std::pair<WalletType, QString> rows[] = {
+        {WalletType::bitcoin, QStringLiteral("getBitcoinBitboxHardwareWalletService")},
+        {WalletType::litecoin, QStringLiteral("getLitecoinBitboxHardwareWalletService")},
+    };
+    std::shared_ptr<const void> manager;
+    for (const auto& [type, madeBy] : rows) {
+        SCOPED_TRACE(enumToString(type).toStdString());
+        auto service = std::dynamic_pointer_cast<test::DeviceServiceDouble>(withFamily.getHardwareWalletService(type));
+        ASSERT_TRUE(service);
+        EXPECT_EQ(service->madeBy, madeBy);
+        ASSERT_TRUE(service->device);
+        EXPECT_EQ(service->device, manager ? manager : (manager = service->device));
+        auto wallet = std::make_shared<test::StubWallet>(test::walletInfoFor(QStringLiteral("b"), type), nullptr,
+                                                         type, HardwareWalletType::bitbox);
+        runTask(withFamily.initWallet(wallet));
+        ASSERT_FALSE(bitcoinProxy.installedServices.empty());
+        EXPECT_EQ(bitcoinProxy.installedServices.back().wallet, wallet.get());
+        auto installed = std::dynamic_pointer_cast<test::DeviceServiceDouble>(bitcoinProxy.installedServices.back().service);
+        ASSERT_TRUE(installed);
+        EXPECT_EQ(installed->madeBy, madeBy);
+    }
 
     auto monero = std::make_shared<test::StubWallet>(test::walletInfoFor(QStringLiteral("m"), WalletType::monero),
                                                      nullptr, WalletType::monero, HardwareWalletType::bitbox);

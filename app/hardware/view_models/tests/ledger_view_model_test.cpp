@@ -7,6 +7,7 @@
 #include "core/qova_exception.h"
 #include "core_services/hardware/hardware_wallet_service.h"
 #include "proxies/proxy_globals.h"
+#include "proxy_doubles.h"
 #include "wallets/evm/hardware/evm_chain_hardware_services.h"
 #include "wallets/evm/proxy/evm_proxy_registration.h"
 
@@ -27,13 +28,6 @@ using test::runTask;
 // The EVM proxy must be there before anything reads the proxy globals.
 const bool kEvmProxy = (registerEvmProxy(), true);
 
-class NamedService final : public HardwareWalletService {
-public:
-    explicit NamedService(WalletType type) : type(type) {}
-    QCoro::Task<std::vector<HardwareAccountData>> getAvailableAccounts(int) override { co_return {}; }
-    WalletType type;
-};
-
 std::shared_ptr<WalletBase> walletOf(WalletType type) {
     return std::make_shared<test::StubWallet>(test::walletInfoFor(QStringLiteral("w"), type), nullptr, type,
                                               HardwareWalletType::ledger);
@@ -50,16 +44,8 @@ protected:
         options.transport = backend;
         options.central = central;
         options.currentWallet = &currentWallet;
-        options.engines.familyService = [this](WalletType type, std::shared_ptr<LedgerConnection> connection) {
-            serviceConnections.push_back(connection);
-            return std::make_shared<NamedService>(type);
-        };
-        options.engines.disableLedgerExchange = [this] { ++relayStops; };
-        options.engines.moneroSetLedgerConnection =
-            [this](WalletBase& wallet, std::shared_ptr<LedgerConnection> connection) -> QCoro::Task<> {
-            attached.emplace_back(&wallet, connection);
-            co_return;
-        };
+        options.bitcoin = &bitcoinProxy;
+        options.monero = &moneroProxy;
         vm = std::make_unique<LedgerViewModel>(std::move(options));
         vm->setNavigator({[this](const QString& route, ConnectDevicePageParams params) {
                               pushed.push_back(route);
@@ -80,9 +66,8 @@ protected:
     std::shared_ptr<test::FakeLedgerDevice> first = backend->addDevice({"ble-1", "Nano X 1", LedgerConnectionType::ble});
     std::shared_ptr<test::FakeLedgerDevice> second = backend->addDevice({"ble-2", "Nano X 2", LedgerConnectionType::ble});
     std::shared_ptr<test::FakeLedgerDevice> usb = backend->addDevice({"usb-1", "Nano S", LedgerConnectionType::usb});
-    std::vector<std::shared_ptr<LedgerConnection>> serviceConnections;
-    std::vector<std::pair<WalletBase*, std::shared_ptr<LedgerConnection>>> attached;
-    int relayStops = 0;
+    test::BitcoinProxyDouble bitcoinProxy;
+    test::MoneroProxyDouble moneroProxy;
     int pops = 0;
     std::vector<QString> pushed;
     std::vector<ConnectDevicePageParams> pages;
@@ -146,13 +131,13 @@ TEST_F(LedgerViewModelTest, LosingTheSecondDeviceConnectedIsNoticed) {
     ASSERT_TRUE(runTask(vm->connectDevice(deviceOf(*second), WalletType::monero)));
     // The open connection was closed first; its disconnection during the attempt was ignored.
     EXPECT_TRUE(firstConnection->isDisconnected());
-    EXPECT_EQ(relayStops, 0);
+    EXPECT_EQ(moneroProxy.ledgerRelayStops, 0);
 
     first->unplug();
     EXPECT_TRUE(vm->isConnected(WalletType::monero)) << "the first device's listener was dropped";
     second->unplug();
     EXPECT_FALSE(vm->connection());
-    EXPECT_EQ(relayStops, 1);
+    EXPECT_EQ(moneroProxy.ledgerRelayStops, 1);
     ASSERT_EQ(pushed, std::vector<QString>{QStringLiteral("/device/connect")});
 }
 
@@ -166,7 +151,7 @@ TEST_F(LedgerViewModelTest, ALostDeviceStopsTheMoneroRelayAndOpensTheConnectPage
     for (const Row row : {Row{WalletType::bitcoin, false, 0, false}, Row{WalletType::monero, true, 1, false},
                           Row{WalletType::monero, false, 1, true}}) {
         SCOPED_TRACE((enumToString(row.type) + (row.suppress ? QStringLiteral(" suppressed") : QString())).toStdString());
-        relayStops = 0;
+        moneroProxy.ledgerRelayStops = 0;
         pushed.clear();
         pages.clear();
         auto device = backend->addDevice({"ble-" + std::to_string(backend->devices().size()), "Nano X",
@@ -176,7 +161,7 @@ TEST_F(LedgerViewModelTest, ALostDeviceStopsTheMoneroRelayAndOpensTheConnectPage
         ASSERT_TRUE(runTask(vm->connectDevice(deviceOf(*device), row.type)));
         device->unplug();
         EXPECT_FALSE(vm->connection());
-        EXPECT_EQ(relayStops, row.relayStops);
+        EXPECT_EQ(moneroProxy.ledgerRelayStops, row.relayStops);
         ASSERT_EQ(pages.size(), row.page ? 1u : 0u);
         if (!row.page)
             continue;
@@ -210,18 +195,35 @@ TEST_F(LedgerViewModelTest, EachWalletTypeGetsItsService) {
         auto service = vm->getHardwareWalletService(type);
         EXPECT_TRUE(std::dynamic_pointer_cast<evmchain::EVMChainLedgerService>(service)) << enumToString(type).toStdString();
     }
-    EXPECT_TRUE(serviceConnections.empty());
-    for (WalletType type : {WalletType::bitcoin, WalletType::litecoin, WalletType::monero}) {
-        auto service = std::dynamic_pointer_cast<NamedService>(vm->getHardwareWalletService(type));
+    // The coin proxies make the other services over the open connection; a Bitcoin-family wallet is
+    // given its service, a Monero wallet the connection itself.
+    const std::pair<WalletType, QString> made[] = {
+        {WalletType::bitcoin, QStringLiteral("getBitcoinLedgerHardwareWalletService")},
+        {WalletType::litecoin, QStringLiteral("getLitecoinLedgerHardwareWalletService")},
+        {WalletType::monero, QStringLiteral("getLedgerHardwareWalletService")},
+    };
+    for (const auto& [type, madeBy] : made) {
+        SCOPED_TRACE(enumToString(type).toStdString());
+        auto service = std::dynamic_pointer_cast<test::DeviceServiceDouble>(vm->getHardwareWalletService(type));
         ASSERT_TRUE(service);
-        EXPECT_EQ(service->type, type);
-        EXPECT_EQ(serviceConnections.back(), vm->connection());
+        EXPECT_EQ(service->madeBy, madeBy);
+        EXPECT_EQ(service->device, vm->connection());
+    }
+    for (WalletType type : {WalletType::bitcoin, WalletType::litecoin}) {
+        auto wallet = walletOf(type);
+        runTask(vm->initWallet(wallet));
+        ASSERT_FALSE(bitcoinProxy.installedServices.empty());
+        EXPECT_EQ(bitcoinProxy.installedServices.back().wallet, wallet.get());
+        auto installed = std::dynamic_pointer_cast<test::DeviceServiceDouble>(bitcoinProxy.installedServices.back().service);
+        ASSERT_TRUE(installed);
+        EXPECT_EQ(installed->madeBy, type == WalletType::bitcoin ? made[0].second : made[1].second);
     }
     auto moneroWallet = walletOf(WalletType::monero);
     runTask(vm->initWallet(moneroWallet));
-    ASSERT_EQ(attached.size(), 1u);
-    EXPECT_EQ(attached[0].first, moneroWallet.get());
-    EXPECT_EQ(attached[0].second, vm->connection());
+    ASSERT_EQ(moneroProxy.attachedLedgers.size(), 1u);
+    EXPECT_EQ(moneroProxy.attachedLedgers[0].first, moneroWallet.get());
+    EXPECT_EQ(moneroProxy.attachedLedgers[0].second, vm->connection());
+    EXPECT_TRUE(moneroProxy.installedServices.empty());
 
     EXPECT_THROW(vm->getHardwareWalletService(WalletType::solana), UnimplementedError);
     try {

@@ -6,10 +6,12 @@
 
 #include "hardware/trezor_host/tests/ble_test_support.h"
 
+#include "core_services/hardware/trezor_connect.h"
 #include "core_services/xchacha20_file_utils.h"
 #include "secrets/secure_storage_key.h"
 
 #include "core/qova_exception.h"
+#include "proxy_doubles.h"
 #include "stub_wallet.h"
 
 #include "fake_ble_trezor.h"
@@ -37,6 +39,14 @@ struct ClockInstalled {
 const qvtrezor::TrezorDevice kSafe7{"C0:FF:EE", "Trezor Safe 7", qvtrezor::ConnectionType::ble,
                                     qvtrezor::TrezorDeviceType::safe7};
 
+class UnaskedTrezorConnect final : public TrezorConnect {
+public:
+    QCoro::Task<std::optional<QJsonValue>> request(QString method, QJsonObject) override {
+        ADD_FAILURE() << "Trezor Connect was asked for " << method.toStdString();
+        co_return std::nullopt;
+    }
+};
+
 // One run of the application: a view model over its own central, sharing the directory, the secure
 // store and the device with the other runs.
 struct AppRun {
@@ -49,6 +59,9 @@ struct AppRun {
         options.scheduler = &clock;
         options.appDir = [dir] { return QDir(dir); };
         options.presentSheet = [this](std::shared_ptr<HardwareWalletDevice>, WalletType) { ++sheetsShown; };
+        options.trezorConnect = trezorConnect;
+        options.bitcoin = &bitcoinProxy;
+        options.monero = &moneroProxy;
         vm = std::make_unique<TrezorConnectViewModel>(std::move(options));
         Started<void> ble(vm->updateBleState());
         waitUntil([&] { return ble.done(); });
@@ -94,6 +107,10 @@ struct AppRun {
 
     reactive::ManualScheduler clock;
     ClockInstalled installed{&clock};
+    test::BitcoinProxyDouble bitcoinProxy;
+    test::MoneroProxyDouble moneroProxy;
+    // Litecoin and EVM wallets reach a Trezor through Trezor Connect; nothing here asks it anything.
+    std::shared_ptr<TrezorConnect> trezorConnect = std::make_shared<UnaskedTrezorConnect>();
     qvfaketrezor::FakeTrezorThpDevice& trezor;
     std::shared_ptr<qvfakeble::FakeBleCentral> central = std::make_shared<qvfakeble::FakeBleCentral>(clock);
     std::unique_ptr<TrezorConnectViewModel> vm;
@@ -323,6 +340,54 @@ TEST_F(TrezorConnectViewModelTest, KeyImagesOfANonMoneroWalletAreInSyncAndOtherC
     EXPECT_EQ(bletest::errorText(solana.error()), "Unexpected wallet type: WalletType.solana for trezor");
     EXPECT_THROW(run.vm->getHardwareWalletService(WalletType::solana), std::logic_error);
     EXPECT_EQ(trezor.messageTypes().size(), 0u);
+}
+
+// Each coin's service comes from its proxy over the live client (Litecoin over Trezor Connect), the
+// wallet is given it, and a Monero wallet's key images sync through the Monero proxy.
+TEST_F(TrezorConnectViewModelTest, EachCoinGetsItsServiceFromItsProxyAndMoneroSyncsThroughIt) {
+    AppRun run(trezor, dir.path(), store);
+    EXPECT_THROW(run.vm->getHardwareWalletService(WalletType::bitcoin), std::logic_error) << "no client yet";
+    ASSERT_TRUE(run.connectAnswering(TrezorDeviceSettings{}));
+    struct Row {
+        WalletType type;
+        const char* madeBy;
+        bool overConnect;
+        std::vector<test::InstalledService>* installed;
+    };
+    const Row rows[] = {
+        {WalletType::bitcoin, "getBitcoinTrezorHardwareWalletService", false, &run.bitcoinProxy.installedServices},
+        {WalletType::litecoin, "getLitecoinTrezorHardwareWalletService", true, &run.bitcoinProxy.installedServices},
+        {WalletType::monero, "getTrezorHardwareWalletService", false, &run.moneroProxy.installedServices},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(enumToString(row.type).toStdString());
+        auto service = std::dynamic_pointer_cast<test::DeviceServiceDouble>(run.vm->getHardwareWalletService(row.type));
+        ASSERT_TRUE(service);
+        EXPECT_EQ(service->madeBy, QString::fromLatin1(row.madeBy));
+        ASSERT_TRUE(service->device);
+        if (row.overConnect) {
+            EXPECT_EQ(service->device, run.trezorConnect);
+        }
+        auto wallet = walletOf("w", row.type);
+        Started<void> init(run.vm->initWallet(wallet));
+        ASSERT_TRUE(init.done());
+        EXPECT_EQ(init.error(), nullptr) << bletest::errorText(init.error());
+        ASSERT_FALSE(row.installed->empty());
+        EXPECT_EQ(row.installed->back().wallet, wallet.get());
+        auto installed = std::dynamic_pointer_cast<test::DeviceServiceDouble>(row.installed->back().service);
+        ASSERT_TRUE(installed);
+        EXPECT_EQ(installed->madeBy, QString::fromLatin1(row.madeBy));
+    }
+
+    auto monero = walletOf("xmr", WalletType::monero);
+    Started<bool> synced(run.vm->syncKeyImages(monero));
+    ASSERT_TRUE(synced.done());
+    EXPECT_TRUE(synced.value());
+    EXPECT_EQ(run.moneroProxy.trezorSyncs, 1);
+    run.moneroProxy.trezorSyncError = QStringLiteral("device refused");
+    Started<bool> refused(run.vm->syncKeyImages(monero));
+    ASSERT_TRUE(refused.done());
+    EXPECT_FALSE(refused.value());
 }
 
 } // namespace
