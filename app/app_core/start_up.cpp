@@ -30,6 +30,7 @@
 #include "exchange/trade_password.h"
 #include "proxies/proxy_globals.h"
 #include "secrets/secure_storage_key.h"
+#include "settings/current_node_check.h"
 #include "settings/default_settings_migration.h"
 #include "settings/preferences_key.h"
 #include "settings/proxy_coins.h"
@@ -162,6 +163,8 @@ const char* startUpStepName(StartUpStep step) {
         return "settingsMigration";
     case StartUpStep::registry:
         return "registry";
+    case StartUpStep::currentNodes:
+        return "currentNodes";
     case StartUpStep::authReset:
         return "authReset";
     case StartUpStep::bootstrapOffline:
@@ -413,6 +416,11 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
     };
     RegistrySetup& registry = registrySetup();
     co_await registry.setup(std::move(registryArgs));
+
+    step(StartUpStep::currentNodes);
+    const std::shared_ptr<SettingsStore> settingsStore = serviceRegistry().get<SettingsStore>();
+    QCoro::Task<> nodeCheck = checkCurrentNodes(*app.preferences, *settingsStore);
+    co_await std::move(nodeCheck);
 
     step(StartUpStep::authReset);
     for (const AppModule& module : env.modules) {

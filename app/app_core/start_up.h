@@ -44,6 +44,7 @@ enum class StartUpStep {
     languages,             // the list of offered languages is filled
     settingsMigration,     // the default settings migration
     registry,              // the service registry is filled
+    currentNodes,          // every wallet type's current node is found, or its default made current
     authReset,             // authentication data left over from an earlier install is removed
     bootstrapOffline,      // an existing installation is marked installed
     bootstrapOnline,       // the app-wide reactions start (left to the Tor start page while Tor is on)

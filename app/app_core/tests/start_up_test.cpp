@@ -62,6 +62,7 @@ const std::vector<StartUpStep> kFullOrder{S::stopBackgroundSync,
                                           S::languages,
                                           S::settingsMigration,
                                           S::registry,
+                                          S::currentNodes,
                                           S::authReset,
                                           S::bootstrapOffline,
                                           S::bootstrapOnline,
@@ -72,7 +73,7 @@ const std::vector<StartUpStep> kHeadlessOrder{
     S::rootDirectory,  S::preferences,     S::database,        S::interruptedWipe,   S::boxStore,
     S::recordAdapters, S::walletMigration, S::tokenMigrations, S::encryptionKey,     S::boxes,
     S::nodeMigration,  S::boxes,           S::languages,       S::settingsMigration, S::registry,
-    S::authReset,      S::bootstrapOffline};
+    S::currentNodes,   S::authReset,       S::bootstrapOffline};
 
 // Passes everything through to the real store, except what it is told to do with one entry's write.
 class FaultySecureStorage final : public SecureStorage {
@@ -252,6 +253,16 @@ TEST_F(StartUpTest, FirstStartPreparesStorageAndSecondFindsTheInstallation) {
         test::runTask(secure->read(SecureStorageKey::zcashDatabasePassword));
     ASSERT_TRUE(zcashPassword.has_value());
     EXPECT_EQ(zcashPassword->size(), 32);
+    // Every start leaves each type with a current node that exists, remembered under its key.
+    const auto settings = serviceRegistry().get<SettingsStore>();
+    for (const auto& [type, key] : {std::pair{WalletType::monero, PreferencesKey::currentNodeId},
+                                    std::pair{WalletType::zcash, PreferencesKey::currentNodeIdZec}}) {
+        ASSERT_TRUE(settings->nodes.get(type).has_value());
+        EXPECT_EQ(first.preferences->getInt(key), settings->nodes.get(type)->id);
+    }
+    ASSERT_TRUE(settings->powNodes.get(WalletType::nano).has_value());
+    EXPECT_EQ(first.preferences->getInt(PreferencesKey::currentNanoPowNodeId),
+              settings->powNodes.get(WalletType::nano)->id);
 
     // What creating a wallet leaves behind; the store is written to disk by itself.
     first.preferences->setString(QStringLiteral("current_wallet_name"), QStringLiteral("Main"));

@@ -1,15 +1,10 @@
 #pragma once
 
+#include "core/bad_chain_id_exception.h"
 #include "core/qova_exception.h"
 #include "core/transaction_exceptions.h"
 
 namespace qv::evmchain {
-
-// A chain id that no registered chain has.
-class BadChainIdException : public QovaException {
-public:
-    using QovaException::QovaException;
-};
 
 // The node refused a JSON-RPC call; carries the node's error code and message.
 class EvmRpcError : public QovaException {
