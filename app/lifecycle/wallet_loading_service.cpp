@@ -297,10 +297,13 @@ QCoro::Task<> loadCurrentWallet(std::shared_ptr<qvprefs::Preferences> preference
 QCoro::Task<bool> currentWalletRequiresHardwareConnection(std::shared_ptr<qvprefs::Preferences> preferences,
                                                           std::shared_ptr<WalletLoadingService> loading) {
     const std::optional<QString> name = preferences->getString(PreferencesKey::currentWalletName);
-    if (!name)
+    const std::optional<qint64> storedType = preferences->getInt(PreferencesKey::currentWalletType);
+    // A first start stores no type: nothing to open, so no device to wait for.
+    if (!storedType)
         co_return false;
-    const WalletType type =
-        deserializeFromInt(int(preferences->getInt(PreferencesKey::currentWalletType).value_or(0)));
+    if (!name)
+        throw WalletOpenException(QStringLiteral("Incorrect current wallet name: null"));
+    const WalletType type = deserializeFromInt(int(*storedType));
     co_return co_await loading->requireHardwareWalletConnection(type, *name);
 }
 

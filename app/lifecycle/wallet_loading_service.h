@@ -103,7 +103,8 @@ private:
 QCoro::Task<> loadCurrentWallet(std::shared_ptr<qvprefs::Preferences> preferences,
                                 std::shared_ptr<WalletLoadingService> loading,
                                 std::shared_ptr<AppStore> appStore);
-// Whether the wallet remembered as current needs its device before it is opened; false when none is.
+// Whether the wallet remembered as current needs its device before it is opened; false when no type is
+// remembered, a WalletOpenException when a type is remembered without a name.
 QCoro::Task<bool> currentWalletRequiresHardwareConnection(std::shared_ptr<qvprefs::Preferences> preferences,
                                                           std::shared_ptr<WalletLoadingService> loading);
 

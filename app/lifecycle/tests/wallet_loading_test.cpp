@@ -171,6 +171,44 @@ TEST_F(WalletLoadingTest, LedgerErrorsDeviceWalletsAndTypedPasswordsFailUnchange
     EXPECT_FALSE(errors->latest().has_value());
 }
 
+// The start-up question reads the remembered type first: without one nothing is asked, not even for a
+// remembered name; a type without a name is a broken record.
+TEST_F(WalletLoadingTest, CurrentWalletNeedsItsDeviceOnlyWhenItsTypeAndNameSaySo) {
+    storeWallet(QStringLiteral("Device"), WalletType::bitcoin, 0, QStringLiteral("pw"));
+    storeWallet(QStringLiteral("Other"), WalletType::dogecoin, 1, QStringLiteral("pw"));
+    engine->script.needsDevice.insert(QStringLiteral("Device"));
+    struct Case {
+        std::optional<QString> name;
+        std::optional<WalletType> type;
+        QString answer;
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, std::nullopt, QStringLiteral("false")},
+        {QStringLiteral("Device"), std::nullopt, QStringLiteral("false")},
+        {std::nullopt, WalletType::bitcoin, QStringLiteral("Incorrect current wallet name: null")},
+        {QStringLiteral("Device"), WalletType::bitcoin, QStringLiteral("true")},
+        {QStringLiteral("Other"), WalletType::dogecoin, QStringLiteral("false")},
+    };
+    for (const Case& c : cases) {
+        preferences->remove(PreferencesKey::currentWalletName);
+        preferences->remove(PreferencesKey::currentWalletType);
+        if (c.name)
+            preferences->setString(PreferencesKey::currentWalletName, *c.name);
+        if (c.type)
+            preferences->setInt(PreferencesKey::currentWalletType, serializeToInt(*c.type));
+        QString answer;
+        try {
+            answer = runTask(currentWalletRequiresHardwareConnection(preferences, loadingService()))
+                         ? QStringLiteral("true")
+                         : QStringLiteral("false");
+        } catch (const WalletOpenException& e) {
+            answer = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(answer, c.answer) << c.name.value_or(QStringLiteral("(no name)")).toStdString() << " / "
+                                    << (c.type ? enumToString(*c.type).toStdString() : "(no type)");
+    }
+}
+
 TEST_F(WalletLoadingTest, ProxylessTypeFailsWithUnexpectedType) {
     storeWallet(QStringLiteral("Only"), WalletType::dogecoin, 0, QStringLiteral("pw"));
     const std::shared_ptr<WalletBase> fallback = load(QStringLiteral("T"), WalletType::tron);
