@@ -14,27 +14,15 @@ bool torReady(const QovaTorInstance& tor) {
     return tor.port() != -1 && tor.started();
 }
 
-} // namespace
-
-QCoro::Task<> ensureTorStarted(QovaTorInstancePtr tor, std::chrono::milliseconds step,
-                               std::shared_ptr<bool> alive) {
-    if (tor->started()) {
-        printV(QStringLiteral("Tor has already started"));
-        co_return;
-    }
-    co_await tor->start();
-    while (!tor->started()) {
-        co_await QCoro::sleepFor(step);
-        if (!*alive)
-            co_return;
-    }
-    while (tor->port() == -1) {
-        co_await QCoro::sleepFor(step);
-        if (!*alive)
-            co_return;
-    }
-    printV(QStringLiteral("Tor started on port ") + QString::number(tor->port()));
+TorWaitScope startScope(QovaTorInstancePtr tor, std::shared_ptr<bool> alive, std::chrono::milliseconds step) {
+    TorWaitScope scope;
+    scope.tor = std::move(tor);
+    scope.alive = std::move(alive);
+    scope.step = step;
+    return scope;
 }
+
+} // namespace
 
 StartTorViewModel::StartTorViewModel(SettingsStore& settings, std::shared_ptr<AppStore> appStore,
                                      StartTorEnvironment env)
@@ -64,7 +52,9 @@ QCoro::Task<> StartTorViewModel::startTor(ReplaceRoute replaceRoute) {
         co_return;
     }
     try {
-        co_await ensureTorStarted(tor, m_env.startStep, alive);
+        // Without a context: the page is its own progress display.
+        QCoro::Task<> starting = ensureTorStarted(nullptr, startScope(tor, alive, m_env.startStep));
+        co_await std::move(starting);
     } catch (const std::exception& error) {
         // The page keeps waiting; the user can go on without Tor once the options show.
         printV(QStringLiteral("Failed to start tor: ") + QString::fromUtf8(error.what()), {},

@@ -3,6 +3,7 @@
 // (switching it off, or leaving it on and starting in the background). Every way out goes to "/login".
 
 #include "app_core/app_store.h"
+#include "app_core/tor_utils.h"
 #include "core_services/qova_tor_instance.h"
 #include "settings/settings_store.h"
 
@@ -17,11 +18,6 @@
 #include <memory>
 
 namespace qv {
-
-// Starts the built-in Tor once: when it reports started already nothing is launched again. Then waits,
-// a step at a time, until it reports started and a port. Gives up early when `alive` turns false.
-QCoro::Task<> ensureTorStarted(QovaTorInstancePtr tor, std::chrono::milliseconds step,
-                               std::shared_ptr<bool> alive = std::make_shared<bool>(true));
 
 struct StartTorEnvironment {
     // The built-in Tor instance; none (or one that never starts) leaves the page waiting.

@@ -37,6 +37,7 @@ protected:
         settings = std::shared_ptr<SettingsStore>(harness.load());
         settings->currentBuiltinTor.set(true);
         tor = std::make_shared<GatedTor>();
+        resetTorStartFlag();
     }
     std::unique_ptr<StartTorViewModel> make(std::chrono::milliseconds tick) {
         StartTorEnvironment env;
@@ -83,8 +84,8 @@ TEST_F(StartTorTest, TheStartRunsOnceForThePage) {
     settle(30);
     EXPECT_EQ(tor->starts, 1);
     EXPECT_EQ(routes.size(), 1);
-    // A client that reports started already is not launched again.
-    [[maybe_unused]] QCoro::Task<> again = ensureTorStarted(tor, 5ms);
+    // A start already begun is not begun again.
+    [[maybe_unused]] QCoro::Task<> again = ensureTorStarted(nullptr, TorWaitScope{tor, nullptr, 5ms});
     EXPECT_EQ(tor->starts, 1);
 }
 

@@ -124,6 +124,8 @@ public:
     virtual QCoro::Task<std::optional<bool>> getTransactionReceipt(WalletBase& wallet, QString txHash) = 0;
     virtual bool historyHasMore(WalletBase& wallet) = 0;
     virtual EvmHistoryStatus historyStatus(WalletBase& wallet) = 0;
+    // The chain's history provider was switched: on fetches the history again and restarts its updates.
+    virtual void updateScanProviderUsageState(WalletBase& wallet, bool enabled) = 0;
     // Soft; null for another wallet or when the engine gets no quote from its node.
     virtual QCoro::Task<std::optional<EvmWalletConnectFeeQuote>>
     getWCBufferedFeeQuote(WalletBase& wallet, const TransactionPriority& priority) = 0;

@@ -155,6 +155,7 @@ public:
     }
     bool historyHasMore(WalletBase&) override { unused("historyHasMore"); }
     EvmHistoryStatus historyStatus(WalletBase&) override { unused("historyStatus"); }
+    void updateScanProviderUsageState(WalletBase&, bool) override { unused("updateScanProviderUsageState"); }
     QCoro::Task<std::optional<EvmWalletConnectFeeQuote>>
     getWCBufferedFeeQuote(WalletBase&, const TransactionPriority&) override {
         unused("getWCBufferedFeeQuote");

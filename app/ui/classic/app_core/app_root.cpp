@@ -149,7 +149,8 @@ void installReactionEnvironment(QPointer<RootNavigator> navigator) {
         const QovaTorInstancePtr tor = sharedTorInstance();
         if (!tor)
             throw QovaException(QStringLiteral("The built-in Tor could not be created; not connecting"));
-        co_await ensureTorStarted(tor, StartTorEnvironment{}.startStep);
+        QCoro::Task<> starting = ensureTorStarted(nullptr, TorWaitScope{tor, nullptr, std::nullopt});
+        co_await std::move(starting);
     };
     if (!reactive::defaultScheduler()) {
         static QtTimerScheduler scheduler;

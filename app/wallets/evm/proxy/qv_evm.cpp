@@ -470,6 +470,10 @@ EvmHistoryStatus QVEVM::historyStatus(WalletBase& wallet) {
     return hard(wallet).historyStatus.get();
 }
 
+void QVEVM::updateScanProviderUsageState(WalletBase& wallet, bool enabled) {
+    hard(wallet).updateScanProviderUsageState(enabled);
+}
+
 QCoro::Task<std::optional<EvmWalletConnectFeeQuote>>
 QVEVM::getWCBufferedFeeQuote(WalletBase& wallet, const TransactionPriority& priority) {
     auto* engine = softCast<EVMChainWallet>(&wallet);

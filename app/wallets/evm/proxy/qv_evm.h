@@ -79,6 +79,7 @@ public:
     QCoro::Task<std::optional<bool>> getTransactionReceipt(WalletBase& wallet, QString txHash) override;
     bool historyHasMore(WalletBase& wallet) override;
     EvmHistoryStatus historyStatus(WalletBase& wallet) override;
+    void updateScanProviderUsageState(WalletBase& wallet, bool enabled) override;
     QCoro::Task<std::optional<EvmWalletConnectFeeQuote>>
     getWCBufferedFeeQuote(WalletBase& wallet, const TransactionPriority& priority) override;
     QCoro::Task<void> updateEstimatedFeesParams(WalletBase& wallet,
