@@ -410,8 +410,8 @@ void registerDEuroViewModel(ServiceRegistry& registry, EVM* evm) {
         c.settingsStore = registry.get<SettingsStore>();
         c.fiatConversionStore = registry.get<FiatConversionStore>();
         const std::shared_ptr<WalletBase> w = c.appStore->wallet.get();
-        if (w && w->isHardwareWallet() && registry.isRegistered<HardwareWalletViewModel>())
-            c.hardwareWalletViewModel = registry.get<HardwareWalletViewModel>();
+        if (w && w->isHardwareWallet() && w->hardwareWalletType() && registry.isRegistered<HardwareWalletViewModel>())
+            c.hardwareWalletViewModel = registry.get<HardwareWalletViewModel>(*w->hardwareWalletType());
         return std::make_shared<DEuroViewModel>(std::move(c));
     });
 }

@@ -38,8 +38,9 @@ BuyProviderContext buyProviderContext(ServiceRegistry& registry) {
     context.wallet = registry.get<AppStore>()->wallet.get();
     if (!context.wallet)
         throw std::logic_error("A buy provider needs a current wallet");
-    if (context.wallet->isHardwareWallet() && registry.isRegistered<HardwareWalletViewModel>())
-        context.hardwareWalletViewModel = registry.get<HardwareWalletViewModel>();
+    if (context.wallet->isHardwareWallet() && context.wallet->hardwareWalletType() &&
+        registry.isRegistered<HardwareWalletViewModel>())
+        context.hardwareWalletViewModel = registry.get<HardwareWalletViewModel>(*context.wallet->hardwareWalletType());
     context.endpoints = RampEndpoints::current();
     if (registry.isRegistered<LinkOpener>())
         context.linkOpener = registry.get<LinkOpener>();

@@ -510,8 +510,12 @@ TEST_F(DEuroViewModelTest, TheRegistryMakesANewOnePerPageWithTheDeviceOnlyForAHa
     auto cold = std::make_shared<ChainWallet>(WalletType::ethereum, 1, HardwareWalletType::ledger);
     reactive::runInAction([&] { appStore->wallet.set(cold); });
     EXPECT_EQ(registry.get<DEuroViewModel>()->hardwareWalletViewModel(), nullptr);
+    // As the registry hands them out: the view model of the wallet's device kind.
     const auto device = std::make_shared<Device>();
-    registry.registerSingleton<HardwareWalletViewModel>(device);
+    registry.registerFactoryParam<HardwareWalletViewModel, HardwareWalletType>(
+        [device](std::optional<HardwareWalletType> kind) -> std::shared_ptr<HardwareWalletViewModel> {
+            return kind == HardwareWalletType::ledger ? device : std::make_shared<Device>();
+        });
     const auto withDevice = registry.get<DEuroViewModel>();
     EXPECT_EQ(withDevice->hardwareWalletViewModel(), device);
     EXPECT_EQ(withDevice->wallet(), cold);

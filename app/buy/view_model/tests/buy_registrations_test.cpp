@@ -54,8 +54,12 @@ TEST_F(BuyRegistrations, AProviderContextIsReadAtTheLookUp) {
     EXPECT_EQ(bare.ui, nullptr);
     EXPECT_EQ(bare.settings, settings);
 
+    // As the registry hands them out: the view model of the wallet's device kind.
     const auto device = std::make_shared<Device>();
-    registry.registerSingleton<HardwareWalletViewModel>(device);
+    registry.registerFactoryParam<HardwareWalletViewModel, HardwareWalletType>(
+        [device](std::optional<HardwareWalletType> kind) -> std::shared_ptr<HardwareWalletViewModel> {
+            return kind == HardwareWalletType::ledger ? device : std::make_shared<Device>();
+        });
     test::RecordingBrowser browser;
     registry.registerSingleton(browser.opener());
     test::RecordingLaunchUi page;

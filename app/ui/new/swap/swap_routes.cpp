@@ -1,5 +1,6 @@
 #include "ui/new/swap/swap_routes.h"
 
+#include "app_core/app_store.h"
 #include "auth/auth_service.h"
 #include "core_services/hardware/hardware_wallet_view_model.h"
 #include "core_services/service_registry.h"
@@ -16,6 +17,8 @@
 #include "ui/new/send/any_pay_flow.h"
 #include "ui/new/send/send_page_routes.h"
 #include "ui/new/swap/new_swap_page.h"
+
+#include <qvreactive/core.h>
 
 #include <QPointer>
 
@@ -43,6 +46,16 @@ NewSwapPageArgs swapPageArgumentsOf(const std::any& arguments) {
         args.depositBalanceByAsset = depositBalanceByAsset(fromSend->balanceViewModel.get());
     }
     return args;
+}
+
+std::shared_ptr<HardwareWalletViewModel> swapHardwareWallet(ServiceRegistry& registry) {
+    if (!registry.isRegistered<AppStore>() || !registry.isRegistered<HardwareWalletViewModel>())
+        return nullptr;
+    const std::shared_ptr<WalletBase> current =
+        reactive::untracked([&] { return registry.get<AppStore>()->wallet.get(); });
+    if (!current || !current->isHardwareWallet() || !current->hardwareWalletType())
+        return nullptr;
+    return registry.get<HardwareWalletViewModel>(*current->hardwareWalletType());
 }
 
 NewSwapPage* makeNewSwapPage(ServiceRegistry& registry, const std::any& arguments, QWidget* parent) {
@@ -88,8 +101,7 @@ NewSwapPage* makeNewSwapPage(ServiceRegistry& registry, const std::any& argument
         if (Navigator* navigator = *page ? navigatorOf(*page) : nullptr)
             navigator->maybePop();
     };
-    if (registry.isRegistered<HardwareWalletViewModel>())
-        args.hardwareWallet = registry.get<HardwareWalletViewModel>();
+    args.hardwareWallet = swapHardwareWallet(registry);
     args.connectDevice = [page](ConnectDevicePageParams params) -> QCoro::Task<> {
         Navigator* navigator = *page ? navigatorOf(*page) : nullptr;
         if (!navigator)

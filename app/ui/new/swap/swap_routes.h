@@ -12,11 +12,13 @@
 #include <QWidget>
 
 #include <any>
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace qv {
 
+class HardwareWalletViewModel;
 class ServiceRegistry;
 
 AppModule newSwapModule();
@@ -32,6 +34,9 @@ struct NewSwapPageArgs;
 // currency's title and, unless fiat is off, the fiat text with the fiat code and its value.
 std::optional<CurrencyPickerBalanceMap> depositBalanceByAsset(const BalanceViewModel* balances);
 
+// The device view model of the current wallet's kind when that wallet is on a connected device; null
+// otherwise.
+std::shared_ptr<HardwareWalletViewModel> swapHardwareWallet(ServiceRegistry& registry);
 // The page for "NewSwapPage": the arguments are an optional payment request and an optional initial
 // currency (either alone, or both as a pair), or the send page's SwapFromSendPageArgs.
 NewSwapPage* makeNewSwapPage(ServiceRegistry& registry, const std::any& arguments, QWidget* parent);

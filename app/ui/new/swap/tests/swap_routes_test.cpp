@@ -2,6 +2,12 @@
 // among them, and the no-route page standing in while the registry has no exchange view model.
 #include "ui/new/swap/swap_routes.h"
 
+#include "settings_test_support.h"
+#include "stub_wallet.h"
+
+#include "app_core/app_store.h"
+#include "app_core/authentication_store.h"
+#include "core_services/hardware/hardware_wallet_view_model.h"
 #include "core_services/service_registry.h"
 #include "send/pay_routing/any_pay_parser.h"
 #include "ui/classic/routing/registered_page.h"
@@ -11,6 +17,8 @@
 #include <QLabel>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace qv::test {
 namespace {
@@ -53,6 +61,46 @@ TEST(SwapRoutesTest, WithoutAnExchangeViewModelTheRegisteredPageIsTheNoRoutePage
     auto* text = page->findChild<QLabel*>();
     ASSERT_TRUE(text);
     EXPECT_EQ(text->text(), QStringLiteral("No route defined for /exchange"));
+}
+
+class Device : public HardwareWalletViewModel {
+public:
+    bool isConnected(WalletType) const override { return true; }
+    QCoro::Task<> initWallet(std::shared_ptr<WalletBase>) override { co_return; }
+};
+
+// The swap of a wallet on a connected device gets the view model of that device's kind, as the
+// registry hands them out; any other wallet gets none.
+TEST(SwapRoutesTest, AHardwareWalletsSwapGetsItsDevicesViewModel) {
+    SettingsHarness harness;
+    std::shared_ptr<SettingsStore> settings(harness.load());
+    auto appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
+    ServiceRegistry registry;
+    registry.registerSingleton(appStore);
+    const auto walletOn = [](std::optional<HardwareWalletType> device) {
+        auto info = walletInfoFor(QStringLiteral("w"), WalletType::bitcoin);
+        info->hardwareWalletType = device;
+        return std::make_shared<StubWallet>(info, nullptr, WalletType::bitcoin, device);
+    };
+    appStore->wallet.set(walletOn(HardwareWalletType::trezor));
+    EXPECT_EQ(newui::swapHardwareWallet(registry), nullptr) << "no device view models registered";
+
+    std::map<HardwareWalletType, std::shared_ptr<HardwareWalletViewModel>> devices;
+    for (HardwareWalletType kind : {HardwareWalletType::ledger, HardwareWalletType::trezor, HardwareWalletType::bitbox})
+        devices[kind] = std::make_shared<Device>();
+    registry.registerFactoryParam<HardwareWalletViewModel, HardwareWalletType>(
+        [&devices](std::optional<HardwareWalletType> kind) -> std::shared_ptr<HardwareWalletViewModel> {
+            return kind ? devices.at(*kind) : nullptr;
+        });
+    for (const auto& [kind, device] : devices) {
+        appStore->wallet.set(walletOn(kind));
+        EXPECT_EQ(newui::swapHardwareWallet(registry), device) << static_cast<int>(kind);
+    }
+    for (std::optional<HardwareWalletType> other : {std::optional<HardwareWalletType>(),
+                                                    std::optional<HardwareWalletType>(HardwareWalletType::keystone)}) {
+        appStore->wallet.set(walletOn(other));
+        EXPECT_EQ(newui::swapHardwareWallet(registry), nullptr);
+    }
 }
 
 } // namespace
