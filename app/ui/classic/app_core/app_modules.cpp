@@ -6,6 +6,7 @@
 #include "ui/classic/backup/backup_routes.h"
 #include "ui/classic/corvane/corvane_routes.h"
 #include "ui/classic/details/details_routes.h"
+#include "ui/classic/hardware/hardware_routes.h"
 #include "ui/classic/giftcards/giftcard_routes.h"
 #include "ui/classic/new_wallet/groups/wallet_group_routes.h"
 #include "ui/classic/new_wallet/new_wallet_routes.h"
@@ -134,6 +135,7 @@ const WindowModule kWindowModules[] = {
     {newAccountsModule, newAccountsRoutes},
     {[] { return newui::homeAssetsHistoryModule(&appRouteTable); }, nullptr},
     {nullptr, restoreRoutes},
+    {nullptr, hardwareRoutes},
     {nullptr, walletListRoutes},
     {nullptr, addressBookRoutes},
     {nullptr, walletKeysRoutes},

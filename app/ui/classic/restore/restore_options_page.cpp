@@ -55,6 +55,18 @@ QWidget* RestoreOptionsPage::body() {
         backup->setObjectName(QStringLiteral("restore_options_from_backup_button_key"));
         column->addWidget(backup);
     }
+
+    column->addSpacing(12);
+    kit::QovaImageOptions hardwareImage;
+    hardwareImage.width = 64;
+    hardwareImage.height = 64;
+    auto* hardware = new kit::OptionTile(
+        new kit::QovaImageWidget(QStringLiteral("assets/new-ui/hardware_wallet.svg"), hardwareImage),
+        QStringLiteral("Hardware wallet    ").trimmed(),
+        QStringLiteral("Restore a wallet whose keys stay on your hardware wallet."),
+        [this] { pushFrom(this, QStringLiteral("/restore/hardware_wallet")); }, content);
+    hardware->setObjectName(QStringLiteral("restore_options_from_hardware_wallet_button_key"));
+    column->addWidget(hardware);
     column->addStretch();
     scroll->setWidget(content);
     return scroll;

@@ -1,6 +1,6 @@
 #pragma once
-// The first page of restoring: one wallet from a recovery phrase or keys, or, on a first start, the
-// whole application from a backup file.
+// The first page of restoring: one wallet from a recovery phrase or keys or from a hardware wallet,
+// or, on a first start, the whole application from a backup file.
 
 #include "ui/classic/kit/base_page.h"
 

@@ -25,6 +25,7 @@
 #include "ui/classic/kit/pickers.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/seed_editor.h"
+#include "ui/classic/kit/standard_tiles.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/routing/navigator.h"
 
@@ -137,7 +138,7 @@ protected:
         };
         std::vector<RouteEntry> routes = restoreRoutes();
         // Where the options lead, as named blank pages.
-        for (const char* name : {"/restore_from_backup"})
+        for (const char* name : {"/restore_from_backup", "/restore/hardware_wallet"})
             routes.push_back({QString::fromLatin1(name), PageRouteKind::standard, route_flags::named,
                               [](const RouteSettings&, ServiceRegistry&, const RouteTable&) {
                                   return handleRouteWithPlatformAwareness(
@@ -236,6 +237,18 @@ TEST_F(RestorePagesTest, OptionsFromTheWelcomePageOfferTheBackupFileToo) {
         auto* backup =
             page->findChild<QPushButton*>(QStringLiteral("restore_options_from_backup_button_key"));
         EXPECT_EQ(backup != nullptr, fromWelcome);
+        // The hardware option is there in both modes, titled without the text's trailing blanks.
+        auto* hardware =
+            page->findChild<kit::OptionTile*>(QStringLiteral("restore_options_from_hardware_wallet_button_key"));
+        ASSERT_NE(hardware, nullptr);
+        QStringList texts;
+        for (auto* label : hardware->findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("Hardware wallet"))) << texts.join(QLatin1Char('|')).toStdString();
+        hardware->click();
+        EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/restore/hardware_wallet"));
+        EXPECT_FALSE(navigator->currentRoute()->arguments.has_value());
+        navigator->pop();
         if (fromWelcome) {
             backup->click();
             EXPECT_EQ(navigator->currentRouteName(), QStringLiteral("/restore_from_backup"));
