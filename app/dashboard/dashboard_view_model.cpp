@@ -129,6 +129,7 @@ std::vector<std::shared_ptr<TransactionListItem>> DashboardViewModel::buildRows(
     {
         const LocalInstantBatch batch;
         source.reserve(m_loaded.size());
+        m_loadedDays.clear();
         for (auto& entry : std::exchange(m_loaded, {}))
             source.emplace_back(itemInstant(entry->date()), std::move(entry));
     }
@@ -148,14 +149,21 @@ void DashboardViewModel::reloadTransactions() {
     if (!w || w->type() == WalletType::monero)
         return;
     m_loaded.clear();
+    m_loadedDays.clear();
     // Dates are converted when the rows are made, or for the few the home may show.
     if (w->type() == WalletType::bitcoin && bitcoin()) {
         m_loaded = currentAccountSource(*w);
+        m_loadedDays.reserve(m_loaded.size());
+        for (const auto& entry : m_loaded)
+            m_loadedDays.push_back(entry->date().date().toJulianDay());
     } else {
         const auto& history = w->transactionHistory().transactions;
         m_loaded.reserve(history.size());
-        history.forEach(
-            [&](const QString&, const std::shared_ptr<TransactionInfo>& entry) { m_loaded.push_back(entry); });
+        m_loadedDays.reserve(history.size());
+        history.forEach([&](const QString&, const std::shared_ptr<TransactionInfo>& entry) {
+            m_loaded.push_back(entry);
+            m_loadedDays.push_back(entry->date().date().toJulianDay());
+        });
     }
     m_loadedType = w->type();
     reactive::runInAction([&] { transactions.discard(); });
@@ -165,6 +173,7 @@ void DashboardViewModel::reloadTransactions() {
 
 void DashboardViewModel::onMoneroTransactionsUpdate(const std::shared_ptr<WalletBase>& w) {
     m_loaded.clear();
+    m_loadedDays.clear();
     std::vector<std::shared_ptr<TransactionListItem>> rows;
     if (w->type() == WalletType::monero && monero()) {
         const auto current = moneroCurrentAccountId(*w);

@@ -313,6 +313,9 @@ private:
     // The current account's entries as of the last rebuild, in the history's order, until the rows are
     // made of them: the next incremental update compares the history with them.
     mutable std::vector<std::shared_ptr<TransactionInfo>> m_loaded;
+    // The Julian day of each loaded entry's date, read in the same walk as the copy: the home's pick of
+    // its newest rows passes over old entries without reaching into each one again.
+    mutable std::vector<qint64> m_loadedDays;
     WalletType m_loadedType = WalletType::none;
     bool m_updating = false;
     bool m_updateAgain = false;

@@ -337,7 +337,12 @@ DashboardViewModel::ItemList DashboardViewModel::newestRows(std::size_t count) c
     constexpr qint64 kDaysApart = 3;
     std::optional<qint64> lastPickDay;
     const LocalInstantBatch batch;
+    const bool daysKnown = m_loadedDays.size() == m_loaded.size();
     for (std::size_t i = 0; i < m_loaded.size(); ++i) {
+        // Without payment sessions an old entry is passed over on its recorded day alone: whether the
+        // filters keep it does not matter then.
+        if (daysKnown && sessionTransactions.empty() && lastPickDay && m_loadedDays[i] <= *lastPickDay - kDaysApart)
+            continue;
         const TransactionInfo& entry = *m_loaded[i];
         if (!everyEntry && !filters.keeps(entry))
             continue;

@@ -241,6 +241,11 @@ void Atom::checkThread() const {
 #endif
 }
 
+bool Atom::readsUnobserved() {
+    const Context& ctx = context();
+    return ctx.tracking == nullptr && !ctx.spy;
+}
+
 void Atom::reportObserved() const {
     checkThread();
     if (m_name != nullptr)

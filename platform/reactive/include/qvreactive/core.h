@@ -60,6 +60,9 @@ public:
 
     // Records a read by the derivation that is being tracked, if any.
     void reportObserved() const;
+    // True when no derivation is being tracked and no spy is installed on this thread: a read reported
+    // now would have no effect, so a walk over many cells may skip reporting each one.
+    static bool readsUnobserved();
     // Marks every derivation that read this atom as stale and runs the reactions that need to run
     // once the outermost batch has ended. Throws std::logic_error inside a computed value.
     void reportChanged();

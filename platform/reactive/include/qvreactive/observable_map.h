@@ -84,6 +84,12 @@ public:
     // Calls fn(key, value) for every entry in order; fn must not change this map.
     template <class F> void forEach(F&& fn) const {
         m_keysAtom.reportObserved();
+        if (Atom::readsUnobserved()) {
+            // Histories run to 100k entries: nothing would record these reads.
+            for (const Entry& e : m_entries)
+                fn(e.key, e.value);
+            return;
+        }
         for (const Entry& e : m_entries) {
             e.atom->reportObserved();
             fn(e.key, e.value);
