@@ -151,3 +151,29 @@ TEST(Spy, WhatTheSpyDoesIsNotReportedToItAndAThrowingSpyStopsNoWrite) {
     value.set(2);
     EXPECT_TRUE(seen.empty()) << "a removed spy hears nothing";
 }
+
+// A walk over a map skips reporting its entries only where no one would see the reports: a derivation
+// over the walk follows a changed value, and a spy sees every entry read even outside any derivation.
+TEST(Spy, AWalkOverAMapReportsItsEntriesWhereSomeoneRecordsThem) {
+    ObservableMap<std::string, int> map;
+    map.setName(Name("Engine.balance"));
+    map.set("BTC", 1);
+    map.set("XMR", 2);
+    int evaluations = 0;
+    Computed<int> total([&] {
+        ++evaluations;
+        int sum = 0;
+        map.forEach([&](const std::string&, int v) { sum += v; });
+        return sum;
+    });
+    Disposer d = reaction([&] { return total.get(); }, [](int) {});
+    map.set("XMR", 5);
+    EXPECT_EQ(total.get(), 6);
+    EXPECT_EQ(evaluations, 2);
+
+    SpyLog spy;
+    int seen = 0;
+    map.forEach([&](const std::string&, int) { ++seen; });
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(spy.only("read"), (Events{"read Engine.balance", "read Engine.balance", "read Engine.balance"}));
+}
