@@ -2,6 +2,7 @@
 
 #include "app_core/app_store.h"
 #include "app_core/fiat_conversion_store.h"
+#include "core_services/hardware/hardware_wallet_view_model.h"
 #include "dashboard/balance_view_model.h"
 #include "dashboard/detail_links.h"
 #include "send/account_editor_factory.h"
@@ -35,6 +36,16 @@ template <class A> void registerOnce(qvbox::BoxStore& store) {
 }
 
 } // namespace
+
+std::shared_ptr<HardwareWalletViewModel> currentWalletDeviceViewModel(ServiceRegistry& registry) {
+    if (!registry.isRegistered<AppStore>() || !registry.isRegistered<HardwareWalletViewModel>())
+        return nullptr;
+    const std::shared_ptr<AppStore> store = registry.get<AppStore>();
+    const std::shared_ptr<WalletBase> wallet = reactive::untracked([&] { return store->wallet.get(); });
+    if (!wallet || !wallet->isHardwareWallet() || !wallet->hardwareWalletType())
+        return nullptr;
+    return registry.get<HardwareWalletViewModel>(*wallet->hardwareWalletType());
+}
 
 AppModule sendModule() {
     AppModule module;
@@ -137,6 +148,7 @@ AppModule sendModule() {
                 c.unspentCoinsListViewModel = coinType ? registry.get<UnspentCoinsListViewModel>(*coinType)
                                                        : registry.get<UnspentCoinsListViewModel>();
                 c.feesViewModel = registry.get<FeesViewModel>();
+                c.hardwareWalletViewModel = currentWalletDeviceViewModel(registry);
                 return std::make_shared<SendViewModel>(std::move(c), coinType);
             });
         registry.registerFactory<NFTSendViewModel>([&registry] {

@@ -46,6 +46,7 @@ namespace qv {
 class AddressResolverService;
 class BalanceViewModel;
 class FeesViewModel;
+class HardwareWalletViewModel;
 class TransactionPriority;
 class UnspentCoinsListViewModel;
 
@@ -60,6 +61,9 @@ struct SendViewModelCollaborators {
     std::shared_ptr<qvbox::Box> transactionDescriptionBox;
     std::shared_ptr<UnspentCoinsListViewModel> unspentCoinsListViewModel;
     std::shared_ptr<FeesViewModel> feesViewModel;
+    // The device view model of the wallet's kind when the wallet current at construction is a hardware
+    // wallet; null for any other wallet.
+    std::shared_ptr<HardwareWalletViewModel> hardwareWalletViewModel;
     // Null: the view model makes its own.
     std::shared_ptr<OpenCryptoPayService> ocpService;
     // Runs the delayed work (the chain-change wait, the device timer, the follow-ups of a commit);
@@ -85,6 +89,10 @@ public:
     // The coin list this payment's coin control shows and edits; null when the registry gave none.
     const std::shared_ptr<UnspentCoinsListViewModel>& unspentCoinsListViewModel() const {
         return m_c.unspentCoinsListViewModel;
+    }
+    // What brings a hardware wallet's device online; null for a software wallet.
+    const std::shared_ptr<HardwareWalletViewModel>& hardwareWalletViewModel() const {
+        return m_c.hardwareWalletViewModel;
     }
 
     // ---- observable fields; the pages read and write them directly ----

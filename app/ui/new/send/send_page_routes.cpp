@@ -18,6 +18,7 @@
 #include "ui/new/send/any_pay_flow.h"
 #include "ui/new/send/coin_control_sheet.h"
 #include "ui/new/send/monero_key_image_gate.h"
+#include "ui/new/send/send_device_gate.h"
 #include "ui/new/send/send_pickers.h"
 
 #include <QPointer>
@@ -140,6 +141,12 @@ NewSendPage* makeNewSendPage(ServiceRegistry& registry, SendPageParams params, Q
             [](QCoro::Task<> picking) -> QCoro::Task<> {
                 co_await std::move(picking);
             }(pickTransactionPriority(*page, fees, std::move(output)));
+    };
+    args.connectDevice = [page, device = sendViewModel->hardwareWalletViewModel()](
+                             std::shared_ptr<WalletBase> wallet) -> QCoro::Task<bool> {
+        QCoro::Task<bool> readying = sendDeviceReady(QPointer<QWidget>(page->data()), device, std::move(wallet));
+        const bool ready = co_await std::move(readying);
+        co_return ready;
     };
     args.moneroOutputsReady = [page](std::shared_ptr<WalletBase> wallet, Money total) -> QCoro::Task<bool> {
         Monero* proxy = monero();
