@@ -870,9 +870,15 @@ std::shared_ptr<const btc::Transaction> ElectrumWalletBase::parsedParent(const Q
 QCoro::Task<std::optional<btc::Transaction>> ElectrumWalletBase::fetchParsed(QString hash) {
     const auto alive = m_alive;
     const QJsonObject verbose = co_await m_client->getTransactionVerbose(hash);
+    // A wallet closed while the server answered is gone: nothing of it may be read after an await.
+    if (!*alive)
+        co_return std::nullopt;
     QString hex = verbose.value(QStringLiteral("hex")).toString();
-    if (hex.isEmpty() && *alive)
+    if (hex.isEmpty()) {
         hex = co_await m_client->getTransactionHex(hash);
+        if (!*alive)
+            co_return std::nullopt;
+    }
     auto tx = parseHex(hex, btc::encodingOf(network()));
     // A transaction that is not the one asked for is none.
     if (tx && QString::fromStdString(tx->txidHex()).compare(hash, Qt::CaseInsensitive) != 0)
