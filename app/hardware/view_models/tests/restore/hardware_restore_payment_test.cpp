@@ -1,14 +1,20 @@
 // Wallets restored through the hardware restore view model pay on a real chain: a Bitcoin wallet from
-// an account of the fake Ledger's Bitcoin app (after two pages of accounts), restored by the real Bitcoin
-// engine, is funded on litecoind (seen through the Electrum fake), pays the node with the device signing,
-// and the node mines the payment.
+// an account of the fake Ledger's Bitcoin app (after two pages of accounts) and a Litecoin wallet from an
+// account that Trezor Connect (its fake, answering by callback link) gave, restored by the real engines,
+// are funded on litecoind (seen through the Electrum fake), pay the node with the device signing, and the
+// node mines each payment.
 
 #include "hardware/view_models/ledger_view_model.h"
+#include "hardware/view_models/trezor_connect_view_model.h"
 #include "hardware/view_models/wallet_hardware_restore_view_model.h"
+
+#include "app_core/incoming_link_dispatcher.h"
+#include "hardware/trezor_connect/trezor_connect_client.h"
 
 #include "proxies/proxy_globals.h"
 #include "wallets/bitcoin/engine/electrum_wallet.h"
 #include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
+#include "wallets/bitcoin/hardware/bitcoin_hardware_wallet_service.h"
 #include "core/transaction_priority.h"
 
 #include <ble/fake_ble_central.h>
@@ -19,6 +25,8 @@
 #include <loopback_node.h>
 #include <qstring_printer.h>
 #include <qvcommon/bip32.h>
+#include <qvcommon/bip39.h>
+#include <psbt/bip_path.h>
 #include <qvcommon/encoding.h>
 #include <qvcommon/hash.h>
 #include <qvreactive/scheduler.h>
@@ -26,9 +34,14 @@
 #include <run_task.h>
 #include <wait_until.h>
 
+#include <link_hand_over.h>
+#include <securestore/memory_secure_store.h>
+#include <trezor_connect/trezor_connect_fake.h>
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QJsonObject>
 
 namespace qv {
@@ -48,6 +61,26 @@ qvcommon::Bytes firstProgramOf(const std::string& accountPath) {
     const auto program = qvcommon::hash160(deviceRoot().derivePath(accountPath).derive(0).derive(0).publicKey());
     return qvcommon::Bytes(program.begin(), program.end());
 }
+
+// The program's side of Trezor Connect: the client opening links in the fake's browser, and the
+// incoming-link socket that hands the fake's callback links to the waiting request.
+struct TrezorConnectProgram {
+    QTemporaryDir dir;
+    QString socketPath = dir.filePath(QStringLiteral("incoming_links.socket"));
+    reactive::ManualScheduler clock;
+    test::FakeTrezorConnectService trezorConnect{socketPath};
+    std::shared_ptr<trezorconnect::TrezorConnectClient> client = std::make_shared<trezorconnect::TrezorConnectClient>(
+        trezorconnect::TrezorConnectSettings{}, trezorConnect.opener(), &clock);
+    channels::LocalMessenger messenger;
+    shell::LinkReceiver receiver{&messenger};
+    IncomingLinkDispatcher dispatcher{client};
+
+    TrezorConnectProgram() {
+        dispatcher.listen(&messenger);
+        if (!receiver.listen(socketPath))
+            throw std::runtime_error("no incoming-link socket");
+    }
+};
 
 class HardwareRestorePaymentTest : public test::RealWalletsTest {
 protected:
@@ -178,6 +211,159 @@ TEST_F(HardwareRestorePaymentTest, ABitcoinWalletRestoredFromALedgerAccountPaysA
     runTask(pending->commit());
     EXPECT_TRUE(app->rejections.empty());
     EXPECT_EQ(app->signaturesYielded, 1u);
+
+    const QJsonArray mempool = node->rpc(QStringLiteral("getrawmempool")).toArray();
+    ASSERT_TRUE(mempool.contains(pending->id())) << pending->id().toStdString();
+    node->mine(1);
+    EXPECT_EQ(confirmations(pending->id()), 1);
+    EXPECT_DOUBLE_EQ(
+        node->rpc(QStringLiteral("getreceivedbyaddress"), QJsonArray{payee, 1}, QStringLiteral("fixture")).toDouble(),
+        0.2);
+}
+
+
+// The device of the Trezor Connect fake: the keys of the test phrase.
+qvcommon::bip32::ExtendedKey trezorRoot() {
+    return qvcommon::bip32::ExtendedKey::fromSeed(qvcommon::bip39::toSeed(
+        "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon about"));
+}
+
+// The regtest key (WIF) of a path of the device, as litecoind takes it.
+QString wifAt(const QJsonArray& path) {
+    std::vector<std::uint32_t> levels;
+    for (const QJsonValue& level : path)
+        levels.push_back(static_cast<std::uint32_t>(level.toInteger()));
+    const qvcommon::SecureBytes key = trezorRoot().derivePath(levels).privateKey();
+    qvcommon::Bytes payload{0xEF};
+    payload.insert(payload.end(), key.begin(), key.end());
+    payload.push_back(0x01);
+    return QString::fromStdString(qvcommon::base58CheckEncode(payload));
+}
+
+TEST_F(HardwareRestorePaymentTest, ALitecoinWalletRestoredThroughTrezorConnectPaysAndIsMined) {
+    TrezorConnectProgram program;
+    // Trezor Connect answers account keys from the device's keys, and has the node sign a transaction
+    // with them (the device's part; our signing code takes no part in it).
+    program.trezorConnect.answer = [&](const test::FakeTrezorConnectService::Opened& link) -> std::optional<QByteArray> {
+        if (link.method == QStringLiteral("getPublicKey")) {
+            QJsonArray keys;
+            for (const QJsonValue& request : link.params[QStringLiteral("bundle")].toArray()) {
+                const std::string path = request[QStringLiteral("path")].toString().toStdString();
+                const auto account = trezorRoot().derivePath(path);
+                QJsonArray levels;
+                const qvcommon::BIPPath parsed = qvcommon::BIPPath::fromString(path);
+                for (std::uint32_t level : parsed.path())
+                    levels.append(static_cast<qint64>(level));
+                keys.append(QJsonObject{{"path", levels},
+                                        {"serializedPath", QString::fromStdString(path)},
+                                        {"xpub", QString::fromStdString(account.neutered().toXpub(btc::kLitecoinXpubVersion))},
+                                        {"chainCode", "00"},
+                                        {"childNum", levels.last().toInteger()},
+                                        {"publicKey", "02"},
+                                        {"fingerprint", 0},
+                                        {"depth", levels.size()}});
+            }
+            return test::FakeTrezorConnectService::success(keys);
+        }
+        QJsonArray inputs;
+        QJsonArray keys;
+        QJsonArray previous;
+        for (const QJsonValue& in : link.params[QStringLiteral("inputs")].toArray()) {
+            const QJsonValue txid = in[QStringLiteral("prev_hash")];
+            const QJsonValue index = in[QStringLiteral("prev_index")];
+            inputs.append(QJsonObject{{"txid", txid}, {"vout", index}});
+            keys.append(wifAt(in[QStringLiteral("address_n")].toArray()));
+            const QJsonObject spent = node->rpc(QStringLiteral("gettxout"), {txid, index}).toObject();
+            previous.append(QJsonObject{{"txid", txid},
+                                        {"vout", index},
+                                        {"scriptPubKey", spent[QStringLiteral("scriptPubKey")][QStringLiteral("hex")]},
+                                        {"amount", spent[QStringLiteral("value")]}});
+        }
+        QJsonArray outputs;
+        for (const QJsonValue& out : link.params[QStringLiteral("outputs")].toArray()) {
+            QString address = out[QStringLiteral("address")].toString();
+            if (out.toObject().contains(QStringLiteral("address_n"))) {
+                // Change to the device's own key at that path.
+                const auto key = trezorRoot().derivePath([&] {
+                    std::vector<std::uint32_t> levels;
+                    for (const QJsonValue& level : out[QStringLiteral("address_n")].toArray())
+                        levels.push_back(static_cast<std::uint32_t>(level.toInteger()));
+                    return levels;
+                }());
+                const auto program = qvcommon::hash160(key.publicKey());
+                address = onNode(qvcommon::Bytes(program.begin(), program.end()));
+            } else {
+                address = QString::fromStdString(qvcommon::segwitAddressEncode(
+                    "rltc", 0, qvcommon::segwitAddressDecode("ltc", address.toStdString()).program));
+            }
+            const QJsonValue amount = out[QStringLiteral("amount")];
+            const double satoshis = amount.isString() ? amount.toString().toDouble() : amount.toDouble();
+            outputs.append(QJsonObject{{address, satoshis / 1e8}});
+        }
+        const QString unsignedTx = node->rpc(QStringLiteral("createrawtransaction"), {inputs, outputs}).toString();
+        const QJsonObject signedTx =
+            node->rpc(QStringLiteral("signrawtransactionwithkey"), {unsignedTx, keys, previous}).toObject();
+        if (!signedTx[QStringLiteral("complete")].toBool())
+            return test::FakeTrezorConnectService::refusal(QStringLiteral("Signing failed"));
+        return test::FakeTrezorConnectService::success(
+            QJsonObject{{"serializedTx", signedTx[QStringLiteral("hex")]}, {"signatures", QJsonArray{}}});
+    };
+
+    reactive::ManualScheduler clock;
+    TrezorConnectViewModel::Options options;
+    options.trezorConnect = program.client;
+    options.secureStorage = std::make_shared<qvsecure::MemorySecureStore>();
+    options.central = std::make_shared<qvfakeble::FakeBleCentral>(clock);
+    options.scheduler = &clock;
+    const QString appDir = dir.filePath(QStringLiteral("trezor"));
+    options.appDir = [appDir] { return QDir(appDir); };
+    options.bitcoin = bitcoin();
+    const auto trezor = std::make_shared<TrezorConnectViewModel>(std::move(options));
+
+    const auto vm = std::make_shared<WalletHardwareRestoreViewModel>(WalletType::litecoin, trezor, appStore,
+                                                                     creationService(WalletType::litecoin), seedSettings());
+    reactive::runInAction([&] { vm->isLoadingMoreAccounts.set(true); });
+    runTask(vm->getNextAvailableAccounts());
+    ASSERT_EQ(vm->availableAccounts.size(), 5u) << vm->error.get().value_or(QString()).toStdString();
+    const HardwareAccountData chosen = vm->availableAccounts.at(0);
+    EXPECT_EQ(chosen.derivationPath, "m/84'/2'/0'");
+    const auto first = qvcommon::hash160(trezorRoot().derivePath(chosen.derivationPath).derive(0).derive(0).publicKey());
+    const qvcommon::Bytes firstProgram(first.begin(), first.end());
+    EXPECT_EQ(chosen.address, qvcommon::segwitAddressEncode("ltc", 0, firstProgram));
+
+    node->rpc(QStringLiteral("sendtoaddress"), QJsonArray{onNode(firstProgram), 0.5}, QStringLiteral("fixture"));
+    node->mine(1);
+    reactive::runInAction([&] {
+        vm->name.set(QStringLiteral("Through Trezor Connect"));
+        vm->selectedAccount.set(chosen);
+    });
+    runTask(vm->create());
+    ASSERT_EQ(vm->state.get(), ExecutionState::success()) << vm->state.get().text.toStdString();
+    const std::shared_ptr<WalletBase> wallet = appStore->wallet.get();
+    ASSERT_TRUE(wallet);
+    EXPECT_EQ(wallet->walletInfo()->hardwareWalletType, HardwareWalletType::trezor);
+    EXPECT_EQ(wallet->walletAddresses().address().toStdString(), chosen.address);
+
+    runTask(trezor->initWallet(wallet));
+    runTask(wallet->connectToNode(std::make_shared<Node>(test::loopbackNode(electrum.port(), WalletType::litecoin))));
+    ASSERT_NO_FATAL_FAILURE(settle(wallet, 50000000));
+
+    const QString payee = node->rpc(QStringLiteral("getnewaddress"), QJsonArray{QString(), QStringLiteral("bech32")},
+                                    QStringLiteral("fixture"))
+                              .toString();
+    const auto decoded = qvcommon::segwitAddressDecode("rltc", payee.toStdString());
+    auto credentials = std::make_shared<BitcoinTransactionCredentials>();
+    credentials->outputs = {OutputInfo{Money(20000000, wallet->currency()),
+                                       QString::fromStdString(qvcommon::segwitAddressEncode("ltc", 0, decoded.program)),
+                                       {}, false, false, {}, {}}};
+    credentials->priority = &BitcoinTransactionPriority::custom();
+    credentials->feeRate = 3;
+    const std::shared_ptr<PendingTransaction> pending = runTask(wallet->createTransaction(credentials));
+    ASSERT_TRUE(pending);
+    runTask(pending->commit());
+    EXPECT_TRUE(program.trezorConnect.problems.isEmpty()) << program.trezorConnect.problems.join(u'\n').toStdString();
+    ASSERT_FALSE(program.trezorConnect.opened.empty());
+    EXPECT_EQ(program.trezorConnect.opened.back().method, QStringLiteral("signTransaction"));
 
     const QJsonArray mempool = node->rpc(QStringLiteral("getrawmempool")).toArray();
     ASSERT_TRUE(mempool.contains(pending->id())) << pending->id().toStdString();
