@@ -1,6 +1,7 @@
 #include "ui/classic/hardware/hardware_routes.h"
 
 #include "ui/classic/hardware/connect_device_page.h"
+#include "ui/classic/hardware/hardware_restore_pages.h"
 #include "ui/classic/hardware/select_device_manufacturer_page.h"
 
 #include "core_services/hardware/hardware_wallet_view_model.h"
@@ -13,6 +14,7 @@
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/new_wallet/new_wallet_type_page.h"
 #include "ui/classic/routing/present_qr_scanner.h"
+#include "ui/new/hardware/passphrase_input_modal.h"
 
 namespace qv {
 
@@ -126,8 +128,28 @@ std::vector<RouteEntry> hardwareRoutes() {
             route.onBackRequest = [] { return false; };
         return route;
     };
+    const RouteMaker accounts = [](const RouteSettings& settings, ServiceRegistry& registry, const RouteTable&) {
+        const WalletType coin = route_args::listElement<WalletType>(settings.arguments, 0);
+        const HardwareWalletType maker = route_args::listElement<HardwareWalletType>(settings.arguments, 1);
+        // One view model per visit, over the app-wide view model of the device kind.
+        const std::shared_ptr<WalletHardwareRestoreViewModel> viewModel =
+            registry.get<WalletHardwareRestoreViewModel>(coin, registry.get<HardwareWalletViewModel>(maker));
+        if (coin == WalletType::monero) {
+            return handleRouteWithPlatformAwareness([viewModel](QWidget* parent) {
+                return new MoneroHardwareWalletOptionsPage(
+                    viewModel,
+                    [](QWidget* context, std::shared_ptr<newui::TextController> controller) {
+                        newui::showPassphraseInputModal(context, std::move(controller));
+                    },
+                    parent);
+            });
+        }
+        return handleRouteWithPlatformAwareness(
+            [viewModel](QWidget* parent) { return new SelectHardwareWalletAccountPage(viewModel, parent); });
+    };
     return {
         {QStringLiteral("/restore/hardware_wallet"), K::standard, kept, makers},
+        {QStringLiteral("/restore/hardware_wallet/accounts"), K::standard, kept | F::atCreation, accounts},
         {QStringLiteral("/restore/hardware_wallet/devices"), K::standard, kept, devices},
         {QStringLiteral("/device/connect"), K::standard, kept | F::atCreation, connect},
     };
