@@ -589,6 +589,8 @@ ElectrumWalletBase::scanAddressHistories(std::vector<AddressRecordPtr> records, 
         calls.push_back(m_client->getHistoryEntries(h));
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const auto answer = co_await std::move(calls[i]);
+        if (!*alive)
+            co_return out;
         std::optional<std::vector<HistoryEntry>> entries;
         if (answer)
             entries = historyEntriesOf(*answer, hashes[qsizetype(i)], records[i]->address);
