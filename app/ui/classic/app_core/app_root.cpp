@@ -11,6 +11,7 @@
 #include "core/enum_text.h"
 #include "core/qova_exception.h"
 #include "core/qt_timer_scheduler.h"
+#include "core_services/hardware/connect_device_params.h"
 #include "core_services/print_v.h"
 #include "core_services/qova_tor_instance.h"
 #include "core_services/service_registry.h"
@@ -119,10 +120,36 @@ void setEvmTokenReactions(AppReactionEnvironment& environment) {
     };
 }
 
+QCoro::Task<> openWalletThenDashboard(QPointer<RootNavigator> navigator, std::function<QCoro::Task<>()> load) {
+    if (load) {
+        QCoro::Task<> loading = load();
+        co_await std::move(loading);
+    }
+    if (navigator)
+        navigator->replaceAll(QStringLiteral("/dashboard"));
+}
+
+// A wallet that opens only with its device (a Ledger-backed Monero wallet): the device page alone, in
+// reconnect mode; once the device is there the wallet opens and the dashboard takes over.
+void openStartUpDeviceConnection(QPointer<RootNavigator> navigator, std::function<QCoro::Task<>()> load) {
+    if (!navigator)
+        return;
+    ConnectDevicePageParams params;
+    params.walletType = WalletType::monero;
+    params.hardwareWalletType = HardwareWalletType::ledger;
+    params.allowChangeWallet = true;
+    params.isReconnect = true;
+    params.onConnectDevice = [navigator, load](QObject*, std::any) {
+        ExceptionHandler::runGuarded(openWalletThenDashboard(navigator, load));
+    };
+    navigator->pushNamedAndRemoveUntil(QStringLiteral("/device/connect"), params,
+                                       [](const PageRoute&) { return false; });
+}
+
 // What the app-wide reactions call into: the root navigator, the link holder, the built-in Tor, the
 // wallet lifecycle, the fiat prices, the EVM and Tron wallets' tokens and, for payjoin, the Bitcoin proxy.
-// The device connection page, the wake lock and the connectivity query are not part of the application yet;
-// their members stay empty and the reactions skip them.
+// The wake lock and the connectivity query are not part of the application yet; their members stay empty
+// and the reactions skip them.
 void installReactionEnvironment(QPointer<RootNavigator> navigator) {
     AppReactionEnvironment environment;
     setLifecycleReactions(environment);
@@ -131,6 +158,10 @@ void installReactionEnvironment(QPointer<RootNavigator> navigator) {
     environment.ensureGroupHasHashedIdentifier = [](std::shared_ptr<WalletBase> wallet) -> QCoro::Task<> {
         if (wallet)
             serviceRegistry().get<WalletManager>()->ensureGroupHasHashedIdentifier(*wallet);
+        co_return;
+    };
+    environment.openDeviceConnection = [navigator, load = environment.loadCurrentWallet]() -> QCoro::Task<> {
+        openStartUpDeviceConnection(navigator, load);
         co_return;
     };
     environment.replaceRouteStack = [navigator](const QString& route) {

@@ -6,6 +6,7 @@
 
 #include "core_services/hardware/hardware_wallet_view_model.h"
 #include "core_services/service_registry.h"
+#include "hardware/view_models/ledger_view_model.h"
 #include "lifecycle/restore_from_qr_code_scan.h"
 #include "proxies/offered_wallet_types.h"
 #include "ui/classic/auth/page_navigation.h"
@@ -68,6 +69,28 @@ ConnectDevicePageParams restoreConnectParams(WalletType coin, HardwareWalletType
     return params;
 }
 
+// A Ledger that drops its connection reopens this page on the navigator that showed it.
+void giveLedgerTheNavigator(const std::shared_ptr<HardwareWalletViewModel>& viewModel, QWidget* shownIn) {
+    const auto ledger = std::dynamic_pointer_cast<LedgerViewModel>(viewModel);
+    Navigator* found = shownIn ? qobject_cast<Navigator*>(shownIn) : nullptr;
+    if (!found && shownIn)
+        found = navigatorOf(shownIn);
+    if (!ledger || !found)
+        return;
+    const QPointer<Navigator> navigator(found);
+    LedgerViewModel::NavigatorHooks hooks;
+    hooks.push = [navigator](const QString& route, ConnectDevicePageParams params) {
+        if (navigator)
+            navigator->pushNamed(route, std::move(params));
+    };
+    hooks.canPop = [navigator] { return navigator && navigator->canPop(); };
+    hooks.pop = [navigator] {
+        if (navigator)
+            navigator->pop();
+    };
+    ledger->setNavigator(std::move(hooks));
+}
+
 } // namespace
 
 std::vector<RouteEntry> hardwareRoutes() {
@@ -121,8 +144,10 @@ std::vector<RouteEntry> hardwareRoutes() {
         const ConnectDevicePageParams params = route_args::as<ConnectDevicePageParams>(settings.arguments);
         const std::shared_ptr<HardwareWalletViewModel> viewModel =
             registry.get<HardwareWalletViewModel>(params.hardwareWalletType);
-        PageRoute route = handleRouteWithPlatformAwareness(
-            [params, viewModel](QWidget* parent) { return new ConnectDevicePage(params, viewModel, parent); });
+        PageRoute route = handleRouteWithPlatformAwareness([params, viewModel](QWidget* parent) {
+            giveLedgerTheNavigator(viewModel, parent);
+            return new ConnectDevicePage(params, viewModel, parent);
+        });
         // Reconnecting: the wallet cannot open without its device, so back leads nowhere.
         if (params.isReconnect)
             route.onBackRequest = [] { return false; };
