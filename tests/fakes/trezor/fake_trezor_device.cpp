@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <stdexcept>
 #include <tuple>
 
 namespace qvfaketrezor {
@@ -95,9 +96,13 @@ struct FakeTrezorThpDevice::Channel {
 
 FakeTrezorThpDevice::FakeTrezorThpDevice(ThpDeviceOptions options) : m_options(std::move(options))
 {
-    m_staticPrivate = randomBytes(32);
+    if (m_options.identity && m_options.identity->size() != 64)
+        throw std::invalid_argument("a device identity is 64 bytes");
+    m_staticPrivate = m_options.identity ? Bytes(m_options.identity->begin(), m_options.identity->begin() + 32)
+                                         : randomBytes(32);
     m_staticPublic = x25519Base(m_staticPrivate);
-    m_credentialKey = randomBytes(32);
+    m_credentialKey = m_options.identity ? Bytes(m_options.identity->begin() + 32, m_options.identity->end())
+                                         : randomBytes(32);
     thp::ThpDeviceProperties properties;
     properties.set_internal_model(m_options.internalModel);
     properties.set_model_variant(m_options.modelVariant);

@@ -28,6 +28,10 @@ struct ThpDeviceOptions {
     std::uint32_t protocolVersionMinor = 0;
     std::vector<int> pairingMethods = {2}; // CodeEntry
     bool passphraseAlwaysOnDevice = false;
+    // The secrets a device keeps across its restarts, its static private key then its credential key
+    // (32 bytes each), so that a device made again in another process knows the hosts it paired with.
+    // Unset: drawn at random.
+    std::optional<Bytes> identity;
 };
 
 struct SessionRecord {
