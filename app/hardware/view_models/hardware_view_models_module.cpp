@@ -41,6 +41,13 @@ HardwareViewModelMakers hardwareViewModelMakers(ServiceRegistry& registry) {
         TrezorConnectViewModel::Options options;
         options.trezorConnect = where->get<TrezorConnect>();
         options.secureStorage = where->get<SecureStorage>();
+        if (where->isRegistered<TrezorSheetPresenter>()) {
+            const std::shared_ptr<TrezorSheetPresenter> presenter = where->get<TrezorSheetPresenter>();
+            options.presentSheet = [presenter](std::shared_ptr<HardwareWalletDevice> device, WalletType type) {
+                if (presenter->present)
+                    presenter->present(std::move(device), type);
+            };
+        }
         options.bitcoin = bitcoin();
         options.monero = monero();
         return std::make_shared<TrezorConnectViewModel>(std::move(options));

@@ -110,6 +110,12 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
+// How the interface shows the proceed-on-device sheet; the interface module registers one and the
+// registry's maker of the view model hands it over as `presentSheet`.
+struct TrezorSheetPresenter {
+    std::function<void(std::shared_ptr<HardwareWalletDevice>, WalletType)> present;
+};
+
 class TrezorConnectViewModel final : public HardwareWalletViewModel {
 public:
     struct Options {

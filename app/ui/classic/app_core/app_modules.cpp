@@ -13,6 +13,8 @@
 #include "ui/classic/rescan/rescan_routes.h"
 #include "ui/classic/restore/restore_routes.h"
 #include "ui/classic/seed/seed_routes.h"
+#include "ui/classic/settings/nodes/node_pages_module.h"
+#include "ui/classic/settings/connection_pages_module.h"
 #include "ui/classic/settings/settings_pages_module.h"
 #include "ui/classic/wallet_keys/wallet_keys_routes.h"
 #include "ui/classic/wallet_list/wallet_list_routes.h"
@@ -21,6 +23,7 @@
 #include "ui/new/buy_sell/buy_sell_module.h"
 #include "ui/new/charts/charts_module.h"
 #include "ui/new/home/assets_history/home_assets_history_module.h"
+#include "ui/new/hardware/hardware_sheets_routes.h"
 #include "ui/new/home/home_routes.h"
 #include "ui/new/lightning/lightning_routes.h"
 #include "ui/new/receive/receive_routes.h"
@@ -113,6 +116,8 @@ const WindowModule kWindowModules[] = {
     {nullptr, authRoutes},
     {backup::backupModule, backupRoutes},
     {settingsPagesModule, nullptr},
+    {connectionPagesModule, connectionPageRoutes},
+    {nodePagesModule, nodePagesRoutes},
     {nullptr, newWalletRoutes},
     {nullptr, corvaneRoutes},
     {nullptr, walletGroupRoutes},
@@ -136,6 +141,7 @@ const WindowModule kWindowModules[] = {
     {[] { return newui::homeAssetsHistoryModule(&appRouteTable); }, nullptr},
     {nullptr, restoreRoutes},
     {nullptr, hardwareRoutes},
+    {newHardwareModule, newHardwareRoutes},
     {nullptr, walletListRoutes},
     {nullptr, addressBookRoutes},
     {nullptr, walletKeysRoutes},
