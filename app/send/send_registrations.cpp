@@ -2,6 +2,7 @@
 
 #include "app_core/app_store.h"
 #include "app_core/fiat_conversion_store.h"
+#include "core_services/hardware/animated_qr_page_opener.h"
 #include "core_services/hardware/hardware_wallet_view_model.h"
 #include "dashboard/balance_view_model.h"
 #include "dashboard/detail_links.h"
@@ -148,6 +149,8 @@ AppModule sendModule() {
                 c.unspentCoinsListViewModel = coinType ? registry.get<UnspentCoinsListViewModel>(*coinType)
                                                        : registry.get<UnspentCoinsListViewModel>();
                 c.feesViewModel = registry.get<FeesViewModel>();
+                if (registry.isRegistered<AnimatedQrPageOpener>())
+                    c.openAnimatedQrPage = registry.get<AnimatedQrPageOpener>()->open;
                 c.hardwareWalletViewModel = currentWalletDeviceViewModel(registry);
                 return std::make_shared<SendViewModel>(std::move(c), coinType);
             });

@@ -1,7 +1,10 @@
 #include "ui/new/hardware/hardware_sheets_routes.h"
 
 #include "app_core/app_store.h"
+#include "core_services/hardware/animated_qr_page_opener.h"
 #include "hardware/view_models/trezor_connect_view_model.h"
+#include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/page_route.h"
 #include "ui/new/hardware/animated_ur_page.h"
 #include "ui/new/hardware/proceed_on_device_sheet.h"
@@ -41,6 +44,17 @@ QWidget* sheetContext() {
     return nullptr;
 }
 
+// Shows the page on the root navigator; true when it closed with a signed result.
+QCoro::Task<bool> openAnimatedPage(QPointer<QObject> navigatorKey, QMap<QString, QString> formats) {
+    auto* navigator = qobject_cast<Navigator*>(navigatorKey.data());
+    if (!navigator)
+        throw std::runtime_error("No route defined for /urqr/animated_page");
+    auto pushed = pushForResult(navigator, QStringLiteral("/urqr/animated_page"), std::move(formats));
+    const std::any result = co_await std::move(pushed);
+    const bool* done = std::any_cast<bool>(&result);
+    co_return done && *done;
+}
+
 } // namespace
 
 AppModule newHardwareModule() {
@@ -48,6 +62,11 @@ AppModule newHardwareModule() {
     module.name = "ui/new/hardware";
     module.registerServices = [](RegistrySetup& setup) {
         ServiceRegistry* registry = &setup.registry();
+        // The send flow's air-gapped commit opens the animated page through this.
+        registry->registerSingleton<AnimatedQrPageOpener>(std::make_shared<AnimatedQrPageOpener>(AnimatedQrPageOpener{
+            [navigatorKey = setup.navigatorKey()](QMap<QString, QString> formats) {
+                return openAnimatedPage(navigatorKey, std::move(formats));
+            }}));
         // The Trezor view model shows the pairing sheet through this, once it starts a connection.
         registry->registerSingleton<TrezorSheetPresenter>(std::make_shared<TrezorSheetPresenter>(TrezorSheetPresenter{
             [registry](std::shared_ptr<HardwareWalletDevice> device, WalletType walletType) {
