@@ -2,7 +2,20 @@
 
 #include "app_core/app_store.h"
 #include "core/state_error.h"
+#include "app_core/exception_handler.h"
+#include "auth/auth_service.h"
+#include "auth/security_settings_view_model.h"
+#include "core/wallet_base.h"
+#include "proxies/bitcoin/bitcoin.h"
+#include "send/fees_view_model.h"
+#include "settings/display_settings_view_model.h"
 #include "settings/node_create_or_edit_view_model.h"
+#include "settings/other_settings_view_model.h"
+#include "settings/privacy_settings_view_model.h"
+#include "ui/classic/settings/display_settings_page.h"
+#include "ui/classic/settings/other_settings_page.h"
+#include "ui/classic/settings/privacy_page.h"
+#include "ui/classic/settings/security_backup_page.h"
 
 namespace qv {
 
@@ -32,6 +45,76 @@ AppModule settingsPagesModule() {
             });
     };
     return module;
+}
+
+namespace {
+
+std::shared_ptr<WalletBase> currentWallet(ServiceRegistry& registry, const char* page) {
+    std::shared_ptr<WalletBase> wallet = registry.get<AppStore>()->wallet.get();
+    if (!wallet)
+        throw StateError(QStringLiteral("The %1 page needs a current wallet").arg(QLatin1String(page)));
+    return wallet;
+}
+
+QCoro::Task<QString> versionOf(QString version) {
+    co_return version;
+}
+
+} // namespace
+
+std::vector<RouteEntry> settingsPageRoutes() {
+    namespace F = route_flags;
+    using K = PageRouteKind;
+    const RouteMaker privacy = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+        std::shared_ptr<SettingsStore> settings = registry.get<SettingsStore>();
+        auto vm = std::shared_ptr<PrivacySettingsViewModel>(
+            keepingAlive(new PrivacySettingsViewModel(*settings, currentWallet(registry, "privacy")), settings));
+        return handleRouteWithPlatformAwareness([vm](QWidget* parent) { return new PrivacyPage(vm, parent); });
+    };
+    const RouteMaker display = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+        std::shared_ptr<SettingsStore> settings = registry.get<SettingsStore>();
+        std::shared_ptr<AppStore> appStore = registry.get<AppStore>();
+        auto vm = std::shared_ptr<DisplaySettingsViewModel>(keepingAlive(
+            new DisplaySettingsViewModel(*settings,
+                                         [appStore]() -> std::optional<WalletType> {
+                                             const std::shared_ptr<WalletBase> wallet = appStore->wallet.get();
+                                             return wallet ? std::optional(wallet->type()) : std::nullopt;
+                                         }),
+            settings));
+        return handleRouteWithPlatformAwareness(
+            [vm](QWidget* parent) { return new DisplaySettingsPage(vm, parent); });
+    };
+    const RouteMaker other = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+        std::shared_ptr<SettingsStore> settings = registry.get<SettingsStore>();
+        std::shared_ptr<WalletBase> wallet = currentWallet(registry, "other settings");
+        const PriorityListFunction priorities = [](WalletType type, std::optional<int> chainId) {
+            return priorityForWalletType(type, chainId);
+        };
+        const QString version = settings->appVersion();
+        auto vm = std::shared_ptr<OtherSettingsViewModel>(keepingAlive(
+            new OtherSettingsViewModel(*settings, wallet, priorities, [version] { return versionOf(version); }),
+            settings));
+        // An Electrum-based wallet asks its current fee rates, so the picker's labels are current.
+        std::function<void()> refresh;
+        if (isElectrumWalletType(wallet->type()) && qv::bitcoin())
+            refresh = [wallet] { ExceptionHandler::runGuarded(qv::bitcoin()->updateFeeRates(*wallet)); };
+        return handleRouteWithPlatformAwareness([vm, priorities, refresh](QWidget* parent) {
+            return new OtherSettingsPage(vm, priorities, refresh, parent);
+        });
+    };
+    const RouteMaker security = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+        std::shared_ptr<SecuritySettingsViewModel> vm = registry.get<SecuritySettingsViewModel>();
+        std::shared_ptr<AuthService> auth = registry.get<AuthService>();
+        return handleRouteWithPlatformAwareness(
+            [vm, auth](QWidget* parent) { return new SecurityBackupPage(vm, auth, parent); });
+    };
+    return {
+        {QStringLiteral("/privacy_page"), K::standard, F::none, privacy},
+        {QStringLiteral("/display_settings_page"), K::standard, F::none, display},
+        {QStringLiteral("/other_settings_page"), K::standard, F::none, other},
+        {QStringLiteral("/security_and_backup_page"), K::standard, F::none, security},
+        {QStringLiteral("/security_and_backup_duress_pin"), K::standard, F::none, security},
+    };
 }
 
 } // namespace qv
