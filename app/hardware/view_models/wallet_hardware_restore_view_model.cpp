@@ -67,9 +67,11 @@ WalletHardwareRestoreViewModel::WalletHardwareRestoreViewModel(
     std::shared_ptr<SeedSettingsViewModel> seedSettings)
     : WalletCreationVM(std::move(appStore), std::move(creationService), std::move(seedSettings), type, true),
       selectedAccount(reactive::Name("WalletHardwareRestoreViewModelBase.selectedAccount")),
-      isLoadingMoreAccounts(reactive::Name("WalletHardwareRestoreViewModelBase.isLoadingMoreAccounts"), false),
-      error(reactive::Name("WalletHardwareRestoreViewModelBase.error")),
-      passphraseAvailable([this] { return m_hardwareWalletViewModel->hardwareWalletType() == HardwareWalletType::trezor; }),
+      isLoadingMoreAccounts(reactive::Name("WalletHardwareRestoreViewModelBase.isLoadingMoreAccounts"),
+                            false),
+      error(reactive::Name("WalletHardwareRestoreViewModelBase.error")), passphraseAvailable([this] {
+          return m_hardwareWalletViewModel->hardwareWalletType() == HardwareWalletType::trezor;
+      }),
       m_hardwareWalletViewModel(std::move(hardwareWalletViewModel)) {
     if (!m_hardwareWalletViewModel)
         throw ArgumentException(QStringLiteral("A hardware restore needs the device's view model"));
@@ -77,7 +79,8 @@ WalletHardwareRestoreViewModel::WalletHardwareRestoreViewModel(
 }
 
 QCoro::Task<> WalletHardwareRestoreViewModel::getNextAvailableAccounts() {
-    const reactive::AsyncAction action(reactive::Name("WalletHardwareRestoreViewModelBase.getNextAvailableAccounts"));
+    const reactive::AsyncAction action(
+        reactive::Name("WalletHardwareRestoreViewModelBase.getNextAvailableAccounts"));
     co_await fetchNextPage();
 }
 
@@ -112,7 +115,8 @@ std::shared_ptr<WalletCredentials> WalletHardwareRestoreViewModel::getCredential
     const HardwareRestoreOptions& map = optionsOf(options);
     const WalletType walletType = type();
     const QString walletName = reactive::untracked([&] { return name.get(); });
-    const std::optional<HardwareAccountData> account = reactive::untracked([&] { return selectedAccount.get(); });
+    const std::optional<HardwareAccountData> account =
+        reactive::untracked([&] { return selectedAccount.get(); });
     const auto requireAccount = [&]() -> const HardwareAccountData& {
         if (!account)
             throw ArgumentException(QStringLiteral("Choose one of the device's accounts first"));
@@ -126,12 +130,14 @@ std::shared_ptr<WalletCredentials> WalletHardwareRestoreViewModel::getCredential
             m_hardwareWalletViewModel->getHardwareWalletService(walletType);
         // The creation service puts a fresh password in before the wallet is made.
         credentials = proxy.createMoneroRestoreWalletFromHardwareCredentials(
-            service, heightOption(map), walletName, textOption(map, QStringLiteral("passphrase")), generateKey());
+            service, heightOption(map), walletName, textOption(map, QStringLiteral("passphrase")),
+            generateKey());
     } else if (isBitcoinFamily(walletType)) {
-        credentials =
-            requireProxy(bitcoin(), walletType).createBitcoinHardwareWalletCredentials(requireAccount(), walletName);
+        credentials = requireProxy(bitcoin(), walletType)
+                          .createBitcoinHardwareWalletCredentials(requireAccount(), walletName);
     } else if (isDeviceEvm(walletType)) {
-        credentials = requireProxy(evm(), walletType).createEVMHardwareWalletCredentials(requireAccount(), walletName);
+        credentials =
+            requireProxy(evm(), walletType).createEVMHardwareWalletCredentials(requireAccount(), walletName);
     } else {
         throwUnexpectedType(walletType);
     }
@@ -144,7 +150,8 @@ std::shared_ptr<WalletCredentials> WalletHardwareRestoreViewModel::getCredential
 QCoro::Task<std::shared_ptr<WalletBase>>
 WalletHardwareRestoreViewModel::process(std::shared_ptr<WalletCredentials> credentials) {
     creationService().changeWalletType(type());
-    QCoro::Task<std::shared_ptr<WalletBase>> restore = creationService().restoreFromHardwareWallet(credentials);
+    QCoro::Task<std::shared_ptr<WalletBase>> restore =
+        creationService().restoreFromHardwareWallet(credentials);
     std::shared_ptr<WalletBase> wallet = co_await std::move(restore);
     // Only the Bitcoin flows run over the Trezor client's own session; the other coins go through
     // Trezor Connect and hold no session.
@@ -158,14 +165,15 @@ WalletHardwareRestoreViewModel::process(std::shared_ptr<WalletCredentials> crede
 QString WalletHardwareRestoreViewModel::toString() const {
     const std::optional<HardwareAccountData> account = selectedAccount.get();
     const std::optional<QString> shownError = error.get();
-    const QString accountText =
-        account ? QStringLiteral("HardwareAccountData(%1, %2)")
-                      .arg(QString::fromStdString(account->derivationPath), QString::fromStdString(account->address))
-                : QStringLiteral("null");
+    const QString accountText = account ? QStringLiteral("HardwareAccountData(%1, %2)")
+                                              .arg(QString::fromStdString(account->derivationPath),
+                                                   QString::fromStdString(account->address))
+                                        : QStringLiteral("null");
     return QStringLiteral("name: ") + name.get() + QStringLiteral(",\nselectedAccount: ") + accountText +
            QStringLiteral(",\nisLoadingMoreAccounts: ") +
            (isLoadingMoreAccounts.get() ? QStringLiteral("true") : QStringLiteral("false")) +
-           QStringLiteral(",\nerror: ") + shownError.value_or(QStringLiteral("null")) + QStringLiteral("\n    ");
+           QStringLiteral(",\nerror: ") + shownError.value_or(QStringLiteral("null")) +
+           QStringLiteral("\n    ");
 }
 
 } // namespace qv

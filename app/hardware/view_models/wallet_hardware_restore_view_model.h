@@ -26,7 +26,8 @@ using HardwareRestoreOptions = QMap<QString, std::any>;
 
 class WalletHardwareRestoreViewModel : public WalletCreationVM {
 public:
-    WalletHardwareRestoreViewModel(WalletType type, std::shared_ptr<HardwareWalletViewModel> hardwareWalletViewModel,
+    WalletHardwareRestoreViewModel(WalletType type,
+                                   std::shared_ptr<HardwareWalletViewModel> hardwareWalletViewModel,
                                    std::shared_ptr<AppStore> appStore,
                                    std::shared_ptr<WalletCreationService> creationService,
                                    std::shared_ptr<SeedSettingsViewModel> seedSettings);

@@ -14,10 +14,10 @@
 
 #include <ganache_node.h>
 #include <installation_test.h>
-#include <qstring_printer.h>
-#include <qvcommon/encoding.h>
-#include <qvcommon/bip32.h>
 #include <psbt/bip_path.h>
+#include <qstring_printer.h>
+#include <qvcommon/bip32.h>
+#include <qvcommon/encoding.h>
 #include <run_task.h>
 #include <scripted_bitbox.h>
 
@@ -28,7 +28,8 @@ namespace {
 
 using test::runTask;
 
-const qvcommon::Bytes kSeed = qvcommon::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+const qvcommon::Bytes kSeed =
+    qvcommon::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
 const QString kRecipient = QStringLiteral("0x3535353535353535353535353535353535353535");
 
 class BitboxEthereumRestoreTest : public test::InstallationTest {
@@ -63,19 +64,21 @@ TEST_F(BitboxEthereumRestoreTest, AnEthereumWalletRestoredFromABitboxAccountPays
     BitboxViewModel::Options options;
     options.manager = std::make_shared<bixlet::BitboxManager>();
     const auto bitbox = std::make_shared<BitboxViewModel>(std::move(options));
-    const auto vm = std::make_shared<WalletHardwareRestoreViewModel>(WalletType::ethereum, bitbox, appStore,
-                                                                     creationService(WalletType::ethereum), seedSettings());
+    const auto vm = std::make_shared<WalletHardwareRestoreViewModel>(
+        WalletType::ethereum, bitbox, appStore, creationService(WalletType::ethereum), seedSettings());
     reactive::runInAction([&] { vm->isLoadingMoreAccounts.set(true); });
     runTask(vm->getNextAvailableAccounts());
     ASSERT_EQ(vm->availableAccounts.size(), 5u) << vm->error.get().value_or(QString()).toStdString();
     for (std::size_t i = 0; i < 5; ++i) {
         const HardwareAccountData& account = vm->availableAccounts.at(i);
-        const std::vector<std::uint32_t> levels = qvcommon::BIPPath::fromString(account.derivationPath).path();
+        const std::vector<std::uint32_t> levels =
+            qvcommon::BIPPath::fromString(account.derivationPath).path();
         EXPECT_EQ(account.accountIndex, int(i));
         EXPECT_EQ(account.address, device.ethAddressAt(levels)) << account.derivationPath;
     }
     const HardwareAccountData chosen = vm->availableAccounts.at(1);
-    const std::vector<std::uint32_t> chosenLevels = qvcommon::BIPPath::fromString(chosen.derivationPath).path();
+    const std::vector<std::uint32_t> chosenLevels =
+        qvcommon::BIPPath::fromString(chosen.derivationPath).path();
 
     // The chain funds the chosen account's key.
     test::GanacheNode::Options chain;
@@ -104,11 +107,17 @@ TEST_F(BitboxEthereumRestoreTest, AnEthereumWalletRestoredFromABitboxAccountPays
     runTask(wallet->connectToNode(std::make_shared<Node>(params)));
     runTask(wallet->updateBalance());
 
-    OutputInfo out{Money(BigInt(1000000000000000), wallet->currency()), kRecipient, std::nullopt, false, false,
-                   std::nullopt, {}};
+    OutputInfo out{Money(BigInt(1000000000000000), wallet->currency()),
+                   kRecipient,
+                   std::nullopt,
+                   false,
+                   false,
+                   std::nullopt,
+                   {}};
     const std::size_t callsBefore = device.calls.size();
-    auto pending = runTask(wallet->createTransaction(std::make_shared<evmchain::EVMChainTransactionCredentials>(
-        QList<OutputInfo>{out}, &EVMChainTransactionPriority::medium(), wallet->currency())));
+    auto pending =
+        runTask(wallet->createTransaction(std::make_shared<evmchain::EVMChainTransactionCredentials>(
+            QList<OutputInfo>{out}, &EVMChainTransactionPriority::medium(), wallet->currency())));
     ASSERT_TRUE(pending);
     runTask(pending->commit());
     const QJsonObject receipt = ganache.receipt(pending->id());

@@ -11,11 +11,11 @@
 #include "app_core/incoming_link_dispatcher.h"
 #include "hardware/trezor_connect/trezor_connect_client.h"
 
+#include "core/transaction_priority.h"
 #include "proxies/proxy_globals.h"
 #include "wallets/bitcoin/engine/electrum_wallet.h"
-#include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
 #include "wallets/bitcoin/hardware/bitcoin_hardware_wallet_service.h"
-#include "core/transaction_priority.h"
+#include "wallets/bitcoin/spend/bitcoin_transaction_credentials.h"
 
 #include <ble/fake_ble_central.h>
 #include <electrum/litecoind_chain_source.h>
@@ -23,10 +23,10 @@
 #include <ledger/fake_ledger.h>
 #include <litecoind_suite.h>
 #include <loopback_node.h>
+#include <psbt/bip_path.h>
 #include <qstring_printer.h>
 #include <qvcommon/bip32.h>
 #include <qvcommon/bip39.h>
-#include <psbt/bip_path.h>
 #include <qvcommon/encoding.h>
 #include <qvcommon/hash.h>
 #include <qvreactive/scheduler.h>
@@ -41,8 +41,8 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
-#include <QTemporaryDir>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 namespace qv {
 namespace {
@@ -58,7 +58,8 @@ qvcommon::bip32::ExtendedKey deviceRoot() {
 
 // The witness program of an account's first receive key, derived here and not by any service.
 qvcommon::Bytes firstProgramOf(const std::string& accountPath) {
-    const auto program = qvcommon::hash160(deviceRoot().derivePath(accountPath).derive(0).derive(0).publicKey());
+    const auto program =
+        qvcommon::hash160(deviceRoot().derivePath(accountPath).derive(0).derive(0).publicKey());
     return qvcommon::Bytes(program.begin(), program.end());
 }
 
@@ -69,8 +70,9 @@ struct TrezorConnectProgram {
     QString socketPath = dir.filePath(QStringLiteral("incoming_links.socket"));
     reactive::ManualScheduler clock;
     test::FakeTrezorConnectService trezorConnect{socketPath};
-    std::shared_ptr<trezorconnect::TrezorConnectClient> client = std::make_shared<trezorconnect::TrezorConnectClient>(
-        trezorconnect::TrezorConnectSettings{}, trezorConnect.opener(), &clock);
+    std::shared_ptr<trezorconnect::TrezorConnectClient> client =
+        std::make_shared<trezorconnect::TrezorConnectClient>(trezorconnect::TrezorConnectSettings{},
+                                                             trezorConnect.opener(), &clock);
     channels::LocalMessenger messenger;
     shell::LinkReceiver receiver{&messenger};
     IncomingLinkDispatcher dispatcher{client};
@@ -104,7 +106,8 @@ protected:
     // A segwit address of the node's chain written as the wallet's network writes it, and back.
     static QString onWallet(const QString& nodeAddress) {
         const auto decoded = qvcommon::segwitAddressDecode("rltc", nodeAddress.toStdString());
-        return QString::fromStdString(qvcommon::segwitAddressEncode("bc", decoded.witnessVersion, decoded.program));
+        return QString::fromStdString(
+            qvcommon::segwitAddressEncode("bc", decoded.witnessVersion, decoded.program));
     }
     static QString onNode(const qvcommon::Bytes& program) {
         return QString::fromStdString(qvcommon::segwitAddressEncode("rltc", 0, program));
@@ -152,11 +155,11 @@ TEST_F(HardwareRestorePaymentTest, ABitcoinWalletRestoredFromALedgerAccountPaysA
     options.central = std::make_shared<qvfakeble::FakeBleCentral>(clock);
     options.bitcoin = bitcoin();
     const auto ledger = std::make_shared<LedgerViewModel>(std::move(options));
-    ASSERT_TRUE(runTask(
-        ledger->connectDevice(std::make_shared<LedgerHardwareWalletDevice>(device->record()), WalletType::bitcoin)));
+    ASSERT_TRUE(runTask(ledger->connectDevice(std::make_shared<LedgerHardwareWalletDevice>(device->record()),
+                                              WalletType::bitcoin)));
 
-    const auto vm = std::make_shared<WalletHardwareRestoreViewModel>(WalletType::bitcoin, ledger, appStore,
-                                                                     creationService(WalletType::bitcoin), seedSettings());
+    const auto vm = std::make_shared<WalletHardwareRestoreViewModel>(
+        WalletType::bitcoin, ledger, appStore, creationService(WalletType::bitcoin), seedSettings());
     for (int page = 0; page < 2; ++page) {
         reactive::runInAction([&] { vm->isLoadingMoreAccounts.set(true); });
         runTask(vm->getNextAvailableAccounts());
@@ -166,7 +169,7 @@ TEST_F(HardwareRestorePaymentTest, ABitcoinWalletRestoredFromALedgerAccountPaysA
         const HardwareAccountData& account = vm->availableAccounts.at(i);
         const std::string path = "m/84'/0'/" + std::to_string(i) + "'";
         EXPECT_EQ(account.derivationPath, path);
-            EXPECT_EQ(account.address, qvcommon::segwitAddressEncode("bc", 0, firstProgramOf(path)));
+        EXPECT_EQ(account.address, qvcommon::segwitAddressEncode("bc", 0, firstProgramOf(path)));
     }
 
     // The node pays the first receive address of the first account before the wallet exists.
@@ -188,14 +191,17 @@ TEST_F(HardwareRestorePaymentTest, ABitcoinWalletRestoredFromALedgerAccountPaysA
 
     // The device signs what the wallet builds.
     runTask(ledger->initWallet(wallet));
-    runTask(wallet->connectToNode(std::make_shared<Node>(test::loopbackNode(electrum.port(), WalletType::bitcoin))));
+    runTask(wallet->connectToNode(
+        std::make_shared<Node>(test::loopbackNode(electrum.port(), WalletType::bitcoin))));
     ASSERT_NO_FATAL_FAILURE(settle(wallet, 50000000));
 
-    const QString payee = node->rpc(QStringLiteral("getnewaddress"), QJsonArray{QString(), QStringLiteral("bech32")},
-                                    QStringLiteral("fixture"))
-                              .toString();
+    const QString payee =
+        node->rpc(QStringLiteral("getnewaddress"), QJsonArray{QString(), QStringLiteral("bech32")},
+                  QStringLiteral("fixture"))
+            .toString();
     auto credentials = std::make_shared<BitcoinTransactionCredentials>();
-    credentials->outputs = {OutputInfo{Money(20000000, wallet->currency()), onWallet(payee), {}, false, false, {}, {}}};
+    credentials->outputs = {
+        OutputInfo{Money(20000000, wallet->currency()), onWallet(payee), {}, false, false, {}, {}}};
     credentials->priority = &BitcoinTransactionPriority::custom();
     credentials->feeRate = 3;
     std::shared_ptr<PendingTransaction> pending;
@@ -217,10 +223,10 @@ TEST_F(HardwareRestorePaymentTest, ABitcoinWalletRestoredFromALedgerAccountPaysA
     node->mine(1);
     EXPECT_EQ(confirmations(pending->id()), 1);
     EXPECT_DOUBLE_EQ(
-        node->rpc(QStringLiteral("getreceivedbyaddress"), QJsonArray{payee, 1}, QStringLiteral("fixture")).toDouble(),
+        node->rpc(QStringLiteral("getreceivedbyaddress"), QJsonArray{payee, 1}, QStringLiteral("fixture"))
+            .toDouble(),
         0.2);
 }
-
 
 // The device of the Trezor Connect fake: the keys of the test phrase.
 qvcommon::bip32::ExtendedKey trezorRoot() {
@@ -244,7 +250,8 @@ TEST_F(HardwareRestorePaymentTest, ALitecoinWalletRestoredThroughTrezorConnectPa
     TrezorConnectProgram program;
     // Trezor Connect answers account keys from the device's keys, and has the node sign a transaction
     // with them (the device's part; our signing code takes no part in it).
-    program.trezorConnect.answer = [&](const test::FakeTrezorConnectService::Opened& link) -> std::optional<QByteArray> {
+    program.trezorConnect.answer =
+        [&](const test::FakeTrezorConnectService::Opened& link) -> std::optional<QByteArray> {
         if (link.method == QStringLiteral("getPublicKey")) {
             QJsonArray keys;
             for (const QJsonValue& request : link.params[QStringLiteral("bundle")].toArray()) {
@@ -254,14 +261,15 @@ TEST_F(HardwareRestorePaymentTest, ALitecoinWalletRestoredThroughTrezorConnectPa
                 const qvcommon::BIPPath parsed = qvcommon::BIPPath::fromString(path);
                 for (std::uint32_t level : parsed.path())
                     levels.append(static_cast<qint64>(level));
-                keys.append(QJsonObject{{"path", levels},
-                                        {"serializedPath", QString::fromStdString(path)},
-                                        {"xpub", QString::fromStdString(account.neutered().toXpub(btc::kLitecoinXpubVersion))},
-                                        {"chainCode", "00"},
-                                        {"childNum", levels.last().toInteger()},
-                                        {"publicKey", "02"},
-                                        {"fingerprint", 0},
-                                        {"depth", levels.size()}});
+                keys.append(QJsonObject{
+                    {"path", levels},
+                    {"serializedPath", QString::fromStdString(path)},
+                    {"xpub", QString::fromStdString(account.neutered().toXpub(btc::kLitecoinXpubVersion))},
+                    {"chainCode", "00"},
+                    {"childNum", levels.last().toInteger()},
+                    {"publicKey", "02"},
+                    {"fingerprint", 0},
+                    {"depth", levels.size()}});
             }
             return test::FakeTrezorConnectService::success(keys);
         }
@@ -274,10 +282,11 @@ TEST_F(HardwareRestorePaymentTest, ALitecoinWalletRestoredThroughTrezorConnectPa
             inputs.append(QJsonObject{{"txid", txid}, {"vout", index}});
             keys.append(wifAt(in[QStringLiteral("address_n")].toArray()));
             const QJsonObject spent = node->rpc(QStringLiteral("gettxout"), {txid, index}).toObject();
-            previous.append(QJsonObject{{"txid", txid},
-                                        {"vout", index},
-                                        {"scriptPubKey", spent[QStringLiteral("scriptPubKey")][QStringLiteral("hex")]},
-                                        {"amount", spent[QStringLiteral("value")]}});
+            previous.append(
+                QJsonObject{{"txid", txid},
+                            {"vout", index},
+                            {"scriptPubKey", spent[QStringLiteral("scriptPubKey")][QStringLiteral("hex")]},
+                            {"amount", spent[QStringLiteral("value")]}});
         }
         QJsonArray outputs;
         for (const QJsonValue& out : link.params[QStringLiteral("outputs")].toArray()) {
@@ -300,7 +309,8 @@ TEST_F(HardwareRestorePaymentTest, ALitecoinWalletRestoredThroughTrezorConnectPa
             const double satoshis = amount.isString() ? amount.toString().toDouble() : amount.toDouble();
             outputs.append(QJsonObject{{address, satoshis / 1e8}});
         }
-        const QString unsignedTx = node->rpc(QStringLiteral("createrawtransaction"), {inputs, outputs}).toString();
+        const QString unsignedTx =
+            node->rpc(QStringLiteral("createrawtransaction"), {inputs, outputs}).toString();
         const QJsonObject signedTx =
             node->rpc(QStringLiteral("signrawtransactionwithkey"), {unsignedTx, keys, previous}).toObject();
         if (!signedTx[QStringLiteral("complete")].toBool())
@@ -320,18 +330,20 @@ TEST_F(HardwareRestorePaymentTest, ALitecoinWalletRestoredThroughTrezorConnectPa
     options.bitcoin = bitcoin();
     const auto trezor = std::make_shared<TrezorConnectViewModel>(std::move(options));
 
-    const auto vm = std::make_shared<WalletHardwareRestoreViewModel>(WalletType::litecoin, trezor, appStore,
-                                                                     creationService(WalletType::litecoin), seedSettings());
+    const auto vm = std::make_shared<WalletHardwareRestoreViewModel>(
+        WalletType::litecoin, trezor, appStore, creationService(WalletType::litecoin), seedSettings());
     reactive::runInAction([&] { vm->isLoadingMoreAccounts.set(true); });
     runTask(vm->getNextAvailableAccounts());
     ASSERT_EQ(vm->availableAccounts.size(), 5u) << vm->error.get().value_or(QString()).toStdString();
     const HardwareAccountData chosen = vm->availableAccounts.at(0);
     EXPECT_EQ(chosen.derivationPath, "m/84'/2'/0'");
-    const auto first = qvcommon::hash160(trezorRoot().derivePath(chosen.derivationPath).derive(0).derive(0).publicKey());
+    const auto first =
+        qvcommon::hash160(trezorRoot().derivePath(chosen.derivationPath).derive(0).derive(0).publicKey());
     const qvcommon::Bytes firstProgram(first.begin(), first.end());
     EXPECT_EQ(chosen.address, qvcommon::segwitAddressEncode("ltc", 0, firstProgram));
 
-    node->rpc(QStringLiteral("sendtoaddress"), QJsonArray{onNode(firstProgram), 0.5}, QStringLiteral("fixture"));
+    node->rpc(QStringLiteral("sendtoaddress"), QJsonArray{onNode(firstProgram), 0.5},
+              QStringLiteral("fixture"));
     node->mine(1);
     reactive::runInAction([&] {
         vm->name.set(QStringLiteral("Through Trezor Connect"));
@@ -345,23 +357,31 @@ TEST_F(HardwareRestorePaymentTest, ALitecoinWalletRestoredThroughTrezorConnectPa
     EXPECT_EQ(wallet->walletAddresses().address().toStdString(), chosen.address);
 
     runTask(trezor->initWallet(wallet));
-    runTask(wallet->connectToNode(std::make_shared<Node>(test::loopbackNode(electrum.port(), WalletType::litecoin))));
+    runTask(wallet->connectToNode(
+        std::make_shared<Node>(test::loopbackNode(electrum.port(), WalletType::litecoin))));
     ASSERT_NO_FATAL_FAILURE(settle(wallet, 50000000));
 
-    const QString payee = node->rpc(QStringLiteral("getnewaddress"), QJsonArray{QString(), QStringLiteral("bech32")},
-                                    QStringLiteral("fixture"))
-                              .toString();
+    const QString payee =
+        node->rpc(QStringLiteral("getnewaddress"), QJsonArray{QString(), QStringLiteral("bech32")},
+                  QStringLiteral("fixture"))
+            .toString();
     const auto decoded = qvcommon::segwitAddressDecode("rltc", payee.toStdString());
     auto credentials = std::make_shared<BitcoinTransactionCredentials>();
-    credentials->outputs = {OutputInfo{Money(20000000, wallet->currency()),
-                                       QString::fromStdString(qvcommon::segwitAddressEncode("ltc", 0, decoded.program)),
-                                       {}, false, false, {}, {}}};
+    credentials->outputs = {
+        OutputInfo{Money(20000000, wallet->currency()),
+                   QString::fromStdString(qvcommon::segwitAddressEncode("ltc", 0, decoded.program)),
+                   {},
+                   false,
+                   false,
+                   {},
+                   {}}};
     credentials->priority = &BitcoinTransactionPriority::custom();
     credentials->feeRate = 3;
     const std::shared_ptr<PendingTransaction> pending = runTask(wallet->createTransaction(credentials));
     ASSERT_TRUE(pending);
     runTask(pending->commit());
-    EXPECT_TRUE(program.trezorConnect.problems.isEmpty()) << program.trezorConnect.problems.join(u'\n').toStdString();
+    EXPECT_TRUE(program.trezorConnect.problems.isEmpty())
+        << program.trezorConnect.problems.join(u'\n').toStdString();
     ASSERT_FALSE(program.trezorConnect.opened.empty());
     EXPECT_EQ(program.trezorConnect.opened.back().method, QStringLiteral("signTransaction"));
 
@@ -370,7 +390,8 @@ TEST_F(HardwareRestorePaymentTest, ALitecoinWalletRestoredThroughTrezorConnectPa
     node->mine(1);
     EXPECT_EQ(confirmations(pending->id()), 1);
     EXPECT_DOUBLE_EQ(
-        node->rpc(QStringLiteral("getreceivedbyaddress"), QJsonArray{payee, 1}, QStringLiteral("fixture")).toDouble(),
+        node->rpc(QStringLiteral("getreceivedbyaddress"), QJsonArray{payee, 1}, QStringLiteral("fixture"))
+            .toDouble(),
         0.2);
 }
 

@@ -28,8 +28,8 @@
 #include <qvcommon/hash.h>
 #include <qvreactive/scheduler.h>
 #include <run_task.h>
-#include <stub_wallet.h>
 #include <securestore/memory_secure_store.h>
+#include <stub_wallet.h>
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,8 @@ namespace {
 using test::runTask;
 
 // The real Bitcoin and EVM proxies, the Monero one a double; before anything reads the globals.
-const bool kProxies = (registerBitcoinFamilyProxies(), registerEvmProxy(), test::registerProxyDoubles({WalletType::monero}), true);
+const bool kProxies = (registerBitcoinFamilyProxies(), registerEvmProxy(),
+                       test::registerProxyDoubles({WalletType::monero}), true);
 
 const QString kLedgerConnectionError = QStringLiteral("Failed to connect to your Ledger. Please try again.");
 
@@ -100,16 +101,16 @@ protected:
         options.bitcoin = bitcoin();
         options.monero = monero();
         ledger = std::make_shared<LedgerViewModel>(std::move(options));
-        ASSERT_TRUE(runTask(
-            ledger->connectDevice(std::make_shared<LedgerHardwareWalletDevice>(device->record()), WalletType::bitcoin)));
+        ASSERT_TRUE(runTask(ledger->connectDevice(
+            std::make_shared<LedgerHardwareWalletDevice>(device->record()), WalletType::bitcoin)));
     }
 
     WalletServiceFactory services() override {
         return [engine = engine](WalletType type) { return engine->service(type); };
     }
 
-    std::shared_ptr<WalletHardwareRestoreViewModel> restore(WalletType type,
-                                                            std::shared_ptr<HardwareWalletViewModel> hardware) {
+    std::shared_ptr<WalletHardwareRestoreViewModel>
+    restore(WalletType type, std::shared_ptr<HardwareWalletViewModel> hardware) {
         return std::make_shared<WalletHardwareRestoreViewModel>(type, std::move(hardware), appStore,
                                                                 creationService(type), seedSettings());
     }
@@ -156,7 +157,8 @@ TEST_F(WalletHardwareRestoreTest, LedgerBitcoinAccountsComeFiveAtATimeAsOurOwnDe
             EXPECT_EQ(account.accountIndex, i);
             EXPECT_EQ(account.derivationPath, path);
             EXPECT_EQ(account.address, firstAddressOf(path));
-            EXPECT_EQ(account.xpub, deviceRoot().derivePath(path).neutered().toXpub(qvcommon::bip32::kXpubVersion));
+            EXPECT_EQ(account.xpub,
+                      deviceRoot().derivePath(path).neutered().toXpub(qvcommon::bip32::kXpubVersion));
         }
     }
     EXPECT_EQ(vm->nextAccountIndex(), 10);
@@ -181,7 +183,8 @@ TEST_F(WalletHardwareRestoreTest, AFailedPageKeepsItsPlaceAndShowsTheDevicesMess
         std::shared_ptr<ScriptedDevice> scripted;
         if (row.scripted)
             scripted = std::make_shared<ScriptedDevice>(*row.scripted);
-        const auto vm = row.scripted ? restore(WalletType::ethereum, scripted) : restore(WalletType::bitcoin, ledger);
+        const auto vm =
+            row.scripted ? restore(WalletType::ethereum, scripted) : restore(WalletType::bitcoin, ledger);
         loadPage(*vm);
         ASSERT_EQ(vm->nextAccountIndex(), 5);
 
@@ -228,7 +231,12 @@ TEST_F(WalletHardwareRestoreTest, CredentialsPerWalletTypeCarryTheDeviceKind) {
         std::optional<QString> failure; // the creation's failure text; unset: it succeeds
     };
     const Row rows[] = {
-        {"Monero at a height", WalletType::monero, std::nullopt, {{QStringLiteral("height"), 100}}, false, {}},
+        {"Monero at a height",
+         WalletType::monero,
+         std::nullopt,
+         {{QStringLiteral("height"), 100}},
+         false,
+         {}},
         {"Monero from the start", WalletType::monero, std::nullopt, {}, false, {}},
         {"Monero on a Trezor with a passphrase",
          WalletType::monero,
@@ -236,16 +244,32 @@ TEST_F(WalletHardwareRestoreTest, CredentialsPerWalletTypeCarryTheDeviceKind) {
          {{QStringLiteral("height"), 7}, {QStringLiteral("passphrase"), QStringLiteral("on the side")}},
          false,
          {}},
-        {"Monero height that is no integer", WalletType::monero, std::nullopt,
-         {{QStringLiteral("height"), QStringLiteral("100")}}, false, {}},
+        {"Monero height that is no integer",
+         WalletType::monero,
+         std::nullopt,
+         {{QStringLiteral("height"), QStringLiteral("100")}},
+         false,
+         {}},
         {"Bitcoin account", WalletType::bitcoin, std::nullopt, {}, true, {}},
         {"Litecoin account on a BitBox", WalletType::litecoin, HardwareWalletType::bitbox, {}, true, {}},
         {"Polygon account on a BitBox", WalletType::polygon, HardwareWalletType::bitbox, {}, true, {}},
-        {"Bitcoin without an account", WalletType::bitcoin, std::nullopt, {}, false,
+        {"Bitcoin without an account",
+         WalletType::bitcoin,
+         std::nullopt,
+         {},
+         false,
          QStringLiteral("Choose one of the device's accounts first")},
-        {"Ethereum without an account", WalletType::ethereum, HardwareWalletType::bitbox, {}, false,
+        {"Ethereum without an account",
+         WalletType::ethereum,
+         HardwareWalletType::bitbox,
+         {},
+         false,
          QStringLiteral("Choose one of the device's accounts first")},
-        {"Solana", WalletType::solana, HardwareWalletType::trezor, {}, true,
+        {"Solana",
+         WalletType::solana,
+         HardwareWalletType::trezor,
+         {},
+         true,
          QStringLiteral("Unexpected type: WalletType.solana")},
     };
     int made = 0;
@@ -282,8 +306,9 @@ TEST_F(WalletHardwareRestoreTest, CredentialsPerWalletTypeCarryTheDeviceKind) {
             const auto height = row.options.value(QStringLiteral("height"));
             EXPECT_EQ(monero->height, std::any_cast<int>(&height) ? std::any_cast<int>(height) : 0);
             const auto passphrase = row.options.value(QStringLiteral("passphrase"));
-            EXPECT_EQ(monero->passphrase,
-                      passphrase.has_value() ? std::optional<QString>(std::any_cast<QString>(passphrase)) : std::nullopt);
+            EXPECT_EQ(monero->passphrase, passphrase.has_value()
+                                              ? std::optional<QString>(std::any_cast<QString>(passphrase))
+                                              : std::nullopt);
             // The service the device view model hands out for Monero.
             ASSERT_TRUE(monero->hardwareWalletService);
             if (row.scripted) {
@@ -295,7 +320,8 @@ TEST_F(WalletHardwareRestoreTest, CredentialsPerWalletTypeCarryTheDeviceKind) {
             ASSERT_TRUE(family);
             EXPECT_EQ(family->hwAccountData, chosen);
         } else {
-            const auto evmCredentials = std::dynamic_pointer_cast<evmchain::EVMChainRestoreWalletFromHardware>(credentials);
+            const auto evmCredentials =
+                std::dynamic_pointer_cast<evmchain::EVMChainRestoreWalletFromHardware>(credentials);
             ASSERT_TRUE(evmCredentials);
             EXPECT_EQ(evmCredentials->hwAccountData, chosen);
         }
@@ -311,8 +337,9 @@ TEST_F(WalletHardwareRestoreTest, OnlyATrezorOffersAPassphrase) {
 
 TEST_F(WalletHardwareRestoreTest, ATrezorSessionIsBoundToARestoredBitcoinWalletOnly) {
     const auto trezor = trezorViewModel();
-    const auto other = std::make_shared<test::StubWallet>(test::walletInfoFor(QStringLiteral("Other"), WalletType::bitcoin),
-                                                          nullptr, WalletType::bitcoin, HardwareWalletType::trezor);
+    const auto other =
+        std::make_shared<test::StubWallet>(test::walletInfoFor(QStringLiteral("Other"), WalletType::bitcoin),
+                                           nullptr, WalletType::bitcoin, HardwareWalletType::trezor);
     const HardwareAccountData account{"ltc1qfirst", 0, "m/84'/2'/0'", "xpub-ltc"};
 
     const auto litecoin = restore(WalletType::litecoin, trezor);

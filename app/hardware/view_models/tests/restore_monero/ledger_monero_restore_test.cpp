@@ -54,12 +54,12 @@ TEST_F(LedgerMoneroRestoreTest, ALedgerMoneroRestoreEndsInTheLibrarysError) {
     options.central = std::make_shared<qvfakeble::FakeBleCentral>(clock);
     options.monero = monero();
     const auto ledger = std::make_shared<LedgerViewModel>(std::move(options));
-    ASSERT_TRUE(runTask(
-        ledger->connectDevice(std::make_shared<LedgerHardwareWalletDevice>(device->record()), WalletType::monero)));
+    ASSERT_TRUE(runTask(ledger->connectDevice(std::make_shared<LedgerHardwareWalletDevice>(device->record()),
+                                              WalletType::monero)));
 
     const QString name = QStringLiteral("Ledger XMR");
-    const auto vm = std::make_shared<WalletHardwareRestoreViewModel>(WalletType::monero, ledger, appStore,
-                                                                     creationService(WalletType::monero), seedSettings());
+    const auto vm = std::make_shared<WalletHardwareRestoreViewModel>(
+        WalletType::monero, ledger, appStore, creationService(WalletType::monero), seedSettings());
     reactive::runInAction([&] { vm->name.set(name); });
     runTask(vm->create(HardwareRestoreOptions{{QStringLiteral("height"), 100}}));
 
