@@ -43,7 +43,6 @@ const std::vector<RouteToCome>& routesToCome() {
         {QStringLiteral("/silent_payments_settings"), QStringLiteral("[b7-22]"), {WalletType::bitcoin}},
         // Nodes and connections.
         {QStringLiteral("/connection_sync_page"), QStringLiteral("[b7-21]"), {}},
-        {QStringLiteral("/manage_nodes"), QStringLiteral("[b7-21]"), {}},
     };
     return routes;
 }

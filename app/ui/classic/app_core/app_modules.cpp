@@ -13,6 +13,7 @@
 #include "ui/classic/rescan/rescan_routes.h"
 #include "ui/classic/restore/restore_routes.h"
 #include "ui/classic/seed/seed_routes.h"
+#include "ui/classic/settings/nodes/node_pages_module.h"
 #include "ui/classic/settings/settings_pages_module.h"
 #include "ui/classic/wallet_keys/wallet_keys_routes.h"
 #include "ui/classic/wallet_list/wallet_list_routes.h"
@@ -114,6 +115,7 @@ const WindowModule kWindowModules[] = {
     {nullptr, authRoutes},
     {backup::backupModule, backupRoutes},
     {settingsPagesModule, nullptr},
+    {nodePagesModule, nodePagesRoutes},
     {nullptr, newWalletRoutes},
     {nullptr, corvaneRoutes},
     {nullptr, walletGroupRoutes},
