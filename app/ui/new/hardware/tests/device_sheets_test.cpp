@@ -1,11 +1,13 @@
 // The Trezor pairing sheet over a pairing state it follows (the confirm arrow, the contents, success and
 // exit), the options screen's settings, and the key-image resync page with and without a connected device.
 #include "ui/new/hardware/connection_error_widget.h"
+#include "ui/new/hardware/passphrase_input_modal.h"
 #include "ui/new/hardware/pin_entry_widget.h"
 #include "ui/new/hardware/proceed_on_device_sheet.h"
 #include "ui/new/hardware/sync_key_images_sheet.h"
 
 #include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/list_sections.h"
 #include "ui/new/kit/new_primary_button.h"
 
@@ -14,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QPointer>
 #include <QPushButton>
@@ -189,14 +192,23 @@ TEST_F(DeviceSheetsTest, TheOptionsScreenHandsOverWhatItsTogglesSay) {
     for (const auto& row : table) {
         std::vector<TrezorDeviceSettings> sent;
         WalletOptionsScreen screen(QStringLiteral("assets/new-ui/hardware_wallets/device_trezor_safe_7.svg"),
-                                   [&](const TrezorDeviceSettings& s) { sent.push_back(s); }, row.canAutoconnect);
+                                   [&](const TrezorDeviceSettings& s) { sent.push_back(s); }, row.canAutoconnect,
+                                   window.centralWidget());
         screen.resize(400, 700);
         screen.show();
         EXPECT_EQ(screen.list()->row(QStringLiteral("autoconnect")) != nullptr, row.canAutoconnect);
         for (const char* tap : row.taps) {
             if (QByteArray(tap) == "type") {
-                ASSERT_TRUE(screen.list()->row(QStringLiteral("passphrase on app")));
-                screen.passphrase()->setText(QStringLiteral("secret words"));
+                // The row opens the passphrase entry over the screen's controller.
+                auto* onApp = screen.list()->row(QStringLiteral("passphrase on app"));
+                ASSERT_TRUE(onApp);
+                QTest::mouseClick(onApp, Qt::LeftButton);
+                QPointer<MoneroHardwareWalletPassphraseInputModal> modal;
+                ASSERT_TRUE(waitUntil([&] { return (modal = window.findChild<MoneroHardwareWalletPassphraseInputModal*>()); }));
+                QTest::keyClicks(modal->field()->lineEdit(), QStringLiteral("secret words"));
+                QTest::mouseClick(modal->findChild<NewPrimaryButton*>(QStringLiteral("passphrase_input_next")), Qt::LeftButton);
+                ASSERT_TRUE(waitUntil([&] { return !modal || !modal->isVisible(); }));
+                delete modal.data();
                 continue;
             }
             auto* toggleRow = qobject_cast<kit::ListItemToggleWidget*>(screen.list()->row(QString::fromLatin1(tap)));
