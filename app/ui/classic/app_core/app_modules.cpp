@@ -114,7 +114,7 @@ const WindowModule kWindowModules[] = {
     {authModule, nullptr},
     {nullptr, authRoutes},
     {backup::backupModule, backupRoutes},
-    {settingsPagesModule, nullptr},
+    {settingsPagesModule, settingsPageRoutes},
     {nodePagesModule, nodePagesRoutes},
     {nullptr, newWalletRoutes},
     {nullptr, corvaneRoutes},
