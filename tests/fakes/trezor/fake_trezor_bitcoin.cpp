@@ -15,6 +15,7 @@ namespace pb = hw::trezor::messages::bitcoin;
 namespace {
 
 constexpr std::uint16_t kSignTx = 15, kTxRequest = 21, kTxAck = 22;
+constexpr std::uint16_t kGetPublicKey = 11, kPublicKey = 12;
 
 // A refusal with Failure 3 (data error) unless another code is given.
 struct Refused : std::runtime_error {
@@ -225,6 +226,25 @@ Reply FakeTrezorBitcoin::refuse(int code, const std::string& message) {
 }
 
 std::optional<Reply> FakeTrezorBitcoin::answer(std::uint16_t type, const Bytes& body) {
+    if (type == kGetPublicKey && m_publicNodeOfPath) {
+        pb::GetPublicKey request;
+        if (!request.ParsePartialFromArray(body.data(), static_cast<int>(body.size())))
+            return refuse(3, "Malformed GetPublicKey");
+        if (request.coin_name() != "Bitcoin")
+            return refuse(3, "Unsupported coin " + request.coin_name());
+        const std::vector<std::uint32_t> path(request.address_n().begin(), request.address_n().end());
+        const FakePublicNode node = m_publicNodeOfPath(path);
+        pb::PublicKey key;
+        key.mutable_node()->set_depth(node.depth);
+        key.mutable_node()->set_fingerprint(node.parentFingerprint);
+        key.mutable_node()->set_child_num(node.childNumber);
+        key.mutable_node()->set_chain_code(textOf(node.chainCode));
+        key.mutable_node()->set_public_key(textOf(node.publicKey));
+        key.set_xpub(node.xpub);
+        key.set_root_fingerprint(node.rootFingerprint);
+        const std::string encoded = key.SerializePartialAsString();
+        return Reply{kPublicKey, bytesOf(encoded)};
+    }
     if (type == kSignTx) {
         pb::SignTx signTx;
         if (!signTx.ParsePartialFromArray(body.data(), static_cast<int>(body.size())))

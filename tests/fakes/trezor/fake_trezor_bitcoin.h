@@ -5,7 +5,8 @@
 // output; it builds the unsigned transaction and a PSBT, has the test's signer (litecoind's wallet
 // holding the test seed) sign it, and streams the signed transaction back as serialized chunks with
 // each input's signature, asking for inputs and outputs again and refusing any that changed.
-// It refuses (Failure 3) a coin other than "Bitcoin", an input that is not SPENDWITNESS, whose amount
+// It answers `GetPublicKey` of a Bitcoin path with the test seed's extended key there, when the test
+// gives it those keys. It refuses (Failure 3) a coin other than "Bitcoin", an input that is not SPENDWITNESS, whose amount
 // differs from the output it spends or whose path does not lead to that output's script, an output
 // with both or neither of address and path or with an address it cannot read, outputs worth more than
 // the inputs (Failure 10), and an acknowledgement of another kind than the one asked for.
@@ -19,6 +20,17 @@
 #include <vector>
 
 namespace qvfaketrezor {
+
+// An account's extended public key as `GetPublicKey` answers it.
+struct FakePublicNode {
+    std::uint32_t depth = 0;
+    std::uint32_t parentFingerprint = 0;
+    std::uint32_t childNumber = 0;
+    Bytes chainCode;
+    Bytes publicKey;
+    std::string xpub;
+    std::uint32_t rootFingerprint = 0;
+};
 
 struct FakeBitcoinKeys {
     // The P2WPKH output script of the test seed's key at a path.
@@ -40,6 +52,10 @@ public:
     explicit FakeTrezorBitcoin(FakeBitcoinKeys keys) : m_keys(std::move(keys)) {}
 
     std::optional<Reply> answer(std::uint16_t type, const Bytes& body) override;
+    // The test seed's extended public key at a path, for `GetPublicKey`. Unset: that is not answered.
+    void setPublicNodes(std::function<FakePublicNode(const std::vector<std::uint32_t>& path)> nodeOfPath) {
+        m_publicNodeOfPath = std::move(nodeOfPath);
+    }
 
     FakeBitcoinScript script;
     // Why the last run was refused, in the device's words; empty while none was.
@@ -85,6 +101,7 @@ private:
     void finishPhaseOne();
 
     FakeBitcoinKeys m_keys;
+    std::function<FakePublicNode(const std::vector<std::uint32_t>& path)> m_publicNodeOfPath;
     bool m_running = false;
     bool m_cancel = false;
     std::optional<std::uint32_t> m_withhold;
