@@ -13,6 +13,7 @@
 #include "settings/other_settings_view_model.h"
 #include "settings/privacy_settings_view_model.h"
 #include "ui/classic/settings/display_settings_page.h"
+#include "ui/classic/settings/feature_settings_pages.h"
 #include "ui/classic/settings/other_settings_page.h"
 #include "ui/classic/settings/privacy_page.h"
 #include "ui/classic/settings/security_backup_page.h"
@@ -108,13 +109,16 @@ std::vector<RouteEntry> settingsPageRoutes() {
         return handleRouteWithPlatformAwareness(
             [vm, auth](QWidget* parent) { return new SecurityBackupPage(vm, auth, parent); });
     };
-    return {
+    std::vector<RouteEntry> routes{
         {QStringLiteral("/privacy_page"), K::standard, F::none, privacy},
         {QStringLiteral("/display_settings_page"), K::standard, F::none, display},
         {QStringLiteral("/other_settings_page"), K::standard, F::none, other},
         {QStringLiteral("/security_and_backup_page"), K::standard, F::none, security},
         {QStringLiteral("/security_and_backup_duress_pin"), K::standard, F::none, security},
     };
+    for (RouteEntry& entry : featureSettingsRoutes())
+        routes.push_back(std::move(entry));
+    return routes;
 }
 
 } // namespace qv

@@ -11,7 +11,8 @@ namespace qv {
 
 AppModule settingsPagesModule();
 // "/privacy_page", "/display_settings_page", "/other_settings_page", "/security_and_backup_page" and
-// "/security_and_backup_duress_pin", each over the current wallet where it needs one.
+// "/security_and_backup_duress_pin", each over the current wallet where it needs one; and the MWEB and
+// silent-payment settings and log pages.
 std::vector<RouteEntry> settingsPageRoutes();
 
 } // namespace qv
