@@ -123,7 +123,8 @@ private:
 };
 
 QWidget* pastelleIcon(QWidget* parent) {
-    QWidget* icon = assetIcon(QStringLiteral("assets/images/pastelle.svg"), 28, QColor(), parent);
+    // Tinted, so that the dark mark stays visible on a dark card.
+    QWidget* icon = assetIcon(QStringLiteral("assets/images/pastelle.svg"), 28, themeColor(kit::ColorRole::onSurface), parent);
     icon->setObjectName(QStringLiteral("qr_format_pastelle_icon"));
     return icon;
 }
@@ -216,11 +217,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        const QImage* image = m_owner->currentImage();
-        if (!image)
-            return;
         QPainter p(this);
-        p.drawImage(QPoint((width() - image->width()) / 2, (height() - image->height()) / 2), *image);
+        m_owner->paintCurrentFrame(p, rect());
     }
 
 private:
@@ -287,6 +285,14 @@ const QImage* URQR::currentImage() const {
     if (m_images.empty())
         return nullptr;
     return &m_images[static_cast<std::size_t>(m_counter % m_images.size())];
+}
+
+void URQR::paintCurrentFrame(QPainter& painter, const QRect& box) const {
+    const QImage* image = currentImage();
+    if (!image)
+        return;
+    painter.drawImage(QPoint(box.x() + (box.width() - image->width()) / 2, box.y() + (box.height() - image->height()) / 2),
+                      *image);
 }
 
 void URQR::tick() {

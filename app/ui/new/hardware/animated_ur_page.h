@@ -23,6 +23,7 @@
 #include <vector>
 
 class QLabel;
+class QPainter;
 
 namespace qv::newui {
 
@@ -80,6 +81,8 @@ public:
 
     // One tick: the next frame (as the timer does).
     void tick();
+    // Paints the current frame's image centred in the box, as the code area draws itself.
+    void paintCurrentFrame(QPainter& painter, const QRect& box) const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
