@@ -36,7 +36,6 @@ namespace qv::test {
 const std::vector<RouteToCome>& routesToCome() {
     static const std::vector<RouteToCome> routes{
         // The settings pages.
-        {QStringLiteral("/silent_payments_settings"), QStringLiteral("[b7-22]"), {WalletType::bitcoin}},
         // Nodes and connections.
         {QStringLiteral("/connection_sync_page"), QStringLiteral("[b7-21]"), {}},
     };
