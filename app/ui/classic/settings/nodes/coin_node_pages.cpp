@@ -79,7 +79,7 @@ MwebNodePage::MwebNodePage(std::shared_ptr<MwebSettingsViewModel> viewModel, QWi
     m_sections = new kit::NewListSections({{QString(), {row}}}, {{m_rowKey, m_controller}});
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(18, 12, 18, 18);
+    column->setContentsMargins(0, 12, 0, 18); // the frame pads the sides
     column->addWidget(m_sections);
     column->addStretch();
 

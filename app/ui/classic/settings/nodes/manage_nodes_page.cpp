@@ -165,7 +165,7 @@ ManageNodesPage::ManageNodesPage(std::shared_ptr<NodeListViewModel> viewModel, b
 
     auto* body = new QWidget;
     auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(18, 12, 18, 18);
+    bodyLayout->setContentsMargins(0, 12, 0, 18); // the frame pads the sides
     auto* box = new RoundedBox(body);
     auto* boxLayout = new QVBoxLayout(box);
     boxLayout->setContentsMargins(0, 0, 0, 0);
