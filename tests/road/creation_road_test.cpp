@@ -49,6 +49,7 @@
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
 #include "app_road.h"
+#include "road_connection_pages.h"
 #include "electrum/confirmed_payment.h"
 #include "electrum/fake_electrum_server.h"
 #include "price_service/fake_price_service.h"
@@ -601,6 +602,8 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
 
     // ---- every entry of the settings sheet, the action row, the asset and the transaction sheets: the
     // only dead ends are the routes whose pages are still to come, each shown with its way back ----
+    ASSERT_NO_FATAL_FAILURE(test::visitConnectionPages(road, QStringLiteral("bitcoin"),
+                                                       {QStringLiteral("enable_mempool_api")}, false));
     test::expectOnlyRoutesToCome(road, kPin, WalletType::bitcoin);
     EXPECT_TRUE(road.startUpErrors().empty());
 }

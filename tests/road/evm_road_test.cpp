@@ -26,6 +26,7 @@
 #include "wallets/evm/proxy/evm_proxy_registration.h"
 
 #include "app_road.h"
+#include "road_connection_pages.h"
 #include "evm_explorer/ganache_explorer.h"
 #include "evm_fixtures.h"
 #include "evm_token_api/fake_token_api.h"
@@ -351,6 +352,9 @@ TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
 
     // ---- every entry of the settings sheet, the action row, the asset and the transaction sheets: the
     // only dead ends are the routes whose pages are still to come ----
+    ASSERT_NO_FATAL_FAILURE(test::visitConnectionPages(
+        road, QStringLiteral("evm"),
+        {QStringLiteral("can_use_blink_protection"), QStringLiteral("can_use_etherscan")}, false));
     test::expectOnlyRoutesToCome(road, kPin, WalletType::ethereum);
     EXPECT_TRUE(road.startUpErrors().empty());
 }

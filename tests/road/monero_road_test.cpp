@@ -34,6 +34,7 @@
 #include "wallets/monero/proxy/monero_proxy_registration.h"
 
 #include "app_road.h"
+#include "road_connection_pages.h"
 #include "monero_regtest.h"
 #include "road_home_pages.h"
 #include "wait_until.h"
@@ -268,6 +269,7 @@ TEST_F(MoneroRoadTest, APolyseedWalletIsMadeItsWordsVerifiedItSyncsAndShowsItsAd
     EXPECT_EQ(currentWallet()->walletInfo()->name, again);
     EXPECT_EQ(currentWallet()->walletAddresses().primaryAddress(), address);
     road.shoot(QStringLiteral("monero_07_restored_dashboard"));
+    ASSERT_NO_FATAL_FAILURE(test::visitConnectionPages(road, QStringLiteral("monero_08"), {}, true));
 }
 
 TEST_F(MoneroRoadTest, TheWordsOfAMinedWalletRestoredFromAHeightShowItsBalanceAndAddress) {

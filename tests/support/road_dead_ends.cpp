@@ -36,8 +36,6 @@ namespace qv::test {
 const std::vector<RouteToCome>& routesToCome() {
     static const std::vector<RouteToCome> routes{
         // The settings pages.
-        // Nodes and connections.
-        {QStringLiteral("/connection_sync_page"), QStringLiteral("[b7-21]"), {}},
     };
     return routes;
 }

@@ -14,6 +14,7 @@
 #include "ui/classic/restore/restore_routes.h"
 #include "ui/classic/seed/seed_routes.h"
 #include "ui/classic/settings/nodes/node_pages_module.h"
+#include "ui/classic/settings/connection_pages_module.h"
 #include "ui/classic/settings/settings_pages_module.h"
 #include "ui/classic/wallet_keys/wallet_keys_routes.h"
 #include "ui/classic/wallet_list/wallet_list_routes.h"
@@ -115,6 +116,7 @@ const WindowModule kWindowModules[] = {
     {nullptr, authRoutes},
     {backup::backupModule, backupRoutes},
     {settingsPagesModule, settingsPageRoutes},
+    {connectionPagesModule, connectionPageRoutes},
     {nodePagesModule, nodePagesRoutes},
     {nullptr, newWalletRoutes},
     {nullptr, corvaneRoutes},

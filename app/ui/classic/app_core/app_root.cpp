@@ -5,9 +5,11 @@
 #include "app_core/app_reactions.h"
 #include "app_core/deep_link_view_model.h"
 #include "app_core/exception_handler.h"
+#include "app_core/node_switching_service.h"
 #include "app_core/payjoin_hooks.h"
 #include "app_core/scanner/ur_qr_data.h"
 #include "auth/start_tor_view_model.h"
+#include "hardware/view_models/start_up_device_load.h"
 #include "core/enum_text.h"
 #include "core/qova_exception.h"
 #include "core/qt_timer_scheduler.h"
@@ -120,11 +122,10 @@ void setEvmTokenReactions(AppReactionEnvironment& environment) {
     };
 }
 
-QCoro::Task<> openWalletThenDashboard(QPointer<RootNavigator> navigator, std::function<QCoro::Task<>()> load) {
-    if (load) {
-        QCoro::Task<> loading = load();
-        co_await std::move(loading);
-    }
+QCoro::Task<> openWalletThenDashboard(QPointer<RootNavigator> navigator, std::function<QCoro::Task<>()> load,
+                                      std::any device) {
+    QCoro::Task<> loading = loadCurrentWalletWithDevice(std::move(device), std::move(load));
+    co_await std::move(loading);
     if (navigator)
         navigator->replaceAll(QStringLiteral("/dashboard"));
 }
@@ -139,8 +140,8 @@ void openStartUpDeviceConnection(QPointer<RootNavigator> navigator, std::functio
     params.hardwareWalletType = HardwareWalletType::ledger;
     params.allowChangeWallet = true;
     params.isReconnect = true;
-    params.onConnectDevice = [navigator, load](QObject*, std::any) {
-        ExceptionHandler::runGuarded(openWalletThenDashboard(navigator, load));
+    params.onConnectDevice = [navigator, load](QObject*, std::any device) {
+        ExceptionHandler::runGuarded(openWalletThenDashboard(navigator, load, std::move(device)));
     };
     navigator->pushNamedAndRemoveUntil(QStringLiteral("/device/connect"), params,
                                        [](const PageRoute&) { return false; });
@@ -364,6 +365,8 @@ void AppRoot::applicationStateChanged(Qt::ApplicationState state) {
             return;
         m_away = false;
         [[maybe_unused]] auto resumed = m_gate->resumed();
+        if (serviceRegistry().isRegistered<NodeSwitchingService>())
+            ExceptionHandler::runGuarded(serviceRegistry().get<NodeSwitchingService>()->performHealthCheck());
         return;
     }
     if (m_away)
