@@ -257,6 +257,41 @@ TEST_F(NodePagesTest, TheSharedCodeReadsBackAsTheNodesAddressWhichTheImportTurns
     EXPECT_EQ(imported.path, QStringLiteral("/v1/mainnet"));
 }
 
+TEST_F(NodePagesTest, OnlyTheProofOfWorkEditorScansAndABuiltInNodeCanBeSharedNotDeletedOnTheNormalOne) {
+    open(WalletType::nano);
+    Node builtin = storedNode(WalletType::nano, QStringLiteral("pow-builtin.example:443"), {}, true);
+    builtin.isBuiltin = true;
+    builtin.save();
+    struct Row {
+        const char* route;
+        const char* trailing;
+    };
+    for (const Row& row : {Row{"/new_node_list", "Save"}, Row{"/new_pow_node_list", "Scan"}}) {
+        SCOPED_TRACE(row.route);
+        RouteMap args{{QStringLiteral("editingNode"), std::any(builtin)}, {QStringLiteral("isSelected"), std::any(false)}};
+        navigator->pushNamed(QString::fromLatin1(row.route), args);
+        QWidget* page = navigator->currentPage();
+        auto* bar = page->findChild<newui::ModalTopBar*>();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->trailingSlot()->accessibleName(), QString::fromLatin1(row.trailing));
+        EXPECT_EQ(bar->title(), QStringLiteral("Edit Node"));
+        if (auto* normal = qobject_cast<NodeCreateOrEditPage*>(page)) {
+            ASSERT_NE(normal->actions(), nullptr);
+            EXPECT_NE(normal->actions()->row(QStringLiteral("share")), nullptr);
+            EXPECT_EQ(normal->actions()->row(QStringLiteral("delete")), nullptr) << "never for a built-in node";
+        } else {
+            auto* pow = qobject_cast<PowNodeCreateOrEditPage*>(page);
+            ASSERT_NE(pow, nullptr);
+            EXPECT_FALSE(pow->deleteButton()->isDisabledState()) << "the built-in flag plays no part here";
+        }
+        navigator->maybePop();
+    }
+    navigator->pushNamed(QStringLiteral("/change_representative"));
+    auto* rep = navigator->currentPage();
+    ASSERT_EQ(rep->objectName(), QStringLiteral("nano_change_rep_page"));
+    EXPECT_EQ(rep->findChild<newui::ModalTopBar*>()->title(), QStringLiteral("Change Representative"));
+}
+
 TEST(MwebNodeAddress, IsAHostAndAPortOfOneTo65535) {
     struct Row {
         const char* text;
