@@ -417,8 +417,9 @@ ConnectDevicePage::ConnectDevicePage(ConnectDevicePageParams params, std::shared
 }
 
 QString ConnectDevicePage::title() const {
+    // The text's trailing blanks would push the centred title off the middle.
     return m_params.isReconnect ? QStringLiteral("Reconnect your Hardware Wallet")
-                                : QStringLiteral("Hardware wallet    ");
+                                : QStringLiteral("Hardware wallet    ").trimmed();
 }
 
 QWidget* ConnectDevicePage::leading() {

@@ -42,7 +42,8 @@ public:
 
 protected:
     HardwareRestorePage(std::shared_ptr<WalletHardwareRestoreViewModel> viewModel, QWidget* parent);
-    QString title() const override { return QStringLiteral("Hardware wallet    "); }
+    // Trimmed: the text's trailing blanks would push the centred title off the middle.
+    QString title() const override { return QStringLiteral("Hardware wallet    ").trimmed(); }
     QWidget* leading() override;
     // The name field and the Next button around the page's own middle.
     QWidget* buildBody(QWidget* middle, std::function<void()> onNext);

@@ -190,8 +190,8 @@ TEST_F(ConnectDevicePageTest, ReconnectModeHasNoBackAndOffersTheWallets) {
         const char* title;
     };
     const Case cases[] = {
-        {false, false, true, false, "Hardware wallet    "},
-        {false, true, true, true, "Hardware wallet    "},
+        {false, false, true, false, "Hardware wallet"},
+        {false, true, true, true, "Hardware wallet"},
         {true, false, false, true, "Reconnect your Hardware Wallet"},
     };
     for (const Case& c : cases) {
