@@ -7,6 +7,7 @@
 
 #include <qvreactive/reactive.h>
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -41,10 +42,14 @@ public:
     // The row of the item with that key in the list shown now.
     kit::ListItemStyleWrapper* row(const QString& key) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void show(const kit::NewListSections::Sections& sections);
 
     Build m_build;
+    QHash<QObject*, std::function<void()>> m_keyTaps;
     bool m_showSectionTitles;
     QVBoxLayout* m_column;
     QPointer<kit::NewListSections> m_sections;
