@@ -303,6 +303,11 @@ QString AppRoad::routeName() const {
         return find(QStringLiteral("auth_page_close_button"))
                    ? ::testing::AssertionSuccess()
                    : ::testing::AssertionFailure() << "the pushed PIN page shows no close button";
+    // The device resync page is left only by its close icon, which asks first.
+    if (pageName() == QStringLiteral("sync_key_images_sheet"))
+        return find(QStringLiteral("resync_device_close"))
+                   ? ::testing::AssertionSuccess()
+                   : ::testing::AssertionFailure() << "the resync page shows no close icon";
     auto* base = qobject_cast<kit::BasePage*>(top);
     QAbstractButton* back = base ? base->backButton() : nullptr;
     if (!base) {

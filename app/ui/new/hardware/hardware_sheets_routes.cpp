@@ -95,9 +95,19 @@ std::vector<RouteEntry> newHardwareRoutes() {
         if (!wallet || wallet->hardwareWalletType() != HardwareWalletType::trezor)
             return animatedPageRoute(registry, settings.arguments);
         const auto viewModel = registry.get<TrezorConnectViewModel>();
-        return handleRouteWithPlatformAwareness([wallet, viewModel](QWidget* parent) {
-            return new newui::SyncKeyImagesSheet(wallet, newui::KeyImageSyncHooks::of(viewModel), parent);
+        const auto page = std::make_shared<QPointer<newui::SyncKeyImagesSheet>>();
+        PageRoute route = handleRouteWithPlatformAwareness([wallet, viewModel, page](QWidget* parent) {
+            auto* made = new newui::SyncKeyImagesSheet(wallet, newui::KeyImageSyncHooks::of(viewModel), parent);
+            *page = made;
+            return made;
         });
+        // No back gesture leaves it: a back request asks as its close icon does.
+        route.onBackRequest = [page] {
+            if (*page)
+                (*page)->requestClose();
+            return false;
+        };
+        return route;
     };
     return {
         {QStringLiteral("/urqr/animated_page"), K::standard, F::none, animated},
