@@ -140,6 +140,16 @@ TEST(HardwareRoad, ATrezorIsFoundPairedByItsCodeAndOffersItsAccounts) {
     EXPECT_TRUE(pageChecks(road));
     EXPECT_TRUE(road.imagesFound());
     road.shoot(QStringLiteral("hw_04_connect_device"));
+    // The steps sheet, and back.
+    ASSERT_TRUE(road.tap(QStringLiteral("connect_device_page_how_to_connect_button")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("connect_device_page_how_to_connect_sheet")));
+    EXPECT_EQ(road.find(QStringLiteral("connect_device_page_how_to_connect_sheet"))
+                  ->findChildren<QWidget*>(QStringLiteral("info_step_card"))
+                  .size(),
+              4);
+    road.shoot(QStringLiteral("hw_04b_how_to_connect"));
+    road.press(Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return road.find(QStringLiteral("connect_device_page_how_to_connect_sheet")) == nullptr; }));
     ASSERT_TRUE(road.tap(QStringLiteral("connect_device_page_device_0")));
 
     // The pairing sheet asks for the code the device shows.

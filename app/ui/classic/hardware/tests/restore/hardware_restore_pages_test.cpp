@@ -217,6 +217,9 @@ TEST_F(HardwareRestorePagesTest, OnlyATrezorOffersThePassphraseWhichOpensOverThe
             [&](QWidget*, std::shared_ptr<newui::TextController> controller) { opened.push_back(controller); }));
         auto* row = page->findChild<SelectButton*>(QStringLiteral("monero_hardware_wallet_options_passphrase"));
         EXPECT_EQ(row != nullptr, kind == HardwareWalletType::trezor);
+        // With QV_ROAD_SHOTS set, a picture of the page for a person to look at.
+        if (const QString shots = qEnvironmentVariable("QV_ROAD_SHOTS"); !shots.isEmpty() && row)
+            window.grab().save(shots + QStringLiteral("/hw_monero_options_trezor.png"));
         if (row) {
             row->click();
             ASSERT_EQ(opened.size(), 1u);
