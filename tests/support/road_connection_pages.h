@@ -62,6 +62,22 @@ inline void visitConnectionPages(const AppRoad& road, const QString& shot, const
     road.shoot(shot + QStringLiteral("_connections"));
     EXPECT_TRUE(road.noSidewaysOverflow());
     EXPECT_TRUE(road.tabReachesEveryInputOf(page));
+
+    // The fiat API's modes in their picker, the current one apart; closed without a choice.
+    ASSERT_TRUE(road.tap(QStringLiteral("fiat_api")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("fiat_api_picker")));
+    road.shoot(shot + QStringLiteral("_fiat_api_picker"));
+    ASSERT_TRUE(road.tap(QStringLiteral("picker_wrapper_close_button_key")));
+    ASSERT_TRUE(waitUntil([&] { return road.find(QStringLiteral("fiat_api_picker")) == nullptr; }));
+    // Where the mempool fee service is offered, switching it off asks first; "Cancel" keeps it.
+    if (ownRows.contains(QStringLiteral("enable_mempool_api"))) {
+        ASSERT_TRUE(road.tabTo(QStringLiteral("enable_mempool_api")));
+        road.press(Qt::Key_Space);
+        ASSERT_TRUE(road.waitFor(QStringLiteral("mempool_off_alert")));
+        road.shoot(shot + QStringLiteral("_mempool_warning"));
+        ASSERT_TRUE(road.tap(QStringLiteral("mempool_cancel_button")));
+        ASSERT_TRUE(waitUntil([&] { return road.find(QStringLiteral("mempool_off_alert")) == nullptr; }));
+    }
     ASSERT_TRUE(road.tabTo(QStringLiteral("domain_lookups")));
     road.press(Qt::Key_Return);
     ASSERT_TRUE(road.waitFor(QStringLiteral("domain_lookups_page")));
