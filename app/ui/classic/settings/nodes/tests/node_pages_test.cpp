@@ -12,6 +12,7 @@
 #include "ui/classic/kit/list_sections.h"
 #include "ui/classic/kit/qr_image.h"
 #include "ui/classic/routing/navigator.h"
+#include "ui/classic/routing/registered_page.h"
 #include "ui/classic/routing/route_table.h"
 #include "ui/new/kit/modal_top_bar.h"
 
@@ -285,6 +286,15 @@ TEST_F(NodePagesTest, OnlyTheProofOfWorkEditorScansAndABuiltInNodeCanBeSharedNot
             EXPECT_FALSE(pow->deleteButton()->isDisabledState()) << "the built-in flag plays no part here";
         }
         navigator->maybePop();
+    }
+    // The sync bar's sheet asks for the list by its page type, with the proof-of-work flag.
+    for (const bool isPow : {false, true}) {
+        QWidget* made = buildRegisteredPage(registry, QStringLiteral("ManageNodesPage"), isPow,
+                                            QStringLiteral("/manage_nodes"), &window);
+        auto* list = qobject_cast<ManageNodesPage*>(made);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->viewModel().isPow, isPow);
+        delete made;
     }
     navigator->pushNamed(QStringLiteral("/change_representative"));
     auto* rep = navigator->currentPage();
