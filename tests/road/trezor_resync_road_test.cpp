@@ -11,6 +11,7 @@
 #include "core_services/service_registry.h"
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/hardware/connect_device_page.h"
+#include "ui/new/kit/directional_animated_switcher.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
 #include "app_road.h"
@@ -153,6 +154,11 @@ TEST(TrezorResyncRoad, ARestoredTrezorWalletsResyncPageSyncsThroughTheConnectedD
     ASSERT_TRUE(road.tap(QStringLiteral("proceed_on_device_confirm")));
 
     ASSERT_TRUE(road.waitFor(QStringLiteral("wallet_options_continue"), 20000));
+    // Pictured once the options have slid into place.
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* content = road.find<newui::DirectionalAnimatedSwitcher>(QStringLiteral("proceed_on_device_content"));
+        return content && !content->isAnimating();
+    }));
     road.shoot(QStringLiteral("resync_restore_06_wallet_options"));
     ASSERT_TRUE(road.tap(QStringLiteral("wallet_options_continue")));
 
