@@ -6,6 +6,7 @@
 #include "proxies/proxy_globals.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/permission_handler.h"
 #include "ui/classic/kit/qr_image.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/routing/present_qr_scanner.h"
@@ -549,8 +550,15 @@ AnimatedURPage::AnimatedURPage(AnimatedURModel model, QrFormats formats, Hooks h
     m_formats = cleanQrFormats(formats);
     if (!m_hooks.scan) {
         m_hooks.scan = [](QWidget* page) -> QCoro::Task<std::optional<QString>> {
-            Navigator* navigator = page ? navigatorOf(page) : nullptr;
-            if (!navigator)
+            const QPointer<QWidget> guard(page);
+            Navigator* found = page ? navigatorOf(page) : nullptr;
+            if (!found)
+                co_return std::nullopt;
+            const QPointer<Navigator> navigator(found);
+            // The camera is asked for first; refused, nothing is scanned.
+            auto asked = kit::PermissionHandler::checkPermission(page);
+            const bool allowed = co_await std::move(asked);
+            if (!allowed || !guard || !navigator)
                 co_return std::nullopt;
             auto scanned = presentQRScanner(*navigator, false, false);
             co_return co_await std::move(scanned);
