@@ -1,6 +1,7 @@
 #include "ui/classic/app_core/app_root.h"
 #include "ui/classic/routing/present_qr_scanner.h"
 
+#include "ui/classic/kit/base_page.h"
 #include "ui/classic/kit/theme_provider.h"
 
 #include "app_core/app_reactions.h"
@@ -171,6 +172,29 @@ TEST_F(AppRootTest, ShowsTheFirstRouteAfterStartUpAndTheInstalledRouteNextTime) 
     // "/login" is the PIN page.
     EXPECT_EQ(second->navigator()->currentPage()->objectName(), QStringLiteral("auth_page"));
     EXPECT_TRUE(reported.empty());
+}
+
+// A wallet that opens only with its device: the start-up reaction leaves the device page alone on the
+// stack, in reconnect mode (no way back, the wallet list offered).
+TEST_F(AppRootTest, AWalletThatNeedsItsDeviceGetsTheDevicePageAlone) {
+    QMainWindow window;
+    std::vector<StartUpStep> steps;
+    test::runTask(runApp(&window, options(&steps)));
+    auto* root = qobject_cast<AppRoot*>(window.centralWidget());
+    ASSERT_NE(root, nullptr);
+    const std::function<QCoro::Task<>()> open = appReactions().environment().openDeviceConnection;
+    ASSERT_TRUE(open);
+    test::runTask(open());
+    RootNavigator* navigator = root->navigator();
+    ASSERT_TRUE(test::waitUntil([&] { return navigator->currentRouteName() == QStringLiteral("/device/connect"); }));
+    EXPECT_EQ(navigator->depth(), 1);
+    auto* page = qobject_cast<kit::BasePage*>(navigator->currentPage());
+    ASSERT_NE(page, nullptr);
+    page->ensureBuilt();
+    EXPECT_EQ(page->objectName(), QStringLiteral("connect_device_page"));
+    EXPECT_EQ(page->backButton(), nullptr);
+    EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("connect_device_page_wallets_button")), nullptr);
+    EXPECT_FALSE(navigator->maybePop());
 }
 
 // Only Dogecoin is built in here, through the proxy double over the wallet engine double.
