@@ -17,6 +17,7 @@
 #include "ui/classic/settings/other_settings_page.h"
 #include "ui/classic/settings/privacy_page.h"
 #include "ui/classic/settings/security_backup_page.h"
+#include "ui/classic/settings/support_pages.h"
 
 namespace qv {
 
@@ -117,6 +118,8 @@ std::vector<RouteEntry> settingsPageRoutes() {
         {QStringLiteral("/security_and_backup_duress_pin"), K::standard, F::none, security},
     };
     for (RouteEntry& entry : featureSettingsRoutes())
+        routes.push_back(std::move(entry));
+    for (RouteEntry& entry : supportRoutes())
         routes.push_back(std::move(entry));
     return routes;
 }

@@ -1,0 +1,167 @@
+#include "ui/classic/settings/support_pages.h"
+
+#include "core/link_opener.h"
+#include "core_services/service_registry.h"
+#include "settings/support_view_model.h"
+#include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/kit/qova_image_widget.h"
+#include "ui/classic/kit/standard_tiles.h"
+#include "ui/classic/kit/theme_provider.h"
+#include "ui/classic/settings/settings_cells.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+QScrollArea* scrollingColumn(QWidget* content, const char* name) {
+    auto* area = new QScrollArea;
+    area->setObjectName(QString::fromLatin1(name));
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    area->setWidget(content);
+    return area;
+}
+
+} // namespace
+
+// ---- hub ----
+
+SupportPage::SupportPage(std::shared_ptr<SupportViewModel> viewModel, SupportLinkOpener open, QWidget* parent)
+    : kit::BasePage(parent), m_viewModel(std::move(viewModel)), m_open(std::move(open)) {
+    setObjectName(QStringLiteral("support_page"));
+}
+
+QString SupportPage::tileImage(const QString& name) {
+    return QStringLiteral("assets/new-ui/icons/") + name +
+           (kit::ThemeX::currentTheme().isLight() ? QStringLiteral(".svg") : QStringLiteral("_dark.svg"));
+}
+
+void SupportPage::openLink(const QString& address) const {
+    // A bad address or a launch that fails is dropped quietly.
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || !m_open)
+        return;
+    try {
+        m_open(url);
+    } catch (const std::exception&) {
+    }
+}
+
+QWidget* SupportPage::body() {
+    auto* content = new QWidget;
+    auto* outer = new QHBoxLayout(content);
+    outer->setContentsMargins(24, 24, 24, 24);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(16);
+    column->addStretch(1);
+    outer->addStretch(1);
+    outer->addLayout(column, 0);
+    outer->addStretch(1);
+
+    struct Tile {
+        const char* key;
+        const char* image;
+        QString title;
+        QString description;
+        std::function<void()> onPressed;
+    };
+    std::vector<Tile> tiles;
+    const QString chat = m_viewModel->fetchUrl();
+    if (!chat.isEmpty())
+        tiles.push_back({"support_live_chat_tile", "support_chat", QStringLiteral("Live support"),
+                         QStringLiteral("Free and fast! Trained support representatives are available to assist"),
+                         [this, chat] { openLink(chat); }});
+    const QString docs = m_viewModel->docsUrl();
+    if (!docs.isEmpty())
+        tiles.push_back({"support_docs_tile", "support_docs", QStringLiteral("docs"),
+                         QStringLiteral("Documentation and support for common issues"),
+                         [this, docs] { openLink(docs); }});
+    tiles.push_back({"support_other_links_tile", "support_links", QStringLiteral("Other support links"),
+                     QStringLiteral("Join our communities or reach us or our partners through other methods"),
+                     [this] { pushFrom(this, QStringLiteral("/support/other")); }});
+    for (const Tile& t : tiles) {
+        kit::QovaImageOptions size;
+        size.width = 55;
+        size.height = 55;
+        auto* image = new kit::QovaImageWidget(tileImage(QString::fromLatin1(t.image)), size);
+        image->setObjectName(QStringLiteral("%1_image").arg(QLatin1String(t.key)));
+        image->setFixedSize(55, 55);
+        auto* tile = new kit::OptionTile(image, t.title, t.description, t.onPressed, content);
+        tile->setObjectName(QString::fromLatin1(t.key));
+        tile->setMaximumWidth(500);
+        column->addWidget(tile);
+    }
+    column->addStretch(1);
+    return scrollingColumn(content, "support_page_scroll");
+}
+
+// ---- link list ----
+
+SupportOtherLinksPage::SupportOtherLinksPage(std::shared_ptr<SupportViewModel> viewModel, QWidget* parent)
+    : kit::BasePage(parent), m_viewModel(std::move(viewModel)) {
+    setObjectName(QStringLiteral("support_other_links_page"));
+}
+
+QWidget* SupportOtherLinksPage::body() {
+    auto* content = new QWidget;
+    auto* outer = new QHBoxLayout(content);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* list = new QWidget;
+    list->setObjectName(QStringLiteral("support_links_list"));
+    list->setMaximumWidth(500);
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(0, 0, 0, 24);
+    rows->setSpacing(0);
+    const bool light = kit::ThemeX::currentTheme().brightness() == ThemeBrightness::light;
+    const QColor tint = kit::ThemeX::color(kit::ColorRole::onSurfaceVariant);
+    int index = 0;
+    for (const LinkListItem& item : m_viewModel->items()) {
+        const QString icon = light && !item.lightIcon.isEmpty() ? item.lightIcon : item.icon;
+        auto* cell = new SettingsLinkProviderCell(item.title, icon,
+                                                  item.hasIconColor ? std::optional(tint) : std::nullopt, item.link,
+                                                  item.linkTitle, list);
+        cell->setObjectName(QStringLiteral("support_link_%1").arg(index++));
+        if (item.link.isEmpty()) {
+            // Nothing to open: the row is shown for its title and takes no input.
+            cell->setFocusPolicy(Qt::NoFocus);
+            cell->setAttribute(Qt::WA_TransparentForMouseEvents);
+            cell->setCursor(Qt::ArrowCursor);
+        }
+        rows->addWidget(cell);
+    }
+    rows->addStretch(1);
+    outer->addWidget(list, 1, Qt::AlignHCenter);
+    return scrollingColumn(content, "support_links_scroll");
+}
+
+// ---- routes ----
+
+std::vector<RouteEntry> supportRoutes() {
+    namespace F = route_flags;
+    using K = PageRouteKind;
+    const RouteMaker hub = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+        auto vm = std::make_shared<SupportViewModel>();
+        SupportLinkOpener open;
+        if (registry.isRegistered<LinkOpener>())
+            open = registry.get<LinkOpener>()->open;
+        return handleRouteWithPlatformAwareness(
+            [vm, open](QWidget* parent) { return new SupportPage(vm, open, parent); });
+    };
+    const RouteMaker links = [](const RouteSettings&, ServiceRegistry&, const RouteTable&) {
+        auto vm = std::make_shared<SupportViewModel>();
+        return handleRouteWithPlatformAwareness([vm](QWidget* parent) { return new SupportOtherLinksPage(vm, parent); });
+    };
+    return {
+        {QStringLiteral("/support"), K::standard, F::none, hub},
+        {QStringLiteral("/support/other"), K::standard, F::none, links},
+    };
+}
+
+} // namespace qv

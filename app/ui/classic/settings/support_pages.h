@@ -1,0 +1,58 @@
+#pragma once
+// "/support": the help hub with its live-chat, documentation and other-links tiles, and
+// "/support/other": the support link list. A tile whose address is not configured is not shown; a
+// link row without an address shows its title only.
+
+#include "ui/classic/kit/base_page.h"
+#include "ui/classic/routing/route_table.h"
+
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace qv {
+
+class SupportViewModel;
+
+// Opens an address outside the application; answers whether it opened.
+using SupportLinkOpener = std::function<bool(const QUrl&)>;
+
+class SupportPage : public kit::BasePage {
+    Q_OBJECT
+public:
+    SupportPage(std::shared_ptr<SupportViewModel> viewModel, SupportLinkOpener open, QWidget* parent = nullptr);
+    // The image a tile shows in the current theme: the plain one in the light theme, "_dark" otherwise.
+    static QString tileImage(const QString& name);
+
+protected:
+    QString title() const override { return QStringLiteral("Support"); }
+    QWidget* body() override;
+
+private:
+    void openLink(const QString& address) const;
+
+    std::shared_ptr<SupportViewModel> m_viewModel;
+    SupportLinkOpener m_open;
+};
+
+class SupportOtherLinksPage : public kit::BasePage {
+    Q_OBJECT
+public:
+    explicit SupportOtherLinksPage(std::shared_ptr<SupportViewModel> viewModel, QWidget* parent = nullptr);
+
+protected:
+    QString title() const override { return QStringLiteral("Support"); }
+    kit::AppBarStyle appBarStyle() const override { return kit::AppBarStyle::transparent; }
+    QWidget* body() override;
+
+private:
+    std::shared_ptr<SupportViewModel> m_viewModel;
+};
+
+// Both routes, over one SupportViewModel of the configured addresses; the hub opens its addresses
+// through the registry's LinkOpener.
+std::vector<RouteEntry> supportRoutes();
+
+} // namespace qv
