@@ -127,6 +127,7 @@ TrezorPairingHooks TrezorPairingHooks::of(std::shared_ptr<TrezorConnectViewModel
     TrezorConnectViewModel* vm = viewModel.get();
     hooks.setParingPin = [vm](const QString& code) { vm->setParingPin(code); };
     hooks.setDeviceSettings = [vm](const TrezorDeviceSettings& settings) { vm->setDeviceSettings(settings); };
+    hooks.closeParingSheet = [vm] { vm->closeParingSheet(); };
     hooks.keep = std::move(viewModel);
     return hooks;
 }
@@ -401,6 +402,8 @@ void HardwareWalletProceedOnDeviceSheet::requestClose() {
     askBeforeClosing(this, tr("This will end the ongoing pairing process with your hardware device"), [self] {
         if (self && !self->m_closing) {
             self->m_closing = true;
+            if (self->m_hooks.closeParingSheet)
+                self->m_hooks.closeParingSheet();
             emit self->closeRequested();
         }
     });

@@ -34,6 +34,8 @@ struct TrezorPairingHooks {
     reactive::Observable<std::shared_ptr<const TrezorParingState>>* paringState = nullptr;
     std::function<void(const QString& code)> setParingPin;
     std::function<void(const TrezorDeviceSettings& settings)> setDeviceSettings;
+    // The user left the sheet: the attempt ends, so that the next one can run.
+    std::function<void()> closeParingSheet;
     // Keeps whatever the hooks point into alive.
     std::shared_ptr<void> keep;
 

@@ -66,6 +66,7 @@ protected:
         hooks.paringState = &paringState;
         hooks.setParingPin = [this](const QString& code) { codes.append(code); };
         hooks.setDeviceSettings = [this](const TrezorDeviceSettings& s) { settings.push_back(s); };
+        hooks.closeParingSheet = [this] { ++attemptsEnded; };
         auto* sheet = new HardwareWalletProceedOnDeviceSheet(HardwareWalletType::trezor, hooks, [this] { ++retries; },
                                                              window.centralWidget());
         QObject::connect(sheet, &HardwareWalletProceedOnDeviceSheet::closeRequested, [this] { ++closes; });
@@ -85,6 +86,7 @@ protected:
     std::vector<TrezorDeviceSettings> settings;
     int retries = 0;
     int closes = 0;
+    int attemptsEnded = 0;
 };
 
 TEST_F(DeviceSheetsTest, TheConfirmArrowShowsOnlyForSixCharactersInTheCodeStateAndSendsThemTrimmed) {
@@ -153,6 +155,8 @@ TEST_F(DeviceSheetsTest, SuccessClosesTheSheetEvenFromTheOptionsScreen) {
     ASSERT_TRUE(qobject_cast<WalletOptionsScreen*>(sheet->content()));
     setState(TrezorParingState::success());
     EXPECT_EQ(closes, 1);
+    // Success leaves the view model's connection as it is.
+    EXPECT_EQ(attemptsEnded, 0);
     // The content stays as it was until the sheet has gone.
     EXPECT_TRUE(qobject_cast<WalletOptionsScreen*>(sheet->content()));
 }
@@ -170,8 +174,11 @@ TEST_F(DeviceSheetsTest, TheCloseIconAsksAndOnlyYesExitCloses) {
     ASSERT_TRUE(waitUntil([&] { return alert() && alert()->isVisible(); }));
     auto* yes = alert()->findChild<QPushButton*>(QStringLiteral("hww_exit_yes"));
     EXPECT_EQ(yes->text(), "Yes. Exit");
+    EXPECT_EQ(attemptsEnded, 0);
     yes->click();
     EXPECT_EQ(closes, 1);
+    // Leaving ends the attempt, so that a new one can start.
+    EXPECT_EQ(attemptsEnded, 1);
 }
 
 TEST_F(DeviceSheetsTest, TheOptionsScreenHandsOverWhatItsTogglesSay) {
