@@ -263,12 +263,13 @@ std::optional<NodeSpeed> NodeListViewModel::nodeSpeedFor(const Node& node) const
     const std::optional<qint64> own = node.hasUriRaw() ? nodeSpeeds.get(node.uriRaw()) : std::nullopt;
     if (!own)
         return NodeSpeed::disconnected;
+    // A best time of 0 ms gives every limit as 0 (or 0 / 0.0): no badge qualifies.
+    if (best == 0)
+        return std::nullopt;
     for (const NodeSpeed* badge : {&NodeSpeed::fast, &NodeSpeed::medium, &NodeSpeed::slow, &NodeSpeed::disconnected}) {
+        // A ratio of 0.0 leaves the limit unbounded.
         const double limit = badge->ratio == 0.0 ? std::numeric_limits<double>::infinity()
                                                  : static_cast<double>(best) / badge->ratio;
-        // With a best time of 0 ms, 0 / 0.0 would be no limit at all; it qualifies nothing.
-        if (best == 0)
-            return std::nullopt;
         if (limit > static_cast<double>(*own))
             return *badge;
     }

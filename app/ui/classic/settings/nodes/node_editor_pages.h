@@ -29,7 +29,7 @@ namespace newui {
 class ModalTopBar;
 }
 
-// The removal question of both editors; completes with whether the user chose "Remove".
+// The removal question of both editors; onRemove runs only when the user chose "Remove".
 void askToRemoveNode(QWidget* context, std::function<void()> onRemove);
 
 class NodeCreateOrEditPage : public QWidget {
