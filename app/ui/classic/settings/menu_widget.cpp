@@ -161,6 +161,8 @@ MenuWidget::MenuWidget(std::shared_ptr<DashboardViewModel> dashboardViewModel, M
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
+    // The panel draws the ground with its rounded leading corners; the list lies on it.
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     m_list = new QVBoxLayout(content);

@@ -543,6 +543,25 @@ TEST_F(SettingsPagesTest, TheBitcoinFeePickerStoresTheChoiceAndTheRateAgainWhenI
     EXPECT_EQ(settings->customBitcoinFeeRate.get(), static_cast<qint64>(std::round(moved)));
 }
 
+TEST_F(SettingsPagesTest, TheKeyboardReachesEveryRowAndReturnOpensItEvenAfterTheListIsRebuilt) {
+    useWallet(WalletType::monero);
+    auto* page = open<OtherSettingsPage>(QStringLiteral("/other_settings_page"), QStringLiteral("other_settings_page"));
+    ASSERT_NE(page, nullptr);
+    kit::ListItemStyleWrapper* fee = page->rows()->row(QStringLiteral("fee_priority"));
+    ASSERT_NE(fee, nullptr);
+    EXPECT_TRUE(fee->focusPolicy() & Qt::TabFocus);
+    fee->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return fee->hasFocus(); }));
+    // A new priority rebuilds the list; the focus stays on the same row of the new list.
+    reactive::runInAction([&] { settings->setPriority(WalletType::monero, &MoneroTransactionPriority::fast()); });
+    ASSERT_TRUE(waitUntil([&] {
+        kit::ListItemStyleWrapper* now = page->rows()->row(QStringLiteral("fee_priority"));
+        return now && now != fee && now->hasFocus();
+    }));
+    QTest::keyClick(page->rows()->row(QStringLiteral("fee_priority")), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shownPicker() != nullptr; }));
+}
+
 TEST_F(SettingsPagesTest, ALogNeverWrittenExportsNothingAndSignVerifyOpensItsRoute) {
     auto wallet = useWallet(WalletType::bitcoin, [](CapableWallet& w) { w.lightning = true; });
     auto* page = open<OtherSettingsPage>(QStringLiteral("/other_settings_page"), QStringLiteral("other_settings_page"));
