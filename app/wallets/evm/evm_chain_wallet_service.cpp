@@ -167,7 +167,11 @@ EVMChainWalletService::restoreFromHardwareWallet(std::shared_ptr<WalletCredentia
         throw ArgumentException(QStringLiteral("The device gave no EVM address"));
     std::shared_ptr<DerivationInfo> derivation = request->walletInfo->getDerivationInfo();
     derivation->derivationType = DerivationType::bip39;
-    derivation->derivationPath = evmAccountPath(request->hwAccountData.accountIndex);
+    // The path the device showed the account at is the one it signs for (a BitBox02 counts accounts
+    // in the address index); an account without one is at the account level of its index.
+    const QString shown = QString::fromStdString(request->hwAccountData.derivationPath);
+    derivation->derivationPath =
+        shown.isEmpty() ? evmAccountPath(request->hwAccountData.accountIndex) : shown;
     request->walletInfo->derivationInfo = derivation;
     request->walletInfo->hardwareWalletType = device;
     request->walletInfo->address = address;

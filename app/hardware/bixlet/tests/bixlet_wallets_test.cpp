@@ -118,8 +118,11 @@ TEST_F(BitboxWalletsTest, EthereumAccountsAndSignaturesReachTheEvmSignerInItsOrd
     evmchain::EVMChainBitboxService service(manager);
     const std::vector<HardwareAccountData> accounts = runTask(service.getAvailableAccounts(0));
     ASSERT_EQ(accounts.size(), 5u);
-    for (std::uint32_t i = 0; i < 5; ++i)
-        EXPECT_EQ(accounts[i].address, device.ethAddressAt({44 | kH, 60 | kH, i | kH, 0, 0})) << i;
+    // The device's accounts are the address indexes under account 0.
+    for (std::uint32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(accounts[i].derivationPath, "m/44'/60'/0'/0/" + std::to_string(i));
+        EXPECT_EQ(accounts[i].address, device.ethAddressAt({44 | kH, 60 | kH, kH, 0, i})) << i;
+    }
 
     const std::string address = device.ethAddressAt({44 | kH, 60 | kH, kH, 0, 0});
     evmchain::EvmBitboxCredentials credentials(QString::fromStdString(address));

@@ -100,6 +100,11 @@ QVariant ScriptedBitbox::deviceAnswer(const channels::MethodCall& call) {
                                  std::uint8_t(fingerprint >> 8), std::uint8_t(fingerprint)});
     }
     const std::vector<std::uint32_t> path = levelsOfKeyPath(args.value(QStringLiteral("keypath")).toString());
+    // Like the device, Ethereum keys only at m/44'/60'/0'/0/i: its accounts are address indexes.
+    if (method.contains(QLatin1String("ETH")) &&
+        (path.size() != 5 || path[0] != 0x8000002Cu || path[1] != 0x8000003Cu || path[2] != 0x80000000u ||
+         path[3] != 0 || path[4] >= 0x80000000u))
+        throw std::runtime_error("invalid keypath for an Ethereum account");
     if (method == QLatin1String("getBTCXPub")) {
         const int coin = args.value(QStringLiteral("coinType")).toInt();
         return QString::fromStdString(keyAt(path).neutered().toXpub(coin == 2 ? kLitecoinXpub : kBitcoinXpub));

@@ -1,7 +1,8 @@
 #pragma once
 // A scripted native side of the "bitbox_usb" channel: a BitBox02 on a test seed. It answers keys from
-// the seed, Ethereum signatures as r ‖ s ‖ recovery byte, and hands PSBTs to a signer the test gives
-// (litecoind's wallet). Every call is recorded; a scripted reply replaces the device's own.
+// the seed (Ethereum keys only at m/44'/60'/0'/0/i), Ethereum signatures as r ‖ s ‖ recovery byte,
+// and hands PSBTs to a signer the test gives (litecoind's wallet). Every call is recorded; a scripted
+// reply replaces the device's own.
 
 #include "channels/method_channel.h"
 #include "qvcommon/bip32.h"

@@ -18,6 +18,10 @@ QString evmAccountPath(int index) {
     return QStringLiteral("m/44'/60'/%1'/0/0").arg(index);
 }
 
+QString bitboxEvmAccountPath(int index) {
+    return QStringLiteral("m/44'/60'/0'/0/%1").arg(index);
+}
+
 QCoro::Task<std::vector<HardwareAccountData>> EVMChainLedgerService::getAvailableAccounts(int index) {
     if (!m_connection || m_connection->isDisconnected())
         throw DeviceNotConnectedException();
@@ -36,15 +40,15 @@ QCoro::Task<std::vector<HardwareAccountData>> EVMChainLedgerService::getAvailabl
     co_return accounts;
 }
 
-// Discovery asks for the same path family the restored wallet signs with: the account level moves,
-// the address index stays 0. (Asking m/44'/60'/0'/0/i would show one address and sign for another.)
+// A BitBox02 counts Ethereum accounts by the address index under account 0; the restored wallet
+// keeps the path shown here and signs with it.
 QCoro::Task<std::vector<HardwareAccountData>> EVMChainBitboxService::getAvailableAccounts(int index) {
     if (!m_manager)
         throw DeviceNotConnectedException();
     std::shared_ptr<BitboxManager> manager = m_manager;
     std::vector<HardwareAccountData> accounts;
     for (int i = index; i < index + kAccountsPerPage; ++i) {
-        const std::string path = evmAccountPath(i).toStdString();
+        const std::string path = bitboxEvmAccountPath(i).toStdString();
         std::string address = co_await manager->getETHAddress(path);
         accounts.push_back({std::move(address), i, path, {}});
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The first accounts of a Ledger, BitBox02 or Trezor for restoring an EVM wallet: five per request,
-// each at m/44'/60'/i'/0/0, the path the restored wallet then signs with.
+// each with the path the restored wallet then signs with (m/44'/60'/i'/0/0; a BitBox02's m/44'/60'/0'/0/i).
 
 #include "core_services/hardware/bitbox_manager.h"
 #include "core_services/hardware/ethereum_ledger_app.h"
@@ -15,6 +15,8 @@ namespace qv::evmchain {
 
 // "m/44'/60'/" + index + "'/0/0".
 QString evmAccountPath(int index);
+// "m/44'/60'/0'/0/" + index: a BitBox02's accounts are address indexes of account 0.
+QString bitboxEvmAccountPath(int index);
 
 class EVMChainLedgerService final : public HardwareWalletService {
 public:

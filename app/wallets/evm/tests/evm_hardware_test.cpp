@@ -36,11 +36,10 @@ namespace {
 const QString kRecipient = QStringLiteral("0x3535353535353535353535353535353535353535");
 const QString kAnyAddress = QStringLiteral("0x9858EfFD232B4033E47d90003D41EC34EcaEda94");
 
-std::vector<std::string> accountPaths(int from) {
-    std::vector<std::string> out;
-    for (int i = from; i < from + 5; ++i)
-        out.push_back("m/44'/60'/" + std::to_string(i) + "'/0/0");
-    return out;
+// Account i of a device: the account level of m/44'/60'/i'/0/0, but a BitBox02's address index i.
+std::string accountPath(HardwareWalletType type, int i) {
+    return type == HardwareWalletType::bitbox ? "m/44'/60'/0'/0/" + std::to_string(i)
+                                              : "m/44'/60'/" + std::to_string(i) + "'/0/0";
 }
 
 // One device of each kind, attached to the signer of a wallet of that kind.
@@ -190,12 +189,11 @@ TEST(EvmHardwareSigners, DiscoveryGivesFiveAccountsAtTheSigningPaths) {
         const Device device = Device::of(type);
         const std::vector<HardwareAccountData> accounts = runTask(device.service()->getAvailableAccounts(5));
         ASSERT_EQ(accounts.size(), 5u);
-        const std::vector<std::string> paths = accountPaths(5);
-        for (std::size_t k = 0; k < 5; ++k) {
-            EXPECT_EQ(accounts[k].accountIndex, int(5 + k));
-            // The path discovery shows is the one the restored wallet signs with (BitBox02 included).
-            EXPECT_EQ(accounts[k].derivationPath, paths[k]);
-            EXPECT_EQ(accounts[k].address, keys.addressAt(paths[k]));
+        for (int k = 0; k < 5; ++k) {
+            const std::string path = accountPath(type, 5 + k);
+            EXPECT_EQ(accounts[k].accountIndex, 5 + k);
+            EXPECT_EQ(accounts[k].derivationPath, path);
+            EXPECT_EQ(accounts[k].address, keys.addressAt(path));
         }
     }
     const Device trezor = Device::of(HardwareWalletType::trezor);
@@ -241,9 +239,8 @@ protected:
 } // namespace
 
 TEST_F(EvmHardwareWalletTest, EachDeviceSignsTransfersTheNodeMinesFromItsAccount) {
+    // Account 1 of each device, a BitBox02's at another path: the wallet must sign for the one shown.
     const EvmDeviceKeys keys;
-    const std::string path = "m/44'/60'/1'/0/0";
-    const QString account = QString::fromStdString(keys.addressAt(path));
     const BigInt funds("10000000000000000000");
     struct Chain {
         int chainId;
@@ -256,14 +253,18 @@ TEST_F(EvmHardwareWalletTest, EachDeviceSignsTransfersTheNodeMinesFromItsAccount
         SCOPED_TRACE(chain.chainId);
         GanacheNode::Options options;
         options.chainId = chain.chainId;
-        const qvcommon::SecureBytes key = keys.keyAt(path);
-        options.accounts = {{QStringLiteral("0x") + QString::fromStdString(qvcommon::toHex(key)),
-                             QString::fromStdString(funds.str())}};
+        for (HardwareWalletType type : {HardwareWalletType::ledger, HardwareWalletType::bitbox}) {
+            const qvcommon::SecureBytes key = keys.keyAt(accountPath(type, 1));
+            options.accounts.push_back({QStringLiteral("0x") + QString::fromStdString(qvcommon::toHex(key)),
+                                        QString::fromStdString(funds.str())});
+        }
         GanacheNode ganache(options);
         ganache.rpc(QStringLiteral("evm_setAccountCode"),
                     {EVMChainWallet::usdcContractAddress(chain.chainId), test::fixtureTokenCode()});
         for (HardwareWalletType type : kDevices) {
             SCOPED_TRACE(static_cast<int>(type));
+            const std::string path = accountPath(type, 1);
+            const QString account = QString::fromStdString(keys.addressAt(path));
             const Device device = Device::of(type);
             const QString name = QStringLiteral("hw%1_%2").arg(chain.chainId).arg(static_cast<int>(type));
             auto wallet = restore(name, chain.type, device, 1);

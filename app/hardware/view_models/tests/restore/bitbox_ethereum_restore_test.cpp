@@ -1,6 +1,7 @@
 // An Ethereum wallet restored through the hardware restore view model from a BitBox02 (the scripted
 // native side of the "bitbox_usb" channel on a test seed, behind the real bridge and BitBox view model)
-// and the real EVM engine pays on ganache: the device signs the transfer and the node mines it.
+// and the real EVM engine pays on ganache from an account other than the first: the device signs the
+// transfer at the path it showed the account at, and the node mines it.
 
 #include "hardware/bixlet/bitbox_manager.h"
 #include "hardware/bixlet/bitbox_usb_platform.h"
@@ -74,6 +75,8 @@ TEST_F(BitboxEthereumRestoreTest, AnEthereumWalletRestoredFromABitboxAccountPays
         const std::vector<std::uint32_t> levels =
             qvcommon::BIPPath::fromString(account.derivationPath).path();
         EXPECT_EQ(account.accountIndex, int(i));
+        // A BitBox02 counts accounts in the address index under account 0.
+        EXPECT_EQ(account.derivationPath, "m/44'/60'/0'/0/" + std::to_string(i));
         EXPECT_EQ(account.address, device.ethAddressAt(levels)) << account.derivationPath;
     }
     const HardwareAccountData chosen = vm->availableAccounts.at(1);
@@ -98,6 +101,8 @@ TEST_F(BitboxEthereumRestoreTest, AnEthereumWalletRestoredFromABitboxAccountPays
     ASSERT_TRUE(wallet);
     EXPECT_EQ(wallet->walletInfo()->hardwareWalletType, HardwareWalletType::bitbox);
     EXPECT_EQ(wallet->walletAddresses().address().toLower().toStdString(), chosen.address);
+    EXPECT_EQ(wallet->walletInfo()->getDerivationInfo()->derivationPath,
+              QString::fromStdString(chosen.derivationPath));
 
     runTask(bitbox->initWallet(wallet));
     Node::Params params;
@@ -124,10 +129,15 @@ TEST_F(BitboxEthereumRestoreTest, AnEthereumWalletRestoredFromABitboxAccountPays
     EXPECT_EQ(receipt[QStringLiteral("status")].toString(), QStringLiteral("0x1"));
     EXPECT_EQ(receipt[QStringLiteral("from")].toString().toStdString(), chosen.address);
     EXPECT_EQ(receipt[QStringLiteral("to")].toString(), kRecipient);
-    // The device signed it.
+    // The device signed it, with the chosen account's key.
     bool signedOnDevice = false;
-    for (std::size_t i = callsBefore; i < device.calls.size(); ++i)
-        signedOnDevice = signedOnDevice || device.calls[i].method.contains(QStringLiteral("ign"));
+    for (std::size_t i = callsBefore; i < device.calls.size(); ++i) {
+        if (!device.calls[i].method.contains(QStringLiteral("ign")))
+            continue;
+        signedOnDevice = true;
+        const QString keypath = device.calls[i].arguments.toMap().value(QStringLiteral("keypath")).toString();
+        EXPECT_EQ(test::levelsOfKeyPath(keypath), chosenLevels) << device.calls[i].method.toStdString();
+    }
     EXPECT_TRUE(signedOnDevice);
 }
 

@@ -80,9 +80,11 @@ TEST_F(ProxyDevicesAndSavings, HardwareWalletsAreRestoredAndBoundToTheirDevice) 
         auto wallet =
             runTask(createWalletServiceFor(WalletType::ethereum, {})->restoreFromHardwareWallet(credentials));
         ASSERT_TRUE(wallet);
-        EXPECT_EQ(wallet->walletInfo()->getDerivationInfo()->derivationPath,
-                  QStringLiteral("m/44'/60'/2'/0/0"));
-        EXPECT_EQ(proxy.getAddress(*wallet), QString::fromStdString(keys.addressAt("m/44'/60'/2'/0/0")));
+        // A BitBox02 counts its accounts in the address index; the wallet keeps the path it was shown at.
+        const QString path = c.type == HardwareWalletType::bitbox ? QStringLiteral("m/44'/60'/0'/0/2")
+                                                                  : QStringLiteral("m/44'/60'/2'/0/0");
+        EXPECT_EQ(wallet->walletInfo()->getDerivationInfo()->derivationPath, path);
+        EXPECT_EQ(proxy.getAddress(*wallet), QString::fromStdString(keys.addressAt(path.toStdString())));
         EXPECT_EQ(proxy.getPrivateKey(*wallet), QString());
         EXPECT_EQ(proxy.getPublicKey(*wallet), proxy.getAddress(*wallet).toLower());
         // Unbound, nothing is signed.
