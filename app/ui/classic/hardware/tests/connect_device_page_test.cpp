@@ -5,7 +5,14 @@
 #include "ui/classic/kit/base_page.h"
 #include "ui/classic/routing/navigator.h"
 
+#include "hardware/view_models/ledger_view_model.h"
+
 #include "hardware_pages_support.h"
+#include "proxy_doubles.h"
+#include "run_task.h"
+
+#include <ble/fake_ble_central.h>
+#include <ledger/fake_ledger.h>
 #include "page_test_support.h"
 #include "wait_until.h"
 
@@ -244,6 +251,50 @@ TEST_F(ConnectDevicePageTest, HowToConnectShowsTheFourSteps) {
         return (sheet = test::shownWidget(QStringLiteral("connect_device_page_how_to_connect_sheet"))) != nullptr;
     }));
     EXPECT_EQ(sheet->findChildren<QWidget*>(QStringLiteral("info_step_card")).size(), 4);
+}
+
+// A Ledger that loses the device of a Monero wallet reopens the device page, in reconnect mode, on the
+// navigator that showed the page it was connected from.
+TEST_F(ConnectDevicePageTest, ALostLedgerReopensTheDevicePageOnItsNavigator) {
+    auto backend = std::make_shared<test::FakeLedgerBackend>();
+    auto central = std::make_shared<qvfakeble::FakeBleCentral>(clock);
+    const std::shared_ptr<test::FakeLedgerDevice> nano = backend->addDevice({"ble-1", "Nano X", LedgerConnectionType::ble});
+    test::BitcoinProxyDouble bitcoinProxy;
+    test::MoneroProxyDouble moneroProxy;
+    LedgerViewModel::Options options;
+    options.transport = backend;
+    options.central = central;
+    options.bitcoin = &bitcoinProxy;
+    options.monero = &moneroProxy;
+    auto ledger = std::make_shared<LedgerViewModel>(std::move(options));
+    ServiceRegistry own;
+    own.registerFactoryParam<HardwareWalletViewModel, HardwareWalletType>(
+        [ledger](std::optional<HardwareWalletType>) -> std::shared_ptr<HardwareWalletViewModel> { return ledger; });
+    std::vector<RouteEntry> routes = hardwareRoutes();
+    routes.push_back(test::blankPageRoute(QStringLiteral("/"), route_flags::named));
+    RouteTable ownTable(own, std::move(routes));
+    QWidget ownWindow;
+    Navigator* shown = test::showNavigator(ownWindow, ownTable, {420, 800}, QStringLiteral("/"));
+    ConnectDevicePageParams params;
+    params.walletType = WalletType::monero;
+    params.hardwareWalletType = HardwareWalletType::ledger;
+    shown->pushNamed(QStringLiteral("/device/connect"), params);
+    QApplication::processEvents();
+    ASSERT_EQ(shown->depth(), 2);
+
+    central->adapter = ble::AdapterState::poweredOn;
+    test::runTask(ledger->updateBleState());
+    ASSERT_TRUE(test::runTask(ledger->connectDevice(std::make_shared<LedgerHardwareWalletDevice>(nano->record()),
+                                                    WalletType::monero)));
+    nano->unplug();
+    ASSERT_TRUE(waitUntil([&] { return shown->depth() == 3; }));
+    auto* reconnect = qobject_cast<ConnectDevicePage*>(shown->currentPage());
+    ASSERT_NE(reconnect, nullptr);
+    EXPECT_TRUE(reconnect->isReconnect());
+    EXPECT_EQ(moneroProxy.ledgerRelayStops, 1);
+    ownWindow.close();
+    ledger.reset();
+    QApplication::processEvents();
 }
 
 } // namespace

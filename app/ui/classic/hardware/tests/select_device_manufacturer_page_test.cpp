@@ -27,17 +27,14 @@ namespace {
 using test::waitUntil;
 using Type = HardwareWalletType;
 
+// A build of several coins (the devices route asks for the coin); before anything of this binary reads
+// the proxy globals.
+const bool kProxies = (test::registerProxyDoubles({WalletType::bitcoin, WalletType::monero, WalletType::ethereum}), true);
+
 class SelectDeviceManufacturerPageTest : public ::testing::Test {
 protected:
-    // A build of several coins: the devices route asks for the coin.
-    static void SetUpTestSuite() {
-        static const bool once = [] {
-            test::registerProxyDoubles({WalletType::bitcoin, WalletType::monero, WalletType::ethereum});
-            return true;
-        }();
-        (void)once;
-    }
     void SetUp() override {
+        ASSERT_TRUE(kProxies);
         // The coin list looks at the wallets there are.
         ASSERT_TRUE(dir.isValid());
         openAppDatabase(dir.filePath(QStringLiteral("qova.db")));
