@@ -127,9 +127,15 @@ TEST(HardwareRoad, ATrezorIsFoundPairedByItsCodeAndOffersItsAccounts) {
     ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
     EXPECT_TRUE(pageChecks(road));
     road.shoot(QStringLiteral("hw_03_coin"));
+    // Bluetooth is off when the device page opens: it says so, and lists the device once it is on.
+    bluetooth.central->adapter = ble::AdapterState::poweredOff;
     ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_type_bitcoin_button_key")));
 
     ASSERT_TRUE(road.waitForPage(QStringLiteral("connect_device_page")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("connect_device_page_bluetooth_hint")));
+    road.shoot(QStringLiteral("hw_04a_bluetooth_off"));
+    bluetooth.central->adapter = ble::AdapterState::poweredOn;
+    ASSERT_TRUE(test::waitUntil([&] { return road.find(QStringLiteral("connect_device_page_bluetooth_hint")) == nullptr; }, 5000));
     // The device advertises over and over, as a real one does, until the page's scan has seen it.
     ASSERT_TRUE(test::waitUntil([&] {
         bluetooth.central->advertise(kDeviceId);
