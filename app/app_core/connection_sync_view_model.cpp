@@ -173,10 +173,12 @@ void ConnectionSyncViewModel::setUseBscScan(bool value) {
 }
 
 void ConnectionSyncViewModel::setBuiltinTor(bool value, QObject* context) {
+    reactive::runInAction([&] { m_settings.currentBuiltinTor.set(value); });
+    // The switch opens its progress dialog at once; the notice opens after it, so that it is the one on
+    // top that the user reads and closes while Tor starts behind it.
+    ExceptionHandler::runGuarded(switchTor(value, QPointer<QObject>(context)));
     if (value && m_env.showNotice)
         m_env.showNotice(context, torNoticeTitle(), torNoticeText());
-    reactive::runInAction([&] { m_settings.currentBuiltinTor.set(value); });
-    ExceptionHandler::runGuarded(switchTor(value, QPointer<QObject>(context)));
 }
 
 QCoro::Task<> ConnectionSyncViewModel::switchTor(bool value, QPointer<QObject> context) {

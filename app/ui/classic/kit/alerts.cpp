@@ -15,6 +15,7 @@
 #include "ui/classic/kit/theme_provider.h"
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -117,6 +118,21 @@ void BaseAlertDialog::placeCard() {
     // 16 of space on every side; the card's content stays within 400 of width.
     const int cardWidth = std::min(width() - 32, 400 + 48);
     m_card->setFixedWidth(std::max(0, cardWidth));
+    // A wrapped text's own size hint ignores the card's width: its scroll area is given the height the
+    // text takes at that width (up to half the window), so a message of a few lines is not cut off.
+    if (auto* scroll = m_card->findChild<QScrollArea*>(); scroll && scroll->widget() && m_card->layout()) {
+        const QMargins margins = m_card->layout()->contentsMargins();
+        // Measured beside a scroll bar: the text then fits whether or not one shows.
+        const int inner = cardWidth - margins.left() - margins.right() -
+                          scroll->verticalScrollBar()->sizeHint().width();
+        if (inner > 0 && scroll->widget()->hasHeightForWidth()) {
+            const int needed = scroll->widget()->heightForWidth(inner);
+            const int room = this->height() / 2;
+            scroll->setMinimumHeight(std::min(needed, room));
+            // What fits whole needs no bar beside it.
+            scroll->setVerticalScrollBarPolicy(needed <= room ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        }
+    }
     m_card->adjustSize();
     const int height = std::min(m_card->sizeHint().height(), this->height() - 32);
     m_card->resize(m_card->width(), std::max(0, height));

@@ -184,6 +184,8 @@ void ConnectionSyncPage::rebuild() {
     auto* list = new kit::NewListSections({{QString(), items}}, {}, {}, false, m_listHost);
     list->setProperty("signature", signature);
     m_listHost->layout()->addWidget(list);
+    // At once, not on the layout's next turn: no frame shows the page without its rows.
+    list->show();
     m_list = list;
     // Rows that open something take the keyboard too: Tab stops on them, Return or Space opens.
     for (const kit::ListItem& item : items) {

@@ -23,6 +23,7 @@
 #include "wait_until.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QHostAddress>
 #include <QLabel>
 #include <QTcpServer>
@@ -317,7 +318,14 @@ TEST_F(ConnectionPagesTest, SwitchingTheRealTorOnShowsTheDialogAndReconnectsOnce
     auto* notice = shown<kit::BaseAlertDialog>(QStringLiteral("tor_notice_alert"));
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->titleText(), QStringLiteral("Tor connection"));
+    // With a folder for the roads' pictures, the window as the user sees it now.
+    if (const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS"); !folder.isEmpty()) {
+        EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("tor_switching_on.png"))));
+    }
     EXPECT_TRUE(wallet->connections.isEmpty());
+    // The list built again for the new value is shown under them.
+    ASSERT_TRUE(waitUntil([&] { return page->list() && page->list()->isVisible(); }));
+    EXPECT_GT(page->list()->height(), 200);
 
     ASSERT_TRUE(waitUntil([&] { return !wallet->connections.isEmpty(); }, 20000));
     EXPECT_EQ(wallet->connections, QStringList{QStringLiteral("127.0.0.1:18081")});
