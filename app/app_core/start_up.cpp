@@ -16,6 +16,7 @@
 #include "core/legacy_wallet_records.h"
 #include "core/mweb_utxo.h"
 #include "core/node_list.h"
+#include "core/node_network.h"
 #include "core/node_password.h"
 #include "core/payjoin_session.h"
 #include "core/transaction_description.h"
@@ -23,6 +24,7 @@
 #include "core/wallet_info.h"
 #include "core/wallet_keys_file.h"
 #include "core_services/native_utils.h"
+#include "core_services/proxy_node_network.h"
 #include "core_services/print_v.h"
 #include "exchange/anonpay_invoice_info.h"
 #include "exchange/exchange_template.h"
@@ -316,6 +318,8 @@ QCoro::Task<StartedApp> startUp(StartUpEnvironment env) {
                    LogLevel::error);
         }
     }
+    // Node checks go through the proxy wrapper, and so through Tor's SOCKS port while it runs.
+    setNodeNetwork(std::make_shared<ProxyNodeNetwork>());
 
     if (env.setWindowSize && !env.headless) {
         step(StartUpStep::windowSize);
