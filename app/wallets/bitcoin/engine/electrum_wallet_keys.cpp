@@ -196,6 +196,10 @@ QString ElectrumWalletBase::accountDerivationPathForRecord(const BitcoinAddressR
     const auto stored = info ? info->derivationPath : std::nullopt;
     if ((info && info->derivationType == DerivationType::electrum) || record.isLegacyDerivation)
         return stepsOf(stored);
+    // Without a seed every record's key lies under the given account key (see prepareHdForAccount),
+    // which a device or an exported key gave at the stored path: a device signs only for that path.
+    if (!m_masterHd && stored && !stored->isEmpty())
+        return hardenedDerivationPath(*stored);
     return QStringLiteral("m/%1'/%2'/%3'")
         .arg(purposeForType(record.type))
         .arg(coinTypeFor(m_currency))

@@ -162,6 +162,55 @@ TEST_F(EngineKeysTest, AccountsGetPurposeCoinAndAccountPaths) {
         engine({.network = &btc::litecoinMainnet(), .type = WalletType::litecoin})->hasAccountsSupport());
 }
 
+TEST_F(EngineKeysTest, AWatchOnlyRecordIsNamedUnderTheStoredAccountPathItsKeyComesFrom) {
+    // A device account other than 0: the path a signer is asked for must lead to the record's key.
+    struct Case {
+        const char* name;
+        Inputs in;
+        BitcoinAddressType type;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"bitcoin device account 6",
+         {.path = QStringLiteral("m/84'/0'/6'"),
+          .seeded = false,
+          .xpub = xpubAt("m/84'/0'/6'"),
+          .hardware = HardwareWalletType::ledger},
+         BitcoinAddressType::p2wpkh,
+         "m/84'/0'/6'"},
+        {"litecoin device account 3, full stored path",
+         {.network = &btc::litecoinMainnet(),
+          .type = WalletType::litecoin,
+          .path = QStringLiteral("m/84'/2'/3'/0/0"),
+          .seeded = false,
+          .xpub = QString::fromStdString(testRoot().derivePath("m/84'/2'/3'").neutered().toXpub(0x019DA462u)),
+          .hardware = HardwareWalletType::trezor},
+         BitcoinAddressType::p2wpkh,
+         "m/84'/2'/3'"},
+        {"another type on the same account key",
+         {.path = QStringLiteral("m/84'/0'/2'"), .seeded = false, .xpub = xpubAt("m/84'/0'/2'")},
+         BitcoinAddressType::p2tr,
+         "m/84'/0'/2'"},
+    };
+    for (const auto& c : cases) {
+        const auto w = engine(c.in);
+        const auto r = record(c.type, 0, true);
+        const QString path = w->accountDerivationPathForRecord(*r);
+        EXPECT_EQ(path, QLatin1String(c.expected)) << c.name;
+        EXPECT_EQ(w->hdForAddressRecord(*r).derive(std::uint32_t(r->index)).publicKey(),
+                  testRoot().derivePath((path + QStringLiteral("/1/3")).toStdString()).publicKey())
+            << c.name;
+    }
+    // A seeded wallet keeps naming each account by purpose, coin and index whatever its stored path.
+    const auto seeded = engine({.path = QStringLiteral("m/84'/0'/6'")});
+    EXPECT_EQ(seeded->accountDerivationPathForRecord(*record(BitcoinAddressType::p2wpkh, 1, false)),
+              QStringLiteral("m/84'/0'/1'"));
+    // A watch-only wallet filed without a path keeps the form it had.
+    const auto unfiled = engine({.seeded = false, .xpub = xpubAt("m/84'/0'/0'")});
+    EXPECT_EQ(unfiled->accountDerivationPathForRecord(*record(BitcoinAddressType::p2wpkh, 0, false)),
+              QStringLiteral("m/84'/0'/0'"));
+}
+
 TEST_F(EngineKeysTest, ARecordSignsWithItsAccountChainOrTheAccountKeysOwn) {
     auto w = engine({.path = QStringLiteral("m/84'/0'/0'")});
     const auto childOf = [&](const AddressRecordPtr& r) {

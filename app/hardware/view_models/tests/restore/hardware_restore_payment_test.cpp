@@ -1,6 +1,6 @@
 // Wallets restored through the hardware restore view model pay on a real chain: a Bitcoin wallet from
-// an account of the fake Ledger's Bitcoin app (after two pages of accounts) and a Litecoin wallet from an
-// account that Trezor Connect (its fake, answering by callback link) gave, restored by the real engines,
+// account 6 of the fake Ledger's Bitcoin app (after two pages of accounts) and a Litecoin wallet from
+// account 3 that Trezor Connect (its fake, answering by callback link) gave, restored by the real engines,
 // are funded on litecoind (seen through the Electrum fake), pay the node with the device signing, and the
 // node mines each payment.
 
@@ -172,8 +172,9 @@ TEST_F(HardwareRestorePaymentTest, ABitcoinWalletRestoredFromALedgerAccountPaysA
         EXPECT_EQ(account.address, qvcommon::segwitAddressEncode("bc", 0, firstProgramOf(path)));
     }
 
-    // The node pays the first receive address of the first account before the wallet exists.
-    const HardwareAccountData chosen = vm->availableAccounts.at(0);
+    // The node pays the first receive address of an account other than the first before the wallet
+    // exists: the device must be asked to sign under that account's path.
+    const HardwareAccountData chosen = vm->availableAccounts.at(6);
     node->rpc(QStringLiteral("sendtoaddress"), QJsonArray{onNode(firstProgramOf(chosen.derivationPath)), 0.5},
               QStringLiteral("fixture"));
     node->mine(1);
@@ -335,8 +336,8 @@ TEST_F(HardwareRestorePaymentTest, ALitecoinWalletRestoredThroughTrezorConnectPa
     reactive::runInAction([&] { vm->isLoadingMoreAccounts.set(true); });
     runTask(vm->getNextAvailableAccounts());
     ASSERT_EQ(vm->availableAccounts.size(), 5u) << vm->error.get().value_or(QString()).toStdString();
-    const HardwareAccountData chosen = vm->availableAccounts.at(0);
-    EXPECT_EQ(chosen.derivationPath, "m/84'/2'/0'");
+    const HardwareAccountData chosen = vm->availableAccounts.at(3);
+    EXPECT_EQ(chosen.derivationPath, "m/84'/2'/3'");
     const auto first =
         qvcommon::hash160(trezorRoot().derivePath(chosen.derivationPath).derive(0).derive(0).publicKey());
     const qvcommon::Bytes firstProgram(first.begin(), first.end());
