@@ -140,8 +140,7 @@ QWidget* FeatureLogPage::body() {
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* textColumn = new QWidget;
     auto* textLayout = new QVBoxLayout(textColumn);
-    // Room at the end so the last lines scroll clear of the export button.
-    textLayout->setContentsMargins(16, 16, 16, 16 + 52 + 24);
+    textLayout->setContentsMargins(16, 16, 16, 16);
     textLayout->addWidget(m_text);
     textLayout->addStretch(1);
     m_scroll = scrolling(textColumn, "log_scroll");

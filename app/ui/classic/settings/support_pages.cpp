@@ -4,13 +4,14 @@
 #include "core_services/service_registry.h"
 #include "settings/support_view_model.h"
 #include "ui/classic/auth/page_navigation.h"
-#include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/standard_tiles.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/settings/settings_cells.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QScrollArea>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -32,6 +33,23 @@ QScrollArea* scrollingColumn(QWidget* content, const char* name) {
 } // namespace
 
 // ---- hub ----
+
+SupportTileImage::SupportTileImage(QString name, QWidget* parent) : QWidget(parent), m_name(std::move(name)) {
+    setFixedSize(55, 55);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+QString SupportTileImage::imagePath() const {
+    return SupportPage::tileImage(m_name);
+}
+
+void SupportTileImage::paintEvent(QPaintEvent*) {
+    // Chosen at each paint, so a theme changed while the page is open shows its own image.
+    QSvgRenderer renderer(QStringLiteral(":/") + imagePath());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter, QRectF(rect()));
+}
 
 SupportPage::SupportPage(std::shared_ptr<SupportViewModel> viewModel, SupportLinkOpener open, QWidget* parent)
     : kit::BasePage(parent), m_viewModel(std::move(viewModel)), m_open(std::move(open)) {
@@ -58,11 +76,16 @@ QWidget* SupportPage::body() {
     auto* content = new QWidget;
     auto* outer = new QHBoxLayout(content);
     outer->setContentsMargins(24, 24, 24, 24);
-    auto* column = new QVBoxLayout;
+    // The column takes the width up to 500 and the spacers the rest, so it stays centred.
+    auto* tilesColumn = new QWidget;
+    tilesColumn->setObjectName(QStringLiteral("support_tiles"));
+    tilesColumn->setMaximumWidth(500);
+    auto* column = new QVBoxLayout(tilesColumn);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     column->addStretch(1);
     outer->addStretch(1);
-    outer->addLayout(column, 0);
+    outer->addWidget(tilesColumn, 1000);
     outer->addStretch(1);
 
     struct Tile {
@@ -87,15 +110,10 @@ QWidget* SupportPage::body() {
                      QStringLiteral("Join our communities or reach us or our partners through other methods"),
                      [this] { pushFrom(this, QStringLiteral("/support/other")); }});
     for (const Tile& t : tiles) {
-        kit::QovaImageOptions size;
-        size.width = 55;
-        size.height = 55;
-        auto* image = new kit::QovaImageWidget(tileImage(QString::fromLatin1(t.image)), size);
+        auto* image = new SupportTileImage(QString::fromLatin1(t.image));
         image->setObjectName(QStringLiteral("%1_image").arg(QLatin1String(t.key)));
-        image->setFixedSize(55, 55);
-        auto* tile = new kit::OptionTile(image, t.title, t.description, t.onPressed, content);
+        auto* tile = new kit::OptionTile(image, t.title, t.description, t.onPressed, tilesColumn);
         tile->setObjectName(QString::fromLatin1(t.key));
-        tile->setMaximumWidth(500);
         column->addWidget(tile);
     }
     column->addStretch(1);
@@ -137,7 +155,9 @@ QWidget* SupportOtherLinksPage::body() {
         rows->addWidget(cell);
     }
     rows->addStretch(1);
-    outer->addWidget(list, 1, Qt::AlignHCenter);
+    outer->addStretch(1);
+    outer->addWidget(list, 1000);
+    outer->addStretch(1);
     return scrollingColumn(content, "support_links_scroll");
 }
 

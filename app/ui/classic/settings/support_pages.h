@@ -19,6 +19,20 @@ class SupportViewModel;
 // Opens an address outside the application; answers whether it opened.
 using SupportLinkOpener = std::function<bool(const QUrl&)>;
 
+// A hub tile's 55 by 55 image, the one of the theme current when it is drawn.
+class SupportTileImage : public QWidget {
+    Q_OBJECT
+public:
+    explicit SupportTileImage(QString name, QWidget* parent = nullptr);
+    QString imagePath() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_name;
+};
+
 class SupportPage : public kit::BasePage {
     Q_OBJECT
 public:

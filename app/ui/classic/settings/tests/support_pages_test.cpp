@@ -5,7 +5,6 @@
 
 #include "settings/support_view_model.h"
 #include "ui/classic/kit/asset_image.h"
-#include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/standard_tiles.h"
 #include "ui/classic/settings/settings_cells.h"
 
@@ -112,14 +111,21 @@ TEST_F(SupportPagesTest, HubShowsThemedTilesAndOpensWhatTheyPointAt) {
         QWidget* page = open("/support", "support_page");
         ASSERT_TRUE(page);
         for (const char* tile : {"support_live_chat_tile", "support_docs_tile", "support_other_links_tile"}) {
-            auto* image = page->findChild<kit::QovaImageWidget*>(QStringLiteral("%1_image").arg(QLatin1String(tile)));
+            auto* image = page->findChild<SupportTileImage*>(QStringLiteral("%1_image").arg(QLatin1String(tile)));
             ASSERT_TRUE(image) << tile;
             EXPECT_TRUE(image->imagePath().endsWith(QLatin1String(t.suffix))) << image->imagePath().toStdString();
         }
         navigator->pop();
     }
-
+    // A theme changed while the hub is open changes its images too.
     QWidget* page = open("/support", "support_page");
+    ASSERT_TRUE(page);
+    useTheme(ThemeList::lightTheme());
+    EXPECT_EQ(page->findChild<SupportTileImage*>(QStringLiteral("support_docs_tile_image"))->imagePath(),
+              "assets/new-ui/icons/support_docs.svg");
+    navigator->pop();
+
+    page = open("/support", "support_page");
     ASSERT_TRUE(page);
     QTest::mouseClick(page->findChild<kit::OptionTile*>(QStringLiteral("support_live_chat_tile")), Qt::LeftButton);
     QTest::mouseClick(page->findChild<kit::OptionTile*>(QStringLiteral("support_docs_tile")), Qt::LeftButton);
