@@ -77,6 +77,8 @@ public:
 
     // Set by the start-up flow while it loads a Ledger Monero wallet: a lost device opens no page.
     bool suppressReconnectPage = false;
+    // Set while the start-up flow opens the wallet over this connection.
+    bool isBusy = false;
 
     std::shared_ptr<LedgerConnection> connection() const { return m_connection; }
     std::optional<WalletType> lastWalletType() const { return m_lastWalletType; }

@@ -120,6 +120,9 @@ public:
     // Waits for the wallet to take the library's Ledger commands over the connection.
     virtual QCoro::Task<void> setLedgerConnection(WalletBase& wallet,
                                                   std::shared_ptr<LedgerConnection> connection) = 0;
+    // Makes the connection the one the library's device commands go over before any wallet is open
+    // (the start-up load of a Ledger-backed wallet); no wallet.
+    virtual void enableLedgerExchange(std::shared_ptr<LedgerConnection> connection) = 0;
     // Stops relaying the library's commands to a Ledger, as when its device is gone; no wallet.
     virtual void disableLedgerExchange() = 0;
     // The service must be one made here (ProxyTypeError otherwise). The caller sets the hardware wallet

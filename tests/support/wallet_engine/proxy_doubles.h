@@ -360,6 +360,10 @@ public:
     }
     std::vector<std::pair<const WalletBase*, std::shared_ptr<LedgerConnection>>> attachedLedgers;
     QCoro::Task<void> setLedgerConnection(WalletBase& wallet, std::shared_ptr<LedgerConnection> connection) override;
+    std::vector<std::shared_ptr<LedgerConnection>> relayedLedgers;
+    void enableLedgerExchange(std::shared_ptr<LedgerConnection> connection) override {
+        relayedLedgers.push_back(std::move(connection));
+    }
     int ledgerRelayStops = 0;
     void disableLedgerExchange() override { ++ledgerRelayStops; }
     std::shared_ptr<WalletCredentials>

@@ -311,6 +311,10 @@ void QVMonero::setHardwareWalletService(WalletBase& wallet, std::shared_ptr<Hard
     engine.setHardwareWalletService(hardCast<monero::MoneroTrezorService>(device->service(), "hardware wallet service"));
 }
 
+void QVMonero::enableLedgerExchange(std::shared_ptr<LedgerConnection> connection) {
+    monero::ledger::enableLedgerExchange(std::move(connection));
+}
+
 void QVMonero::disableLedgerExchange() {
     monero::ledger::disableLedgerExchange();
 }

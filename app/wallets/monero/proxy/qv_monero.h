@@ -68,6 +68,7 @@ public:
     std::shared_ptr<HardwareWalletService> getTrezorHardwareWalletService(std::shared_ptr<TrezorMonero> trezor) override;
     void setHardwareWalletService(WalletBase& wallet, std::shared_ptr<HardwareWalletService> service) override;
     QCoro::Task<void> setLedgerConnection(WalletBase& wallet, std::shared_ptr<LedgerConnection> connection) override;
+    void enableLedgerExchange(std::shared_ptr<LedgerConnection> connection) override;
     void disableLedgerExchange() override;
     std::shared_ptr<WalletCredentials>
     createMoneroRestoreWalletFromHardwareCredentials(std::shared_ptr<HardwareWalletService> service, int height,
