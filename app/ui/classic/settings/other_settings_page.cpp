@@ -32,8 +32,9 @@ QCoro::Task<> storeMaker(std::shared_ptr<OtherSettingsViewModel> vm, QPointer<QW
 
 OtherSettingsPage::OtherSettingsPage(std::shared_ptr<OtherSettingsViewModel> viewModel,
                                      PriorityListFunction priorities, std::function<void()> refreshFeeRates,
-                                     QWidget* parent)
-    : QWidget(parent), m_viewModel(std::move(viewModel)), m_priorities(std::move(priorities)) {
+                                     LacksEstimate lacksEstimate, QWidget* parent)
+    : QWidget(parent), m_viewModel(std::move(viewModel)), m_priorities(std::move(priorities)),
+      m_lacksEstimate(std::move(lacksEstimate)) {
     setObjectName(QStringLiteral("other_settings_page"));
     if (refreshFeeRates)
         refreshFeeRates();
@@ -94,6 +95,13 @@ OtherSettingsPage::OtherSettingsPage(std::shared_ptr<OtherSettingsViewModel> vie
     frameSettingsPage(this, body, QStringLiteral("Other"));
 }
 
+QString OtherSettingsPage::feeLabel(const TransactionPriority& priority, std::optional<qint64> customRate) const {
+    if (m_lacksEstimate && m_lacksEstimate(priority))
+        return priority.toString() + QStringLiteral(" (no estimate)");
+    return customRate ? m_viewModel->getDisplayBitcoinPriority(priority, *customRate)
+                      : m_viewModel->getDisplayPriority(priority);
+}
+
 kit::PickerView* OtherSettingsPage::openFeePicker() {
     OtherSettingsViewModel* vm = m_viewModel.get();
     if (vm->walletType == WalletType::bitcoin)
@@ -101,7 +109,7 @@ kit::PickerView* OtherSettingsPage::openFeePicker() {
     const QList<const TransactionPriority*> items = prioritiesOf(*vm, m_priorities);
     SettingsPickerRequest request;
     for (const TransactionPriority* item : items)
-        request.texts << vm->getDisplayPriority(*item);
+        request.texts << feeLabel(*item, std::nullopt);
     request.options.selectedAtIndex = static_cast<int>(items.indexOf(vm->transactionPriority.get()));
     request.options.isSeparated = false;
     request.onSelected = [vm, items](int index) { vm->onDisplayBitcoinPrioritySelected(items[index], 0.0); };
@@ -123,8 +131,9 @@ kit::PickerView* OtherSettingsPage::openBitcoinFeePicker() {
     SettingsPickerRequest request;
     for (const TransactionPriority* item : items)
         request.texts << item->title();
-    request.textAt = [vm, items](int index, double slider) {
-        return vm->getDisplayBitcoinPriority(*items[index], static_cast<qint64>(std::round(slider)));
+    const QPointer<OtherSettingsPage> self(this);
+    request.textAt = [self, items](int index, double slider) {
+        return self ? self->feeLabel(*items[index], static_cast<qint64>(std::round(slider))) : QString();
     };
     request.options.selectedAtIndex = state->selected;
     request.options.isSeparated = false;

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <memory>
 
 namespace qv {
@@ -22,9 +23,13 @@ class OtherSettingsPage : public QWidget {
     Q_OBJECT
 public:
     // refreshFeeRates (none: nothing) asks the wallet's fee rates anew, so the labels are current.
+    // Whether the wallet's server gave no rate for a priority (a rate of 0 is none); its label then says
+    // so instead of showing 0.
+    using LacksEstimate = std::function<bool(const TransactionPriority&)>;
     // priorities: the fee priorities of a wallet type, as the view model was given them.
     OtherSettingsPage(std::shared_ptr<OtherSettingsViewModel> viewModel, PriorityListFunction priorities,
-                      std::function<void()> refreshFeeRates = {}, QWidget* parent = nullptr);
+                      std::function<void()> refreshFeeRates = {}, LacksEstimate lacksEstimate = {},
+                      QWidget* parent = nullptr);
     ObservedSections* rows() const { return m_rows; }
 
     kit::PickerView* openFeePicker();
@@ -34,9 +39,11 @@ public:
 
 private:
     kit::PickerView* openBitcoinFeePicker();
+    QString feeLabel(const TransactionPriority& priority, std::optional<qint64> customRate) const;
 
     std::shared_ptr<OtherSettingsViewModel> m_viewModel;
     PriorityListFunction m_priorities;
+    LacksEstimate m_lacksEstimate;
     ObservedSections* m_rows;
 };
 

@@ -5,6 +5,7 @@
 #include "app_core/exception_handler.h"
 #include "auth/auth_service.h"
 #include "auth/security_settings_view_model.h"
+#include "core/transaction_priority.h"
 #include "core/wallet_base.h"
 #include "proxies/bitcoin/bitcoin.h"
 #include "send/fees_view_model.h"
@@ -98,10 +99,16 @@ std::vector<RouteEntry> settingsPageRoutes() {
             settings));
         // An Electrum-based wallet asks its current fee rates, so the picker's labels are current.
         std::function<void()> refresh;
-        if (isElectrumWalletType(wallet->type()) && qv::bitcoin())
+        OtherSettingsPage::LacksEstimate lacksEstimate;
+        if (isElectrumWalletType(wallet->type()) && qv::bitcoin()) {
             refresh = [wallet] { ExceptionHandler::runGuarded(qv::bitcoin()->updateFeeRates(*wallet)); };
-        return handleRouteWithPlatformAwareness([vm, priorities, refresh](QWidget* parent) {
-            return new OtherSettingsPage(vm, priorities, refresh, parent);
+            lacksEstimate = [wallet](const TransactionPriority& priority) {
+                const auto* family = dynamic_cast<const BitcoinTransactionPriority*>(&priority);
+                return family && !family->isCustom() && qv::bitcoin()->getFeeRate(*wallet, priority) <= 0;
+            };
+        }
+        return handleRouteWithPlatformAwareness([vm, priorities, refresh, lacksEstimate](QWidget* parent) {
+            return new OtherSettingsPage(vm, priorities, refresh, lacksEstimate, parent);
         });
     };
     const RouteMaker security = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
