@@ -1,8 +1,9 @@
 // The silent-payment settings and log and the support pages through the running application, by object
 // name: a Bitcoin wallet made on the create pages (the Electrum fake on loopback), then from the
-// settings sheet's wallet page the silent-payment settings with the log the wallet's scanner writes, and from the
-// side menu over the dashboard the support hub and its link list, in the dark and the light theme. Each page passes the road's checks
-// and is pictured.
+// settings sheet's wallet page the silent-payment settings with the log the wallet's scanner writes,
+// and from the side menu over the dashboard the support hub and its link list, in the dark and the light theme;
+// and over a Litecoin wallet the MWEB settings, its log page before any log exists and its node page.
+// Each page passes the road's checks and is pictured.
 
 #include "app_core/app_store.h"
 #include "settings/material_theme.h"
@@ -12,6 +13,8 @@
 #include "ui/classic/kit/file_dialogs.h"
 #include "ui/classic/settings/feature_settings_pages.h"
 #include "ui/classic/settings/menu_widget.h"
+#include "ui/classic/settings/settings_cells.h"
+#include "ui/classic/app_core/app_root.h"
 #include "ui/new/home/top_bar.h"
 #include "ui/new/kit/modal_navigator.h"
 #include "ui/new/kit/modal_sheet.h"
@@ -158,6 +161,42 @@ TEST_F(SupportAndFeatureSettingsRoadTest, SilentPaymentSettingsAndLogThenTheSupp
     ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("support_page")));
     road.shoot(QStringLiteral("sup_06_support_hub_light"));
+}
+
+TEST_F(SupportAndFeatureSettingsRoadTest, MwebSettingsAndItsLogOverALitecoinWallet) {
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.setUpPin(kPin));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
+    ASSERT_NO_FATAL_FAILURE(createWalletOnTheCreatePages(road, QStringLiteral("new_wallet_type_litecoin_button_key"),
+                                                         QStringLiteral("Mweb Road"), QStringLiteral("mweb_00_phrase")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key"), 30000));
+
+    // The dashboard offers no MWEB entry yet (its MWEB flag is always off), so the route is pushed on the
+    // window's own stack, where the home card will open it.
+    road.navigator()->pushNamed(QStringLiteral("/mweb_settings"));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("mweb_settings_page")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("mweb_enable")));
+    EXPECT_FALSE(road.find<SettingsSwitcherCell>(QStringLiteral("mweb_enable"))->value())
+        << "a new wallet starts with MWEB off";
+    EXPECT_TRUE(pageChecks());
+    road.shoot(QStringLiteral("mweb_01_settings"));
+
+    // No daemon has run: no log yet.
+    QFile::remove(QDir(road.appDir()).filePath(QStringLiteral("logs/debug.log")));
+    ASSERT_TRUE(road.tap(QStringLiteral("mweb_logs")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("mweb_logs_page")));
+    auto* logPage = qobject_cast<FeatureLogPage*>(road.page());
+    ASSERT_TRUE(logPage);
+    ASSERT_TRUE(waitUntil([&] { return !logPage->isLoading(); }));
+    EXPECT_EQ(road.labelText(QStringLiteral("log_empty")), "No logs found");
+    EXPECT_TRUE(pageChecks());
+    road.shoot(QStringLiteral("mweb_02_no_logs"));
+    ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("mweb_settings_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("mweb_node")));
+    // The node page is another page's own: here only reached.
+    ASSERT_TRUE(road.waitFor(QStringLiteral("mweb_node_page")));
+    road.shoot(QStringLiteral("mweb_03_node"));
 }
 
 } // namespace
