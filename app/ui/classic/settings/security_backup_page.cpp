@@ -5,6 +5,7 @@
 #include "auth/auth_service.h"
 #include "auth/security_settings_view_model.h"
 #include "settings/settings_enums.h"
+#include "ui/classic/auth/page_auth_navigator.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/auth/pin_code_widget.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
@@ -18,42 +19,18 @@ namespace qv {
 
 namespace {
 
-// The page's nearest route stack as the authentication flow's context; it follows the page, so a
-// page closed meanwhile is no longer mounted.
-class PageContext : public AuthNavigator {
-public:
-    explicit PageContext(QWidget* page) : m_page(page) {}
-    bool isMounted() const override { return m_page && navigatorOf(m_page); }
-    void push(const QString& route, std::any arguments) override {
-        if (m_page)
-            pushFrom(m_page, route, std::move(arguments));
-    }
-    void replaceAll(const QString& route) override {
-        for (QWidget* w = m_page; w; w = w->parentWidget()) {
-            if (auto* root = dynamic_cast<AuthNavigator*>(w)) {
-                root->replaceAll(route);
-                return;
-            }
-        }
-        if (Navigator* navigator = m_page ? navigatorOf(m_page) : nullptr)
-            navigator->pushNamedAndRemoveUntil(route, {}, [](const PageRoute&) { return false; });
-    }
-
-private:
-    QPointer<QWidget> m_page;
-};
-
-QCoro::Task<> guardedAction(std::shared_ptr<PageContext> context, std::shared_ptr<AuthService> auth,
-                         bool twoFactor, std::optional<QString> route, std::any arguments,
-                         std::function<void(bool)> onResult) {
+QCoro::Task<> guardedAction(std::shared_ptr<PageAuthNavigator> context, std::shared_ptr<AuthService> auth,
+                            bool twoFactor, std::optional<QString> route, std::any arguments,
+                            std::function<void(bool)> onResult) {
     co_await auth->authenticateAction(*context, twoFactor, std::move(route), std::move(arguments),
                                       std::move(onResult));
 }
 
 const QList<PinCodeRequiredDuration>& durations() {
     static const QList<PinCodeRequiredDuration> all{
-        PinCodeRequiredDuration::always, PinCodeRequiredDuration::tenMinutes, PinCodeRequiredDuration::halfHour,
-        PinCodeRequiredDuration::fortyFiveMinutes, PinCodeRequiredDuration::oneHour};
+        PinCodeRequiredDuration::always, PinCodeRequiredDuration::tenMinutes,
+        PinCodeRequiredDuration::halfHour, PinCodeRequiredDuration::fortyFiveMinutes,
+        PinCodeRequiredDuration::oneHour};
     return all;
 }
 
@@ -112,8 +89,8 @@ SecurityBackupPage::SecurityBackupPage(std::shared_ptr<SecuritySettingsViewModel
         rows << changePin;
         kit::ListItemRegularRow twoFactor;
         twoFactor.key = QStringLiteral("security_backup_page_totp_2fa_button_key");
-        twoFactor.label = vm->useTotp2FA.get() ? QStringLiteral("Modify Corvane 2FA")
-                                               : QStringLiteral("Setup Corvane 2FA");
+        twoFactor.label =
+            vm->useTotp2FA.get() ? QStringLiteral("Modify Corvane 2FA") : QStringLiteral("Setup Corvane 2FA");
         twoFactor.onTap = [self] {
             if (self)
                 self->openTwoFactor();
@@ -133,15 +110,16 @@ SecurityBackupPage::SecurityBackupPage(std::shared_ptr<SecuritySettingsViewModel
                                                          "setup Corvane 2FA.")});
 }
 
-void SecurityBackupPage::guarded(const QString& route, std::any arguments, std::function<void(bool)> onResult) {
+void SecurityBackupPage::guarded(const QString& route, std::any arguments,
+                                 std::function<void(bool)> onResult) {
     if (!m_authService || !navigatorOf(this))
         return;
     const bool twoFactor = m_viewModel->shouldRequireTOTP2FAForAllSecurityAndBackupSettings.get();
     std::optional<QString> given;
     if (!route.isEmpty())
         given = route;
-    ExceptionHandler::runGuarded(guardedAction(std::make_shared<PageContext>(this), m_authService, twoFactor,
-                                            given, std::move(arguments), std::move(onResult)));
+    ExceptionHandler::runGuarded(guardedAction(std::make_shared<PageAuthNavigator>(this), m_authService,
+                                               twoFactor, given, std::move(arguments), std::move(onResult)));
 }
 
 void SecurityBackupPage::biometricsChanged(bool value) {
@@ -252,16 +230,15 @@ kit::PickerView* SecurityBackupPage::openTimeoutPicker() {
     SettingsPickerRequest request;
     for (PinCodeRequiredDuration duration : durations())
         request.texts << pinCodeRequiredDurationLabel(duration);
-    request.options.selectedAtIndex = static_cast<int>(durations().indexOf(vm->pinCodeRequiredDuration.get()));
+    request.options.selectedAtIndex =
+        static_cast<int>(durations().indexOf(vm->pinCodeRequiredDuration.get()));
     request.options.isSeparated = false;
     request.onSelected = [vm](int index) { vm->setPinCodeRequiredDuration(durations()[index]); };
     return showSettingsPicker(this, std::move(request));
 }
 
 void SecurityBackupPage::changePin() {
-    SetupPinCodeSuccess stored = [](PinCodeWidget& keypad, const QString&) {
-        popPageOf(&keypad);
-    };
+    SetupPinCodeSuccess stored = [](PinCodeWidget& keypad, const QString&) { popPageOf(&keypad); };
     guarded(QStringLiteral("/setup_pin_code"), stored, {});
 }
 
