@@ -68,8 +68,8 @@ QString unexpectedViewModelText(const std::any& deviceViewModel) {
         form = QStringLiteral("TrezorConnectViewModel");
     else if (vm)
         form = QStringLiteral("HardwareWalletViewModel");
-    return QStringLiteral("Unexpected Error while trying to connect to the device (UnexpectedViewModel: ") + form +
-           QStringLiteral(")");
+    return QStringLiteral("Unexpected Error while trying to connect to the device (UnexpectedViewModel: ") +
+           form + QStringLiteral(")");
 }
 
 QCoro::Task<> runStartUpDeviceCallback(std::any deviceViewModel, StartUpDeviceCallbackHooks hooks) {

@@ -4,9 +4,9 @@
 
 #include "hardware/view_models/start_up_device_load.h"
 
+#include "core/qova_exception.h"
 #include "hardware/view_models/bitbox_view_model.h"
 #include "hardware/view_models/ledger_view_model.h"
-#include "core/qova_exception.h"
 #include "proxy_doubles.h"
 
 #include <ble/fake_ble_central.h>
@@ -49,8 +49,10 @@ protected:
     reactive::ManualScheduler clock;
     std::shared_ptr<test::FakeLedgerBackend> backend = std::make_shared<test::FakeLedgerBackend>();
     std::shared_ptr<qvfakeble::FakeBleCentral> central = std::make_shared<qvfakeble::FakeBleCentral>(clock);
-    std::shared_ptr<test::FakeLedgerDevice> device = backend->addDevice({"ble-1", "Nano X", LedgerConnectionType::ble});
-    std::shared_ptr<test::FakeLedgerDevice> later = backend->addDevice({"ble-2", "Nano X", LedgerConnectionType::ble});
+    std::shared_ptr<test::FakeLedgerDevice> device =
+        backend->addDevice({"ble-1", "Nano X", LedgerConnectionType::ble});
+    std::shared_ptr<test::FakeLedgerDevice> later =
+        backend->addDevice({"ble-2", "Nano X", LedgerConnectionType::ble});
     test::MoneroProxyDouble moneroProxy;
     std::shared_ptr<LedgerViewModel> vm;
     std::vector<QString> pushed;
@@ -77,10 +79,12 @@ TEST_F(StartUpDeviceLoadTest, ALedgerLostWhileTheWalletOpensOpensNoSecondPageOnl
 
 TEST_F(StartUpDeviceLoadTest, AFailedLoadPassesItsErrorOn) {
     ASSERT_NO_FATAL_FAILURE(connectMonero(*device));
-    EXPECT_THROW(runTask(loadCurrentWalletWithDevice(handed(), []() -> QCoro::Task<> {
-                     throw std::runtime_error("the wallet file is damaged");
-                     co_return;
-                 })),
+    EXPECT_THROW(runTask(loadCurrentWalletWithDevice(handed(),
+                                                     []() -> QCoro::Task<> {
+                                                         throw std::runtime_error(
+                                                             "the wallet file is damaged");
+                                                         co_return;
+                                                     })),
                  std::runtime_error);
     // Another device page's view model is not a Ledger's: the load runs unmarked.
     bool ran = false;
@@ -108,8 +112,15 @@ TEST_F(StartUpDeviceLoadTest, TheDeviceCallbackOpensTheWalletOrAsksOrPassesTheFa
     const std::vector<Row> rows = {
         {"opens at once", {}, {}, true, 1, 0, true, true, false},
         {"rejected, tried again, opens", {Fails::rejectedOnDevice}, {true}, true, 2, 1, true, true, false},
-        {"rejected twice, then cancelled", {Fails::rejectedOnDevice, Fails::rejectedOnDevice}, {true, false}, true,
-         2, 2, true, false, false},
+        {"rejected twice, then cancelled",
+         {Fails::rejectedOnDevice, Fails::rejectedOnDevice},
+         {true, false},
+         true,
+         2,
+         2,
+         true,
+         false,
+         false},
         {"a failure the Ledger cannot name", {Fails::unnamed}, {}, true, 1, 0, false, false, true},
         {"rejected after the page went", {Fails::rejectedOnDevice}, {}, false, 1, 0, false, false, true},
         {"a program error", {Fails::programError}, {}, true, 1, 0, false, false, true},
@@ -148,7 +159,8 @@ TEST_F(StartUpDeviceLoadTest, TheDeviceCallbackOpensTheWalletOrAsksOrPassesTheFa
         hooks.pageMounted = [&] { return row.pageStaysMounted; };
         hooks.showNextSheet = [&] { events.push_back(QStringLiteral("next sheet")); };
         hooks.openDashboard = [&]() -> QCoro::Task<> {
-            events.push_back(vm->isBusy ? QStringLiteral("dashboard while busy") : QStringLiteral("dashboard"));
+            events.push_back(vm->isBusy ? QStringLiteral("dashboard while busy")
+                                        : QStringLiteral("dashboard"));
             co_return;
         };
 
@@ -190,10 +202,12 @@ TEST_F(StartUpDeviceLoadTest, ANonLedgerViewModelOrNoMoneroLoadsNothing) {
     };
     hooks.showUnexpectedError = [&](const QString& text) { shown.push_back(text); };
     hooks.showProceedOnDevice = [&] { shown.push_back(QStringLiteral("proceed")); };
-    runTask(runStartUpDeviceCallback(std::any(std::static_pointer_cast<HardwareWalletViewModel>(bitbox)), hooks));
-    EXPECT_EQ(shown, std::vector<QString>{QStringLiteral("Unexpected Error while trying to connect to the device "
-                                                         "(UnexpectedViewModel: isBleEnabled: false,\nisConnecting: "
-                                                         "false\n    )")});
+    runTask(
+        runStartUpDeviceCallback(std::any(std::static_pointer_cast<HardwareWalletViewModel>(bitbox)), hooks));
+    EXPECT_EQ(shown,
+              std::vector<QString>{QStringLiteral("Unexpected Error while trying to connect to the device "
+                                                  "(UnexpectedViewModel: isBleEnabled: false,\nisConnecting: "
+                                                  "false\n    )")});
     EXPECT_EQ(loads, 0);
     EXPECT_TRUE(moneroProxy.relayedLedgers.empty());
 

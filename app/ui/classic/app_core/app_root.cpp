@@ -9,7 +9,6 @@
 #include "app_core/payjoin_hooks.h"
 #include "app_core/scanner/ur_qr_data.h"
 #include "auth/start_tor_view_model.h"
-#include "hardware/view_models/start_up_device_load.h"
 #include "core/enum_text.h"
 #include "core/qova_exception.h"
 #include "core/qt_timer_scheduler.h"
@@ -18,6 +17,7 @@
 #include "core_services/qova_tor_instance.h"
 #include "core_services/service_registry.h"
 #include "dashboard/trade_monitor.h"
+#include "hardware/view_models/start_up_device_load.h"
 #include "lifecycle/lifecycle_registrations.h"
 #include "lifecycle/wallet_manager.h"
 #include "proxies/evm/evm.h"
@@ -33,6 +33,7 @@
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/kit/window_state.h"
 #include "ui/new/kit/money_settings_provider.h"
+#include "web3/wallet_connect/bottom_sheet_service.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -122,12 +123,82 @@ void setEvmTokenReactions(AppReactionEnvironment& environment) {
     };
 }
 
-QCoro::Task<> openWalletThenDashboard(QPointer<RootNavigator> navigator, std::function<QCoro::Task<>()> load,
-                                      std::any device) {
-    QCoro::Task<> loading = loadCurrentWalletWithDevice(std::move(device), std::move(load));
-    co_await std::move(loading);
-    if (navigator)
-        navigator->replaceAll(QStringLiteral("/dashboard"));
+// "Ledger Error" with the message: `try_again` sets `again`, `cancel` leaves it; both close it. A tap
+// beside it does nothing.
+QPointer<QDialog> showLedgerRetryAlert(QWidget* over, const QString& message, std::shared_ptr<bool> again) {
+    return kit::showPopUp(
+        [&](QWidget* window) -> QDialog* {
+            kit::TwoActionsOptions options;
+            options.alertBarrierDismissible = false;
+            options.alertLeftActionButtonKey = QStringLiteral("try_again");
+            options.alertRightActionButtonKey = QStringLiteral("cancel");
+            auto* alert = new kit::AlertWithTwoActions(window, QStringLiteral("Ledger Error"), message,
+                                                       QStringLiteral("Try again"), QStringLiteral("Cancel"),
+                                                       {}, {}, options);
+            alert->setObjectName(QStringLiteral("ledger_retry_alert"));
+            kit::closeOnPress(alert, options.alertLeftActionButtonKey, [again] { *again = true; });
+            kit::closeOnPress(alert, options.alertRightActionButtonKey);
+            return alert;
+        },
+        over, false);
+}
+
+// The device page's callback at start-up, shown over the page that connected the device. A pop-up the
+// route stack's replacement removes goes with it, as the pages do.
+StartUpDeviceCallbackHooks startUpDeviceHooks(QPointer<RootNavigator> navigator,
+                                              std::function<QCoro::Task<>()> load, QPointer<QWidget> page) {
+    StartUpDeviceCallbackHooks hooks;
+    hooks.load = std::move(load);
+    hooks.monero = monero();
+    const auto over = [navigator, page]() -> QWidget* { return page ? page.data() : navigator.data(); };
+    hooks.showUnexpectedError = [over](const QString& text) {
+        const QString buttonKey = QStringLiteral("try_again");
+        kit::showPopUp(
+            [&](QWidget* window) -> QDialog* {
+                auto* alert =
+                    new kit::AlertWithOneAction(window, QStringLiteral("Unexpected Error"), text,
+                                                QStringLiteral("Try again"), {}, true, {}, buttonKey);
+                alert->setObjectName(QStringLiteral("unexpected_device_error_alert"));
+                kit::closeOnPress(alert, buttonKey);
+                return alert;
+            },
+            over(), true);
+    };
+    auto proceed = std::make_shared<QPointer<QDialog>>();
+    hooks.showProceedOnDevice = [over, proceed] {
+        const QString buttonKey = QStringLiteral("cancel");
+        *proceed = kit::showPopUp(
+            [&](QWidget* window) -> QDialog* {
+                auto* alert = new kit::AlertWithOneAction(
+                    window, QStringLiteral("Proceed on your device"),
+                    QStringLiteral("Please follow the instructions prompted on your hardware wallet"),
+                    QStringLiteral("Cancel"), {}, false, {}, buttonKey);
+                alert->setObjectName(QStringLiteral("proceed_on_device_alert"));
+                kit::closeOnPress(alert, buttonKey);
+                return alert;
+            },
+            over(), false);
+    };
+    hooks.askToRetry = [over](QString message) -> QCoro::Task<bool> {
+        auto again = std::make_shared<bool>(false);
+        QPointer<QDialog> alert = showLedgerRetryAlert(over(), message, again);
+        (void)co_await kit::dialogAccepted(alert);
+        co_return *again;
+    };
+    hooks.pageMounted = [page] { return !page.isNull(); };
+    hooks.showNextSheet = [] {
+        ServiceRegistry& services = serviceRegistry();
+        if (services.isRegistered<BottomSheetService>())
+            services.get<BottomSheetService>()->showNext();
+    };
+    hooks.openDashboard = [navigator, proceed]() -> QCoro::Task<> {
+        if (*proceed)
+            (*proceed)->reject();
+        if (navigator)
+            navigator->replaceAll(QStringLiteral("/dashboard"));
+        co_return;
+    };
+    return hooks;
 }
 
 // A wallet that opens only with its device (a Ledger-backed Monero wallet): the device page alone, in
@@ -140,8 +211,10 @@ void openStartUpDeviceConnection(QPointer<RootNavigator> navigator, std::functio
     params.hardwareWalletType = HardwareWalletType::ledger;
     params.allowChangeWallet = true;
     params.isReconnect = true;
-    params.onConnectDevice = [navigator, load](QObject*, std::any device) {
-        ExceptionHandler::runGuarded(openWalletThenDashboard(navigator, load, std::move(device)));
+    params.onConnectDevice = [navigator, load](QObject* context, std::any device) {
+        QPointer<QWidget> page = qobject_cast<QWidget*>(context);
+        ExceptionHandler::runGuarded(
+            runStartUpDeviceCallback(std::move(device), startUpDeviceHooks(navigator, load, page)));
     };
     navigator->pushNamedAndRemoveUntil(QStringLiteral("/device/connect"), params,
                                        [](const PageRoute&) { return false; });
@@ -161,8 +234,9 @@ void installReactionEnvironment(QPointer<RootNavigator> navigator) {
             serviceRegistry().get<WalletManager>()->ensureGroupHasHashedIdentifier(*wallet);
         co_return;
     };
-    environment.openDeviceConnection = [navigator, load = environment.loadCurrentWallet]() -> QCoro::Task<> {
-        openStartUpDeviceConnection(navigator, load);
+    // The load the reactions hold when the page opens.
+    environment.openDeviceConnection = [navigator]() -> QCoro::Task<> {
+        openStartUpDeviceConnection(navigator, appReactions().environment().loadCurrentWallet);
         co_return;
     };
     environment.replaceRouteStack = [navigator](const QString& route) {

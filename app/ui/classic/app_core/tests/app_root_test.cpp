@@ -11,12 +11,15 @@
 #include "auth/reset_service.h"
 #include "core/app_database.h"
 #include "core/app_directory.h"
+#include "core/qova_exception.h"
 #include "core/qt_timer_scheduler.h"
 #include "core/wallet_base.h"
 #include "core/wallet_directories.h"
 #include "core/wallet_info.h"
+#include "core_services/hardware/connect_device_params.h"
 #include "core_services/service_registry.h"
 #include "core_services/socket_health_logger.h"
+#include "hardware/view_models/ledger_view_model.h"
 #include "secrets/encrypt.h"
 #include "secrets/key_service.h"
 #include "secrets/secure_storage.h"
@@ -36,14 +39,17 @@
 #include <securestore/memory_secure_store.h>
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -186,7 +192,8 @@ TEST_F(AppRootTest, AWalletThatNeedsItsDeviceGetsTheDevicePageAlone) {
     ASSERT_TRUE(open);
     test::runTask(open());
     RootNavigator* navigator = root->navigator();
-    ASSERT_TRUE(test::waitUntil([&] { return navigator->currentRouteName() == QStringLiteral("/device/connect"); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return navigator->currentRouteName() == QStringLiteral("/device/connect"); }));
     EXPECT_EQ(navigator->depth(), 1);
     auto* page = qobject_cast<kit::BasePage*>(navigator->currentPage());
     ASSERT_NE(page, nullptr);
@@ -197,10 +204,93 @@ TEST_F(AppRootTest, AWalletThatNeedsItsDeviceGetsTheDevicePageAlone) {
     EXPECT_FALSE(navigator->maybePop());
 }
 
-// Only Dogecoin is built in here, through the proxy double over the wallet engine double.
+// Once the device page connected a Ledger at start-up, the wallet opens over it: the Ledger's
+// connection is the Monero library's, "Proceed on your device" shows while it opens, a refusal on the
+// device asks to try again, and the opened wallet leaves the dashboard alone on the stack.
+TEST_F(AppRootTest, TheDevicePagesLedgerOpensTheWalletAfterARetryThenTheDashboard) {
+    QMainWindow window;
+    window.resize(400, 800);
+    window.show();
+    std::vector<StartUpStep> steps;
+    test::runTask(runApp(&window, options(&steps)));
+    auto* root = qobject_cast<AppRoot*>(window.centralWidget());
+    ASSERT_NE(root, nullptr);
+    int loads = 0;
+    AppReactionEnvironment environment = appReactions().environment();
+    environment.loadCurrentWallet = [&loads]() -> QCoro::Task<> {
+        if (++loads == 1)
+            throw QovaException(QStringLiteral("Ledger device: UNKNOWN_ERROR (0x6985)"));
+        co_return;
+    };
+    appReactions().setEnvironment(environment);
+    test::runTask(environment.openDeviceConnection());
+    RootNavigator* navigator = root->navigator();
+    ASSERT_TRUE(
+        test::waitUntil([&] { return navigator->currentRouteName() == QStringLiteral("/device/connect"); }));
+    const auto* params = std::any_cast<ConnectDevicePageParams>(&navigator->currentRoute()->arguments);
+    ASSERT_NE(params, nullptr);
+    ASSERT_TRUE(params->onConnectDevice);
+    // Written to SHOTS_DIR when one is given (start_up_device_<what>.png).
+    const QString shots = qEnvironmentVariable("SHOTS_DIR");
+    const auto picture = [&](const char* name) {
+        QCoreApplication::processEvents();
+        const QPixmap grabbed = window.grab();
+        EXPECT_FALSE(grabbed.isNull()) << name;
+        if (!shots.isEmpty()) {
+            const QString file =
+                QDir(shots).filePath(QStringLiteral("start_up_device_%1.png").arg(QLatin1String(name)));
+            EXPECT_TRUE(grabbed.save(file)) << name;
+        }
+    };
+
+    // A view model that is not a Ledger's is named in the error; its button closes it.
+    params->onConnectDevice(navigator->currentPage(), std::any());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return test::findAlert(window, "unexpected_device_error_alert") != nullptr; }));
+    auto* unexpected = test::findAlert(window, "unexpected_device_error_alert")
+                           ->findChild<QLabel*>(QStringLiteral("alert_content"));
+    ASSERT_NE(unexpected, nullptr);
+    EXPECT_EQ(
+        unexpected->text(),
+        QStringLiteral("Unexpected Error while trying to connect to the device (UnexpectedViewModel: none)"));
+    picture("unexpected_error");
+    ASSERT_TRUE(test::pressAlertButton(window, "unexpected_device_error_alert", "try_again"));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return test::findAlert(window, "unexpected_device_error_alert") == nullptr; }));
+    EXPECT_EQ(loads, 0);
+
+    const auto ledger = std::make_shared<LedgerViewModel>();
+    test::moneroDouble()->relayedLedgers.clear();
+
+    params->onConnectDevice(navigator->currentPage(),
+                            std::any(std::static_pointer_cast<HardwareWalletViewModel>(ledger)));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findAlert(window, "ledger_retry_alert") != nullptr; }));
+    EXPECT_NE(test::findAlert(window, "proceed_on_device_alert"), nullptr);
+    EXPECT_EQ(test::moneroDouble()->relayedLedgers.size(), 1U);
+    EXPECT_TRUE(ledger->isBusy);
+    auto* message =
+        test::findAlert(window, "ledger_retry_alert")->findChild<QLabel*>(QStringLiteral("alert_content"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("Transaction rejected on device"));
+    picture("ledger_error");
+    ASSERT_TRUE(test::pressAlertButton(window, "ledger_retry_alert", "try_again"));
+
+    ASSERT_TRUE(
+        test::waitUntil([&] { return navigator->currentRouteName() == QStringLiteral("/dashboard"); }));
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_FALSE(ledger->isBusy);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return test::findAlert(window, "proceed_on_device_alert") == nullptr &&
+               test::findAlert(window, "ledger_retry_alert") == nullptr;
+    }));
+    EXPECT_TRUE(reported.empty());
+}
+
+// Only Dogecoin and Monero are built in here, through the proxy double over the wallet engine double.
 class RegisterDogecoinDouble : public ::testing::Environment {
 public:
-    void SetUp() override { test::registerProxyDoubles({WalletType::dogecoin}); }
+    void SetUp() override { test::registerProxyDoubles({WalletType::dogecoin, WalletType::monero}); }
 };
 [[maybe_unused]] const auto* const registered =
     ::testing::AddGlobalTestEnvironment(new RegisterDogecoinDouble);
