@@ -289,7 +289,8 @@ InfoStepsBottomSheet::InfoStepsBottomSheet(const QString& titleText, const QList
     scroll->setWidgetResizable(true);
     scroll->setWidget(body);
     outerColumn->addWidget(scroll);
-    outerColumn->addWidget(padded(close, 16, 16, 16, 16));
+    // Centred as the single-action footer is: wider than 400 it would cling to the left.
+    outerColumn->addWidget(padded(ResponsiveLayoutUtil::centredRow(close, 400), 16, 16, 16, 16));
     setContent(outer);
 }
 

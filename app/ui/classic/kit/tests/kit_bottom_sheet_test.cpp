@@ -177,7 +177,14 @@ TEST(KitBottomSheetTest, InfoAndStepsSheets) {
         InfoStepsBottomSheet sheet(QStringLiteral("How"), steps, [&closed] { ++closed; });
         EXPECT_EQ(sheet.findChildren<QWidget*>(QStringLiteral("info_step_card")).size(), c.steps);
         EXPECT_EQ(sheet.findChildren<QWidget*>(QStringLiteral("info_step_connector")).size(), c.connectors);
-        sheet.findChild<PrimaryButton*>(QStringLiteral("info_steps_close_button"))->click();
+        // On a sheet wider than the button, the button stands in the middle.
+        sheet.resize(500, 600);
+        sheet.show();
+        QApplication::processEvents();
+        auto* close = sheet.findChild<PrimaryButton*>(QStringLiteral("info_steps_close_button"));
+        const int left = close->mapTo(&sheet, QPoint(0, 0)).x();
+        EXPECT_NEAR(left, sheet.width() - left - close->width(), 1);
+        close->click();
         EXPECT_EQ(closed, 1);
     }
 }
