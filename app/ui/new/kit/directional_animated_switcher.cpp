@@ -69,6 +69,9 @@ void DirectionalAnimatedSwitcher::setChild(QWidget* child, int key) {
     connect(m_slide, &QAbstractAnimation::finished, this, [this] {
         delete m_outgoing;
         m_outgoing = nullptr;
+        // A resize during the slide was not applied to the moving child; it lands on the current size.
+        if (m_child)
+            m_child->setGeometry(rect());
     });
     m_slide->start();
 }

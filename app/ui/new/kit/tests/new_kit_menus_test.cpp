@@ -289,8 +289,10 @@ TEST_F(NewKitMenus, SwitcherSlidesByTheOrderOfItsKeys) {
         EXPECT_DOUBLE_EQ(switcher.lastEntryOffset(), c.entry) << c.key;
         EXPECT_EQ(switcher.isAnimating(), c.entry != 0);
     }
+    // Resized mid-slide (a sheet settling on its height), the content ends filling the new size.
+    switcher.resize(360, 120);
     ASSERT_TRUE(test::waitUntil([&] { return !switcher.isAnimating(); }));
-    EXPECT_EQ(switcher.child()->pos(), QPoint(0, 0));
+    EXPECT_EQ(switcher.child()->geometry(), switcher.rect());
     setAnimationScale(0);
 }
 
