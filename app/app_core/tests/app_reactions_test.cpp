@@ -635,6 +635,25 @@ TEST_F(AuthenticationReactionTest, LoginGoesToTheDashboardOrTheDeviceAndMarksLin
     EXPECT_EQ(loads, 0);
 }
 
+// After a login, a failure to learn whether the wallet needs its device is only logged: no page opens,
+// nothing is marked ready, and neither the error handler nor the login page hears of it.
+TEST_F(AuthenticationReactionTest, ALoginWhoseDeviceQuestionFailsOpensNothing) {
+    int asked = 0;
+    env.requireHardwareWalletConnection = [&asked]() -> QCoro::Task<bool> {
+        ++asked;
+        throw std::runtime_error("Incorrect current wallet name: null");
+        co_return false;
+    };
+    reinstall();
+    auth->allowed();
+    ASSERT_TRUE(test::waitUntil([&] { return asked == 1; }));
+    settle();
+    EXPECT_TRUE(routes.isEmpty());
+    EXPECT_EQ(readyMarks, 0);
+    EXPECT_FALSE(reactions->startUpWalletLoadingError());
+    EXPECT_FALSE(errorFile().contains(QStringLiteral("Incorrect current wallet name")));
+}
+
 class CopyPopups : public ErrorPresenter {
 public:
     QStringList shown;
