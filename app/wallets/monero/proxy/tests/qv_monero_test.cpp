@@ -241,6 +241,13 @@ TEST_F(QVMoneroEngine, DevicesBindToTheWalletAndOnlyATrezorServiceIsAWalletsHard
     m_proxy.disableLedgerExchange();
     EXPECT_EQ(ledger::deviceConnection(), nullptr);
 
+    // Without a wallet, as before the start-up load of a Ledger-backed wallet.
+    m_proxy.enableLedgerExchange(connection);
+    EXPECT_TRUE(ledger::relayRegistered());
+    EXPECT_EQ(ledger::deviceConnection(), connection);
+    m_proxy.disableLedgerExchange();
+    EXPECT_FALSE(ledger::relayRegistered());
+
     // Only a Trezor service made by the proxy is a wallet's hardware service: a Ledger one or a service
     // of another family is refused.
     EXPECT_THROW(
