@@ -40,6 +40,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -58,6 +59,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include <sys/stat.h>
@@ -217,10 +219,13 @@ TEST_F(AppRootTest, TheDevicePagesLedgerOpensTheWalletAfterARetryThenTheDashboar
     ASSERT_NE(root, nullptr);
     int loads = 0;
     AppReactionEnvironment environment = appReactions().environment();
-    environment.loadCurrentWallet = [&loads]() -> QCoro::Task<> {
+    // The second load opens once the test lets it.
+    bool letOpen = false;
+    environment.loadCurrentWallet = [&loads, &letOpen]() -> QCoro::Task<> {
         if (++loads == 1)
             throw QovaException(QStringLiteral("Ledger device: UNKNOWN_ERROR (0x6985)"));
-        co_return;
+        while (!letOpen)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     };
     appReactions().setEnvironment(environment);
     test::runTask(environment.openDeviceConnection());
@@ -275,6 +280,13 @@ TEST_F(AppRootTest, TheDevicePagesLedgerOpensTheWalletAfterARetryThenTheDashboar
     picture("ledger_error");
     ASSERT_TRUE(test::pressAlertButton(window, "ledger_retry_alert", "try_again"));
 
+    // Opening again: only "Proceed on your device" is shown.
+    ASSERT_TRUE(test::waitUntil([&] { return loads == 2; }));
+    ASSERT_TRUE(test::waitUntil([&] { return test::findAlert(window, "ledger_retry_alert") == nullptr; }));
+    ASSERT_NE(test::findAlert(window, "proceed_on_device_alert"), nullptr);
+    EXPECT_TRUE(ledger->isBusy);
+    picture("proceed_on_device");
+    letOpen = true;
     ASSERT_TRUE(
         test::waitUntil([&] { return navigator->currentRouteName() == QStringLiteral("/dashboard"); }));
     EXPECT_EQ(loads, 2);
