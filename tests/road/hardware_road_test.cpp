@@ -11,6 +11,8 @@
 #include "core_services/service_registry.h"
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/hardware/connect_device_page.h"
+#include "ui/new/home/home_rules.h"
+#include "ui/new/kit/directional_animated_switcher.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
 #include "app_road.h"
@@ -168,6 +170,15 @@ TEST(HardwareRoad, ATrezorIsFoundPairedByItsCodeAndOffersItsAccounts) {
     ASSERT_TRUE(road.tap(QStringLiteral("proceed_on_device_confirm")));
 
     ASSERT_TRUE(road.waitFor(QStringLiteral("wallet_options_continue"), 20000));
+    // The settings screen slides in: pictured and tapped once it has landed, whole within the sheet.
+    auto* content = road.find<newui::DirectionalAnimatedSwitcher>(QStringLiteral("proceed_on_device_content"));
+    ASSERT_NE(content, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !content->isAnimating(); }));
+    QWidget* options = road.find(QStringLiteral("wallet_options_screen"));
+    ASSERT_NE(options, nullptr);
+    EXPECT_EQ(options->geometry(), content->rect());
+    const QRect inWindow(options->mapTo(road.window(), QPoint(0, 0)), options->size());
+    EXPECT_EQ(inWindow.left(), road.window()->width() - 1 - inWindow.right()) << "the settings stand off-centre";
     road.shoot(QStringLiteral("hw_06_wallet_options"));
     ASSERT_TRUE(road.tap(QStringLiteral("wallet_options_continue")));
 
@@ -193,10 +204,15 @@ TEST(HardwareRoad, ATrezorIsFoundPairedByItsCodeAndOffersItsAccounts) {
     ASSERT_TRUE(road.tap(QStringLiteral("hardware_restore_next_button")));
 
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard"), 60000)) << road.pagesShown().join(QLatin1Char(' ')).toStdString();
-    road.shoot(QStringLiteral("hw_09_restored_dashboard"));
     // The wallet made is the chosen account's, on the device.
     const std::shared_ptr<WalletBase> wallet = serviceRegistry().get<AppStore>()->wallet.get();
     ASSERT_NE(wallet, nullptr);
+    // The top bar names the restored wallet once it has synced and the synced mark has gone.
+    EXPECT_TRUE(test::waitUntil([&] {
+        return syncGroupOf(wallet->syncStatus.get().get()) == SyncGroup::synced &&
+               road.walletNameShown() == QStringLiteral("Safe 7 savings");
+    }, 60000)) << "the top bar shows \"" << road.walletNameShown().toStdString() << "\"";
+    road.shoot(QStringLiteral("hw_09_restored_dashboard"));
     EXPECT_EQ(wallet->walletInfo()->name, QStringLiteral("Safe 7 savings"));
     EXPECT_EQ(wallet->hardwareWalletType(), std::optional<HardwareWalletType>(HardwareWalletType::trezor));
     EXPECT_EQ(wallet->walletAddresses().primaryAddress().toStdString(), firstAddressOf(3));

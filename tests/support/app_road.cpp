@@ -204,6 +204,9 @@ QString AppRoad::routeName() const {
               &AppRoad::backOnPushedPage, &AppRoad::nothingUnderTheBar, &AppRoad::tabReachesEveryInput}) {
             if (auto result = (this->*check)(); !result)
                 return result;
+            // The page was shown; one that closed itself during the checks is not checked further.
+            if (pageName() != objectName)
+                break;
         }
         return ::testing::AssertionSuccess();
     }
@@ -213,10 +216,12 @@ QString AppRoad::routeName() const {
 }
 
 ::testing::AssertionResult AppRoad::mainButtonsCentred() const {
+    // Events first: a page may close itself in them (the account page on a lost device), and is then
+    // not measured.
+    QApplication::processEvents();
     QWidget* top = page();
     if (!top)
         return ::testing::AssertionSuccess();
-    QApplication::processEvents();
     // Buttons side by side count as one row; each row is measured in the frame it scrolls in, if any.
     struct Row {
         QWidget* frame;
@@ -267,10 +272,11 @@ QString AppRoad::routeName() const {
 }
 
 ::testing::AssertionResult AppRoad::noSidewaysOverflow() const {
+    // Events first, as above: the page measured is the one still shown after them.
+    QApplication::processEvents();
     QWidget* top = page();
     if (!top || !m_window)
         return ::testing::AssertionSuccess();
-    QApplication::processEvents();
     const int right = m_window->width();
     for (QWidget* widget : top->findChildren<QWidget*>()) {
         if (!widget->isVisible() || widget->width() <= 0)
@@ -332,10 +338,10 @@ QString AppRoad::routeName() const {
 }
 
 ::testing::AssertionResult AppRoad::nothingUnderTheBar() const {
+    QApplication::processEvents();
     QWidget* top = page();
     if (!top || !m_window)
         return ::testing::AssertionSuccess();
-    QApplication::processEvents();
     // The bar and the strip around it that takes the presses.
     std::vector<QWidget*> covers;
     int coveredFrom = std::numeric_limits<int>::max();
@@ -409,13 +415,17 @@ QString AppRoad::routeName() const {
     return tabReachesEveryInputOf(page());
 }
 
-::testing::AssertionResult AppRoad::tabReachesEveryInputOf(QWidget* top) const {
+::testing::AssertionResult AppRoad::tabReachesEveryInputOf(QWidget* shown) const {
+    // Followed: the page may close itself while Tab goes round (the account page on a lost device).
+    const QPointer<QWidget> top(shown);
     if (!top || !m_window)
         return ::testing::AssertionSuccess();
     // A sheet may be a window of its own or a layer of the main one: Tab goes round the window it is in.
-    QWidget* window = top->window();
+    const QPointer<QWidget> window(top->window());
     const QString shownName = top->objectName().isEmpty() ? pageName() : top->objectName();
     QApplication::processEvents();
+    if (!top || !window)
+        return ::testing::AssertionSuccess();
     const auto isInput = [](const QWidget* w) {
         if (auto* line = qobject_cast<const QLineEdit*>(w))
             return !line->isReadOnly();
@@ -431,7 +441,7 @@ QString AppRoad::routeName() const {
                !qobject_cast<QAbstractSpinBox*>(w->parentWidget()) &&
                !qobject_cast<QComboBox*>(w->parentWidget());
     };
-    QList<QWidget*> inputs;
+    QList<QPointer<QWidget>> inputs;
     for (QWidget* w : top->findChildren<QWidget*>()) {
         if (isInput(w) && shownOnScreen(w))
             inputs << w;
@@ -440,13 +450,15 @@ QString AppRoad::routeName() const {
     const QPointer<QWidget> before = QApplication::focusWidget();
     if (before)
         before->clearFocus();
-    QList<QWidget*> reached;
-    QList<QWidget*> visited;
+    QList<QPointer<QWidget>> reached;
+    QList<QPointer<QWidget>> visited;
     // Twice round the window at most: every control once, then back at the first.
     const int presses = 2 * static_cast<int>(window->findChildren<QWidget*>().size()) + 2;
     for (int i = 0; i < presses; ++i) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.data();
         QTest::keyClick(target, Qt::Key_Tab);
+        if (!top || !window)
+            break;
         QWidget* now = QApplication::focusWidget();
         if (!now || now->window() != window)
             continue;
@@ -454,7 +466,7 @@ QString AppRoad::routeName() const {
             break; // round once
         visited << now;
         for (QWidget* input : inputs) {
-            if ((input == now || input->isAncestorOf(now) || now->focusProxy() == input) &&
+            if (input && (input == now || input->isAncestorOf(now) || now->focusProxy() == input) &&
                 !reached.contains(input))
                 reached << input;
         }
@@ -464,6 +476,13 @@ QString AppRoad::routeName() const {
         focused->clearFocus();
     if (before)
         before->setFocus(Qt::OtherFocusReason);
+    // A page that closed itself meanwhile has nothing left to check.
+    if (!top || !window)
+        return ::testing::AssertionSuccess();
+    const auto gone = [](const QPointer<QWidget>& w) { return w.isNull(); };
+    inputs.removeIf(gone);
+    reached.removeIf(gone);
+    visited.removeIf(gone);
     // A scroll area that holds controls must not stop Tab itself: that press shows nothing. (One that
     // holds only text keeps its stop, for scrolling by keyboard.)
     for (QWidget* stop : visited) {
