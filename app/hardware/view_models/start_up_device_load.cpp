@@ -53,7 +53,14 @@ QCoro::Task<> loadCurrentWalletWithDevice(std::any deviceViewModel, std::functio
         ledger->suppressReconnectPage = true;
     if (load) {
         QCoro::Task<> loading = load();
-        co_await std::move(loading);
+        try {
+            co_await std::move(loading);
+        } catch (...) {
+            // The load has ended either way: a device lost from now on asks for its page again.
+            if (ledger)
+                ledger->suppressReconnectPage = false;
+            throw;
+        }
     }
     if (ledger)
         ledger->suppressReconnectPage = false;

@@ -86,6 +86,10 @@ TEST_F(StartUpDeviceLoadTest, AFailedLoadPassesItsErrorOn) {
                                                          co_return;
                                                      })),
                  std::runtime_error);
+    // The failed load has ended: losing the device now asks for its page again.
+    EXPECT_FALSE(vm->suppressReconnectPage);
+    device->unplug();
+    EXPECT_EQ(pushed, std::vector<QString>{QStringLiteral("/device/connect")});
     // Another device page's view model is not a Ledger's: the load runs unmarked.
     bool ran = false;
     runTask(loadCurrentWalletWithDevice(std::any(), [&]() -> QCoro::Task<> {
