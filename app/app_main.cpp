@@ -12,6 +12,7 @@
 #include "core_services/native_utils.h"
 #include "core_services/print_v.h"
 #include "core_services/service_registry.h"
+#include "lifecycle/lifecycle_registrations.h"
 #include "secrets/secure_storage.h"
 #include "ui/classic/app_core/app_root.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
@@ -164,8 +165,9 @@ extern "C" int qvAppBackgroundSync(qv::channels::BinaryMessenger* messenger) {
     environment.secureStorage = platformSecureStorage();
     environment.runner = qv::backgroundSyncRunner();
     environment.stop = watchTerminationSignal();
-    // The windowless run registers the services only, in the window's order.
-    environment.modules = {qv::authModule()};
+    // The windowless run registers the services only, in the window's order: the lifecycle opens the
+    // wallets it syncs.
+    environment.modules = {qv::lifecycleModule(), qv::authModule()};
     qv::ExceptionHandler::runGuarded(runBackgroundSync(std::move(environment)));
     return 0;
 }

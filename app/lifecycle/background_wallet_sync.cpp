@@ -272,7 +272,12 @@ QCoro::Task<> BackgroundSync::showNotification(QString title, QString body) {
         auto asking = m_services.requestPermission();
         granted = co_await std::move(asking);
     }
-    if (!granted || !m_services.showNotification || !m_services.showNotification(title, body))
+    bool shown = false;
+    if (granted && m_services.showNotification) {
+        auto showing = m_services.showNotification(title, body);
+        shown = co_await std::move(showing);
+    }
+    if (!shown)
         log(line("Notification permissions not granted"));
 }
 

@@ -46,7 +46,7 @@ struct BackgroundSyncServices {
     // The permission question; true when notifications may be shown.
     std::function<QCoro::Task<bool>()> requestPermission;
     // Shows one notification; false when there is no notification service to show it.
-    std::function<bool(const QString& title, const QString& body)> showNotification;
+    std::function<QCoro::Task<bool>(QString title, QString body)> showNotification;
     // The clock: waiting and the current time.
     std::function<QCoro::Task<>(std::chrono::milliseconds)> wait;
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };

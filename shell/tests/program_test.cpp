@@ -208,6 +208,24 @@ TEST_F(ProgramTest, TheWindowEndsCleanlyOnTheTerminationSignal) {
     EXPECT_TRUE(run.output().contains(QStringLiteral("Asked to stop"))) << qPrintable(run.output());
 }
 
+// The program's own background sync over an installation without wallets: it finds the wallet list
+// through the services it registered, has nothing to open and ends cleanly, unmarked.
+TEST_F(ProgramTest, BackgroundSyncWithoutWalletsCompletes) {
+    {
+        ProgramRun first(environment(), {});
+        ASSERT_TRUE(first.waitForFirstRoute()) << qPrintable(first.output());
+    }
+    ProgramRun background(environment(), {QStringLiteral("--background-sync")});
+    int exitCode = -1;
+    ASSERT_TRUE(background.waitForExit(&exitCode, 60000)) << qPrintable(background.output());
+    EXPECT_EQ(exitCode, 0) << qPrintable(background.output());
+    EXPECT_TRUE(background.output().contains(QStringLiteral("Background sync started")))
+        << qPrintable(background.output());
+    EXPECT_TRUE(background.output().contains(QStringLiteral("Background sync completed")))
+        << qPrintable(background.output());
+    EXPECT_FALSE(QFile::exists(markerPath()));
+}
+
 // One background sync at a time: a second one ends at once while the first is alive, and a window
 // that starts asks the running one to stop, which ends by itself and removes its mark. The three are the
 // program of the test build whose background sync can be held open: a window stops only a process of

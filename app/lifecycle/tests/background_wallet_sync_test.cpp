@@ -142,6 +142,12 @@ protected:
         ++permissionAsks;
         co_return true;
     }
+    QCoro::Task<bool> notify(QString title, QString body) {
+        if (!serviceThere)
+            co_return false;
+        shown.append({title, body});
+        co_return true;
+    }
     // The fake clock: every wait moves it on and is one poll of the open wallet.
     QCoro::Task<> waitFor(std::chrono::milliseconds step) {
         clock = clock.addMSecs(step.count());
@@ -162,12 +168,7 @@ protected:
         s.builtinTor = [this] { return torOn; };
         s.startTor = [this] { return startTor(); };
         s.requestPermission = [this] { return askPermission(); };
-        s.showNotification = [this](const QString& title, const QString& body) {
-            if (!serviceThere)
-                return false;
-            shown.append({title, body});
-            return true;
-        };
+        s.showNotification = [this](QString title, QString body) { return notify(title, body); };
         s.wait = [this](std::chrono::milliseconds step) { return waitFor(step); };
         s.now = [this] { return clock; };
         s.log = [this](const QString& text) { lines << text; };
