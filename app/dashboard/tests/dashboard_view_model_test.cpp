@@ -749,5 +749,28 @@ TEST_F(DashboardViewModelTest, BackgroundSyncAndNotifications) {
     EXPECT_FALSE(prefs->containsKey(QStringLiteral("background_sync_notifications_enabled")));
 }
 
+// Choosing a mode stores it and asks the daemon again for runs at its interval ("Daily": 18 hours).
+TEST_F(DashboardViewModelTest, ChoosingASyncModeRestartsTheRunsAtItsInterval) {
+    channels::LocalMessenger messenger;
+    channels::MethodChannel daemonSide(QString::fromLatin1(SyncDaemon::channelName), &messenger);
+    QList<channels::MethodCall> calls;
+    daemonSide.setMethodCallHandler([&](const channels::MethodCall& call, channels::MethodResult result) {
+        calls.append(call);
+        result.success(QStringLiteral("started"));
+    });
+    services.syncDaemon = std::make_shared<SyncDaemon>(&messenger);
+    open(QStringLiteral("xmr"), WalletType::monero);
+    auto vm = model();
+
+    const SyncMode* daily = SyncMode::all().at(2);
+    ASSERT_EQ(daily->name(), QStringLiteral("Daily"));
+    runTask(vm->setSyncMode(*daily));
+    EXPECT_EQ(services.settingsStore->currentSyncMode.get(), daily);
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0].method, QStringLiteral("startBackgroundSync"));
+    EXPECT_EQ(calls[0].arguments.toMap().value(QStringLiteral("intervalMinutes")).toInt(), 1080);
+    EXPECT_TRUE(vm->backgroundSyncEnabled.get());
+}
+
 } // namespace
 } // namespace qv
