@@ -67,7 +67,8 @@ QDateTime parseTrigger(const QString& text) {
 QString kindOf(const TransactionInfo& tx) {
     if (tx.additionalInfo().value(QStringLiteral("isAutoShield")).toBool())
         return QStringLiteral("Autoshield");
-    return tx.direction() == TransactionDirection::incoming ? QStringLiteral("Received") : QStringLiteral("Sent");
+    return tx.direction() == TransactionDirection::incoming ? QStringLiteral("Received")
+                                                            : QStringLiteral("Sent");
 }
 
 QString currencyName(const WalletBase& wallet) {
@@ -98,17 +99,18 @@ Announcement examine(qvprefs::Preferences& preferences, const WalletBase& wallet
     if (tx.date() < trigger) {
         result.skipped = true;
         result.logLine = QStringLiteral("w: ") + name + QStringLiteral(", tx: ") + isoText(tx.date()) +
-                         QStringLiteral(" is before ") + isoText(trigger) + QStringLiteral(" (lastTriggerString: ") +
-                         stored.value_or(QString()) + QStringLiteral(") (k: ") +
-                         QString::number(preferences.keys().size()) + QStringLiteral(")");
+                         QStringLiteral(" is before ") + isoText(trigger) +
+                         QStringLiteral(" (lastTriggerString: ") + stored.value_or(QString()) +
+                         QStringLiteral(") (k: ") + QString::number(preferences.keys().size()) +
+                         QStringLiteral(")");
         return result;
     }
     preferences.setString(key, isoText(tx.date().addSecs(60)));
     const QString currency = currencyName(wallet);
     result.title = kindOf(tx) + QStringLiteral(" ") + currency + QStringLiteral(" in ") + name;
     result.body = backgroundSyncAmountText(tx.amount());
-    result.logLine = currency + QStringLiteral(" in ") + name + QStringLiteral(": TX: ") + isoText(tx.date()) +
-                     QStringLiteral(" ") + result.body + QStringLiteral(" ") +
+    result.logLine = currency + QStringLiteral(" in ") + name + QStringLiteral(": TX: ") +
+                     isoText(tx.date()) + QStringLiteral(" ") + result.body + QStringLiteral(" ") +
                      (tx.direction() == TransactionDirection::incoming ? QStringLiteral("incoming")
                                                                        : QStringLiteral("outgoing"));
     return result;

@@ -37,8 +37,8 @@ public slots:
     }
 };
 
-QCoro::Task<std::shared_ptr<WalletBase>> openWith(std::shared_ptr<WalletLoadingService> loading, WalletType type,
-                                                  QString name) {
+QCoro::Task<std::shared_ptr<WalletBase>> openWith(std::shared_ptr<WalletLoadingService> loading,
+                                                  WalletType type, QString name) {
     auto opening = loading->load(type, name, true);
     std::shared_ptr<WalletBase> wallet = co_await std::move(opening);
     co_return wallet;
@@ -57,8 +57,8 @@ QCoro::Task<bool> granted() {
 QCoro::Task<> pause(std::chrono::milliseconds step) {
     co_await QCoro::sleepFor(step);
 }
-QCoro::Task<bool> showWith(std::shared_ptr<qvnotifications::DesktopNotifications> notifications, QString title,
-                           QString body) {
+QCoro::Task<bool> showWith(std::shared_ptr<qvnotifications::DesktopNotifications> notifications,
+                           QString title, QString body) {
     auto showing = notifications->show(title, body);
     const std::optional<quint32> id = co_await std::move(showing);
     co_return id.has_value();
@@ -94,7 +94,8 @@ protected:
         runTask(wallet->close(true));
         reactive::runInAction([&] { appStore->wallet.set(nullptr); });
         const auto decoded = qvcommon::segwitAddressDecode("bc", address);
-        return QString::fromStdString(qvcommon::segwitAddressEncode("rltc", decoded.witnessVersion, decoded.program));
+        return QString::fromStdString(
+            qvcommon::segwitAddressEncode("rltc", decoded.witnessVersion, decoded.program));
     }
     void pay(const QString& address, double amount) {
         node->rpc(QStringLiteral("sendtoaddress"), QJsonArray{address, amount}, QStringLiteral("fixture"));
@@ -110,7 +111,9 @@ protected:
                 item.type = WalletType::bitcoin;
             return items;
         };
-        s.open = [loading = loadingService()](WalletType type, QString name) { return openWith(loading, type, name); };
+        s.open = [loading = loadingService()](WalletType type, QString name) {
+            return openWith(loading, type, name);
+        };
         s.currentNode = [settings = settings](const WalletBase& wallet) {
             return std::make_shared<Node>(settings->getCurrentNode(wallet.type()));
         };
@@ -166,8 +169,9 @@ TEST_F(BackgroundSyncLitecoindTest, WalletsPaidWhileClosedAreSyncedAnnouncedAndC
         {QStringLiteral("Received Bitcoin in Spending"), QStringLiteral("0.025")}};
     EXPECT_EQ(service.shown, expected);
     for (const char* name : {"Savings", "Spending"})
-        EXPECT_NE(preferences->getString(PreferencesKey::backgroundSyncLastTrigger(QString::fromLatin1(name))),
-                  std::optional<QString>(before))
+        EXPECT_NE(
+            preferences->getString(PreferencesKey::backgroundSyncLastTrigger(QString::fromLatin1(name))),
+            std::optional<QString>(before))
             << name;
 
     // A second run finds nothing new: the triggers moved past the payments.

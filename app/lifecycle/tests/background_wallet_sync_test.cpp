@@ -26,11 +26,21 @@ namespace {
 using test::runTask;
 using namespace std::chrono_literals;
 
-SyncStatusPtr notConnected() { return std::make_shared<NotConnectedSyncStatus>(); }
-SyncStatusPtr connecting() { return std::make_shared<ConnectingSyncStatus>(); }
-SyncStatusPtr connected() { return std::make_shared<ConnectedSyncStatus>(); }
-SyncStatusPtr synced() { return std::make_shared<SyncedSyncStatus>(); }
-SyncStatusPtr syncing(double fraction) { return std::make_shared<SyncingSyncStatus>(100, fraction); }
+SyncStatusPtr notConnected() {
+    return std::make_shared<NotConnectedSyncStatus>();
+}
+SyncStatusPtr connecting() {
+    return std::make_shared<ConnectingSyncStatus>();
+}
+SyncStatusPtr connected() {
+    return std::make_shared<ConnectedSyncStatus>();
+}
+SyncStatusPtr synced() {
+    return std::make_shared<SyncedSyncStatus>();
+}
+SyncStatusPtr syncing(double fraction) {
+    return std::make_shared<SyncingSyncStatus>(100, fraction);
+}
 
 // A wallet that follows a status script, one entry a poll (the last one stays), and records what the
 // run asks of it.
@@ -208,7 +218,9 @@ TEST_F(BackgroundWalletSyncTest, PollsUntilSyncedStuckOrTooLong) {
         {"synced from the start", {synced()}, 6, "WALLET 0 SYNCED"},
         {"progress above 0.999 counts as synced", {syncing(0.9995)}, 6, "WALLET 0 SYNCED"},
         {"a break in the synced polls starts the count again",
-         {synced(), synced(), synced(), syncing(0.5), synced()}, 10, "WALLET 0 SYNCED"},
+         {synced(), synced(), synced(), syncing(0.5), synced()},
+         10,
+         "WALLET 0 SYNCED"},
         {"connected without syncing", {connected()}, 31, "Savings STUCK SYNCING"},
         {"connecting forever is bounded at ten minutes", {connecting()}, 600, "Savings STUCK SYNCING"},
     };
@@ -249,8 +261,8 @@ TEST_F(BackgroundWalletSyncTest, AWalletThatFailsDoesNotEndTheRunForTheNext) {
     stubborn->failClose = true;
     auto last = add(QStringLiteral("Last"));
     run();
-    EXPECT_EQ(opened, QStringList({QStringLiteral("Damaged"), QStringLiteral("Refused"), QStringLiteral("Stubborn"),
-                                   QStringLiteral("Last")}));
+    EXPECT_EQ(opened, QStringList({QStringLiteral("Damaged"), QStringLiteral("Refused"),
+                                   QStringLiteral("Stubborn"), QStringLiteral("Last")}));
     // The one that failed to connect was opened, so it is still closed.
     EXPECT_EQ(refused->closedClean, std::optional<bool>(true));
     EXPECT_TRUE(lines.contains(QStringLiteral("WALLET 3 SYNCED")));
@@ -296,7 +308,8 @@ TEST_F(BackgroundWalletSyncTest, NewPaymentsAreAnnouncedOnceAndMoveTheTrigger) {
         EXPECT_EQ(preferences->getString(key), trigger.addSecs(70).toString(Qt::ISODateWithMs));
         ASSERT_EQ(shown.size(), c.shown);
         if (c.shown) {
-            EXPECT_EQ(shown.first(), std::make_pair(QStringLiteral("Received Bitcoin in Savings"), QStringLiteral("0.5")));
+            EXPECT_EQ(shown.first(),
+                      std::make_pair(QStringLiteral("Received Bitcoin in Savings"), QStringLiteral("0.5")));
         }
         EXPECT_EQ(permissionAsks, c.notifications.value_or(false) ? 1 : 0);
         EXPECT_EQ(lines.contains(QStringLiteral("Notification permissions not granted")), c.refusedLine);

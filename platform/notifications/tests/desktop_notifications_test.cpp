@@ -54,7 +54,8 @@ protected:
 
 TEST_F(DesktopNotificationsTest, TheServiceOnTheBusReceivesTitleAndBody) {
     FakeNotificationService service;
-    QDBusConnection serviceBus = QDBusConnection::connectToBus(bus.address(), QStringLiteral("notifications-service"));
+    QDBusConnection serviceBus =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("notifications-service"));
     ASSERT_TRUE(serviceBus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
                                           QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(serviceBus.registerService(QStringLiteral("org.freedesktop.Notifications")));
@@ -62,7 +63,8 @@ TEST_F(DesktopNotificationsTest, TheServiceOnTheBusReceivesTitleAndBody) {
     DesktopNotifications notifications(client(), QStringLiteral("Corvane Wallet"));
     const auto first = qv::test::runTask(
         notifications.show(QStringLiteral("Received Bitcoin in Savings"), QStringLiteral("0.5")));
-    const auto second = qv::test::runTask(notifications.show(QStringLiteral("Sent Litecoin in Daily"), QStringLiteral("2")));
+    const auto second =
+        qv::test::runTask(notifications.show(QStringLiteral("Sent Litecoin in Daily"), QStringLiteral("2")));
     EXPECT_EQ(first, std::optional<quint32>(41));
     EXPECT_EQ(second, std::optional<quint32>(42));
     ASSERT_EQ(service.shown.size(), 2);
@@ -76,7 +78,8 @@ TEST_F(DesktopNotificationsTest, TheServiceOnTheBusReceivesTitleAndBody) {
 TEST_F(DesktopNotificationsTest, WithoutAServiceOrABusNothingIsShown) {
     DesktopNotifications onBus(client());
     EXPECT_EQ(qv::test::runTask(onBus.show(QStringLiteral("t"), QStringLiteral("b"))), std::nullopt);
-    EXPECT_TRUE(onBus.lastError().contains(QStringLiteral("ServiceUnknown"))) << onBus.lastError().toStdString();
+    EXPECT_TRUE(onBus.lastError().contains(QStringLiteral("ServiceUnknown")))
+        << onBus.lastError().toStdString();
 
     DesktopNotifications noBus(QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
                                                              QStringLiteral("notifications-nowhere")));

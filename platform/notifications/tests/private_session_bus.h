@@ -21,10 +21,11 @@ public:
         }
         m_process.setProcessEnvironment(qv::test::childEnvironment(m_dir.path()));
         m_process.start(QStringLiteral("dbus-daemon"),
-                        {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address"),
+                        {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                         QStringLiteral("--print-address"),
                          QStringLiteral("--address=unix:path=") + m_dir.filePath(QStringLiteral("bus"))});
-        qv::test::waitUntil([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
-                            30000);
+        qv::test::waitUntil(
+            [&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, 30000);
         m_address = QString::fromUtf8(m_process.readLine()).trimmed();
         if (m_address.isEmpty())
             m_error = QStringLiteral("dbus-daemon gave no address: ") +
