@@ -1,8 +1,10 @@
-// The road of restoring a wallet from a Trezor through the running application, by object name: from
-// the welcome page's restore options to the maker, the coin and the device page, where the Bluetooth
-// fake's Safe 7 is listed; a tap pairs it through the pairing sheet with the code the fake device shows,
-// the settings screen follows, the account page lists the device's accounts, and the chosen account
-// becomes the current wallet on the dashboard. Each page is checked by the road's checks and pictured.
+// The roads of a Trezor through the running application, by object name. Restoring: from the welcome
+// page's restore options to the maker, the coin and the device page, where the Bluetooth fake's Safe 7 is
+// listed; a tap pairs it through the pairing sheet with the code the fake device shows, the settings
+// screen follows, the account page lists the device's accounts, and the chosen account becomes the
+// current wallet on the dashboard. Each page is checked by the road's checks and pictured. Resyncing: the
+// restored wallet's "/device/sync_key_images" on the root navigator, as the wallet settings' resync row
+// opens it, is the resync page of a Trezor wallet; Continue syncs through the connected device.
 
 #include "app_core/app_store.h"
 #include "core/wallet_addresses.h"
@@ -34,6 +36,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QVariantMap>
 #include <QPushButton>
 #include <QTest>
 
@@ -104,38 +107,32 @@ private:
     return road.tabReachesEveryInput();
 }
 
-TEST(HardwareRoad, ATrezorIsFoundPairedByItsCodeAndOffersItsAccounts) {
-    registerBitcoinFamilyProxies();
-    BluetoothWithTrezor bluetooth;
-    test::FakeElectrumServer electrum;
-    QTemporaryDir dir;
-    AppRoad road(AppRoad::loopbackOptions(dir.filePath(QStringLiteral("app")), electrum.port()));
-    ASSERT_TRUE(road.start());
-    ASSERT_TRUE(road.setUpPin(kPin));
-
+// From the welcome page to the dashboard of the wallet of the device's account 3, named "Safe 7 savings";
+// each shot's name starts with the prefix.
+void restoreFromTheTrezor(AppRoad& road, BluetoothWithTrezor& bluetooth, const QString& prefix) {
     ASSERT_TRUE(road.tap(WelcomePage::restoreButtonKey()));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("restore_options_page")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("restore_options_from_hardware_wallet_button_key")));
     EXPECT_TRUE(pageChecks(road));
-    road.shoot(QStringLiteral("hw_01_restore_options"));
+    road.shoot(prefix + QStringLiteral("01_restore_options"));
     ASSERT_TRUE(road.tap(QStringLiteral("restore_options_from_hardware_wallet_button_key")));
 
     ASSERT_TRUE(road.waitForPage(QStringLiteral("select_device_manufacturer_page")));
     EXPECT_TRUE(pageChecks(road));
     EXPECT_TRUE(road.imagesFound());
-    road.shoot(QStringLiteral("hw_02_makers"));
+    road.shoot(prefix + QStringLiteral("02_makers"));
     ASSERT_TRUE(road.tap(QStringLiteral("select_manufacturer_trezor_tile")));
 
     ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
     EXPECT_TRUE(pageChecks(road));
-    road.shoot(QStringLiteral("hw_03_coin"));
+    road.shoot(prefix + QStringLiteral("03_coin"));
     // Bluetooth is off when the device page opens: it says so, and lists the device once it is on.
     bluetooth.central->adapter = ble::AdapterState::poweredOff;
     ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_type_bitcoin_button_key")));
 
     ASSERT_TRUE(road.waitForPage(QStringLiteral("connect_device_page")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("connect_device_page_bluetooth_hint")));
-    road.shoot(QStringLiteral("hw_04a_bluetooth_off"));
+    road.shoot(prefix + QStringLiteral("04a_bluetooth_off"));
     bluetooth.central->adapter = ble::AdapterState::poweredOn;
     ASSERT_TRUE(test::waitUntil([&] { return road.find(QStringLiteral("connect_device_page_bluetooth_hint")) == nullptr; }, 5000));
     // The device advertises over and over, as a real one does, until the page's scan has seen it.
@@ -147,7 +144,7 @@ TEST(HardwareRoad, ATrezorIsFoundPairedByItsCodeAndOffersItsAccounts) {
     EXPECT_EQ(road.find(QStringLiteral("connect_device_page_device_1")), nullptr) << "one row per device";
     EXPECT_TRUE(pageChecks(road));
     EXPECT_TRUE(road.imagesFound());
-    road.shoot(QStringLiteral("hw_04_connect_device"));
+    road.shoot(prefix + QStringLiteral("04_connect_device"));
     // The steps sheet, and back.
     ASSERT_TRUE(road.tap(QStringLiteral("connect_device_page_how_to_connect_button")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("connect_device_page_how_to_connect_sheet")));
@@ -155,7 +152,7 @@ TEST(HardwareRoad, ATrezorIsFoundPairedByItsCodeAndOffersItsAccounts) {
                   ->findChildren<QWidget*>(QStringLiteral("info_step_card"))
                   .size(),
               4);
-    road.shoot(QStringLiteral("hw_04b_how_to_connect"));
+    road.shoot(prefix + QStringLiteral("04b_how_to_connect"));
     road.press(Qt::Key_Escape);
     ASSERT_TRUE(test::waitUntil([&] { return road.find(QStringLiteral("connect_device_page_how_to_connect_sheet")) == nullptr; }));
     ASSERT_TRUE(road.tap(QStringLiteral("connect_device_page_device_0")));
@@ -163,7 +160,7 @@ TEST(HardwareRoad, ATrezorIsFoundPairedByItsCodeAndOffersItsAccounts) {
     // The pairing sheet asks for the code the device shows.
     ASSERT_TRUE(road.waitFor(QStringLiteral("pin_entry_code_input"), 20000));
     ASSERT_TRUE(test::waitUntil([&] { return bluetooth.trezor.shownCode().has_value(); }, 20000));
-    road.shoot(QStringLiteral("hw_05_pairing_code"));
+    road.shoot(prefix + QStringLiteral("05_pairing_code"));
     // The code typed as a user does: the digit boxes focused, then the keys.
     ASSERT_TRUE(road.tap(QStringLiteral("pin_entry_code_input")));
     road.typeKeys(QString::fromStdString(*bluetooth.trezor.shownCode()));
@@ -179,7 +176,7 @@ TEST(HardwareRoad, ATrezorIsFoundPairedByItsCodeAndOffersItsAccounts) {
     EXPECT_EQ(options->geometry(), content->rect());
     const QRect inWindow(options->mapTo(road.window(), QPoint(0, 0)), options->size());
     EXPECT_EQ(inWindow.left(), road.window()->width() - 1 - inWindow.right()) << "the settings stand off-centre";
-    road.shoot(QStringLiteral("hw_06_wallet_options"));
+    road.shoot(prefix + QStringLiteral("06_wallet_options"));
     ASSERT_TRUE(road.tap(QStringLiteral("wallet_options_continue")));
 
     ASSERT_TRUE(road.waitForPage(QStringLiteral("select_hardware_wallet_account_page"), 30000))
@@ -197,13 +194,25 @@ TEST(HardwareRoad, ATrezorIsFoundPairedByItsCodeAndOffersItsAccounts) {
         EXPECT_TRUE(texts.contains(QStringLiteral("%1 - %2...%3").arg(account).arg(address.left(6), address.right(6))))
             << texts.join(QLatin1Char('|')).toStdString();
     }
-    road.shoot(QStringLiteral("hw_07_accounts"));
+    road.shoot(prefix + QStringLiteral("07_accounts"));
     ASSERT_TRUE(road.tap(QStringLiteral("select_hardware_wallet_account_3")));
     ASSERT_TRUE(road.type(QStringLiteral("hardware_restore_wallet_name_field"), QStringLiteral("Safe 7 savings")));
-    road.shoot(QStringLiteral("hw_08_account_chosen"));
+    road.shoot(prefix + QStringLiteral("08_account_chosen"));
     ASSERT_TRUE(road.tap(QStringLiteral("hardware_restore_next_button")));
 
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard"), 60000)) << road.pagesShown().join(QLatin1Char(' ')).toStdString();
+}
+
+TEST(HardwareRoad, ATrezorIsFoundPairedByItsCodeAndOffersItsAccounts) {
+    registerBitcoinFamilyProxies();
+    BluetoothWithTrezor bluetooth;
+    test::FakeElectrumServer electrum;
+    QTemporaryDir dir;
+    AppRoad road(AppRoad::loopbackOptions(dir.filePath(QStringLiteral("app")), electrum.port()));
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.setUpPin(kPin));
+
+    ASSERT_NO_FATAL_FAILURE(restoreFromTheTrezor(road, bluetooth, QStringLiteral("hw_")));
     // The wallet made is the chosen account's, on the device.
     const std::shared_ptr<WalletBase> wallet = serviceRegistry().get<AppStore>()->wallet.get();
     ASSERT_NE(wallet, nullptr);
@@ -216,6 +225,41 @@ TEST(HardwareRoad, ATrezorIsFoundPairedByItsCodeAndOffersItsAccounts) {
     EXPECT_EQ(wallet->walletInfo()->name, QStringLiteral("Safe 7 savings"));
     EXPECT_EQ(wallet->hardwareWalletType(), std::optional<HardwareWalletType>(HardwareWalletType::trezor));
     EXPECT_EQ(wallet->walletAddresses().primaryAddress().toStdString(), firstAddressOf(3));
+}
+
+TEST(HardwareRoad, ARestoredTrezorWalletsResyncPageSyncsThroughTheConnectedDeviceAndCloses) {
+    registerBitcoinFamilyProxies();
+    BluetoothWithTrezor bluetooth;
+    test::FakeElectrumServer electrum;
+    QTemporaryDir dir;
+    AppRoad road(AppRoad::loopbackOptions(dir.filePath(QStringLiteral("app")), electrum.port()));
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.setUpPin(kPin));
+    ASSERT_NO_FATAL_FAILURE(restoreFromTheTrezor(road, bluetooth, QStringLiteral("resync_restore_")));
+    const std::shared_ptr<WalletBase> wallet = serviceRegistry().get<AppStore>()->wallet.get();
+    ASSERT_NE(wallet, nullptr);
+    ASSERT_EQ(wallet->hardwareWalletType(), std::optional<HardwareWalletType>(HardwareWalletType::trezor));
+
+    road.navigator()->pushNamed(QStringLiteral("/device/sync_key_images"),
+                                QVariantMap{{QStringLiteral("export-outputs"), QStringLiteral("export-outputs")}});
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("sync_key_images_sheet")));
+    EXPECT_TRUE(road.noSidewaysOverflow());
+    EXPECT_TRUE(road.tabReachesEveryInput());
+    EXPECT_TRUE(road.imagesFound());
+    EXPECT_TRUE(road.find(QStringLiteral("resync_device_desc")));
+    road.shoot(QStringLiteral("resync_01_trezor_resync_page"));
+    // The close icon asks first; Cancel keeps the page.
+    ASSERT_TRUE(road.tap(QStringLiteral("resync_device_close")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("hww_exit_cancel")));
+    road.shoot(QStringLiteral("resync_02_exit_question"));
+    ASSERT_TRUE(road.tap(QStringLiteral("hww_exit_cancel")));
+    ASSERT_TRUE(test::waitUntil([&] { return !road.find(QStringLiteral("hww_exit_cancel")); }));
+    EXPECT_EQ(road.pageName(), QStringLiteral("sync_key_images_sheet"));
+
+    // The device is connected: Continue syncs through it at once and the page goes.
+    ASSERT_TRUE(road.tap(QStringLiteral("resync_device_continue")));
+    ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard"), 30000)) << road.pagesShown().join(QLatin1Char(' ')).toStdString();
+    road.shoot(QStringLiteral("resync_03_back_on_dashboard"));
 }
 
 } // namespace
