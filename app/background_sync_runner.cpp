@@ -22,7 +22,11 @@ namespace {
 
 QCoro::Task<std::shared_ptr<WalletBase>> openInBackground(WalletType type, QString name) {
     const auto loading = serviceRegistry().get<WalletLoadingService>();
-    auto opening = loading->load(type, name, true);
+    auto reading = serviceRegistry().get<KeyService>()->getWalletPassword(name);
+    const QString password = co_await std::move(reading);
+    // Given the stored password, a wallet that cannot be opened fails as it is: the recovery pass would
+    // open another wallet in its place and make that one current.
+    auto opening = loading->load(type, name, true, password);
     std::shared_ptr<WalletBase> wallet = co_await std::move(opening);
     co_return wallet;
 }

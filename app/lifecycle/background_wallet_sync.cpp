@@ -50,6 +50,9 @@ QString failureLine(const QString& name, const char* step, std::exception_ptr er
     return name + QStringLiteral(": ") + QString::fromLatin1(step) + QStringLiteral(" failed: ") +
            errorText(error);
 }
+QString substitutedLine(const QString& name) {
+    return name + QStringLiteral(": opening failed: another wallet was opened in its place");
+}
 QString line(const char* text) {
     return QString::fromLatin1(text);
 }
@@ -182,6 +185,13 @@ QCoro::Task<> BackgroundSync::syncWallets(StopRequest stop) {
         }
         if (!wallet)
             continue;
+        if (wallet->walletInfo()->name != item.name || wallet->type() != item.type) {
+            // Another wallet stood in for it: nothing of it is synced or announced under this name.
+            log(substitutedLine(item.name));
+            auto closing = closeQuietly(wallet);
+            co_await std::move(closing);
+            continue;
+        }
         auto handled = syncWallet(wallet, i, stop);
         co_await std::move(handled);
     }
@@ -249,6 +259,12 @@ QCoro::Task<> BackgroundSync::syncWallet(std::shared_ptr<WalletBase> wallet, int
     } catch (...) {
         log(failureLine(name, "syncing", std::current_exception()));
     }
+    auto closing = closeQuietly(wallet);
+    co_await std::move(closing);
+}
+
+QCoro::Task<> BackgroundSync::closeQuietly(std::shared_ptr<WalletBase> wallet) {
+    const QString name = wallet->walletInfo()->name;
     try {
         auto closing = wallet->close(true);
         co_await std::move(closing);

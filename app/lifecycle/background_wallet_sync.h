@@ -63,6 +63,7 @@ public:
 private:
     QCoro::Task<> syncWallets(StopRequest stop);
     QCoro::Task<> syncWallet(std::shared_ptr<WalletBase> wallet, int index, StopRequest stop);
+    QCoro::Task<> closeQuietly(std::shared_ptr<WalletBase> wallet);
     QCoro::Task<> announceNew(std::shared_ptr<WalletBase> wallet);
     QCoro::Task<> showNotification(QString title, QString body);
     void log(const QString& line) const;

@@ -37,9 +37,13 @@ public slots:
     }
 };
 
+// As the program opens them: with the stored password, so that a wallet that cannot be opened fails.
 QCoro::Task<std::shared_ptr<WalletBase>> openWith(std::shared_ptr<WalletLoadingService> loading,
-                                                  WalletType type, QString name) {
-    auto opening = loading->load(type, name, true);
+                                                  std::shared_ptr<KeyService> keys, WalletType type,
+                                                  QString name) {
+    auto reading = keys->getWalletPassword(name);
+    const QString password = co_await std::move(reading);
+    auto opening = loading->load(type, name, true, password);
     std::shared_ptr<WalletBase> wallet = co_await std::move(opening);
     co_return wallet;
 }
@@ -104,15 +108,16 @@ protected:
     BackgroundSyncServices services(std::shared_ptr<qvnotifications::DesktopNotifications> notifications) {
         BackgroundSyncServices s;
         s.wallets = [] {
-            std::vector<WalletListItem> items(2);
-            items[0].name = QStringLiteral("Savings");
-            items[1].name = QStringLiteral("Spending");
+            std::vector<WalletListItem> items(3);
+            items[0].name = QStringLiteral("Broken");
+            items[1].name = QStringLiteral("Savings");
+            items[2].name = QStringLiteral("Spending");
             for (auto& item : items)
                 item.type = WalletType::bitcoin;
             return items;
         };
-        s.open = [loading = loadingService()](WalletType type, QString name) {
-            return openWith(loading, type, name);
+        s.open = [loading = loadingService(), keys = keys](WalletType type, QString name) {
+            return openWith(loading, keys, type, name);
         };
         s.currentNode = [settings = settings](const WalletBase& wallet) {
             return std::make_shared<Node>(settings->getCurrentNode(wallet.type()));
@@ -139,6 +144,14 @@ protected:
 TEST_F(BackgroundSyncLitecoindTest, WalletsPaidWhileClosedAreSyncedAnnouncedAndClosed) {
     const QString savings = createClosed(QStringLiteral("Savings"));
     const QString spending = createClosed(QStringLiteral("Spending"));
+    // A wallet whose files were damaged comes first: it is logged and the others still run.
+    createClosed(QStringLiteral("Broken"));
+    const QDir broken(walletDir(QStringLiteral("Broken"), WalletType::bitcoin));
+    for (const QFileInfo& file : broken.entryInfoList(QDir::Files)) {
+        QFile damaged(file.absoluteFilePath());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        damaged.write("not a wallet");
+    }
     // The last foreground opening was before the payments.
     const QString before = QDateTime::currentDateTime().addSecs(-600).toString(Qt::ISODateWithMs);
     for (const char* name : {"Savings", "Spending"})
@@ -162,8 +175,10 @@ TEST_F(BackgroundSyncLitecoindTest, WalletsPaidWhileClosedAreSyncedAnnouncedAndC
     BackgroundSync run(services(notifications), limits);
     runTask(run.sync(nullptr));
 
-    EXPECT_TRUE(lines.contains(QStringLiteral("WALLET 0 SYNCED"))) << lines.join(u'\n').toStdString();
+    EXPECT_FALSE(lines.filter(QStringLiteral("Broken: opening failed: ")).isEmpty())
+        << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("WALLET 1 SYNCED"))) << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("WALLET 2 SYNCED"))) << lines.join(u'\n').toStdString();
     const QList<std::pair<QString, QString>> expected{
         {QStringLiteral("Received Bitcoin in Savings"), QStringLiteral("0.015")},
         {QStringLiteral("Received Bitcoin in Spending"), QStringLiteral("0.025")}};

@@ -259,13 +259,23 @@ TEST_F(BackgroundWalletSyncTest, AWalletThatFailsDoesNotEndTheRunForTheNext) {
     refused->failConnect = true;
     auto stubborn = add(QStringLiteral("Stubborn"));
     stubborn->failClose = true;
+    // Opening it gave another wallet (as a recovery pass would).
+    add(QStringLiteral("Substituted"));
+    auto standIn = std::make_shared<SpyWallet>(QStringLiteral("Other"), WalletType::bitcoin);
+    spies[QStringLiteral("Substituted")] = standIn;
     auto last = add(QStringLiteral("Last"));
     run();
-    EXPECT_EQ(opened, QStringList({QStringLiteral("Damaged"), QStringLiteral("Refused"),
-                                   QStringLiteral("Stubborn"), QStringLiteral("Last")}));
+    EXPECT_EQ(opened,
+              QStringList({QStringLiteral("Damaged"), QStringLiteral("Refused"), QStringLiteral("Stubborn"),
+                           QStringLiteral("Substituted"), QStringLiteral("Last")}));
     // The one that failed to connect was opened, so it is still closed.
     EXPECT_EQ(refused->closedClean, std::optional<bool>(true));
-    EXPECT_TRUE(lines.contains(QStringLiteral("WALLET 3 SYNCED")));
+    // The stand-in is closed without a poll.
+    EXPECT_EQ(standIn->polls, 0);
+    EXPECT_EQ(standIn->closedClean, std::optional<bool>(true));
+    EXPECT_TRUE(lines.contains(
+        QStringLiteral("Substituted: opening failed: another wallet was opened in its place")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("WALLET 4 SYNCED")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Damaged: opening failed: damaged wallet file")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Refused: syncing failed: node refused")));
     EXPECT_TRUE(lines.contains(QStringLiteral("Stubborn: closing failed: close failed")));
