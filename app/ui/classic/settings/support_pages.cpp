@@ -7,6 +7,7 @@
 #include "ui/classic/kit/standard_tiles.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/settings/settings_cells.h"
+#include "ui/classic/settings/support_chat_page.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -178,10 +179,14 @@ std::vector<RouteEntry> supportRoutes() {
         auto vm = std::make_shared<SupportViewModel>();
         return handleRouteWithPlatformAwareness([vm](QWidget* parent) { return new SupportOtherLinksPage(vm, parent); });
     };
-    return {
+    std::vector<RouteEntry> routes{
         {QStringLiteral("/support"), K::standard, F::none, hub},
         {QStringLiteral("/support/other"), K::standard, F::none, links},
     };
+    // The live chat only when its host is configured.
+    for (RouteEntry& entry : supportChatRoutes())
+        routes.push_back(std::move(entry));
+    return routes;
 }
 
 } // namespace qv
