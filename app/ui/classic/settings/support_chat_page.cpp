@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QInputMethod>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -46,7 +47,8 @@ QSslCertificate& testCertificate() {
 // elsewhere by the page.
 class ChatHostOnly : public QWebEngineUrlRequestInterceptor {
 public:
-    ChatHostOnly(QUrl chat, QObject* parent) : QWebEngineUrlRequestInterceptor(parent), m_chat(std::move(chat)) {}
+    ChatHostOnly(QUrl chat, QObject* parent)
+        : QWebEngineUrlRequestInterceptor(parent), m_chat(std::move(chat)) {}
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override {
         const QUrl url = info.requestUrl();
@@ -124,23 +126,30 @@ std::optional<QString> chatLoadedToken(const QString& message) {
     const QJsonObject object = document.object();
     if (object.value(QStringLiteral("event")).toString() != QLatin1String("loaded"))
         return std::nullopt;
-    const QJsonValue token = object.value(QStringLiteral("config")).toObject().value(QStringLiteral("authToken"));
+    const QJsonValue token =
+        object.value(QStringLiteral("config")).toObject().value(QStringLiteral("authToken"));
     if (!token.isString())
         return std::nullopt;
     return token.toString();
 }
 
 QString chatAttributesMessage(const SupportChatAttributes& attributes) {
-    QJsonObject custom;
-    custom.insert(QStringLiteral("app_version"), attributes.appVersion);
-    custom.insert(QStringLiteral("fiat_api_mode"), attributes.fiatApiMode);
-    custom.insert(QStringLiteral("wallet_type"), attributes.walletType);
-    custom.insert(QStringLiteral("wallet_sync_state"), attributes.walletSyncState);
-    custom.insert(QStringLiteral("built_in_tor"), attributes.builtInTorState);
-    QJsonObject message;
-    message.insert(QStringLiteral("event"), QStringLiteral("set-custom-attributes"));
-    message.insert(QStringLiteral("customAttributes"), custom);
-    return kChatwootMessagePrefix + QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact));
+    // Written by hand so the keys keep their order (a JSON object of Qt sorts them).
+    const auto text = [](const QString& value) {
+        const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        return QString::fromUtf8(array.mid(1, array.size() - 2));
+    };
+    const std::pair<const char*, const QString*> fields[] = {
+        {"app_version", &attributes.appVersion},       {"fiat_api_mode", &attributes.fiatApiMode},
+        {"wallet_type", &attributes.walletType},       {"wallet_sync_state", &attributes.walletSyncState},
+        {"built_in_tor", &attributes.builtInTorState},
+    };
+    QStringList custom;
+    for (const auto& [key, value] : fields)
+        custom.push_back(text(QString::fromLatin1(key)) + QLatin1Char(':') + text(*value));
+    return kChatwootMessagePrefix +
+           QStringLiteral(R"({"event":"set-custom-attributes","customAttributes":{)") +
+           custom.join(QLatin1Char(',')) + QStringLiteral("}}");
 }
 
 // ---- the web view ----
@@ -220,8 +229,9 @@ void ChatwootWidget::onMessage(const QString& data) {
 
 // ---- the page ----
 
-SupportChatPage::SupportChatPage(std::shared_ptr<SupportViewModel> viewModel, std::shared_ptr<SecureStorage> storage,
-                                 SupportChatAttributes attributes, QWidget* parent)
+SupportChatPage::SupportChatPage(std::shared_ptr<SupportViewModel> viewModel,
+                                 std::shared_ptr<SecureStorage> storage, SupportChatAttributes attributes,
+                                 QWidget* parent)
     : QWidget(parent), m_viewModel(std::move(viewModel)), m_storage(std::move(storage)),
       m_attributes(std::move(attributes)) {
     setObjectName(QStringLiteral("support_chat_page"));
@@ -247,7 +257,8 @@ SupportChatPage::SupportChatPage(std::shared_ptr<SupportViewModel> viewModel, st
     // Keeps clear of an on-screen keyboard.
     QInputMethod* input = QGuiApplication::inputMethod();
     connect(input, &QInputMethod::keyboardRectangleChanged, this, [layout, input] {
-        layout->setContentsMargins(0, 0, 0, input->isVisible() ? int(input->keyboardRectangle().height()) : 0);
+        layout->setContentsMargins(0, 0, 0,
+                                   input->isVisible() ? int(input->keyboardRectangle().height()) : 0);
     });
 
     QPointer<SupportChatPage> self(this);

@@ -12,6 +12,8 @@
 #include "test_certificate.h"
 #include "wait_until.h"
 
+#include <QDir>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -72,14 +74,17 @@ protected:
 
 private:
     QByteArray page() const {
-        const QString loaded =
-            QStringLiteral(R"({"event":"loaded","config":{"authToken":"%1"}})").arg(token);
-        return QStringLiteral(R"(<!doctype html><html><body><p>Chat</p><script>
+        const QString loaded = QStringLiteral(R"({"event":"loaded","config":{"authToken":"%1"}})").arg(token);
+        return QStringLiteral(
+                   R"(<!doctype html><html><body><p>Chat</p><pre id="got" style="white-space:pre-wrap;word-break:break-all"></pre><script>
 function send(method, path, body) {
     var x = new XMLHttpRequest(); x.open(method, path, false);
     try { x.send(body); } catch (e) {}
 }
-window.addEventListener('message', function (e) { send('POST', '/attributes', String(e.data)); });
+window.addEventListener('message', function (e) {
+    document.getElementById('got').textContent = String(e.data);
+    send('POST', '/attributes', String(e.data));
+});
 send('GET', 'https://elsewhere.test:%1/leak', null);
 window.ReactNativeWebView.postMessage('chatwoot-widgex:{"event":"loaded","config":{"authToken":"wrong prefix"}}');
 window.ReactNativeWebView.postMessage('chatwoot-widget:{"event":"loaded","config":{"authToken":7}}');
@@ -111,6 +116,23 @@ protected:
         page->resize(400, 600);
         page->show();
         EXPECT_TRUE(waitUntil([&] { return server.received.size() > before; }));
+        if (const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS"); !folder.isEmpty()) {
+            // The picture once the message the chat received has been drawn under its title.
+            QImage picture;
+            waitUntil(
+                [&] {
+                    picture = page->grab().toImage();
+                    const QRect area =
+                        page->chat()->geometry().translated(page->chat()->parentWidget()->pos());
+                    for (int y = area.top() + 50; y < std::min(area.bottom(), area.top() + 200); ++y)
+                        for (int x = area.left(); x < area.right(); ++x)
+                            if (qGray(picture.pixel(x, y)) < 100)
+                                return true;
+                    return false;
+                },
+                5000);
+            picture.save(QDir(folder).filePath(QStringLiteral("support_chat_%1.png").arg(before + 1)));
+        }
         for (const QByteArray& target : server.targets)
             if (target.startsWith("/widget?"))
                 last = target;
@@ -146,6 +168,14 @@ TEST_F(SupportChatTest, FirstVisitStoresTheTokenAndTellsTheChatTheInstallationSe
                                {QStringLiteral("wallet_sync_state"), QStringLiteral("Unknown")},
                                {QStringLiteral("built_in_tor"), attributes.builtInTorState}};
     EXPECT_EQ(posted.value(QStringLiteral("customAttributes")).toObject(), expected);
+    // The keys in their order.
+    qsizetype at = 0;
+    for (const char* key : {"event", "customAttributes", "app_version", "fiat_api_mode", "wallet_type",
+                            "wallet_sync_state", "built_in_tor"}) {
+        const qsizetype next = message.indexOf(QLatin1String(key));
+        EXPECT_GT(next, at) << key;
+        at = next;
+    }
     // The view loads nothing from another host.
     EXPECT_FALSE(server.targets.contains(QByteArray("/leak")));
 
