@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 namespace qv::ledger_bitcoin {
 
@@ -54,22 +55,15 @@ namespace {
 
 constexpr const char* kTrailing = "Invalid request, unexpected trailing data";
 
-// A compact-size integer read within the request; nullopt when the bytes run out first.
-std::optional<std::uint64_t> readVarint(ByteView data, std::size_t& offset) {
-    if (offset >= data.size())
+// The tree size and leaf index after the 32-byte root; nullopt when the bytes run out first.
+std::optional<std::pair<std::uint64_t, std::uint64_t>> readSizeAndIndex(ByteView afterRoot) {
+    try {
+        qvcommon::BufferReader reader(afterRoot);
+        const std::uint64_t size = reader.readVarInt();
+        return std::pair{size, reader.readVarInt()};
+    } catch (const qvcommon::PsbtError&) {
         return std::nullopt;
-    const std::uint8_t first = data[offset];
-    const std::size_t width = first < 0xFD ? 0 : first == 0xFD ? 2 : first == 0xFE ? 4 : 8;
-    if (data.size() - offset < 1 + width)
-        return std::nullopt;
-    std::uint64_t value = first;
-    if (width) {
-        value = 0;
-        for (std::size_t i = 0; i < width; ++i)
-            value |= static_cast<std::uint64_t>(data[offset + 1 + i]) << (8 * i);
     }
-    offset += 1 + width;
-    return value;
 }
 
 class YieldCommand final : public ClientCommand {
@@ -122,21 +116,20 @@ public:
         const ByteView req = request.subspan(1);
         if (req.size() < 34)
             throw LedgerBitcoinError("Invalid request, expected at least 34 bytes");
-        std::size_t offset = 32;
-        const auto treeSize = readVarint(req, offset);
-        const auto leafIndex = treeSize ? readVarint(req, offset) : std::nullopt;
-        if (!treeSize || !leafIndex)
+        const auto sizeAndIndex = readSizeAndIndex(req.subspan(32));
+        if (!sizeAndIndex)
             throw LedgerBitcoinError("Invalid request, couldn't parse tree_size or leaf_index");
+        const auto [treeSize, leafIndex] = *sizeAndIndex;
         const auto it = m_i.knownTrees.find(digestKey(req.first(32)));
         if (it == m_i.knownTrees.end())
             throw LedgerBitcoinError("Requested Merkle leaf proof for unknown tree: " +
                                      qvcommon::toHex(req.first(32)));
         const Merkle& tree = *it->second;
-        if (*leafIndex >= *treeSize || tree.size() != *treeSize)
+        if (leafIndex >= treeSize || tree.size() != treeSize)
             throw LedgerBitcoinError("Invalid index or tree size.");
-        const std::vector<Bytes> proof = tree.getProof(static_cast<std::size_t>(*leafIndex));
+        const std::vector<Bytes> proof = tree.getProof(static_cast<std::size_t>(leafIndex));
         const std::size_t n = std::min<std::size_t>(proof.size(), 6);
-        const Digest& leaf = tree.getLeafHash(static_cast<std::size_t>(*leafIndex));
+        const Digest& leaf = tree.getLeafHash(static_cast<std::size_t>(leafIndex));
         Bytes out(leaf.begin(), leaf.end());
         out.push_back(static_cast<std::uint8_t>(proof.size()));
         out.push_back(static_cast<std::uint8_t>(n));
