@@ -6,6 +6,7 @@
 #include "ui/classic/kit/pickers.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/ui_utils.h"
+#include "ui/classic/settings/settings_page_parts.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_header.h"
 #include "ui/new/kit/modal_page_wrapper.h"
@@ -23,33 +24,6 @@ namespace qv {
 namespace {
 
 using VM = ConnectionSyncViewModel;
-
-kit::ListItemToggle toggle(const char* key, const QString& label, bool value, std::function<void(bool)> onChanged) {
-    kit::ListItemToggle item;
-    item.key = QString::fromLatin1(key);
-    item.label = label;
-    item.value = value;
-    item.onChanged = std::move(onChanged);
-    return item;
-}
-
-kit::ListItemRegularRow navigation(const char* key, const QString& label, std::function<void()> onTap) {
-    kit::ListItemRegularRow item;
-    item.key = QString::fromLatin1(key);
-    item.label = label;
-    item.onTap = std::move(onTap);
-    return item;
-}
-
-kit::ListItemSelector selector(const char* key, const QString& label, const QString& value,
-                               std::function<void()> onTap) {
-    kit::ListItemSelector item;
-    item.key = QString::fromLatin1(key);
-    item.label = label;
-    item.values = {value};
-    item.onTap = std::move(onTap);
-    return item;
-}
 
 // What the list shows: each row's key and value, so that an unchanged list is not built again.
 QString signatureOf(const QList<kit::ListItem>& items) {
@@ -101,45 +75,45 @@ void ConnectionSyncPage::rebuild() {
     const QPointer<ConnectionSyncPage> self(this);
     QList<kit::ListItem> items;
     if (m_options.torAvailable)
-        items << toggle("enable_builtin_tor", QStringLiteral("Enable built-in Tor"), vm.builtinTor.get(),
+        items << settingsToggle("enable_builtin_tor", QStringLiteral("Enable built-in Tor"), vm.builtinTor.get(),
                         [self](bool v) {
                             if (self)
                                 self->m_viewModel->setBuiltinTor(v, self);
                         });
-    items << toggle("disable_automatic_exchange_status_updates",
+    items << settingsToggle("disable_automatic_exchange_status_updates",
                     QStringLiteral("Disable Automatic Exchange Status Updates"),
                     vm.disableAutomaticExchangeStatusUpdates.get(),
                     [&vm](bool v) { vm.setDisableAutomaticExchangeStatusUpdates(v); });
     if (vm.canUseBlinkProtection())
-        items << toggle("can_use_blink_protection", QStringLiteral("Use Blink Protection"),
+        items << settingsToggle("can_use_blink_protection", QStringLiteral("Use Blink Protection"),
                         vm.useBlinkProtection.get(), [&vm](bool v) { vm.setUseBlinkProtection(v); });
     if (vm.canUseEtherscan.get())
-        items << toggle("can_use_etherscan", QStringLiteral("Etherscan history"), vm.useEtherscan.get(),
+        items << settingsToggle("can_use_etherscan", QStringLiteral("Etherscan history"), vm.useEtherscan.get(),
                         [&vm](bool v) { vm.setUseEtherscan(v); });
     if (vm.canUsePolygonScan.get())
-        items << toggle("can_use_polygonscan", QStringLiteral("PolygonScan history"), vm.usePolygonScan.get(),
+        items << settingsToggle("can_use_polygonscan", QStringLiteral("PolygonScan history"), vm.usePolygonScan.get(),
                         [&vm](bool v) { vm.setUsePolygonScan(v); });
     if (vm.canUseBaseScan.get())
-        items << toggle("can_use_basescan", QStringLiteral("BaseScan History"), vm.useBaseScan.get(),
+        items << settingsToggle("can_use_basescan", QStringLiteral("BaseScan History"), vm.useBaseScan.get(),
                         [&vm](bool v) { vm.setUseBaseScan(v); });
     if (vm.canUseRobinhoodScan.get())
-        items << toggle("can_use_robinhoodscan", QStringLiteral("Robinhood History"), vm.useRobinhoodScan.get(),
+        items << settingsToggle("can_use_robinhoodscan", QStringLiteral("Robinhood History"), vm.useRobinhoodScan.get(),
                         [&vm](bool v) { vm.setUseRobinhoodScan(v); });
     if (vm.canUseArbiScan.get())
-        items << toggle("can_use_arbiscan", QStringLiteral("ArbiScan History"), vm.useArbiScan.get(),
+        items << settingsToggle("can_use_arbiscan", QStringLiteral("ArbiScan History"), vm.useArbiScan.get(),
                         [&vm](bool v) { vm.setUseArbiScan(v); });
     if (vm.canUseBscScan.get()) {
         const bool russian = m_options.languageCode.section(QLatin1Char('_'), 0, 0) == QStringLiteral("ru");
-        items << toggle("can_use_bscscan",
+        items << settingsToggle("can_use_bscscan",
                         russian ? QStringLiteral("\u0418\u0441\u0442\u043e\u0440\u0438\u044f BSC (Corvane / Ankr)")
                                 : QStringLiteral("BSC history (Corvane / Ankr)"),
                         vm.useBscScan.get(), [&vm](bool v) { vm.setUseBscScan(v); });
     }
     if (vm.canUseTronGrid.get())
-        items << toggle("can_use_trongrid", QStringLiteral("TronGrid history"), vm.useTronGrid.get(),
+        items << settingsToggle("can_use_trongrid", QStringLiteral("TronGrid history"), vm.useTronGrid.get(),
                         [&vm](bool v) { vm.setUseTronGrid(v); });
     if (vm.canUseMempoolFeeAPI.get())
-        items << toggle("enable_mempool_api", QStringLiteral("Mempool API for accurate fees and dates"),
+        items << settingsToggle("enable_mempool_api", QStringLiteral("Mempool API for accurate fees and dates"),
                         vm.useMempoolFeeAPI.get(), [self](bool v) {
                             if (!self)
                                 return;
@@ -149,16 +123,16 @@ void ConnectionSyncPage::rebuild() {
                                 self->confirmMempoolOff();
                         });
     if (vm.hasPowNodes.get())
-        items << navigation("manage_pow_nodes", QStringLiteral("Manage PoW nodes"),
+        items << settingsNavigation("manage_pow_nodes", QStringLiteral("Manage PoW nodes"),
                             [self] { self && pushFrom(self, QStringLiteral("/manage_pow_nodes")); });
-    items << selector("fiat_api", QStringLiteral("Fiat API"), vm.fiatApiMode.get()->title(),
+    items << settingsSelector("fiat_api", QStringLiteral("Fiat API"), vm.fiatApiMode.get()->title(),
                       [self] { self && (self->openModePicker(true), true); });
-    items << selector("swap", QStringLiteral("Swap"), vm.exchangeStatus.get()->title(),
+    items << settingsSelector("swap", QStringLiteral("Swap"), vm.exchangeStatus.get()->title(),
                       [self] { self && (self->openModePicker(false), true); });
-    items << navigation("domain_lookups", QStringLiteral("Domain lookups"),
+    items << settingsNavigation("domain_lookups", QStringLiteral("Domain lookups"),
                         [self] { self && pushFrom(self, QStringLiteral("/domain_lookups_page")); });
     if (vm.hasRescan())
-        items << navigation("rescan", QStringLiteral("Rescan"), [self] { self && pushFrom(self, QStringLiteral("/rescan")); });
+        items << settingsNavigation("rescan", QStringLiteral("Rescan"), [self] { self && pushFrom(self, QStringLiteral("/rescan")); });
 
     const QString signature = signatureOf(items);
     if (m_list && signature == m_list->property("signature").toString())

@@ -13,29 +13,18 @@ PrivacyPage::PrivacyPage(std::shared_ptr<PrivacySettingsViewModel> viewModel, QW
     PrivacySettingsViewModel* vm = m_viewModel.get();
     m_rows = new ObservedSections([vm] {
         QList<kit::ListItem> rows;
-        if (vm->isAutoGenerateSubaddressesVisible()) {
-            kit::ListItemToggle autoGenerate;
-            autoGenerate.key = QStringLiteral("auto_generate_subaddresses");
-            autoGenerate.label = vm->isMoneroWallet() ? QStringLiteral("Auto generate subaddresses")
-                                                      : QStringLiteral("Auto generate addresses");
-            autoGenerate.value = vm->isAutoGenerateSubaddressesEnabled.get();
-            autoGenerate.onChanged = [vm](bool value) { vm->setAutoGenerateSubaddresses(value); };
-            rows << autoGenerate;
-        }
-        kit::ListItemToggle saveRecipient;
-        saveRecipient.key = QStringLiteral("save_recipient_address");
-        saveRecipient.label = QStringLiteral("Save recipient address");
-        saveRecipient.value = vm->shouldSaveRecipientAddress.get();
-        saveRecipient.onChanged = [vm](bool value) { vm->setShouldSaveRecipientAddress(value); };
-        rows << saveRecipient;
-        if (vm->canUseLightning.get()) {
-            kit::ListItemToggle lightning;
-            lightning.key = QStringLiteral("enable_lightning");
-            lightning.label = QStringLiteral("Enable Lightning");
-            lightning.value = vm->useLightning.get();
-            lightning.onChanged = [vm](bool value) { vm->setUseLightning(value); };
-            rows << lightning;
-        }
+        if (vm->isAutoGenerateSubaddressesVisible())
+            rows << settingsToggle("auto_generate_subaddresses",
+                                   vm->isMoneroWallet() ? QStringLiteral("Auto generate subaddresses")
+                                                        : QStringLiteral("Auto generate addresses"),
+                                   vm->isAutoGenerateSubaddressesEnabled.get(),
+                                   [vm](bool value) { vm->setAutoGenerateSubaddresses(value); });
+        rows << settingsToggle("save_recipient_address", QStringLiteral("Save recipient address"),
+                               vm->shouldSaveRecipientAddress.get(),
+                               [vm](bool value) { vm->setShouldSaveRecipientAddress(value); });
+        if (vm->canUseLightning.get())
+            rows << settingsToggle("enable_lightning", QStringLiteral("Enable Lightning"), vm->useLightning.get(),
+                                   [vm](bool value) { vm->setUseLightning(value); });
         return kit::NewListSections::Sections{{QString(), rows}};
     });
     auto* body = new QWidget;

@@ -18,6 +18,34 @@
 
 namespace qv {
 
+kit::ListItemToggle settingsToggle(const char* key, const QString& label, bool value,
+                                   std::function<void(bool)> onChanged) {
+    kit::ListItemToggle item;
+    item.key = QString::fromLatin1(key);
+    item.label = label;
+    item.value = value;
+    item.onChanged = std::move(onChanged);
+    return item;
+}
+
+kit::ListItemRegularRow settingsNavigation(const char* key, const QString& label, std::function<void()> onTap) {
+    kit::ListItemRegularRow item;
+    item.key = QString::fromLatin1(key);
+    item.label = label;
+    item.onTap = std::move(onTap);
+    return item;
+}
+
+kit::ListItemSelector settingsSelector(const char* key, const QString& label, const QString& value,
+                                       std::function<void()> onTap) {
+    kit::ListItemSelector item;
+    item.key = QString::fromLatin1(key);
+    item.label = label;
+    item.values = {value};
+    item.onTap = std::move(onTap);
+    return item;
+}
+
 void frameSettingsPage(QWidget* page, QWidget* body, const QString& title,
                        std::optional<SettingsFrameHeader> header) {
     // The back arrow is 40 by 40, so that it is a full hit area also where the page is pushed on the

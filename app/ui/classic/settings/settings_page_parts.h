@@ -29,6 +29,14 @@ struct SettingsFrameHeader {
 void frameSettingsPage(QWidget* page, QWidget* body, const QString& title,
                        std::optional<SettingsFrameHeader> header = std::nullopt);
 
+// The rows the settings pages build most: a switch, a row that opens something, and a row showing its
+// current value that opens its choices.
+kit::ListItemToggle settingsToggle(const char* key, const QString& label, bool value,
+                                   std::function<void(bool)> onChanged);
+kit::ListItemRegularRow settingsNavigation(const char* key, const QString& label, std::function<void()> onTap);
+kit::ListItemSelector settingsSelector(const char* key, const QString& label, const QString& value,
+                                       std::function<void()> onTap);
+
 // A list of sections that follows the values it reads: `build` runs inside an autorun, so every
 // observable it reads rebuilds the list when it changes. The old list goes after the current event,
 // as a row's own handler may be what changed the value.
