@@ -6,6 +6,7 @@
 #include "hardware/ledger_bitcoin/run_flow.h"
 #include "hardware/ledger_bitcoin/wallet_policy.h"
 
+#include "psbt/buffer.h"
 #include "psbt/psbt_conversion.h"
 
 #include <map>
@@ -90,13 +91,22 @@ void registerSigningData(ClientCommandInterpreter& i, const WalletPolicy& policy
 void applySignatures(qvcommon::PsbtV2& psbt, const std::vector<Bytes>& yielded) {
     std::map<std::size_t, Bytes> signatures;
     for (const Bytes& y : yielded) {
-        if (y.size() < 2)
+        // The input index is a compact-size integer, so inputs past 252 take more than one byte.
+        qvcommon::BufferReader reader(y);
+        std::uint64_t index = 0;
+        try {
+            index = reader.readVarInt();
+        } catch (const qvcommon::PsbtError&) {
+            reader = qvcommon::BufferReader(ByteView{});
+        }
+        if (y.size() < 2 || reader.remaining() == 0)
             throw LedgerBitcoinError("The Ledger yielded a signature of " + std::to_string(y.size()) +
                                      " bytes");
-        if (y[0] >= psbt.inputMaps.size())
-            throw LedgerBitcoinError("The Ledger yielded a signature for input " + std::to_string(y[0]) +
+        if (index >= psbt.inputMaps.size())
+            throw LedgerBitcoinError("The Ledger yielded a signature for input " + std::to_string(index) +
                                      ", which the PSBT does not have");
-        signatures[y[0]] = Bytes(y.begin() + 1, y.end());
+        const ByteView signature = reader.readView(reader.remaining());
+        signatures[static_cast<std::size_t>(index)] = Bytes(signature.begin(), signature.end());
     }
     for (const auto& [index, signature] : signatures) {
         const auto keys = psbt.getInputKeyDatas(index, qvcommon::PSBTIn::bip32Derivation);

@@ -45,7 +45,7 @@ public:
 void registerSigningData(ClientCommandInterpreter& interpreter, const WalletPolicy& policy,
                          const MerkelizedPsbt& psbt);
 
-// Puts the yielded signatures (input index, then the signature) on their inputs: a partial signature
+// Puts the yielded signatures (compact-size input index, then the signature) on their inputs: a partial signature
 // under the input's one BIP-32 key, else its taproot key signature.
 void applySignatures(qvcommon::PsbtV2& psbt, const std::vector<qvcommon::Bytes>& yielded);
 

@@ -289,6 +289,14 @@ TEST(BitcoinLedgerApp, YieldedSignaturesGoOnTheirInputs) {
     EXPECT_EQ(psbt.getInputPartialSig(1, key), signature);
     EXPECT_FALSE(psbt.getInputPartialSig(0, key));
 
+    std::vector<Spend> many;
+    for (int k = 0; k < 254; ++k)
+        many.push_back({Bytes(32, std::uint8_t(k)), 0, 1, Bytes{0x00}, "m/84'/1'/0'/0/0", false});
+    qvcommon::PsbtV2 wide = psbtOf(many, 1, Bytes{0x00});
+    applySignatures(wide, {cat({Bytes{0xFD, 0xFD, 0x00}, signature})});
+    EXPECT_EQ(wide.getInputPartialSig(253, key), signature);
+    EXPECT_NE(errorOf([&] { applySignatures(wide, {Bytes{0xFD, 0xFD, 0x00}}); }), "no error");
+
     qvcommon::PsbtV2 bare =
         psbtOf({{Bytes(32, 1), 0, 1, Bytes{0x00}, "m/84'/1'/0'/0/0", false}}, 1, Bytes{0x00});
     bare.deleteInputEntries(0, {qvcommon::PSBTIn::bip32Derivation});
