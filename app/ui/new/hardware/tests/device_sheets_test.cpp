@@ -326,7 +326,7 @@ TEST_F(DeviceSheetsTest, AWalletWithoutItsDeviceGoesThroughTheConnectPageAndBack
     ASSERT_TRUE(waitUntil([&] { return device.syncs == 1; }));
     EXPECT_EQ(device.connectPages, 2);
     EXPECT_EQ(device.inits, 1);
-    QTest::qWait(0);
+    ASSERT_TRUE(drainPostedEvents()); // what the failed sync queued has run
     EXPECT_EQ(page.state(), SyncKeyImagesSheet::State::syncing);
     EXPECT_EQ(device.closes, 0);
     shoot(page, QStringLiteral("resync_syncing"));
