@@ -75,64 +75,67 @@ void ConnectionSyncPage::rebuild() {
     const QPointer<ConnectionSyncPage> self(this);
     QList<kit::ListItem> items;
     if (m_options.torAvailable)
-        items << settingsToggle("enable_builtin_tor", QStringLiteral("Enable built-in Tor"), vm.builtinTor.get(),
-                        [self](bool v) {
-                            if (self)
-                                self->m_viewModel->setBuiltinTor(v, self);
-                        });
+        items << settingsToggle("enable_builtin_tor", QStringLiteral("Enable built-in Tor"),
+                                vm.builtinTor.get(), [self](bool v) {
+                                    if (self)
+                                        self->m_viewModel->setBuiltinTor(v, self);
+                                });
     items << settingsToggle("disable_automatic_exchange_status_updates",
-                    QStringLiteral("Disable Automatic Exchange Status Updates"),
-                    vm.disableAutomaticExchangeStatusUpdates.get(),
-                    [&vm](bool v) { vm.setDisableAutomaticExchangeStatusUpdates(v); });
+                            QStringLiteral("Disable Automatic Exchange Status Updates"),
+                            vm.disableAutomaticExchangeStatusUpdates.get(),
+                            [&vm](bool v) { vm.setDisableAutomaticExchangeStatusUpdates(v); });
     if (vm.canUseBlinkProtection())
         items << settingsToggle("can_use_blink_protection", QStringLiteral("Use Blink Protection"),
-                        vm.useBlinkProtection.get(), [&vm](bool v) { vm.setUseBlinkProtection(v); });
+                                vm.useBlinkProtection.get(), [&vm](bool v) { vm.setUseBlinkProtection(v); });
     if (vm.canUseEtherscan.get())
-        items << settingsToggle("can_use_etherscan", QStringLiteral("Etherscan history"), vm.useEtherscan.get(),
-                        [&vm](bool v) { vm.setUseEtherscan(v); });
+        items << settingsToggle("can_use_etherscan", QStringLiteral("Etherscan history"),
+                                vm.useEtherscan.get(), [&vm](bool v) { vm.setUseEtherscan(v); });
     if (vm.canUsePolygonScan.get())
-        items << settingsToggle("can_use_polygonscan", QStringLiteral("PolygonScan history"), vm.usePolygonScan.get(),
-                        [&vm](bool v) { vm.setUsePolygonScan(v); });
+        items << settingsToggle("can_use_polygonscan", QStringLiteral("PolygonScan history"),
+                                vm.usePolygonScan.get(), [&vm](bool v) { vm.setUsePolygonScan(v); });
     if (vm.canUseBaseScan.get())
         items << settingsToggle("can_use_basescan", QStringLiteral("BaseScan History"), vm.useBaseScan.get(),
-                        [&vm](bool v) { vm.setUseBaseScan(v); });
+                                [&vm](bool v) { vm.setUseBaseScan(v); });
     if (vm.canUseRobinhoodScan.get())
-        items << settingsToggle("can_use_robinhoodscan", QStringLiteral("Robinhood History"), vm.useRobinhoodScan.get(),
-                        [&vm](bool v) { vm.setUseRobinhoodScan(v); });
+        items << settingsToggle("can_use_robinhoodscan", QStringLiteral("Robinhood History"),
+                                vm.useRobinhoodScan.get(), [&vm](bool v) { vm.setUseRobinhoodScan(v); });
     if (vm.canUseArbiScan.get())
         items << settingsToggle("can_use_arbiscan", QStringLiteral("ArbiScan History"), vm.useArbiScan.get(),
-                        [&vm](bool v) { vm.setUseArbiScan(v); });
+                                [&vm](bool v) { vm.setUseArbiScan(v); });
     if (vm.canUseBscScan.get()) {
         const bool russian = m_options.languageCode.section(QLatin1Char('_'), 0, 0) == QStringLiteral("ru");
-        items << settingsToggle("can_use_bscscan",
-                        russian ? QStringLiteral("\u0418\u0441\u0442\u043e\u0440\u0438\u044f BSC (Corvane / Ankr)")
-                                : QStringLiteral("BSC history (Corvane / Ankr)"),
-                        vm.useBscScan.get(), [&vm](bool v) { vm.setUseBscScan(v); });
+        items << settingsToggle(
+            "can_use_bscscan",
+            russian ? QStringLiteral("\u0418\u0441\u0442\u043e\u0440\u0438\u044f BSC (Corvane / Ankr)")
+                    : QStringLiteral("BSC history (Corvane / Ankr)"),
+            vm.useBscScan.get(), [&vm](bool v) { vm.setUseBscScan(v); });
     }
     if (vm.canUseTronGrid.get())
         items << settingsToggle("can_use_trongrid", QStringLiteral("TronGrid history"), vm.useTronGrid.get(),
-                        [&vm](bool v) { vm.setUseTronGrid(v); });
+                                [&vm](bool v) { vm.setUseTronGrid(v); });
     if (vm.canUseMempoolFeeAPI.get())
-        items << settingsToggle("enable_mempool_api", QStringLiteral("Mempool API for accurate fees and dates"),
-                        vm.useMempoolFeeAPI.get(), [self](bool v) {
-                            if (!self)
-                                return;
-                            if (v)
-                                self->m_viewModel->setUseMempoolFeeAPI(true);
-                            else
-                                self->confirmMempoolOff();
-                        });
+        items << settingsToggle("enable_mempool_api",
+                                QStringLiteral("Mempool API for accurate fees and dates"),
+                                vm.useMempoolFeeAPI.get(), [self](bool v) {
+                                    if (!self)
+                                        return;
+                                    if (v)
+                                        self->m_viewModel->setUseMempoolFeeAPI(true);
+                                    else
+                                        self->confirmMempoolOff();
+                                });
     if (vm.hasPowNodes.get())
         items << settingsNavigation("manage_pow_nodes", QStringLiteral("Manage PoW nodes"),
-                            [self] { self && pushFrom(self, QStringLiteral("/manage_pow_nodes")); });
+                                    [self] { self&& pushFrom(self, QStringLiteral("/manage_pow_nodes")); });
     items << settingsSelector("fiat_api", QStringLiteral("Fiat API"), vm.fiatApiMode.get()->title(),
-                      [self] { self && (self->openModePicker(true), true); });
+                              [self] { self && (self->openModePicker(true), true); });
     items << settingsSelector("swap", QStringLiteral("Swap"), vm.exchangeStatus.get()->title(),
-                      [self] { self && (self->openModePicker(false), true); });
+                              [self] { self && (self->openModePicker(false), true); });
     items << settingsNavigation("domain_lookups", QStringLiteral("Domain lookups"),
-                        [self] { self && pushFrom(self, QStringLiteral("/domain_lookups_page")); });
+                                [self] { self&& pushFrom(self, QStringLiteral("/domain_lookups_page")); });
     if (vm.hasRescan())
-        items << settingsNavigation("rescan", QStringLiteral("Rescan"), [self] { self && pushFrom(self, QStringLiteral("/rescan")); });
+        items << settingsNavigation("rescan", QStringLiteral("Rescan"),
+                                    [self] { self&& pushFrom(self, QStringLiteral("/rescan")); });
 
     const QString signature = signatureOf(items);
     if (m_list && signature == m_list->property("signature").toString())

@@ -69,24 +69,13 @@ DisplaySettingsPage::DisplaySettingsPage(std::shared_ptr<DisplaySettingsViewMode
     const QPointer<DisplaySettingsPage> self(this);
     m_rows = new ObservedSections([vm, self] {
         QList<kit::ListItem> rows;
-        kit::ListItemToggle market;
-        market.key = QStringLiteral("apps");
-        market.label = QStringLiteral("KVN");
-        market.value = vm->shouldShowMarketPlaceInDashboard.get();
-        market.onChanged = [vm](bool v) { vm->setShouldShowMarketPlaceInDashbaord(v); };
-        rows << market;
-        kit::ListItemToggle popup;
-        popup.key = QStringLiteral("display_settings_show_address_book_popup");
-        popup.label = QStringLiteral("Show Address Book popup");
-        popup.value = vm->showAddressBookPopup.get();
-        popup.onChanged = [vm](bool v) { vm->setShowAddressBookPopup(v); };
-        rows << popup;
-        kit::ListItemToggle buy;
-        buy.key = QStringLiteral("display_settings_disable_buy_button");
-        buy.label = QStringLiteral("Disable buy action");
-        buy.value = vm->disableTradeOption.get();
-        buy.onChanged = [vm](bool v) { vm->setDisableTradeOption(v); };
-        rows << buy;
+        rows << settingsToggle("apps", QStringLiteral("KVN"), vm->shouldShowMarketPlaceInDashboard.get(),
+                               [vm](bool v) { vm->setShouldShowMarketPlaceInDashbaord(v); });
+        rows << settingsToggle("display_settings_show_address_book_popup",
+                               QStringLiteral("Show Address Book popup"), vm->showAddressBookPopup.get(),
+                               [vm](bool v) { vm->setShowAddressBookPopup(v); });
+        rows << settingsToggle("display_settings_disable_buy_button", QStringLiteral("Disable buy action"),
+                               vm->disableTradeOption.get(), [vm](bool v) { vm->setDisableTradeOption(v); });
         kit::ListItemSelector sync;
         sync.key = QStringLiteral("display_settings_sync_status_display");
         sync.label = QStringLiteral("Sync Status Display");

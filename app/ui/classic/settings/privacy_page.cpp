@@ -23,8 +23,8 @@ PrivacyPage::PrivacyPage(std::shared_ptr<PrivacySettingsViewModel> viewModel, QW
                                vm->shouldSaveRecipientAddress.get(),
                                [vm](bool value) { vm->setShouldSaveRecipientAddress(value); });
         if (vm->canUseLightning.get())
-            rows << settingsToggle("enable_lightning", QStringLiteral("Enable Lightning"), vm->useLightning.get(),
-                                   [vm](bool value) { vm->setUseLightning(value); });
+            rows << settingsToggle("enable_lightning", QStringLiteral("Enable Lightning"),
+                                   vm->useLightning.get(), [vm](bool value) { vm->setUseLightning(value); });
         return kit::NewListSections::Sections{{QString(), rows}};
     });
     auto* body = new QWidget;

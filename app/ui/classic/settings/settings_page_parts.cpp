@@ -28,7 +28,8 @@ kit::ListItemToggle settingsToggle(const char* key, const QString& label, bool v
     return item;
 }
 
-kit::ListItemRegularRow settingsNavigation(const char* key, const QString& label, std::function<void()> onTap) {
+kit::ListItemRegularRow settingsNavigation(const char* key, const QString& label,
+                                           std::function<void()> onTap) {
     kit::ListItemRegularRow item;
     item.key = QString::fromLatin1(key);
     item.label = label;

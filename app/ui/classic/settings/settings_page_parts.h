@@ -33,7 +33,8 @@ void frameSettingsPage(QWidget* page, QWidget* body, const QString& title,
 // current value that opens its choices.
 kit::ListItemToggle settingsToggle(const char* key, const QString& label, bool value,
                                    std::function<void(bool)> onChanged);
-kit::ListItemRegularRow settingsNavigation(const char* key, const QString& label, std::function<void()> onTap);
+kit::ListItemRegularRow settingsNavigation(const char* key, const QString& label,
+                                           std::function<void()> onTap);
 kit::ListItemSelector settingsSelector(const char* key, const QString& label, const QString& value,
                                        std::function<void()> onTap);
 
