@@ -184,6 +184,8 @@ TEST_F(SupportChatTest, FirstVisitStoresTheTokenAndTellsTheChatTheInstallationSe
     EXPECT_EQ(second.queryItemValue(QStringLiteral("cw_conversation")), QStringLiteral("conv-1"));
     EXPECT_EQ(store->entries.value(kChatwootCookieKey), QStringLiteral("conv-2"));
     EXPECT_EQ(server.received.size(), 2);
+    // Checked again a whole visit later: a request let through on the first visit has arrived by now.
+    EXPECT_FALSE(server.targets.contains(QByteArray("/leak")));
 }
 
 TEST(ChatLoadedToken, TakesOnlyALoadedMessageWithATextToken) {
