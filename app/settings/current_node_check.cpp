@@ -7,50 +7,29 @@
 namespace qv {
 namespace {
 
-struct CheckRow {
-    WalletType type;
-    const QString* key;
+// In the order the check runs; each type's key is SettingsStore::nodeIdKey's.
+const WalletType kNodeTypes[] = {
+    WalletType::monero,      WalletType::bitcoin,   WalletType::litecoin, WalletType::haven,
+    WalletType::ethereum,    WalletType::polygon,   WalletType::base,     WalletType::arbitrum,
+    WalletType::bsc,         WalletType::robinhood, WalletType::nano,     WalletType::decred,
+    WalletType::bitcoinCash, WalletType::dogecoin,  WalletType::solana,   WalletType::tron,
+    WalletType::wownero,     WalletType::zano,      WalletType::zcash,
 };
 
-// In the order the check runs.
-const CheckRow kNodeRows[] = {
-    {WalletType::monero, &PreferencesKey::currentNodeId},
-    {WalletType::bitcoin, &PreferencesKey::currentNodeIdBtc},
-    {WalletType::litecoin, &PreferencesKey::currentNodeIdLtc},
-    {WalletType::haven, &PreferencesKey::currentNodeIdXhv},
-    {WalletType::ethereum, &PreferencesKey::currentNodeIdEth},
-    {WalletType::polygon, &PreferencesKey::currentNodeIdMatic},
-    {WalletType::base, &PreferencesKey::currentNodeIdBase},
-    {WalletType::arbitrum, &PreferencesKey::currentNodeIdArbitrum},
-    {WalletType::bsc, &PreferencesKey::currentNodeIdBsc},
-    {WalletType::robinhood, &PreferencesKey::currentNodeIdRobinhood},
-    {WalletType::nano, &PreferencesKey::currentNodeIdNano},
-    {WalletType::decred, &PreferencesKey::currentNodeIdDecred},
-    {WalletType::bitcoinCash, &PreferencesKey::currentNodeIdBch},
-    {WalletType::dogecoin, &PreferencesKey::currentNodeIdDoge},
-    {WalletType::solana, &PreferencesKey::currentNodeIdSol},
-    {WalletType::tron, &PreferencesKey::currentNodeIdTrx},
-    {WalletType::wownero, &PreferencesKey::currentNodeIdWow},
-    {WalletType::zano, &PreferencesKey::currentNodeIdZano},
-    {WalletType::zcash, &PreferencesKey::currentNodeIdZec},
-};
-
-const CheckRow kPowRows[] = {
-    {WalletType::nano, &PreferencesKey::currentNanoPowNodeId},
-};
+const WalletType kPowTypes[] = {WalletType::nano};
 
 // The node of the type to make current, saved first when it is a default; synchronous, so that the
 // coroutine below builds no temporaries of its own.
 Node resolveNode(qvprefs::Preferences& preferences, const QString& key, WalletType type, bool isPow) {
     const std::optional<qint64> stored = preferences.getInt(key);
-    const QList<Node> own = isPow ? Node::getAllForWalletTypePow(type) : Node::getAllForWalletType(type);
     if (stored) {
-        for (const Node& node : own) {
-            if (node.id == *stored)
-                return node;
-        }
+        // One row by its id, kept only when it is of this type and kind.
+        const std::optional<Node> remembered = Node::get(*stored);
+        if (remembered && remembered->typeRaw() == serializeToInt(type) && remembered->isPow == isPow)
+            return *remembered;
     }
-    std::optional<Node> chosen = isPow ? Node::getDefaultPowForWalletType(type) : Node::getDefaultForWalletType(type);
+    std::optional<Node> chosen =
+        isPow ? Node::getDefaultPowForWalletType(type) : Node::getDefaultForWalletType(type);
     if (!chosen)
         chosen = getDefaultNodeFromFiles(type, isPow);
     const qint64 id = chosen->save();
@@ -73,17 +52,13 @@ void checkOne(qvprefs::Preferences& preferences, SettingsStore& settings, Wallet
 
 std::optional<QString> currentNodeCheckKey(WalletType type, bool isPow) {
     if (isPow) {
-        for (const CheckRow& row : kPowRows) {
-            if (row.type == type)
-                return *row.key;
+        for (WalletType powType : kPowTypes) {
+            if (powType == type)
+                return PreferencesKey::currentNanoPowNodeId;
         }
         return std::nullopt;
     }
-    for (const CheckRow& row : kNodeRows) {
-        if (row.type == type)
-            return *row.key;
-    }
-    return std::nullopt;
+    return SettingsStore::nodeIdKey(type);
 }
 
 QCoro::Task<> checkNodeForWalletType(qvprefs::Preferences& preferences, SettingsStore& settings,
@@ -93,12 +68,12 @@ QCoro::Task<> checkNodeForWalletType(qvprefs::Preferences& preferences, Settings
 }
 
 QCoro::Task<> checkCurrentNodes(qvprefs::Preferences& preferences, SettingsStore& settings) {
-    for (const CheckRow& row : kNodeRows) {
-        QCoro::Task<> step = checkNodeForWalletType(preferences, settings, row.type, false);
+    for (WalletType type : kNodeTypes) {
+        QCoro::Task<> step = checkNodeForWalletType(preferences, settings, type, false);
         co_await std::move(step);
     }
-    for (const CheckRow& row : kPowRows) {
-        QCoro::Task<> step = checkNodeForWalletType(preferences, settings, row.type, true);
+    for (WalletType type : kPowTypes) {
+        QCoro::Task<> step = checkNodeForWalletType(preferences, settings, type, true);
         co_await std::move(step);
     }
 }
