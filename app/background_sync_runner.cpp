@@ -20,22 +20,22 @@ namespace qv {
 
 namespace {
 
+QCoro::Task<QString> storedPassword(QString name) {
+    const auto keys = serviceRegistry().get<KeyService>();
+    auto reading = keys->getWalletPassword(name);
+    QString password = co_await std::move(reading);
+    co_return password;
+}
+
 QCoro::Task<std::shared_ptr<WalletBase>> openInBackground(WalletType type, QString name) {
     const auto loading = serviceRegistry().get<WalletLoadingService>();
-    auto reading = serviceRegistry().get<KeyService>()->getWalletPassword(name);
+    auto reading = storedPassword(name);
     const QString password = co_await std::move(reading);
     // Given the stored password, a wallet that cannot be opened fails as it is: the recovery pass would
     // open another wallet in its place and make that one current.
     auto opening = loading->load(type, name, true, password);
     std::shared_ptr<WalletBase> wallet = co_await std::move(opening);
     co_return wallet;
-}
-
-QCoro::Task<QString> storedPassword(QString name) {
-    const auto keys = serviceRegistry().get<KeyService>();
-    auto reading = keys->getWalletPassword(name);
-    QString password = co_await std::move(reading);
-    co_return password;
 }
 
 QCoro::Task<> startBuiltinTor() {
