@@ -165,7 +165,8 @@ QString SupportViewModel::fetchUrl(const QString& authToken) const {
                   QString::fromUtf8(QUrl::toPercentEncoding(m_addresses.chatWebsiteToken)) +
                   QStringLiteral("&locale=en");
     if (!authToken.isEmpty())
-        url += QStringLiteral("&cw_conversation=") + authToken;
+        // The token comes from the chat page: encoded, it cannot add to the address's query or fragment.
+        url += QStringLiteral("&cw_conversation=") + QString::fromUtf8(QUrl::toPercentEncoding(authToken));
     return url;
 }
 

@@ -118,6 +118,9 @@ TEST(SupportViewModel, ChatAddressEndsWithTheLocaleOrTheConversation) {
     EXPECT_EQ(vm.fetchUrl(QStringLiteral("abc123")),
               "https://chat.product.test/widget?website_token=tok3n&locale=en&cw_conversation=abc123");
     EXPECT_EQ(vm.fetchUrl(QString()), vm.fetchUrl()) << "an empty token is no token";
+    // A token the page sends cannot reach into the address's query or fragment.
+    EXPECT_EQ(vm.fetchUrl(QStringLiteral("a&locale=xx#f")),
+              "https://chat.product.test/widget?website_token=tok3n&locale=en&cw_conversation=a%26locale%3Dxx%23f");
 }
 
 TEST(SupportViewModel, ChatAttributesNameTheBuildAndSayUnknownWithoutAWallet) {
