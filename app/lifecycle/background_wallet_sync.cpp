@@ -202,6 +202,8 @@ QCoro::Task<> BackgroundSync::syncWallet(std::shared_ptr<WalletBase> wallet, int
     try {
         int stuck = 0;
         int synced = 0;
+        // Set once the wallet has left background mode, so it is not asked twice.
+        bool stopped = false;
         const QDateTime began = m_services.now();
         while (!stopRequested(stop)) {
             auto pause = m_services.wait(m_limits.poll);
@@ -234,6 +236,7 @@ QCoro::Task<> BackgroundSync::syncWallet(std::shared_ptr<WalletBase> wallet, int
                         const QString text = co_await std::move(password);
                         auto stopping = wallet->stopBackgroundSync(text);
                         co_await std::move(stopping);
+                        stopped = true;
                     } catch (...) {
                         log(line("error stopping sync: ") + errorText(std::current_exception()));
                     }
@@ -252,10 +255,12 @@ QCoro::Task<> BackgroundSync::syncWallet(std::shared_ptr<WalletBase> wallet, int
             auto announcing = announceNew(wallet);
             co_await std::move(announcing);
         }
-        auto password = m_services.walletPassword(name);
-        const QString text = co_await std::move(password);
-        auto stopping = wallet->stopBackgroundSync(text);
-        co_await std::move(stopping);
+        if (!stopped) {
+            auto password = m_services.walletPassword(name);
+            const QString text = co_await std::move(password);
+            auto stopping = wallet->stopBackgroundSync(text);
+            co_await std::move(stopping);
+        }
     } catch (...) {
         log(failureLine(name, "syncing", std::current_exception()));
     }

@@ -62,6 +62,7 @@ public:
     int connects = 0;
     int backgroundStarts = 0;
     QStringList backgroundStops;
+    int failingStops = 0;
     bool failConnect = false;
     bool failClose = false;
 
@@ -92,6 +93,10 @@ public:
     }
     QCoro::Task<void> stopBackgroundSync(QString password) override {
         backgroundStops << password;
+        if (failingStops > 0) {
+            --failingStops;
+            throw std::runtime_error("still busy");
+        }
         co_return;
     }
     QCoro::Task<void> close(bool shouldCleanup) override {
@@ -213,6 +218,9 @@ TEST_F(BackgroundWalletSyncTest, PollsUntilSyncedStuckOrTooLong) {
         std::vector<SyncStatusPtr> script;
         int polls;
         const char* lastLine;
+        // Stops that fail, and how many stops the run asks for.
+        int failingStops = 0;
+        int stops = 1;
     };
     const Case cases[] = {
         {"synced from the start", {synced()}, 6, "WALLET 0 SYNCED"},
@@ -221,6 +229,12 @@ TEST_F(BackgroundWalletSyncTest, PollsUntilSyncedStuckOrTooLong) {
          {synced(), synced(), synced(), syncing(0.5), synced()},
          10,
          "WALLET 0 SYNCED"},
+        {"a failed stop after the synced polls is asked again before closing",
+         {synced()},
+         6,
+         "error stopping sync: still busy",
+         1,
+         2},
         {"connected without syncing", {connected()}, 31, "Savings STUCK SYNCING"},
         {"connecting forever is bounded at ten minutes", {connecting()}, 600, "Savings STUCK SYNCING"},
     };
@@ -230,12 +244,12 @@ TEST_F(BackgroundWalletSyncTest, PollsUntilSyncedStuckOrTooLong) {
         lines.clear();
         auto spy = add(QStringLiteral("Savings"));
         spy->script = c.script;
+        spy->failingStops = c.failingStops;
         run();
         EXPECT_EQ(spy->polls, c.polls);
         EXPECT_TRUE(lines.contains(QString::fromLatin1(c.lastLine)));
-        // Switched out of background mode with its password before it is closed.
-        ASSERT_FALSE(spy->backgroundStops.isEmpty());
-        EXPECT_EQ(spy->backgroundStops.last(), QStringLiteral("pw-Savings"));
+        // Switched out of background mode with its password before it is closed, once unless that failed.
+        EXPECT_EQ(spy->backgroundStops, QStringList(c.stops, QStringLiteral("pw-Savings")));
         EXPECT_EQ(spy->closedClean, std::optional<bool>(true));
     }
 }
