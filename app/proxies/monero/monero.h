@@ -4,6 +4,9 @@
 #include "core/unspent.h"
 #include "proxies/proxy_types.h"
 
+#include <QMap>
+#include <QVariantMap>
+
 #include <memory>
 #include <vector>
 
@@ -136,6 +139,20 @@ public:
     virtual std::optional<QString> lastLedgerInstruction() = 0;
     // Throws, with the reason as its message, when the Monero library cannot be used.
     virtual void checkIfMoneroCApiIsFine() = 0;
+
+    // ---- developer pages ----
+    // The wallet library's cache as a map with the outputs under "qova:unspent"; {"error": text} when the
+    // dump fails.
+    virtual QVariantMap getWalletCacheDebug(WalletBase& wallet) = 0;
+    // The node's chain height as the wallet sees it.
+    virtual QCoro::Task<int> getNodeHeight(WalletBase& wallet) = 0;
+    // Fails when the library refuses background sync (the wallet then goes on with normal sync).
+    virtual QCoro::Task<void> startBackgroundSync(WalletBase& wallet) = 0;
+    virtual QCoro::Task<void> stopBackgroundSync(WalletBase& wallet, QString password) = 0;
+    virtual bool isBackgroundSyncing(WalletBase& wallet) = 0;
+    // Per C API function, the durations of its calls in microseconds, in call order (a copy).
+    virtual QMap<QString, QList<qint64>> callTimings() = 0;
+    virtual void clearCallTimings() = 0;
 };
 
 } // namespace qv

@@ -35,7 +35,49 @@ std::unique_ptr<NativeLibrary>& opened() {
     return library;
 }
 
+struct Timings {
+    QMutex mutex;
+    QMap<QString, QList<qint64>> table;
+    qint64 sinceRollUp = 0;
+};
+Timings& timings() {
+    static Timings instance;
+    return instance;
+}
+
 } // namespace
+
+void DrazmelTimings::record(const char* name, qint64 micros) {
+    Timings& t = timings();
+    QMutexLocker guard(&t.mutex);
+    t.table[QString::fromLatin1(name)].append(micros);
+    if (++t.sinceRollUp <= kRollUpCalls)
+        return;
+    t.sinceRollUp = 0;
+    for (const QString& function : t.table.keys()) {
+        QList<qint64>& durations = t.table[function];
+        if (durations.size() <= kRollUpCalls)
+            continue;
+        qint64 sum = 0;
+        for (qint64 d : durations)
+            sum += d;
+        durations.clear();
+        t.table[function + QStringLiteral("_1M")].append(sum);
+    }
+}
+
+QMap<QString, QList<qint64>> DrazmelTimings::table() {
+    Timings& t = timings();
+    QMutexLocker guard(&t.mutex);
+    return t.table;
+}
+
+void DrazmelTimings::clear() {
+    Timings& t = timings();
+    QMutexLocker guard(&t.mutex);
+    t.table.clear();
+    t.sinceRollUp = 0;
+}
 
 QString Drazmel::directory() {
     QMutexLocker guard(&lock());

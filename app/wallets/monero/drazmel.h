@@ -8,8 +8,11 @@
 
 #include <wallet2_api_c.h>
 
+#include <QList>
+#include <QMap>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -31,6 +34,36 @@ public:
 
     template <class Fn> static Fn resolve(const char* symbol) { return library().resolve<Fn>(symbol); }
 };
+
+// How long each export took, in microseconds, per call and in call order, for the developers' call
+// profiler. Safe from any thread. To bound the table, once more than kRollUpCalls calls have completed
+// since the last roll-up, every list longer than that is summed into one value appended under its name
+// followed by "_1M", and emptied.
+class DrazmelTimings {
+public:
+    static constexpr qint64 kRollUpCalls = 1'000'000;
+    static void record(const char* name, qint64 micros);
+    static QMap<QString, QList<qint64>> table();
+    static void clear();
+};
+
+namespace detail {
+// A call of the export that `Site` binds, timed with a steady clock; the same type as the export.
+template <class Fn, class Site> struct TimedExport;
+template <class R, class... A, class Site> struct TimedExport<R (*)(A...), Site> {
+    static R call(A... args) {
+        struct Stamp {
+            std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+            ~Stamp() {
+                DrazmelTimings::record(Site::label(), std::chrono::duration_cast<std::chrono::microseconds>(
+                                                          std::chrono::steady_clock::now() - start)
+                                                          .count());
+            }
+        } stamp;
+        return Site::bound()(args...);
+    }
+};
+} // namespace detail
 
 // An owned text from the library: copied and released with MONERO_free; a null pointer gives "".
 QString takeText(const char* text);
@@ -65,9 +98,17 @@ inline void* handleFrom(std::uintptr_t value) {
 
 } // namespace qv::monero
 
-// The export `name`, bound on the first pass through this call site.
+// The export `name`, bound on the first pass through this call site (a missing export fails there), each
+// call timed into DrazmelTimings.
 #define DRAZMEL(name)                                                                                        \
     ([]() -> decltype(&::name) {                                                                             \
-        static const auto bound = ::qv::monero::Drazmel::resolve<decltype(&::name)>(#name);                  \
-        return bound;                                                                                        \
+        struct Site {                                                                                        \
+            static const char* label() { return #name; }                                                     \
+            static decltype(&::name) bound() {                                                               \
+                static const auto fn = ::qv::monero::Drazmel::resolve<decltype(&::name)>(#name);             \
+                return fn;                                                                                   \
+            }                                                                                                \
+        };                                                                                                   \
+        (void)Site::bound();                                                                                 \
+        return &::qv::monero::detail::TimedExport<decltype(&::name), Site>::call;                            \
     }())

@@ -1060,5 +1060,19 @@ void MoneroProxyDouble::checkIfMoneroCApiIsFine() {
     if (cApiError)
         throw QovaException(*cApiError);
 }
+QCoro::Task<int> MoneroProxyDouble::getNodeHeight(WalletBase&) {
+    co_return nodeHeight;
+}
+QCoro::Task<void> MoneroProxyDouble::startBackgroundSync(WalletBase&) {
+    if (backgroundSyncRefusal)
+        throw QovaException(*backgroundSyncRefusal);
+    backgroundSyncing = true;
+    co_return;
+}
+QCoro::Task<void> MoneroProxyDouble::stopBackgroundSync(WalletBase&, QString password) {
+    backgroundSyncStopPasswords.append(password);
+    backgroundSyncing = false;
+    co_return;
+}
 
 } // namespace qv::test

@@ -343,6 +343,21 @@ public:
     QCoro::Task<void> syncTrezor(WalletBase&) override;
     std::optional<QString> lastLedgerInstruction() override { return ledgerInstruction; }
     void checkIfMoneroCApiIsFine() override;
+    // The developer pages' operations: answer the fields below; backgroundSyncRefusal set, starting
+    // background sync fails with it; rescans are not here (the wallet's own).
+    QVariantMap walletCacheDebug;
+    int nodeHeight = 0;
+    std::optional<QString> backgroundSyncRefusal;
+    bool backgroundSyncing = false;
+    QStringList backgroundSyncStopPasswords;
+    QMap<QString, QList<qint64>> timings;
+    QVariantMap getWalletCacheDebug(WalletBase&) override { return walletCacheDebug; }
+    QCoro::Task<int> getNodeHeight(WalletBase&) override;
+    QCoro::Task<void> startBackgroundSync(WalletBase&) override;
+    QCoro::Task<void> stopBackgroundSync(WalletBase&, QString password) override;
+    bool isBackgroundSyncing(WalletBase&) override { return backgroundSyncing; }
+    QMap<QString, QList<qint64>> callTimings() override { return timings; }
+    void clearCallTimings() override { timings.clear(); }
     // The UR texts handed over, in order; each answers urAccepted.
     QStringList submittedTransactionURs;
     QStringList importedKeyImageURs;

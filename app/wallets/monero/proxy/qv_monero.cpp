@@ -331,6 +331,40 @@ void QVMonero::checkIfMoneroCApiIsFine() {
     monero::checkIfMoneroCApiIsFine();
 }
 
+QVariantMap QVMonero::getWalletCacheDebug(WalletBase& wallet) {
+    return moneroWallet(wallet).getWalletCacheDebug();
+}
+
+QCoro::Task<int> QVMonero::getNodeHeight(WalletBase& wallet) {
+    co_return co_await moneroWallet(wallet).getNodeHeight();
+}
+
+QCoro::Task<void> QVMonero::startBackgroundSync(WalletBase& wallet) {
+    monero::MoneroWallet& engine = moneroWallet(wallet);
+    co_await engine.startBackgroundSync();
+    // The engine logs the library's refusal and goes on syncing in the foreground; the caller is told.
+    if (!engine.isBackgroundSyncRunning())
+        throw MoneroWalletException(
+            QStringLiteral("startBackgroundSync: the Monero library refused background sync; the wallet goes "
+                           "on with normal sync"));
+}
+
+QCoro::Task<void> QVMonero::stopBackgroundSync(WalletBase& wallet, QString password) {
+    co_await moneroWallet(wallet).stopBackgroundSync(std::move(password));
+}
+
+bool QVMonero::isBackgroundSyncing(WalletBase& wallet) {
+    return moneroWallet(wallet).isBackgroundSyncRunning();
+}
+
+QMap<QString, QList<qint64>> QVMonero::callTimings() {
+    return monero::DrazmelTimings::table();
+}
+
+void QVMonero::clearCallTimings() {
+    monero::DrazmelTimings::clear();
+}
+
 std::unique_ptr<Monero> makeMoneroProxy() {
     return std::make_unique<QVMonero>();
 }

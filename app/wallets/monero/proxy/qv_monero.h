@@ -59,6 +59,13 @@ public:
     QCoro::Task<void> syncTrezor(WalletBase& wallet) override;
     std::optional<QString> lastLedgerInstruction() override;
     void checkIfMoneroCApiIsFine() override;
+    QVariantMap getWalletCacheDebug(WalletBase& wallet) override;
+    QCoro::Task<int> getNodeHeight(WalletBase& wallet) override;
+    QCoro::Task<void> startBackgroundSync(WalletBase& wallet) override;
+    QCoro::Task<void> stopBackgroundSync(WalletBase& wallet, QString password) override;
+    bool isBackgroundSyncing(WalletBase& wallet) override;
+    QMap<QString, QList<qint64>> callTimings() override;
+    void clearCallTimings() override;
 
     bool submitTransactionUR(WalletBase& wallet, const QString& urText) override;
     bool importKeyImagesUR(WalletBase& wallet, const QString& urText) override;

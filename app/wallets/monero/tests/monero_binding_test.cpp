@@ -14,6 +14,39 @@ TEST_F(MoneroBinding, OpensTheLibraryByItsNameAndFindsTheChecksumsOfThisBuild) {
     EXPECT_NO_THROW(Drazmel::checkChecksums());
 }
 
+TEST_F(MoneroBinding, EveryCallThroughTheBindingsIsTimedUnderItsExportsName) {
+    DrazmelTimings::clear();
+    Drazmel::checkChecksums();
+    Drazmel::checkChecksums();
+    const QMap<QString, QList<qint64>> table = DrazmelTimings::table();
+    EXPECT_EQ(table.value(QStringLiteral("MONERO_checksum_wallet2_api_c_h")).size(), 2);
+    EXPECT_EQ(table.value(QStringLiteral("MONERO_checksum_wallet2_api_c_exp")).size(), 2);
+    for (qint64 micros : table.value(QStringLiteral("MONERO_checksum_wallet2_api_c_h")))
+        EXPECT_GE(micros, 0);
+    DrazmelTimings::clear();
+    EXPECT_TRUE(DrazmelTimings::table().isEmpty());
+}
+
+TEST(DrazmelTimingTable, PastAMillionCallsEveryListLongerThanThatIsSummedIntoItsRollUp) {
+    DrazmelTimings::clear();
+    // At the million-and-first call the list holds more than a million durations: it is rolled up.
+    for (qint64 i = 0; i <= DrazmelTimings::kRollUpCalls; ++i)
+        DrazmelTimings::record("long", 2);
+    QMap<QString, QList<qint64>> table = DrazmelTimings::table();
+    EXPECT_TRUE(table.value(QStringLiteral("long")).isEmpty());
+    EXPECT_EQ(table.value(QStringLiteral("long_1M")), QList<qint64>{2 * (DrazmelTimings::kRollUpCalls + 1)});
+    // A million calls spread over two functions roll up neither.
+    DrazmelTimings::record("short", 5);
+    for (qint64 i = 1; i < DrazmelTimings::kRollUpCalls; ++i)
+        DrazmelTimings::record("long", 7);
+    DrazmelTimings::record("long", 7);
+    table = DrazmelTimings::table();
+    EXPECT_EQ(table.value(QStringLiteral("short")), QList<qint64>{5});
+    EXPECT_EQ(table.value(QStringLiteral("long")).size(), DrazmelTimings::kRollUpCalls);
+    EXPECT_EQ(table.value(QStringLiteral("long_1M")).size(), 1);
+    DrazmelTimings::clear();
+}
+
 TEST_F(MoneroBinding, ALibraryInAFolderWithoutItIsAClearError) {
     EXPECT_THROW(NativeLibrary::open(QString::fromLatin1(Drazmel::kLibraryName), m_dir.path()),
                  NativeLibraryError);
