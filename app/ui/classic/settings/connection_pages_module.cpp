@@ -6,9 +6,11 @@
 #include "app_core/tor_utils.h"
 #include "core/state_error.h"
 #include "core_services/qova_tor_instance.h"
+#include "dashboard/dashboard_view_model.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/fullscreen_dialog.h"
 #include "ui/classic/kit/ui_utils.h"
+#include "ui/classic/settings/background_sync_page.h"
 #include "ui/classic/settings/connection_sync_page.h"
 #include "ui/classic/settings/domain_lookups_page.h"
 
@@ -88,9 +90,15 @@ std::vector<RouteEntry> connectionPageRoutes() {
         return handleRouteWithPlatformAwareness(
             [vm](QWidget* parent) { return new DomainLookupsPage(vm, parent); });
     };
+    const RouteMaker background = [](const RouteSettings&, ServiceRegistry& registry, const RouteTable&) {
+        std::shared_ptr<DashboardViewModel> vm = registry.get<DashboardViewModel>();
+        return handleRouteWithPlatformAwareness(
+            [vm](QWidget* parent) { return new BackgroundSyncPage(vm, parent); });
+    };
     return {
         {QStringLiteral("/connection_sync_page"), K::standard, F::atCreation, connections},
         {QStringLiteral("/domain_lookups_page"), K::standard, F::fullscreen | F::atCreation, lookups},
+        {QStringLiteral("/background_sync"), K::standard, F::none, background},
     };
 }
 

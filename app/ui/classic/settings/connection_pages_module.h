@@ -11,7 +11,8 @@
 namespace qv {
 
 AppModule connectionPagesModule();
-// "/connection_sync_page" and "/domain_lookups_page" (a full-screen dialog route).
+// "/connection_sync_page", "/domain_lookups_page" (a full-screen dialog route) and "/background_sync"
+// (over the dashboard view model of the current wallet).
 std::vector<RouteEntry> connectionPageRoutes();
 
 // Lets the Tor utilities show the kit's full-screen progress dialog over a page.
