@@ -78,7 +78,7 @@ TEST(ThpPairingCode, CommitmentFirstThenTheCodeComparedAsANumber) {
     const Row rows[] = {
         {"leading zero typed", credentials, code, ""},
         {"same number without the zeros", credentials, std::to_string(value), ""},
-        {"wrong code", credentials, wrong, "HP5: code mismatch " + wrong + " != " + std::to_string(value)},
+        {"wrong code, the right one not told", credentials, wrong, "HP5: code mismatch " + wrong},
         {"forged commitment with a wrong code too", forged, wrong,
          "HP5: commitment mismatch abababababababababababababababababababababababababababababababab != " +
              qvcommon::toHex(sha256(secret))},

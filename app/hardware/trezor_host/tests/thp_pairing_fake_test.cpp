@@ -197,7 +197,7 @@ TEST(ThpPairingFake, FailedCodeEntriesEndWithTheirError) {
                     " != [0-9a-f]{64}";
          }},
         {"other secret revealed", [](FakeTrezorThpDevice& d) { d.setRevealOtherSecret(true); }, false,
-         [](const ThpState&, const std::string& typed) { return "HP5: code mismatch " + typed + " != [0-9]{1,6}"; }},
+         [](const ThpState&, const std::string& typed) { return "HP5: code mismatch " + typed; }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -203,8 +203,9 @@ void validateCodeEntryTag(const ThpHandshakeCredentials& credentials, const std:
     // Compared as numbers, so typed leading zeros count for nothing.
     const bool digits = !code.empty() && code.size() <= 18 &&
                         std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+    // The code the device derived stays out of the text: the text is shown and logged.
     if (!digits || std::stoull(code) != value)
-        throw ThpCodeEntryError("HP5: code mismatch " + code + " != " + std::to_string(value));
+        throw ThpCodeEntryError("HP5: code mismatch " + code);
 }
 
 QCoro::Task<ThpCredentials> getThpCredentials(TrezorConnection& connection, std::shared_ptr<ThpState> state,

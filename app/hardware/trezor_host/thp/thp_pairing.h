@@ -69,7 +69,8 @@ KeyPair getCpaceHostKeys(const std::string& code, qvcommon::ByteView handshakeHa
 qvcommon::Bytes getSharedSecret(qvcommon::ByteView trezorCpacePublicKey, qvcommon::ByteView hostPrivateKey);
 
 // The commitment is checked first ("HP5: commitment mismatch …"), then the code as a number against the
-// one the secret gives ("HP5: code mismatch …"); both fail with `ThpCodeEntryError`.
+// one the secret gives ("HP5: code mismatch " and the typed code, never the right one); both fail with
+// `ThpCodeEntryError`.
 void validateCodeEntryTag(const ThpHandshakeCredentials& credentials, const std::string& code,
                           qvcommon::ByteView secret);
 // The bytes as a non-negative integer, the first byte most significant.
