@@ -346,6 +346,10 @@ QCoro::Task<qv::MoneroKeyImageResponse> moneroSyncKeyImages(TrezorClient& client
     auto stepCall = client.call(encode(step), TrezorMessageType::moneroKeyImageSyncStepRequest);
     const TrezorResponse stepAnswer = co_await std::move(stepCall);
     const auto stepAck = decode<moneropb::MoneroKeyImageSyncStepAck>(stepAnswer, "key images");
+    // The wallet imports the images by position: one too few or too many would mark the wrong outputs spent.
+    if (static_cast<std::size_t>(stepAck.kis_size()) != details.size())
+        throw TrezorProtocolException("The device's key images hold " + std::to_string(stepAck.kis_size()) +
+                                      " entries for " + std::to_string(details.size()) + " outputs");
     qv::MoneroKeyImageResponse response;
     for (const auto& image : stepAck.kis())
         response.keyImages.push_back(qv::MoneroKeyImage{hexText(image.iv()), hexText(image.blob())});

@@ -505,6 +505,22 @@ TEST(MoneroKeyImages, EmptyListStillSendsAnEmptyStep) {
     EXPECT_TRUE(response.toMap().value("key_images").toList().isEmpty());
 }
 
+TEST(MoneroKeyImages, AnAnswerWithAnotherCountOfImagesFailsBeforeTheFinalRequest) {
+    for (const int images : {1, 3}) {
+        SCOPED_TRACE(images);
+        ScriptedClient client;
+        loadSync(client, images);
+        TrezorMonero device(std::shared_ptr<TrezorClient>(&client, [](TrezorClient*) {}));
+        try {
+            finished(device.syncKeyImages({detail(0), detail(1)}));
+            ADD_FAILURE() << "a count other than the outputs' was taken";
+        } catch (const TrezorProtocolException& e) {
+            EXPECT_EQ(e.message(), "The device's key images hold " + std::to_string(images) + " entries for 2 outputs");
+        }
+        EXPECT_EQ(client.sent.size(), 2u);
+    }
+}
+
 TEST(MoneroWatchKey, ViewKeyAndAddress) {
     struct Case {
         std::string address;
