@@ -34,10 +34,7 @@
 namespace qv::test {
 
 const std::vector<RouteToCome>& routesToCome() {
-    static const std::vector<RouteToCome> routes{
-        // The settings pages: the other settings' signing row.
-        {QStringLiteral("/sign_page"), QStringLiteral("[b7-31]"), {}},
-    };
+    static const std::vector<RouteToCome> routes{};
     return routes;
 }
 

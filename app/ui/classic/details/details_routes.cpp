@@ -1,6 +1,8 @@
 #include "ui/classic/details/details_routes.h"
 
+#include "ui/classic/details/detail_page_routes.h"
 #include "ui/classic/details/fullscreen_qr_page.h"
+#include "ui/classic/details/token_settings_routes.h"
 
 namespace qv {
 
@@ -10,7 +12,13 @@ std::vector<RouteEntry> detailsRoutes() {
         return handleRouteWithPlatformAwareness(
             [data](QWidget* parent) { return new FullscreenQRPage(data, parent); });
     };
-    return {{QStringLiteral("/fullscreen_qr"), PageRouteKind::standard, route_flags::none, fullscreenQr}};
+    std::vector<RouteEntry> routes{
+        {QStringLiteral("/fullscreen_qr"), PageRouteKind::standard, route_flags::none, fullscreenQr}};
+    for (RouteEntry& entry : detailPageRoutes())
+        routes.push_back(std::move(entry));
+    for (RouteEntry& entry : tokenSettingsRoutes())
+        routes.push_back(std::move(entry));
+    return routes;
 }
 
 } // namespace qv
