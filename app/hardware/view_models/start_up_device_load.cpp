@@ -90,6 +90,11 @@ QCoro::Task<> runStartUpDeviceCallback(std::any deviceViewModel, StartUpDeviceCa
         throw QovaException(QStringLiteral("The Monero wallets are not part of this build"));
     hooks.monero->enableLedgerExchange(ledger->connection());
     ledger->isBusy = true;
+    // Every way out ends the busy mark: a declined retry or a failure passed on leaves no flow running.
+    struct BusyEnd {
+        LedgerViewModel& ledger;
+        ~BusyEnd() { ledger.isBusy = false; }
+    } busyEnd{*ledger};
     if (hooks.showProceedOnDevice)
         hooks.showProceedOnDevice();
 

@@ -185,7 +185,7 @@ TEST_F(StartUpDeviceLoadTest, TheDeviceCallbackOpensTheWalletOrAsksOrPassesTheFa
         if (row.dashboard)
             expected.push_back(QStringLiteral("dashboard"));
         EXPECT_EQ(events, expected);
-        EXPECT_EQ(vm->isBusy, !row.dashboard) << "busy until the wallet opened";
+        EXPECT_FALSE(vm->isBusy) << "busy only while the flow runs, also when it is cancelled or fails";
     }
 }
 
