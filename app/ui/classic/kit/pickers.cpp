@@ -351,6 +351,8 @@ PickerView::PickerView(Source source, PickerOptions options, QWidget* parent)
                                                : QStringLiteral("picker_items_list_view_key"));
     m_area->setFrameShape(QFrame::NoFrame);
     m_area->setWidgetResizable(true);
+    // Tab goes from row to row (the area scrolls to the focused one): a stop on the area shows nothing.
+    m_area->setFocusPolicy(Qt::NoFocus);
     m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_area->verticalScrollBar()->setObjectName(QStringLiteral("picker_scrollbar_key"));
     m_area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));

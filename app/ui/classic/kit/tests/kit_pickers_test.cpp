@@ -12,6 +12,7 @@
 #include <QListView>
 #include <QPointer>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -216,6 +217,33 @@ TEST(KitListPicker, ElementKeysHeaderAndScrollBar) {
     auto view = built(grid);
     EXPECT_NE(view->findChild<QWidget*>(QStringLiteral("picker_items_grid_view_key")), nullptr);
     EXPECT_EQ(view->shownIndexes(), (QList<int>{0, 1, 2}));
+}
+
+// Tab goes from row to row: the list's scroll area is no stop of its own, with a scroll bar or without.
+TEST_F(KitPickerWindowTest, TabReachesTheRowsWithoutStoppingOnTheirScrollArea) {
+    for (int count : {3, 6}) {
+        Picker<QString> picker;
+        for (int i = 0; i < count; ++i)
+            picker.items << QStringLiteral("Item%1").arg(i);
+        picker.options.selectedAtIndex = 0;
+        auto view = built(picker);
+        view->setParent(&window);
+        view->resize(400, 600);
+        view->show();
+        QWidget* area = view->findChild<QWidget*>(QStringLiteral("picker_items_list_view_key"));
+        ASSERT_NE(area, nullptr);
+        QSet<QWidget*> stops;
+        for (int press = 0; press < 2 * count + 4; ++press) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+            if (QWidget* focused = QApplication::focusWidget())
+                stops.insert(focused);
+        }
+        EXPECT_FALSE(stops.contains(area)) << count;
+        EXPECT_TRUE(
+            stops.contains(view->findChild<QWidget*>(QStringLiteral("picker_items_index_Item1_button_key"))))
+            << count;
+        view->setParent(nullptr);
+    }
 }
 
 TEST(KitListPicker, CriterionIsAskedOnlyAfterTheFirstChangeAndWithTheEmptyText) {
