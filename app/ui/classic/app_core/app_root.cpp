@@ -18,6 +18,7 @@
 #include "core_services/service_registry.h"
 #include "dashboard/trade_monitor.h"
 #include "hardware/view_models/start_up_device_load.h"
+#include "l10n/language/language_binding.h"
 #include "lifecycle/lifecycle_registrations.h"
 #include "lifecycle/wallet_manager.h"
 #include "proxies/evm/evm.h"
@@ -372,6 +373,11 @@ private:
 AppRoot::AppRoot(AppRootServices services, RootNavigator* navigator, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_navigator(navigator) {
     setObjectName(QStringLiteral("app_root"));
+    // Before any page is built, so that the first one already has the setting's texts and direction.
+    m_language = std::make_unique<LanguageBinding>(
+        m_services.settingsStore->languageCode,
+        LanguageBinding::Options{
+            {}, [](Qt::LayoutDirection direction) { QGuiApplication::setLayoutDirection(direction); }});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // Every page, and every sheet over the window, finds the amount display settings above it.

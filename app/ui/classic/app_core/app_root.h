@@ -25,6 +25,8 @@ class QMainWindow;
 
 namespace qv {
 
+class LanguageBinding;
+
 // "/welcome" before any wallet exists; otherwise "/start_tor" when the built-in Tor is on, else "/login".
 QString firstRouteName(AuthenticationState state, bool builtinTor);
 
@@ -89,6 +91,8 @@ private:
 
     AppRootServices m_services;
     RootNavigator* m_navigator;
+    // The interface's language follows the setting while the root lives.
+    std::unique_ptr<LanguageBinding> m_language;
     std::unique_ptr<RootGate> m_gate;
     std::unique_ptr<RouteObserver> m_routeObserver;
     std::shared_ptr<AppRouteObserver> m_appRouteObserver;
