@@ -316,7 +316,8 @@ void requestReview(qvprefs::Preferences& preferences, const std::function<void()
 
 DateFormatter DateFormatter::withCurrentLocal(const QString& languageCode, bool reverse) {
     return {QLocale(languageCode),
-            reverse ? QStringLiteral("HH:mm  MMMM d, yyyy") : QStringLiteral("MMMM d, yyyy, HH:mm")};
+            reverse ? QStringLiteral("HH:mm  MMMM d, yyyy") : QStringLiteral("MMMM d, yyyy, HH:mm"),
+            l10n::dateSymbolsFor(languageCode)};
 }
 
 QString middleTruncate(const QString& text) {

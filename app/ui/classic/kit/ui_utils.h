@@ -3,6 +3,7 @@
 // text helpers.
 
 #include "core/wallet_type.h"
+#include "l10n/date_patterns.h"
 
 #include <prefs/preferences.h>
 
@@ -83,12 +84,17 @@ QLabel* buildSegmentedAddress(const QString& address, WalletType walletType = Wa
 void requestReview(qvprefs::Preferences& preferences, const std::function<void()>& askForReview,
                    const QDateTime& now = QDateTime::currentDateTime());
 
-// Dates in the settings' language: "MMMM d, yyyy, HH:mm", or "HH:mm  MMMM d, yyyy" when reversed.
+// Dates in the settings' language: "MMMM d, yyyy, HH:mm", or "HH:mm  MMMM d, yyyy" when reversed. Hausa
+// and Yoruba, which Qt's locale data has no names for, take their own date symbols.
 struct DateFormatter {
     QLocale locale;
     QString pattern;
+    const l10n::DateSymbols* symbols = nullptr;
     static DateFormatter withCurrentLocal(const QString& languageCode, bool reverse = false);
-    QString format(const QDateTime& dateTime) const { return locale.toString(dateTime, pattern); }
+    QString format(const QDateTime& dateTime) const {
+        return symbols ? l10n::formatDatePattern(*symbols, pattern, dateTime)
+                       : locale.toString(dateTime, pattern);
+    }
 };
 
 // Unchanged below 20 characters, else the first 8, "..." and the last 8.

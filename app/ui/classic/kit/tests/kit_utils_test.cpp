@@ -141,6 +141,8 @@ TEST(KitUtilsTest, DateFormatterPatterns) {
     EXPECT_EQ(DateFormatter::withCurrentLocal("en", true).format(when),
               QStringLiteral("09:05  December 17, 2026"));
     EXPECT_EQ(DateFormatter::withCurrentLocal("de").format(when), QStringLiteral("Dezember 17, 2026, 09:05"));
+    EXPECT_EQ(DateFormatter::withCurrentLocal("ha").format(when), QStringLiteral("disamba 17, 2026, 09:05"));
+    EXPECT_EQ(DateFormatter::withCurrentLocal("yo", true).format(when), QStringLiteral("09:05  dẹsẹ̀mbà 17, 2026"));
 }
 
 // The glyphs a font draws for a text as it is laid out on screen, and the ones of its characters.
