@@ -222,6 +222,7 @@ QWidget* BasePage::middle() {
     if (text.isEmpty())
         return nullptr;
     auto* label = new QLabel(text);
+    m_titleLabel = label;
     label->setObjectName(QStringLiteral("page_title"));
     label->setProperty("textStyle", textSlotName(TextSlot::titleLarge));
     label->setProperty("textSize", QStringLiteral("18"));
@@ -252,11 +253,19 @@ void BasePage::ensureBuilt() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(rootWrapper(frame));
+    retranslate();
+}
+
+void BasePage::retranslate() {
+    if (m_titleLabel)
+        m_titleLabel->setText(title());
 }
 
 bool BasePage::event(QEvent* event) {
     if (event->type() == QEvent::Polish)
         ensureBuilt();
+    else if (event->type() == QEvent::LanguageChange && m_built)
+        retranslate();
     return QWidget::event(event);
 }
 

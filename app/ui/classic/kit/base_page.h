@@ -3,6 +3,7 @@
 // and the page's body. Subclasses override the hooks; the page is built on first polish or by
 // ensureBuilt(), after the subclass is complete.
 
+#include <QLabel>
 #include <QPixmap>
 #include <QPointer>
 #include <QString>
@@ -93,6 +94,10 @@ protected:
     virtual void pushToNextWidget() {}
     virtual void popWidget() {}
     virtual void onClose();
+    // Sets the page's texts from the text table: once the page is built, and again on every language
+    // change, so that an open page follows the setting. The default sets the title again; pages that
+    // show texts of their own override it and call it.
+    virtual void retranslate();
 
     bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -108,6 +113,7 @@ private:
     QString m_backgroundImagePath;
     QPixmap m_backgroundImage;
     QPointer<QAbstractButton> m_defaultButton;
+    QPointer<QLabel> m_titleLabel;
 };
 
 } // namespace qv::kit

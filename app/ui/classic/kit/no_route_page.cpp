@@ -39,7 +39,7 @@ const bool kInstalled = [] {
 } // namespace
 
 NoRoutePage::NoRoutePage(const std::optional<QString>& name, QWidget* parent)
-    : BasePage(parent), m_text(routerNoRoute(name)) {
+    : BasePage(parent), m_name(name) {
     (void)kInstalled;
     setObjectName(QStringLiteral("no_route_page"));
     // Built at once: the text is there for whoever looks before the page is first shown.
@@ -62,13 +62,19 @@ QWidget* NoRoutePage::body() {
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
     layout->setContentsMargins(24, 0, 24, 60);
-    auto* text = new QLabel(m_text, body);
+    auto* text = new QLabel(body);
+    m_textLabel = text;
     text->setObjectName(QStringLiteral("no_route_text"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     text->setProperty("textStyle", textSlotName(TextSlot::bodyLarge));
     layout->addWidget(text);
     return body;
+}
+
+void NoRoutePage::retranslate() {
+    BasePage::retranslate();
+    m_textLabel->setText(routerNoRoute(m_name));
 }
 
 void NoRoutePage::onClose() {

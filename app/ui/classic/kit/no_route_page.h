@@ -22,13 +22,15 @@ protected:
     QWidget* body() override;
     void onClose() override;
     void showEvent(QShowEvent* event) override;
+    void retranslate() override;
 
 private:
     // Whether a back request from here leads anywhere: pushed above another page, or in a navigator that
     // leaves from its last page (a sheet's).
     bool backLeadsSomewhere() const;
 
-    QString m_text;
+    std::optional<QString> m_name;
+    QLabel* m_textLabel = nullptr;
     QWidget* m_back = nullptr;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/classic/routing/route_table.h"
 
 #include "core_services/print_v.h"
+#include "l10n/texts.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -10,7 +11,7 @@ namespace qv {
 QString routerNoRoute(const std::optional<QString>& name) {
     if (!name)
         return QStringLiteral("No route");
-    return QStringLiteral("No route defined for ") + *name;
+    return S::current().router_no_route(*name);
 }
 
 namespace {

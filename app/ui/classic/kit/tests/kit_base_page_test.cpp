@@ -1,7 +1,10 @@
 #include "ui/classic/kit/base_page.h"
 #include "ui/classic/kit/theme_provider.h"
 
+#include "l10n_pseudo_table.h"
+
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QTemporaryDir>
@@ -45,6 +48,26 @@ protected:
 private:
     PageSetup m_setup;
 };
+
+// A page whose title comes from the text table.
+class TranslatedPage : public BasePage {
+protected:
+    QString title() const override { return S::current().wallet_name(); }
+    QWidget* body() override { return new QLabel; }
+};
+
+TEST(KitBasePageTest, ABuiltPageSetsItsTitleAgainOnALanguageChange) {
+    TranslatedPage page;
+    page.ensureBuilt();
+    auto* title = page.findChild<QLabel*>(QStringLiteral("page_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Wallet name"));
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(&page, &change);
+    EXPECT_EQ(title->text(), QStringLiteral("⟦Wallet name⟧"));
+    l10n::TextTable::setCurrent(S::base());
+}
 
 TEST(KitBasePageTest, BackButtonOnlyAboveTheFirstPage) {
     TestPage first({QStringLiteral("Wallets")});
