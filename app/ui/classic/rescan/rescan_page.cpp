@@ -1,6 +1,7 @@
 #include "ui/classic/rescan/rescan_page.h"
 
 #include "app_core/exception_handler.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/base_text_form_field.h"
@@ -23,8 +24,8 @@ RescanPage::RescanPage(std::shared_ptr<RescanViewModel> viewModel, QWidget* pare
 }
 
 QString RescanPage::title() const {
-    return m_viewModel->isSilentPaymentsScan() ? QStringLiteral("Silent Payments Scanning")
-                                               : QStringLiteral("Rescan");
+    return m_viewModel->isSilentPaymentsScan() ? S::current().silent_payments_scanning()
+                                               : S::current().rescan();
 }
 
 QWidget* RescanPage::leading() {
@@ -61,7 +62,7 @@ QWidget* RescanPage::body() {
     scroll->setWidget(m_heightEntry);
     column->addWidget(scroll, 1);
 
-    m_button = new kit::LoadingPrimaryButton(QStringLiteral("Rescan"), kit::ColorRole::primary,
+    m_button = new kit::LoadingPrimaryButton(S::current().rescan(), kit::ColorRole::primary,
                                              kit::ColorRole::onPrimary, body);
     m_button->setObjectName(QStringLiteral("rescan_page_rescan_button"));
     m_button->setAction([this] { onRescan(); });
@@ -72,6 +73,12 @@ QWidget* RescanPage::body() {
     });
     ExceptionHandler::runGuarded(fillSavedHeight());
     return body;
+}
+
+void RescanPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (m_button)
+        m_button->setLabel(S::current().rescan());
 }
 
 QCoro::Task<> RescanPage::fillSavedHeight() {
@@ -114,12 +121,10 @@ QCoro::Task<> RescanPage::silentPaymentsScan(std::shared_ptr<RescanViewModel> vi
             kit::TwoActionsOptions options;
             options.alertLeftActionButtonKey = QStringLiteral("rescan_page_switch_node_cancel");
             options.alertRightActionButtonKey = QStringLiteral("rescan_page_switch_node_confirm");
-            auto* alert = new kit::AlertWithTwoActions(
-                window, QStringLiteral("Change current node"),
-                QStringLiteral(
-                    "Your current node does not support Silent Payments.\n\nCorvane Wallet will switch "
-                    "to a compatible node while scanning."),
-                QStringLiteral("Cancel"), QStringLiteral("Confirm"), {}, {}, options);
+            auto* alert =
+                new kit::AlertWithTwoActions(window, S::current().change_current_node_title(),
+                                             S::current().confirm_silent_payments_switch_node(),
+                                             S::current().cancel(), S::current().confirm(), {}, {}, options);
             alert->setObjectName(QStringLiteral("rescan_page_switch_node_alert"));
             kit::closeOnPress(alert, options.alertLeftActionButtonKey);
             kit::closeOnPress(alert, options.alertRightActionButtonKey, [viewModel, height] {

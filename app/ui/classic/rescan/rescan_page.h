@@ -32,6 +32,7 @@ protected:
     QString title() const override;
     QWidget* leading() override;
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     void onRescan();
