@@ -9,6 +9,7 @@
 #include "ui/classic/routing/registered_page.h"
 #include "ui/classic/routing/route_table.h"
 #include "ui/classic/wallet_list/wallet_list_page.h"
+#include "ui/new/home/animated_pill.h"
 #include "ui/new/home/new_home_page.h"
 #include "ui/new/kit/bottom_sheet_listener.h"
 #include "ui/new/kit/kit_style.h"
@@ -50,17 +51,11 @@ protected:
         const QColor primary = themeColor(kit::ColorRole::primary);
         const qreal icon = NavBarGeometry::kIconSize;
         if (isChecked()) {
-            QPainterPath pill;
-            pill.addRoundedRect(box, box.height() / 2, box.height() / 2);
-            p.fillPath(pill, primary);
+            // The pill and its label lie under the entry; the entry adds its icon.
             const QColor ink = themeColor(kit::ColorRole::onPrimary);
             paintTintedSvg(
                 p, QStringLiteral("assets/new-ui/navbar/") + m_action.iconPath.section(QLatin1Char('/'), -1),
                 QRectF(14, (box.height() - icon) / 2, icon, icon), ink);
-            p.setFont(labelFont());
-            p.setPen(ink);
-            p.drawText(QRectF(14 + icon + 6, 0, box.width() - icon - 20, box.height()), Qt::AlignVCenter,
-                       m_action.label);
         } else {
             paintTintedSvg(p, m_action.iconPath,
                            QRectF((box.width() - icon) / 2, (box.height() - icon) / 2, icon, icon),
@@ -116,7 +111,7 @@ protected:
 // ---- NewMainNavBar ----
 
 NewMainNavBar::NewMainNavBar(DashboardViewModel& viewModel, std::function<void(int)> onTab, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_onTab(std::move(onTab)) {
+    : QWidget(parent), m_viewModel(viewModel), m_onTab(std::move(onTab)), m_pill(new AnimatedPill(this)) {
     setObjectName(QStringLiteral("new_dashboard_nav_bar"));
     const auto& all = allMainActions();
     for (int i = 0; i < int(all.size()); ++i) {
@@ -173,7 +168,12 @@ void NewMainNavBar::arrange() {
                 e->setGeometry(target);
             }
             e->show();
+            if (g.index == selected)
+                m_pill->setTarget(target.left(), target.width(), themeColor(kit::ColorRole::primary),
+                                  themeColor(kit::ColorRole::onPrimary), all[std::size_t(selected)].label,
+                                  animate);
         }
+        m_pill->setVisible(m_geometry.selectedPosition.has_value());
         setFixedSize(int(std::ceil(m_geometry.width)) + 20, int(NavBarGeometry::kHeight));
         update();
         Q_EMIT resized();

@@ -19,9 +19,10 @@ class QStackedWidget;
 
 namespace qv::newui {
 
+class AnimatedPill;
 class NewHomePage;
 
-// The floating bar of the dashboard's entries; the selected one is a pill with its label.
+// The floating bar of the dashboard's entries; the selected one sits on the pill with its label.
 class NewMainNavBar : public QWidget {
     Q_OBJECT
 public:
@@ -33,6 +34,8 @@ public:
     const NavBarGeometry& geometry() const { return m_geometry; }
     bool firstBuild() const { return m_firstBuild; }
     QPushButton* entry(int index) const;
+    // The highlight behind the selected entry.
+    AnimatedPill* pill() const { return m_pill; }
     QSize sizeHint() const override;
 
 signals:
@@ -49,6 +52,7 @@ private:
     DashboardViewModel& m_viewModel;
     std::function<void(int)> m_onTab;
     reactive::Observable<int> m_selected{0};
+    AnimatedPill* m_pill;
     std::vector<QPushButton*> m_entries; // one per entry of allMainActions()
     NavBarGeometry m_geometry;
     bool m_firstBuild = true;
