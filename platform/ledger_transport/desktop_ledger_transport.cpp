@@ -41,4 +41,24 @@ std::shared_ptr<LedgerTransportBackend> desktopLedgerTransport() {
     return backend;
 }
 
+namespace {
+
+std::shared_ptr<LedgerTransportBackend>& installed() {
+    static std::shared_ptr<LedgerTransportBackend> backend;
+    return backend;
+}
+
+} // namespace
+
+std::shared_ptr<LedgerTransportBackend> ledgerTransport() {
+    const std::shared_ptr<LedgerTransportBackend>& current = installed();
+    return current ? current : desktopLedgerTransport();
+}
+
+std::shared_ptr<LedgerTransportBackend> installLedgerTransport(std::shared_ptr<LedgerTransportBackend> backend) {
+    auto previous = std::move(installed());
+    installed() = std::move(backend);
+    return previous;
+}
+
 } // namespace qv

@@ -54,7 +54,7 @@ LedgerViewModel::LedgerViewModel(Options options)
     if (isMoneroOnly() && supportedConnectionTypes(WalletType::monero, HardwareWalletType::ledger).isEmpty())
         return;
     if (!m_transport)
-        m_transport = desktopLedgerTransport();
+        m_transport = ledgerTransport();
     if (!m_central)
         m_central = ble::central();
     m_bleReaction = reactive::reaction([this] { return isBleEnabled.get(); },

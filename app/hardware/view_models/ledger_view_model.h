@@ -42,7 +42,7 @@ public:
     };
 
     struct Options {
-        // The platform's transport when null.
+        // The process's transport (`ledgerTransport`) when null.
         std::shared_ptr<LedgerTransportBackend> transport;
         // The adapter state comes from here; the platform's central when null.
         std::shared_ptr<ble::BleCentral> central;

@@ -178,5 +178,15 @@ TEST(DesktopLedgerTransport, FindsNoDevice) {
     }
 }
 
+// A test's backend stands in for the desktop one until it is taken away again.
+TEST(DesktopLedgerTransport, AnInstalledBackendIsTheProcesssUntilRemoved) {
+    EXPECT_EQ(ledgerTransport(), desktopLedgerTransport());
+    const auto fake = std::make_shared<FakeLedgerBackend>();
+    EXPECT_EQ(installLedgerTransport(fake), nullptr);
+    EXPECT_EQ(ledgerTransport(), fake);
+    EXPECT_EQ(installLedgerTransport(nullptr), fake);
+    EXPECT_EQ(ledgerTransport(), desktopLedgerTransport());
+}
+
 } // namespace
 } // namespace qv
