@@ -138,9 +138,19 @@ QCoro::Task<void> CorvaneClient::waitForReceipt(QString hash, std::chrono::milli
         }
         QCoro::Task<void> pause = corvaneSleep(*m_timing.scheduler, kReceiptPoll);
         co_await std::move(pause);
-        if (m_timing.now() >= end)
+        if (m_timing.now() >= end) {
+            // A record of a transaction the node never took would block the address for good.
+            QCoro::Task<QJsonValue> lookUp = rpc(QStringLiteral("eth_getTransactionByHash"), {hash});
+            const QJsonValue known = co_await std::move(lookUp);
+            if (known.isNull() || known.isUndefined()) {
+                QCoro::Task<void> forget = m_session->clearPending();
+                co_await std::move(forget);
+                throw CorvaneException(
+                    QStringLiteral("The saved transaction is unknown to the node. Nothing was sent."));
+            }
             throw CorvaneException(
                 QStringLiteral("Confirmation is still pending. Check the saved transaction before retrying."));
+        }
     }
     m_blockNumber = parseHexQuantity(receipt.value(QStringLiteral("blockNumber")));
     QCoro::Task<void> clear = m_session->clearPending();

@@ -35,7 +35,8 @@ public:
     QCoro::Task<QVariant> read(QString function, QVariantList arguments, QString blockTag, QString to = {});
     // Retired contracts, chain, deadline, the call itself, gas with a fifth more, price and balance.
     QCoro::Task<CorvanePreview> simulate(CorvaneCall call);
-    // Polls at once and every 3 s until the end time; clears the pending record on any receipt.
+    // Polls at once and every 3 s until the end time; clears the pending record on any receipt, and at the
+    // end time when the node knows no such transaction.
     QCoro::Task<void> waitForReceipt(QString hash, std::chrono::milliseconds timeout = std::chrono::seconds(180));
 
 private:

@@ -226,7 +226,9 @@ TEST_F(CorvaneClientTest, WaitsAndLimitsRunOnTheSchedulersClock) {
             polls.push_back(clock.now());
     };
     CorvaneClient client(session, CorvaneTiming::manual(clock));
-    const QString unknown = QStringLiteral("0x") + QString(64, u'a');
+    // A transaction the node holds and has not mined.
+    chain->node.rpc(QStringLiteral("miner_stop"));
+    const QString unknown = chain->helperSend(chain->maker, QStringLiteral("0x"), QStringLiteral("0x1"));
     session->pending = unknown;
     bool finished = false;
     QString failure;
@@ -251,6 +253,28 @@ TEST_F(CorvaneClientTest, WaitsAndLimitsRunOnTheSchedulersClock) {
     EXPECT_EQ(failure, QStringLiteral("Confirmation is still pending. Check the saved transaction before retrying."));
     EXPECT_EQ(polls, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(0), std::chrono::seconds(3)}));
     EXPECT_EQ(session->pending, unknown); // a time-out keeps the record
+    chain->node.rpc(QStringLiteral("miner_start"));
+
+    // A hash the node has never seen: the record goes, and nothing was sent.
+    const QString never = QStringLiteral("0x") + QString(64, u'a');
+    session->pending = never;
+    QString unknownFailure;
+    auto unknownBody = [&]() -> QCoro::Task<void> {
+        try {
+            QCoro::Task<void> wait = client.waitForReceipt(never, std::chrono::seconds(1));
+            co_await std::move(wait);
+        } catch (const CorvaneException& e) {
+            unknownFailure = e.message();
+        }
+    };
+    auto unknownWait = unknownBody();
+    ASSERT_TRUE(waitUntil([&] { return polls.size() == 3; }));
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(std::chrono::seconds(3));
+        return !unknownFailure.isEmpty();
+    }));
+    EXPECT_EQ(unknownFailure, QStringLiteral("The saved transaction is unknown to the node. Nothing was sent."));
+    EXPECT_FALSE(session->pending);
 
     // A node that never answers is given up after 30 s.
     struct Never : test::NodeSession {

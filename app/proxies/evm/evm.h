@@ -4,6 +4,9 @@
 #include "core/node.h"
 #include "proxies/proxy_types.h"
 
+#include <QJsonArray>
+#include <QJsonValue>
+
 #include <functional>
 
 namespace qv {
@@ -122,6 +125,14 @@ public:
                                                                 QString tokenSymbol) = 0;
     // Null when there is no receipt, no client, or the call fails.
     virtual QCoro::Task<std::optional<bool>> getTransactionReceipt(WalletBase& wallet, QString txHash) = 0;
+    // One raw JSON-RPC call through the wallet's node connection: its "result", or the node's error
+    // answer as the engine's error. None while the wallet has no connection (a proxy without one of its
+    // own has none); the call keeps the connection it was made with.
+    using NodeCall = std::function<QCoro::Task<QJsonValue>(QString method, QJsonArray params)>;
+    virtual std::optional<NodeCall> getWeb3Client(WalletBase& wallet) {
+        (void)wallet;
+        return std::nullopt;
+    }
     virtual bool historyHasMore(WalletBase& wallet) = 0;
     virtual EvmHistoryStatus historyStatus(WalletBase& wallet) = 0;
     // The chain's history provider was switched: on fetches the history again and restarts its updates.

@@ -40,6 +40,13 @@ using evmchain::EVMChainWallet;
 // Kept outside the coroutines: g++ 12 cannot hold a literal's array across a suspension.
 const QString kGetReceipt = QStringLiteral("eth_getTransactionReceipt");
 
+// The connection stays alive in the call's own frame, whatever happens to the caller's copy of it.
+QCoro::Task<QJsonValue> callKeeping(std::shared_ptr<evmchain::JsonRpcClient> rpc, QString method, QJsonArray params) {
+    QCoro::Task<QJsonValue> call = rpc->call(std::move(method), std::move(params));
+    QJsonValue result = co_await std::move(call);
+    co_return result;
+}
+
 EVMChainWallet& hard(WalletBase& wallet) {
     return hardCast<EVMChainWallet>(wallet, "wallet");
 }
@@ -441,6 +448,14 @@ std::shared_ptr<TransactionInfo> QVEVM::getTransactionInfo(Money amount, int cha
     info->setConfirmations(0);
     info->exponent = 18;
     return info;
+}
+
+std::optional<EVM::NodeCall> QVEVM::getWeb3Client(WalletBase& wallet) {
+    EVMChainWallet& engine = hard(wallet);
+    std::shared_ptr<evmchain::JsonRpcClient> rpc = engine.client() ? engine.client()->sharedWeb3Client() : nullptr;
+    if (!rpc)
+        return std::nullopt;
+    return NodeCall([rpc](QString method, QJsonArray params) { return callKeeping(rpc, std::move(method), std::move(params)); });
 }
 
 QCoro::Task<std::optional<bool>> QVEVM::getTransactionReceipt(WalletBase& wallet, QString txHash) {

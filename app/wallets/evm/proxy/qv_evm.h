@@ -77,6 +77,7 @@ public:
                                                         QDateTime date, Money fee, QString id,
                                                         QString tokenSymbol) override;
     QCoro::Task<std::optional<bool>> getTransactionReceipt(WalletBase& wallet, QString txHash) override;
+    std::optional<NodeCall> getWeb3Client(WalletBase& wallet) override;
     bool historyHasMore(WalletBase& wallet) override;
     EvmHistoryStatus historyStatus(WalletBase& wallet) override;
     void updateScanProviderUsageState(WalletBase& wallet, bool enabled) override;

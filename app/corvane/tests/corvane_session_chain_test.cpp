@@ -1,0 +1,299 @@
+// The visit's session over a real BNB Smart Chain wallet and the real EVM proxy on a ganache node of chain
+// 56: sends are signed by the wallet and broadcast for real after the dialog, one pending record per
+// address guards them, and every way a send stops before its broadcast leaves no record and no nonce used.
+
+#include "corvane_test_chain.h"
+#include "run_task.h"
+#include "settings_test_support.h"
+
+#include "corvane/corvane_client.h"
+#include "corvane/corvane_config.h"
+#include "corvane/corvane_exception.h"
+#include "corvane/qova_corvane_session.h"
+
+#include "app_core/app_store.h"
+#include "app_core/authentication_store.h"
+#include "core/app_database.h"
+#include "core/transaction_priority.h"
+#include "core/wallet_info.h"
+#include "core_services/xchacha20_file_utils.h"
+#include "wallets/evm/evm_chain_wallet.h"
+#include "wallets/evm/evm_endpoints.h"
+#include "wallets/evm/proxy/qv_evm.h"
+
+#include "app_directory_scope.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::runTask;
+namespace abi = qvcommon::abi;
+
+const QString kSpender = QStringLiteral("0x2222222222222222222222222222222222222222");
+
+template <typename F> QString failureOf(F&& run) {
+    try {
+        run();
+    } catch (const QovaException& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("(no failure)");
+}
+
+class CorvaneSessionChainTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        chain = new test::CorvaneChain();
+        token = chain->deploy("UsdtToken");
+    }
+    static void TearDownTestSuite() {
+        delete chain;
+        chain = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(test::useAppDirectory(dir.path()));
+        initDb();
+        endpointsBefore = evmchain::EvmEndpoints::current();
+        evmchain::EvmEndpoints local = endpointsBefore;
+        local.explorerHost = QStringLiteral("127.0.0.1:9");
+        local.explorerKey.clear();
+        local.backendHost.clear();
+        evmchain::EvmEndpoints::replace(local);
+        configBefore = CorvaneConfig::current();
+        CorvaneConfig config;
+        config.programme = token;
+        CorvaneConfig::replace(config);
+        snapshot = chain->node.snapshot();
+
+        settings = std::shared_ptr<SettingsStore>(harness.load());
+        settings->setPriority(WalletType::bsc, &EVMChainTransactionPriority::medium());
+        appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
+        auto info = WalletInfo::external(WalletBase::idFor(QStringLiteral("maker"), WalletType::bsc),
+                                         QStringLiteral("maker"), WalletType::bsc, false, 0,
+                                         QDateTime::currentDateTime(), QString(), QString(), false);
+        info->derivationInfo = std::make_shared<DerivationInfo>();
+        wallet = std::make_shared<evmchain::EVMChainWallet>(
+            info, evmchain::EVMChainWallet::Keys{std::nullopt, test::kMakerKey, std::nullopt}, QStringLiteral("pw"),
+            encryptionFileUtilsFor(false), 56);
+        runTask(wallet->init());
+        Node::Params params;
+        params.uri = chain->node.hostPort();
+        params.type = WalletType::bsc;
+        params.useSSL = false;
+        node = std::make_shared<Node>(params);
+        runTask(wallet->connectToNode(node));
+        runTask(wallet->updateBalance());
+        reactive::runInAction([&] { appStore->wallet.set(wallet); });
+
+        QovaCorvaneSessionServices services;
+        services.appStore = appStore;
+        services.settingsStore = settings;
+        services.preferences = prefs;
+        services.evm = &proxy;
+        services.confirm = [this](CorvaneSendDialog dialog) -> QCoro::Task<bool> {
+            dialogs.push_back(dialog);
+            if (duringDialog)
+                duringDialog();
+            const bool answer = confirmAnswer;
+            co_return answer;
+        };
+        session = QovaCorvaneSession::create(services, wallet);
+        session->setContext(CorvanePage{&page, [this] { return onTop; }, QLocale(QLocale::English)});
+    }
+    void TearDown() override {
+        session.reset();
+        runTask(wallet->close(false));
+        wallet.reset();
+        appStore.reset();
+        chain->node.rpc(QStringLiteral("miner_start"));
+        chain->node.revert(snapshot);
+        CorvaneConfig::replace(configBefore);
+        evmchain::EvmEndpoints::replace(endpointsBefore);
+        closeAppDatabase();
+        test::leaveAppDirectory();
+    }
+    CorvaneCall approval(const BigInt& amount) {
+        CorvaneClient client(session);
+        return client.call(QStringLiteral("approve"), {kSpender, bigIntValue(amount)},
+                           QStringLiteral("Approve USDT"), token);
+    }
+    BigInt allowance() {
+        CorvaneClient client(session);
+        return runTask(client.read(QStringLiteral("allowance"), {chain->maker, kSpender}, QStringLiteral("latest"), token))
+            .value<BigInt>();
+    }
+
+    static inline test::CorvaneChain* chain = nullptr;
+    static inline QString token;
+    QTemporaryDir dir;
+    evmchain::EvmEndpoints endpointsBefore;
+    CorvaneConfig configBefore;
+    QString snapshot;
+    test::SettingsHarness harness;
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<AppStore> appStore;
+    std::shared_ptr<qvprefs::Preferences> prefs = qvprefs::Preferences::inMemory();
+    std::shared_ptr<evmchain::EVMChainWallet> wallet;
+    std::shared_ptr<Node> node;
+    QVEVM proxy;
+    QObject page;
+    bool onTop = true;
+    bool confirmAnswer = true;
+    std::function<void()> duringDialog;
+    std::vector<CorvaneSendDialog> dialogs;
+    std::shared_ptr<QovaCorvaneSession> session;
+};
+
+TEST_F(CorvaneSessionChainTest, AnApprovalIsReviewedSignedRecordedBeforeItsBroadcastAndMined) {
+    std::optional<QString> recordAtBroadcast;
+    qint64 nonceAtBroadcast = -1;
+    session->setOnBroadcast([&](QString) -> QCoro::Task<void> {
+        recordAtBroadcast = prefs->getString(session->pendingKey());
+        nonceAtBroadcast = chain->nonce(chain->maker);
+        co_return;
+    });
+    const qint64 nonceBefore = chain->nonce(chain->maker);
+    const QString hash = runTask(session->send(approval(BigInt(1234))));
+    EXPECT_EQ(session->pendingKey(), QStringLiteral("corvane.v7.pending.56.") + chain->maker.toLower());
+    EXPECT_EQ(recordAtBroadcast, hash);
+    EXPECT_EQ(nonceAtBroadcast, nonceBefore);
+    EXPECT_EQ(runTask(session->pendingHash()), hash);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].title, QStringLiteral("Send transaction"));
+    EXPECT_TRUE(dialogs[0].text.startsWith(QStringLiteral("Approve USDT\n\nWallet network fee: "))) << dialogs[0].text.toStdString();
+    EXPECT_EQ(dialogs[0].cancel, QStringLiteral("Cancel"));
+    EXPECT_EQ(dialogs[0].send, QStringLiteral("Send"));
+
+    CorvaneClient client(session);
+    runTask(client.waitForReceipt(hash));
+    EXPECT_FALSE(runTask(session->pendingHash()));
+    EXPECT_EQ(allowance(), 1234);
+    EXPECT_EQ(chain->nonce(chain->maker), nonceBefore + 1);
+
+    // The dialog in the page's language.
+    session->setContext(CorvanePage{&page, [this] { return onTop; }, QLocale(QLocale::Russian)});
+    confirmAnswer = false;
+    EXPECT_EQ(failureOf([&] { runTask(session->send(approval(BigInt(1)))); }), QStringLiteral("Transaction cancelled."));
+    EXPECT_EQ(dialogs.back().title, QStringLiteral("Отправить транзакцию"));
+    EXPECT_TRUE(dialogs.back().text.contains(QStringLiteral("\n\nКомиссия кошелька: ")));
+    EXPECT_EQ(dialogs.back().cancel, QStringLiteral("Отмена"));
+    EXPECT_EQ(dialogs.back().send, QStringLiteral("Отправить"));
+}
+
+TEST_F(CorvaneSessionChainTest, EveryStopBeforeTheBroadcastLeavesNoRecordAndNoNonceUsed) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+        const char* failure;
+    } cases[] = {
+        {"cancelled", [&] { confirmAnswer = false; }, "Transaction cancelled."},
+        {"failing onBroadcast",
+         [&] {
+             session->setOnBroadcast([](QString) -> QCoro::Task<void> {
+                 throw CorvaneException(QStringLiteral("Order relay refused."));
+                 co_return;
+             });
+         },
+         "Order relay refused."},
+        {"route not on top", [&] { onTop = false; }, "Reopen Corvane before sending."},
+        {"route covered at the dialog", [&] { duringDialog = [&] { onTop = false; }; },
+         "Operation interrupted. Nothing was sent."},
+        {"page gone at the dialog",
+         [&] {
+             auto gone = std::make_shared<QObject>();
+             session->setContext(CorvanePage{gone.get(), [] { return true; }, QLocale()});
+             duringDialog = [gone]() mutable { gone.reset(); };
+         },
+         "Wallet or network changed. Reopen Corvane."},
+    };
+    const qint64 nonce = chain->nonce(chain->maker);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        confirmAnswer = true;
+        onTop = true;
+        duringDialog = nullptr;
+        session->setOnBroadcast(nullptr);
+        session->setContext(CorvanePage{&page, [this] { return onTop; }, QLocale(QLocale::English)});
+        c.arrange();
+        EXPECT_EQ(failureOf([&] { runTask(session->send(approval(BigInt(5)))); }), QString::fromUtf8(c.failure));
+        EXPECT_FALSE(prefs->containsKey(session->pendingKey()));
+        EXPECT_EQ(chain->nonce(chain->maker), nonce);
+    }
+    session->setContext(CorvanePage{&page, [] { return true; }, QLocale()});
+    EXPECT_EQ(allowance(), 0);
+}
+
+TEST_F(CorvaneSessionChainTest, ASavedRecordStopsTheNextSendBeforeAnyDialog) {
+    prefs->setString(session->pendingKey(), QStringLiteral("0x") + QString(64, u'b'));
+    EXPECT_EQ(failureOf([&] { runTask(session->send(approval(BigInt(5)))); }),
+              QStringLiteral("Check the pending Corvane transaction first."));
+    EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(CorvaneSessionChainTest, TheVisitHoldsOnlyForItsPageWalletAndChain) {
+    QovaCorvaneSessionServices services;
+    services.appStore = appStore;
+    services.settingsStore = settings;
+    services.preferences = prefs;
+    services.evm = &proxy;
+    auto unbound = QovaCorvaneSession::create(services, wallet);
+    EXPECT_EQ(failureOf([&] { unbound->assertCurrent(); }), QStringLiteral("Wallet or network changed. Reopen Corvane."));
+    EXPECT_NO_THROW(session->assertCurrent());
+    EXPECT_EQ(runTask(session->rpc(QStringLiteral("eth_chainId"), {})).toString(), QStringLiteral("0x38"));
+    runTask(proxy.selectChain(*wallet, 1, node));
+    EXPECT_EQ(failureOf([&] { runTask(session->rpc(QStringLiteral("eth_chainId"), {})); }),
+              QStringLiteral("Wallet or network changed. Reopen Corvane."));
+    runTask(proxy.selectChain(*wallet, 56, node));
+    EXPECT_NO_THROW(session->assertCurrent());
+    // Another wallet made current.
+    reactive::runInAction([&] { appStore->wallet.set(nullptr); });
+    EXPECT_EQ(failureOf([&] { session->assertCurrent(); }), QStringLiteral("Wallet or network changed. Reopen Corvane."));
+    reactive::runInAction([&] { appStore->wallet.set(wallet); });
+    EXPECT_NO_THROW(session->assertCurrent());
+}
+
+TEST_F(CorvaneSessionChainTest, ADeadlinePassingAtTheDialogIsRefusedByTheSecondPreFlight) {
+    CorvaneCall call = approval(BigInt(5));
+    call.deadline = chain->latestTimestamp() + 100;
+    duringDialog = [&] {
+        chain->node.rpc(QStringLiteral("evm_increaseTime"), {200});
+        chain->node.rpc(QStringLiteral("evm_mine"));
+    };
+    const qint64 nonce = chain->nonce(chain->maker);
+    EXPECT_EQ(failureOf([&] { runTask(session->send(call)); }), QStringLiteral("Quote expired. Review a new quote."));
+    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_FALSE(prefs->containsKey(session->pendingKey()));
+    EXPECT_EQ(chain->nonce(chain->maker), nonce);
+}
+
+TEST_F(CorvaneSessionChainTest, ABroadcastTheNodeRefusesLeavesNoRecordWhenTheNodeKnowsNoSuchTransaction) {
+    // Just before the broadcast the address loses its funds: the node refuses the signed transaction.
+    const QString balance = chain->node.rpc(QStringLiteral("eth_getBalance"), {chain->maker, QStringLiteral("latest")}).toString();
+    bool recorded = false;
+    session->setOnBroadcast([&](QString) -> QCoro::Task<void> {
+        recorded = prefs->containsKey(session->pendingKey());
+        chain->node.rpc(QStringLiteral("evm_setAccountBalance"), {chain->maker, QStringLiteral("0x0")});
+        co_return;
+    });
+    const QString failure = failureOf([&] { runTask(session->send(approval(BigInt(5)))); });
+    EXPECT_TRUE(recorded);
+    EXPECT_TRUE(failure.contains(QStringLiteral("funds"), Qt::CaseInsensitive)) << failure.toStdString();
+    EXPECT_FALSE(prefs->containsKey(session->pendingKey()));
+    // The address can send again.
+    session->setOnBroadcast(nullptr);
+    chain->node.rpc(QStringLiteral("evm_setAccountBalance"), {chain->maker, balance});
+    const QString hash = runTask(session->send(approval(BigInt(6))));
+    CorvaneClient client(session);
+    runTask(client.waitForReceipt(hash));
+    EXPECT_EQ(allowance(), 6);
+}
+
+} // namespace
+} // namespace qv
