@@ -87,7 +87,8 @@ QWidget* BackupPage::body() {
     band->setFixedHeight(300);
     auto* column = new QVBoxLayout(band);
     column->addStretch();
-    column->addWidget(textLabel(QStringLiteral("Backup password") + ':', 14, band));
+    m_passwordTitle = textLabel(QString(), 14, band);
+    column->addWidget(m_passwordTitle);
     auto* password = new TappableLabel(band);
     password->setObjectName(QStringLiteral("backup_password_key"));
     password->setAlignment(Qt::AlignCenter);
@@ -100,25 +101,24 @@ QWidget* BackupPage::body() {
     password->onTap = [this] {
         const QString shown = reactive::untracked([&] { return m_viewModel->backupPassword.get(); });
         kit::ClipboardUtil::setSensitiveDataToClipboard(shown);
-        kit::showBar(this, QStringLiteral("Backup password copied to Clipboard"));
+        kit::showBar(this, S::current().transaction_details_copied(S::current().backup_password()));
     };
     m_password = password;
     column->addWidget(password);
-    column->addWidget(textLabel(
-        QStringLiteral(
-            "Please write down your backup password, which is used for the import of your backup files."),
-        12, band));
+    m_note = textLabel(QString(), 12, band);
+    column->addWidget(m_note);
     column->addStretch();
     outer->addWidget(band);
     outer->addStretch();
 
-    auto* change = new kit::PrimaryButton(QStringLiteral("Change password"), kit::ColorRole::surfaceContainer,
-                                          kit::ColorRole::onSurface, body);
+    auto* change =
+        new kit::PrimaryButton(QString(), kit::ColorRole::surfaceContainer, kit::ColorRole::onSurface, body);
+    m_changeButton = change;
     change->setObjectName(QStringLiteral("backup_change_password_button_key"));
     change->setAction([this] { pushFrom(this, QStringLiteral("/edit_backup_passowrd")); });
     outer->addWidget(kit::ResponsiveLayoutUtil::centredRow(change, 400));
     outer->addSpacing(10);
-    m_exportButton = new kit::LoadingPrimaryButton(QStringLiteral("Export backup"), kit::ColorRole::primary,
+    m_exportButton = new kit::LoadingPrimaryButton(S::current().export_backup(), kit::ColorRole::primary,
                                                    kit::ColorRole::onPrimary, body);
     m_exportButton->setObjectName(QStringLiteral("backup_export_button_key"));
     m_exportButton->setAction([this] { onExportPressed(); });
@@ -144,11 +144,8 @@ void BackupPage::onExportPressed() {
     kit::showPopUp(
         [this](QWidget* window) -> QDialog* {
             auto* alert = new kit::AlertWithTwoActions(
-                window, QStringLiteral("Export backup"),
-                QStringLiteral(
-                    "Please make sure that you have saved your backup password.  You will not be able "
-                    "to import your backup files without it."),
-                QStringLiteral("Go back"), QStringLiteral("Yes, I have"), {}, {},
+                window, S::current().export_backup(), S::current().save_backup_password(),
+                S::current().seed_alert_back(), S::current().seed_alert_yes(), {}, {},
                 backupAlertKeys(QStringLiteral("backup_alert_go_back_key"),
                                 QStringLiteral("backup_alert_yes_key"), kit::AlertButtonStyle::error(),
                                 kit::AlertButtonStyle::secondary()));
@@ -172,11 +169,21 @@ void BackupPage::onExportPressed() {
         this);
 }
 
+void BackupPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (!m_passwordTitle)
+        return;
+    m_passwordTitle->setText(S::current().backup_password() + QLatin1Char(':'));
+    m_note->setText(S::current().write_down_backup_password());
+    m_changeButton->setText(S::current().change_password());
+    m_exportButton->setLabel(S::current().export_backup());
+}
+
 QCoro::Task<> BackupPage::exportAndSave() {
     const QPointer<BackupPage> self(this);
     const std::shared_ptr<backup::BackupViewModel> viewModel = m_viewModel;
-    const std::optional<backup::BackupExportFile> file = co_await showPersistentActionOverlay(
-        this, viewModel->exportBackup(), QStringLiteral("Creating backup"));
+    const std::optional<backup::BackupExportFile> file =
+        co_await showPersistentActionOverlay(this, viewModel->exportBackup(), S::current().creating_backup());
     if (!file || !self)
         co_return;
     const std::optional<QString> target = kit::fileDialogs().saveFile(
@@ -219,14 +226,20 @@ QWidget* EditBackupPasswordPage::body() {
     m_field->lineEdit()->setText(reactive::untracked([&] { return m_viewModel->backupPassword.get(); }));
     outer->addWidget(m_field);
     outer->addStretch();
-    m_saveButton = new kit::PrimaryButton(QStringLiteral("Save"), kit::ColorRole::primary,
-                                          kit::ColorRole::onPrimary, body);
+    m_saveButton =
+        new kit::PrimaryButton(S::current().save(), kit::ColorRole::primary, kit::ColorRole::onPrimary, body);
     m_saveButton->setObjectName(QStringLiteral("backup_save_button_key"));
     m_saveButton->setAction([this] { onSavePressed(); });
     outer->addWidget(kit::ResponsiveLayoutUtil::centredRow(m_saveButton, 400));
     m_canSaveAutorun =
         reactive::autorun([this] { m_saveButton->setDisabledState(!m_viewModel->canSave.get()); });
     return body;
+}
+
+void EditBackupPasswordPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (m_saveButton)
+        m_saveButton->setText(S::current().save());
 }
 
 void EditBackupPasswordPage::onSavePressed() {
@@ -236,12 +249,8 @@ void EditBackupPasswordPage::onSavePressed() {
     kit::showPopUp(
         [this](QWidget* window) -> QDialog* {
             auto* alert = new kit::AlertWithTwoActions(
-                window, QStringLiteral("Save backup password"),
-                QStringLiteral(
-                    "Your previous backup files will be not available to import with new backup password. "
-                    "New backup password will be used only for new backup files. Are you sure that you "
-                    "want to change backup password?"),
-                QStringLiteral("Cancel"), QStringLiteral("OK"), {}, {},
+                window, S::current().save_backup_password_alert(),
+                S::current().change_backup_password_alert(), S::current().cancel(), S::current().ok(), {}, {},
                 backupAlertKeys(QStringLiteral("backup_alert_cancel_key"),
                                 QStringLiteral("backup_alert_ok_key")));
             QPointer<QDialog> guard(alert);

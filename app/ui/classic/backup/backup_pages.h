@@ -2,6 +2,7 @@
 // The backup page (the backup password, a way to change it, and the export to a file the user
 // chooses), the backup password editor, and the overlay that blocks the window while a long action runs.
 
+#include "l10n/texts.h"
 #include "lifecycle/backup/backup_view_models.h"
 #include "ui/classic/kit/base_page.h"
 #include "ui/classic/kit/modal_overlay.h"
@@ -71,8 +72,9 @@ public:
     backup::BackupViewModel& viewModel() { return *m_viewModel; }
 
 protected:
-    QString title() const override { return QStringLiteral("Backup"); }
+    QString title() const override { return S::current().backup(); }
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     void onExportPressed();
@@ -80,6 +82,9 @@ private:
 
     std::shared_ptr<backup::BackupViewModel> m_viewModel;
     QLabel* m_password = nullptr;
+    QLabel* m_passwordTitle = nullptr;
+    QLabel* m_note = nullptr;
+    kit::PrimaryButton* m_changeButton = nullptr;
     kit::LoadingPrimaryButton* m_exportButton = nullptr;
     reactive::Disposer m_passwordAutorun;
     reactive::Disposer m_stateAutorun;
@@ -92,8 +97,9 @@ public:
                                     QWidget* parent = nullptr);
 
 protected:
-    QString title() const override { return QStringLiteral("Edit Backup Password"); }
+    QString title() const override { return S::current().edit_backup_password(); }
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     void onSavePressed();

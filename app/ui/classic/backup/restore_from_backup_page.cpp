@@ -23,7 +23,7 @@ namespace qv {
 namespace {
 
 QDialog* oneActionAlert(QWidget* window, const QString& title, const QString& text) {
-    auto* alert = new kit::AlertWithOneAction(window, title, text, QStringLiteral("OK"), {}, true, {},
+    auto* alert = new kit::AlertWithOneAction(window, title, text, S::current().ok(), {}, true, {},
                                               QStringLiteral("restore_alert_ok_key"));
     QPointer<QDialog> guard(alert);
     for (QAbstractButton* button : alert->findChildren<QAbstractButton*>()) {
@@ -53,7 +53,7 @@ RestoreFromBackupPage::RestoreFromBackupPage(std::shared_ptr<backup::RestoreFrom
 }
 
 void RestoreFromBackupPage::showError(const QString& text) {
-    kit::showPopUp([text](QWidget* window) { return oneActionAlert(window, QStringLiteral("Error"), text); },
+    kit::showPopUp([text](QWidget* window) { return oneActionAlert(window, S::current().error(), text); },
                    this);
 }
 
@@ -66,7 +66,7 @@ QWidget* RestoreFromBackupPage::body() {
     column->addStretch();
     kit::BaseTextFormFieldOptions options;
     options.key = QStringLiteral("restore_from_backup_password_key");
-    options.hintText = QStringLiteral("Enter backup password here");
+    options.hintText = S::current().enter_backup_password();
     options.obscureText = true;
     options.keyboardType = kit::KeyboardType::visiblePassword;
     options.autocorrect = false;
@@ -78,11 +78,11 @@ QWidget* RestoreFromBackupPage::body() {
     column->addWidget(m_fileName);
     column->addStretch();
     auto* row = new QHBoxLayout;
-    auto* select = new kit::PrimaryButton(QStringLiteral("Select backup file"), kit::ColorRole::error,
-                                          kit::ColorRole::onError, centre);
+    auto* select = new kit::PrimaryButton(QString(), kit::ColorRole::error, kit::ColorRole::onError, centre);
+    m_selectButton = select;
     select->setObjectName(QStringLiteral("restore_from_backup_select_file_key"));
     select->setAction([this] { presentFilePicker(); });
-    m_importButton = new kit::LoadingPrimaryButton(QStringLiteral("Import"), kit::ColorRole::primary,
+    m_importButton = new kit::LoadingPrimaryButton(S::current().import(), kit::ColorRole::primary,
                                                    kit::ColorRole::onPrimary, centre);
     m_importButton->setObjectName(QStringLiteral("restore_from_backup_import_key"));
     m_importButton->setAction([this] { ExceptionHandler::runGuarded(onImportHandler()); });
@@ -103,17 +103,26 @@ QWidget* RestoreFromBackupPage::body() {
     return body;
 }
 
+void RestoreFromBackupPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (!m_selectButton)
+        return;
+    m_password->lineEdit()->setPlaceholderText(S::current().enter_backup_password());
+    m_selectButton->setText(S::current().select_backup_file());
+    m_importButton->setLabel(S::current().import());
+}
+
 void RestoreFromBackupPage::askToRestoreAnyway(const backup::IncompatibleBackupAppException& error,
                                                const QString& password) {
     const QPointer<RestoreFromBackupPage> self(this);
     kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
             auto* dialog = new kit::AlertWithTwoActions(
-                window, QStringLiteral("Warning"),
+                window, S::current().warning(),
                 QStringLiteral("This backup was created in ") + error.backupAppName() +
                     QStringLiteral(", but you are restoring it in ") + error.currentAppName() +
                     QStringLiteral(". Please make sure this is the correct backup file before continuing."),
-                QStringLiteral("Cancel"), QStringLiteral("OK"), {}, {},
+                S::current().cancel(), S::current().ok(), {}, {},
                 backupAlertKeys(QStringLiteral("restore_alert_cancel_key"),
                                 QStringLiteral("restore_alert_ok_key")));
             for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
@@ -152,8 +161,7 @@ QCoro::Task<> RestoreFromBackupPage::importWithoutCheck(QString password) {
 }
 
 void RestoreFromBackupPage::presentFilePicker() {
-    const std::optional<QString> path =
-        kit::fileDialogs().openFile(this, QStringLiteral("Select backup file"));
+    const std::optional<QString> path = kit::fileDialogs().openFile(this, S::current().select_backup_file());
     if (path)
         reactive::runInAction([&] { m_viewModel->filePath.set(*path); });
 }
@@ -165,8 +173,7 @@ QCoro::Task<> RestoreFromBackupPage::onImportHandler() {
     if (password.isEmpty() || reactive::untracked([&] { return viewModel->filePath.get(); }).isEmpty()) {
         kit::showPopUp(
             [](QWidget* window) {
-                return oneActionAlert(window, QStringLiteral("Error"),
-                                      QStringLiteral("Please select backup file and enter backup password."));
+                return oneActionAlert(window, S::current().error(), S::current().please_select_backup_file());
             },
             this);
         co_return;

@@ -1,6 +1,7 @@
 #pragma once
 // Restores the whole application from a backup file the user chooses, with its backup password.
 
+#include "l10n/texts.h"
 #include "lifecycle/backup/backup_file.h"
 #include "lifecycle/backup/backup_view_models.h"
 #include "ui/classic/kit/base_page.h"
@@ -18,6 +19,7 @@ namespace qv {
 namespace kit {
 class BaseTextFormField;
 class LoadingPrimaryButton;
+class PrimaryButton;
 } // namespace kit
 
 class RestoreFromBackupPage : public kit::BasePage {
@@ -29,8 +31,9 @@ public:
     backup::RestoreFromBackupViewModel& viewModel() { return *m_viewModel; }
 
 protected:
-    QString title() const override { return QStringLiteral("Backup file"); }
+    QString title() const override { return S::current().restore_title_from_backup(); }
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     void presentFilePicker();
@@ -43,6 +46,7 @@ private:
     kit::BaseTextFormField* m_password = nullptr;
     QLabel* m_fileName = nullptr;
     kit::LoadingPrimaryButton* m_importButton = nullptr;
+    kit::PrimaryButton* m_selectButton = nullptr;
     reactive::Disposer m_failureReaction;
     reactive::Disposer m_stateAutorun;
     reactive::Disposer m_fileAutorun;

@@ -10,6 +10,8 @@
 #include "ui/classic/kit/file_dialogs.h"
 #include "ui/classic/kit/theme_provider.h"
 
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "run_task.h"
 #include "wait_until.h"
 
@@ -230,6 +232,28 @@ TEST_F(PagesTest, AnotherAppsBackupIsRestoredOnlyWhenTheUserAgrees) {
 
 // Not a check: saves what the two pages look like, in the light and the dark theme, when
 // QV_BACKUP_PAGE_SHOTS names a folder.
+// Every text the open pages show comes from the text table and follows a language change.
+TEST_F(PagesTest, OpenPagesShowTheirTextsInANewLanguage) {
+    auto editor = std::make_shared<backup::EditBackupPasswordViewModel>(secure);
+    BackupPage backupPage(std::make_shared<backup::BackupViewModel>(
+                              secure, [](QString) -> QCoro::Task<QString> { co_return QString(); }, editor));
+    place(backupPage);
+    EditBackupPasswordPage editPage(editor);
+    place(editPage);
+    RestoreCalls calls;
+    RestoreFromBackupPage restorePage(restoreViewModel(calls));
+    place(restorePage);
+    EXPECT_FALSE(l10n::englishTextsShownIn(backupPage).isEmpty());
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    for (QWidget* page : {static_cast<QWidget*>(&backupPage), static_cast<QWidget*>(&editPage),
+                          static_cast<QWidget*>(&restorePage)}) {
+        QApplication::sendEvent(page, &change);
+        EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList()) << page->objectName().toStdString();
+    }
+    l10n::TextTable::setCurrent(S::base());
+}
+
 TEST_F(PagesTest, PagesRenderForScreenshots) {
     const QString folder = qEnvironmentVariable("QV_BACKUP_PAGE_SHOTS");
     if (folder.isEmpty())
