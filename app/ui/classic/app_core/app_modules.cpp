@@ -6,6 +6,7 @@
 #include "ui/classic/backup/backup_routes.h"
 #include "ui/classic/corvane/corvane_routes.h"
 #include "ui/classic/details/details_routes.h"
+#include "ui/classic/dev/dev_routes.h"
 #include "ui/classic/hardware/hardware_routes.h"
 #include "ui/classic/giftcards/giftcard_routes.h"
 #include "ui/classic/new_wallet/groups/wallet_group_routes.h"
@@ -41,6 +42,7 @@
 #include "core_services/proxy_wrapper.h"
 #include "core_services/qova_tor_instance.h"
 #include "dashboard/dashboard_registrations.h"
+#include "dev/dev_registrations.h"
 #include "exchange/swap/exchange_swap_registrations.h"
 #include "giftcards/giftcards_registrations.h"
 #include "giftcards_buy/giftcards_buy_registrations.h"
@@ -153,6 +155,7 @@ const WindowModule kWindowModules[] = {
     {exchangeSwapModule, nullptr},
     {newSwapModule, newSwapRoutes},
     {buySellPagesModule, newBuySellRoutes},
+    {devModule, devRoutes},
     {windowServicesModule, appCoreRoutes},
 };
 
