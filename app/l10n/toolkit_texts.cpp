@@ -42,8 +42,8 @@ QHash<QByteArray, QString> textsOf(const Roles& roles) {
         put(context, "Select All", roles.selectAll);
         put(context, "Delete", roles.deleteText);
     }
-    put(kitContext, kitBack, roles.back);
-    put(kitContext, kitClose, roles.close);
+    put(kitBackContext, kitBack, roles.back);
+    put(kitCloseContext, kitClose, roles.close);
     return texts;
 }
 

@@ -8,9 +8,10 @@
 
 namespace qv::l10n {
 
-// The context and source texts under which our kit asks for its back and close labels.
-inline constexpr const char* kitContext = "qv::kit";
-inline constexpr const char* kitBack = "Back";
+// The contexts and source texts under which our kit's back and close controls ask for their labels.
+inline constexpr const char* kitBackContext = "qv::kit::BackButton";
+inline constexpr const char* kitBack = "Go back";
+inline constexpr const char* kitCloseContext = "qv::kit::AlertCloseButton";
 inline constexpr const char* kitClose = "Close";
 
 class ToolkitTextsTranslator : public QTranslator {

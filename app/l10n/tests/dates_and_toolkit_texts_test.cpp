@@ -74,7 +74,7 @@ TEST(ToolkitTexts, HausaAndYorubaAnswerQtsContextsAndNothingElse) {
     EXPECT_EQ(hausa.translate("QPlatformTheme", "Cancel"), QStringLiteral("KANƘO"));
     EXPECT_EQ(hausa.translate("QLineEdit", "&Copy"), QStringLiteral("KOPIYA"));
     EXPECT_EQ(hausa.translate("QWidgetTextControl", "&Paste"), QStringLiteral("BANDA"));
-    EXPECT_EQ(hausa.translate(kitContext, kitClose), QStringLiteral("Shiga"));
+    EXPECT_EQ(hausa.translate(kitCloseContext, kitClose), QStringLiteral("Shiga"));
     EXPECT_EQ(yoruba.translate("QPlatformTheme", "OK"), QStringLiteral("Ò daájú"));
     EXPECT_EQ(yoruba.translate("QLineEdit", "Select All"), QStringLiteral("FADỌHỌN DỌFÚN GBÁJÚMỌ̀"));
     EXPECT_EQ(hausa.translate("QPlatformTheme", "Help"), QString());

@@ -89,7 +89,7 @@ TEST_F(LanguageBindingTest, QtsOwnControlsSpeakTheChosenLanguage) {
         EXPECT_EQ(copyOfTheLineEditMenu(), c.copy);
     }
     choose("ha");
-    EXPECT_EQ(QCoreApplication::translate(l10n::kitContext, l10n::kitBack), QStringLiteral("Farawa"));
+    EXPECT_EQ(QCoreApplication::translate(l10n::kitBackContext, l10n::kitBack), QStringLiteral("Farawa"));
 }
 
 TEST_F(LanguageBindingTest, SwitchingLanguagesReachesOpenWidgetsTheTableAndTheDirection) {

@@ -5,6 +5,7 @@
 #include "ui/classic/kit/image_util.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -162,6 +163,12 @@ void BaseAlertDialog::setHeaderImage(const QString& path) {
 void BaseAlertDialog::resizeEvent(QResizeEvent* event) {
     ModalOverlay::resizeEvent(event);
     placeCard();
+}
+
+void AlertCloseButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        setAccessibleName(tr("Close"));
+    QPushButton::changeEvent(event);
 }
 
 AlertCloseButton::AlertCloseButton(std::function<void()> onTap, QWidget* parent) : QPushButton(parent) {

@@ -108,6 +108,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 };
 
 // A blurred-looking backdrop (the surface at alpha 200) with the dialog's own content centred on it,

@@ -107,6 +107,12 @@ BackButton::BackButton(QWidget* parent) : QToolButton(parent) {
     setFocusFrame(this, ColorRole::surface, {kHitSize / 2.0, false});
 }
 
+void BackButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        setAccessibleName(tr("Go back"));
+    QToolButton::changeEvent(event);
+}
+
 namespace {
 
 Navigator* navigatorOf(const QWidget* page) {

@@ -1,6 +1,7 @@
 #include "ui/classic/kit/base_page.h"
 #include "ui/classic/kit/theme_provider.h"
 
+#include "l10n/toolkit_texts.h"
 #include "l10n_pseudo_table.h"
 
 #include <QApplication>
@@ -67,6 +68,18 @@ TEST(KitBasePageTest, ABuiltPageSetsItsTitleAgainOnALanguageChange) {
     QApplication::sendEvent(&page, &change);
     EXPECT_EQ(title->text(), QStringLiteral("⟦Wallet name⟧"));
     l10n::TextTable::setCurrent(S::base());
+}
+
+TEST(KitBasePageTest, TheBackButtonTakesTheToolkitTextsOfTheLanguage) {
+    BackButton back;
+    EXPECT_EQ(back.accessibleName(), QStringLiteral("Go back"));
+    l10n::ToolkitTextsTranslator hausa(QStringLiteral("ha"));
+    QCoreApplication::installTranslator(&hausa);
+    QApplication::processEvents();
+    EXPECT_EQ(back.accessibleName(), QStringLiteral("Farawa"));
+    QCoreApplication::removeTranslator(&hausa);
+    QApplication::processEvents();
+    EXPECT_EQ(back.accessibleName(), QStringLiteral("Go back"));
 }
 
 TEST(KitBasePageTest, BackButtonOnlyAboveTheFirstPage) {
