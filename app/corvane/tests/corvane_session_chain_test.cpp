@@ -22,6 +22,13 @@
 #include "wallets/evm/proxy/qv_evm.h"
 
 #include "app_directory_scope.h"
+#include "corvane_dex/corvane_dex_backend.h"
+#include "socks5/fake_socks5_server.h"
+#include "wait_until.h"
+#include "core_services/network_errors.h"
+#include "core_services/proxy_wrapper.h"
+#include "core_services/qova_tor_instance.h"
+#include "settings/settings_enums.h"
 
 #include <QTemporaryDir>
 
@@ -293,6 +300,207 @@ TEST_F(CorvaneSessionChainTest, ABroadcastTheNodeRefusesLeavesNoRecordWhenTheNod
     CorvaneClient client(session);
     runTask(client.waitForReceipt(hash));
     EXPECT_EQ(allowance(), 6);
+}
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+using test::CorvaneDexBackend;
+
+// Stands in for the built-in Tor: its SOCKS port is a test proxy's, and the test starts and stops it.
+class SocksTor : public QovaTorInstance {
+public:
+    explicit SocksTor(int port) : m_port(port) {}
+    int port() const override { return m_port; }
+    bool started() const override { return running; }
+    bool bootstrapped() const override { return running; }
+    bool enabled() const override { return true; }
+    QCoro::Task<> start() override {
+        running = true;
+        co_return;
+    }
+    QCoro::Task<> stop() override {
+        running = false;
+        co_return;
+    }
+    QString className() const override { return QStringLiteral("SocksTor"); }
+    bool running = true;
+
+private:
+    int m_port;
+};
+
+class CorvaneDexRequestTest : public CorvaneSessionChainTest {
+protected:
+    void SetUp() override {
+        CorvaneSessionChainTest::SetUp();
+        CorvaneConfig config = CorvaneConfig::current();
+        config.backendHost = backend.host();
+        CorvaneConfig::replace(config);
+        setMode(FiatApiMode::enabled());
+    }
+    void TearDown() override {
+        setSharedTorInstance(nullptr);
+        CorvaneSessionChainTest::TearDown();
+    }
+    void setMode(const FiatApiMode& mode) {
+        reactive::runInAction([&] { settings->fiatApiMode.set(&mode); });
+    }
+    QJsonObject get(const QString& path) {
+        return runTask(session->dexRequest(QStringLiteral("GET"), path, std::nullopt, std::nullopt));
+    }
+    // The failure's message and the status of a backend refusal (-1 for other failures).
+    std::pair<QString, int> refusalOf(const QString& path) {
+        try {
+            get(path);
+        } catch (const DexApiException& e) {
+            return {e.message(), e.statusCode()};
+        } catch (const QovaException& e) {
+            return {e.message(), -1};
+        } catch (const std::exception& e) {
+            return {QString::fromUtf8(e.what()), -1};
+        }
+        return {QStringLiteral("(no failure)"), -1};
+    }
+
+    test::CorvaneDexBackend backend;
+};
+
+TEST_F(CorvaneDexRequestTest, AnswersArriveAsMapsAndRequestsCarryTheirMethodQueryAndBody) {
+    backend.script(QStringLiteral("/orders"), CorvaneDexBackend::Answer::of(200, R"([{"id":1},{"id":2}])"));
+    backend.script(QStringLiteral("/quote"), CorvaneDexBackend::Answer::of(200, R"({"price":"1.5"})"));
+    const QJsonObject list = runTask(session->dexRequest(
+        QStringLiteral("GET"), QStringLiteral("/orders"),
+        QMap<QString, QString>{{QStringLiteral("market"), QStringLiteral("kvn-usdt")},
+                               {QStringLiteral("maker"), QStringLiteral("a b&c")}},
+        std::nullopt));
+    EXPECT_EQ(list, (QJsonObject{{QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("id"), 1}},
+                                                                      QJsonObject{{QStringLiteral("id"), 2}}}}}));
+    ASSERT_EQ(backend.requests.size(), 1);
+    EXPECT_EQ(backend.requests[0].method, "GET");
+    EXPECT_EQ(backend.requests[0].target, "/orders?maker=a%20b%26c&market=kvn-usdt");
+    EXPECT_FALSE(backend.requests[0].headers.contains("content-type"));
+    const QJsonObject quote = runTask(session->dexRequest(QStringLiteral("POST"), QStringLiteral("/quote"), std::nullopt,
+                                                          QJsonObject{{QStringLiteral("amount"), QStringLiteral("5")}}));
+    EXPECT_EQ(quote.value(QStringLiteral("price")), QStringLiteral("1.5"));
+    EXPECT_EQ(backend.requests[1].method, "POST");
+    EXPECT_EQ(backend.requests[1].headers.value("content-type"), "application/json");
+    EXPECT_EQ(backend.requests[1].body, R"({"amount":"5"})");
+}
+
+TEST_F(CorvaneDexRequestTest, RefusalsCarryTheBackendsReasonOrDetail) {
+    const struct {
+        const char* path;
+        CorvaneDexBackend::Answer answer;
+        const char* message;
+        int status;
+    } cases[] = {
+        {"/a", CorvaneDexBackend::Answer::of(404, "<html>not here</html>", "text/html"), "DEX response unavailable", 404},
+        {"/b", CorvaneDexBackend::Answer::of(200, "\"just text\""), "DEX response unavailable", 200},
+        {"/c", CorvaneDexBackend::Answer::of(400, R"({"reason":"Order expired","detail":"late"})"), "Order expired", 400},
+        {"/d", CorvaneDexBackend::Answer::of(400, R"({"detail":"Salt reused"})"), "Salt reused", 400},
+        {"/e", CorvaneDexBackend::Answer::of(400, R"({"error":5})"), "DEX request failed", 400},
+        {"/f", CorvaneDexBackend::Answer::of(503, R"({"reason":5})"), "DEX request failed", 503},
+        // A redirect is an answer of its own: nothing follows it.
+        {"/g", CorvaneDexBackend::Answer::redirect("/orders"), "DEX request failed", 302},
+        {"/h", CorvaneDexBackend::Answer::of(200, QByteArray(1024 * 1024 + 1, ' ')), "", -1},
+        {"/i", CorvaneDexBackend::Answer::of(200, QByteArray(100, '[') + QByteArray(100, ']')), "DEX response unavailable", 200},
+    };
+    for (const auto& c : cases)
+        backend.script(QString::fromLatin1(c.path), c.answer);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto [message, status] = refusalOf(QString::fromLatin1(c.path));
+        if (*c.message) {
+            EXPECT_EQ(message, QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(status, c.status);
+    }
+    EXPECT_EQ(backend.requests.size(), int(std::size(cases)));
+}
+
+TEST_F(CorvaneDexRequestTest, ThePrivacySettingsDecideWhetherAndHowARequestGoes) {
+    backend.script(QStringLiteral("/markets"), CorvaneDexBackend::Answer::of(200, R"({"ok":true})"));
+    setMode(FiatApiMode::disabled());
+    EXPECT_EQ(refusalOf(QStringLiteral("/markets")).first,
+              QStringLiteral("External API access is disabled in privacy settings."));
+    setMode(FiatApiMode::torOnly());
+    EXPECT_EQ(refusalOf(QStringLiteral("/markets")).first, QStringLiteral("Connect Tor before using DEX."));
+    EXPECT_TRUE(backend.requests.isEmpty());
+
+    test::FakeSocks5Server socks;
+    socks.route(QStringLiteral("127.0.0.1"), backend.port());
+    auto tor = std::make_shared<SocksTor>(socks.port());
+    setSharedTorInstance(tor);
+    EXPECT_EQ(get(QStringLiteral("/markets")).value(QStringLiteral("ok")), QJsonValue(true));
+    ASSERT_EQ(socks.requests.size(), 1);
+    EXPECT_EQ(socks.requests[0].host, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(socks.requests[0].port, backend.port());
+
+    // Tor stops between the check and the request: nothing goes out direct.
+    QovaCorvaneSessionServices services;
+    services.appStore = appStore;
+    services.settingsStore = settings;
+    services.preferences = prefs;
+    services.evm = &proxy;
+    services.httpClient = [tor] {
+        tor->running = false;
+        return ProxyWrapper::instance().getHttpIOClient();
+    };
+    auto stopping = QovaCorvaneSession::create(services, wallet);
+    stopping->setContext(CorvanePage{&page, [] { return true; }, QLocale()});
+    tor->running = true;
+    EXPECT_EQ(failureOf([&] {
+                  runTask(stopping->dexRequest(QStringLiteral("GET"), QStringLiteral("/markets"), std::nullopt,
+                                               std::nullopt));
+              }),
+              QStringLiteral("Connect Tor before using DEX."));
+    EXPECT_EQ(backend.requests.size(), 1);
+    EXPECT_EQ(socks.requests.size(), 1);
+
+    // The mode changed while the request was under way.
+    tor->running = true;
+    backend.onRequest = [&](const test::FakeHttpRequest&) { setMode(FiatApiMode::enabled()); };
+    EXPECT_EQ(refusalOf(QStringLiteral("/markets")).first, QStringLiteral("Privacy settings changed. Refresh DEX."));
+    backend.onRequest = nullptr;
+    // Without a backend host nothing is asked.
+    CorvaneConfig config = CorvaneConfig::current();
+    config.backendHost.clear();
+    CorvaneConfig::replace(config);
+    EXPECT_EQ(refusalOf(QStringLiteral("/markets")).first, QStringLiteral("Wallet or network changed. Reopen Corvane."));
+    EXPECT_EQ(backend.requests.size(), 2);
+}
+
+TEST_F(CorvaneDexRequestTest, ASilentBackendIsGivenUpOnTheClock) {
+    reactive::ManualScheduler clock;
+    QovaCorvaneSessionServices services;
+    services.appStore = appStore;
+    services.settingsStore = settings;
+    services.preferences = prefs;
+    services.evm = &proxy;
+    services.timing = CorvaneTiming::manual(clock);
+    auto timed = QovaCorvaneSession::create(services, wallet);
+    timed->setContext(CorvanePage{&page, [] { return true; }, QLocale()});
+    backend.script(QStringLiteral("/slow"), CorvaneDexBackend::Answer::never());
+    bool timedOut = false;
+    auto body = [&]() -> QCoro::Task<void> {
+        try {
+            QCoro::Task<QJsonObject> ask =
+                timed->dexRequest(QStringLiteral("GET"), QStringLiteral("/slow"), std::nullopt, std::nullopt);
+            co_await std::move(ask);
+        } catch (const TimeoutException&) {
+            timedOut = true;
+        }
+    };
+    auto asking = body();
+    ASSERT_TRUE(test::waitUntil([&] { return backend.requests.size() == 1; }));
+    clock.advance(std::chrono::seconds(39));
+    EXPECT_FALSE(timedOut);
+    clock.advance(std::chrono::seconds(1));
+    EXPECT_TRUE(timedOut);
 }
 
 } // namespace

@@ -15,6 +15,8 @@ QString CorvaneDexBackend::host() const {
 
 void CorvaneDexBackend::handle(const FakeHttpRequest& request, Respond respond, QTcpSocket* socket) {
     requests.append(request);
+    if (onRequest)
+        onRequest(request);
     const QString target = QString::fromUtf8(request.target);
     const QString path = target.left(target.indexOf(u'?') < 0 ? target.size() : target.indexOf(u'?'));
     const auto found = m_answers.constFind(path);

@@ -18,6 +18,24 @@ public:
         QByteArray contentType = "application/json";
         bool silent = false; // never answers
         QByteArray location; // answers 302 with this Location and the body
+
+        static Answer of(int status, QByteArray body, QByteArray contentType = "application/json") {
+            Answer a;
+            a.status = status;
+            a.body = std::move(body);
+            a.contentType = std::move(contentType);
+            return a;
+        }
+        static Answer redirect(QByteArray location) {
+            Answer a;
+            a.location = std::move(location);
+            return a;
+        }
+        static Answer never() {
+            Answer a;
+            a.silent = true;
+            return a;
+        }
     };
 
     CorvaneDexBackend();
@@ -27,6 +45,8 @@ public:
     void script(const QString& path, Answer answer) { m_answers.insert(path, std::move(answer)); }
 
     QList<FakeHttpRequest> requests;
+    // Runs when a request has arrived, before it is answered.
+    std::function<void(const FakeHttpRequest&)> onRequest;
 
 protected:
     void handle(const FakeHttpRequest& request, Respond respond, QTcpSocket* socket) override;
