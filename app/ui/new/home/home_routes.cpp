@@ -8,6 +8,7 @@
 #include "ui/classic/routing/registered_page.h"
 #include "ui/new/home/new_dashboard.h"
 #include "ui/new/home/new_home_page.h"
+#include "ui/new/home/qova_features_page.h"
 #include "ui/new/kit/bottom_sheet_service.h"
 
 #include <qvreactive/reactive.h>
@@ -32,6 +33,14 @@ AppModule newHomeModule() {
                      });
         registerPage(registry, QStringLiteral("NewHomePage"), [](const std::any& arguments, QWidget* parent) {
             return new newui::NewHomePage(route_args::as<HomeServices>(arguments), parent);
+        });
+        // Reached through the registry only: no route names it.
+        registerPage(registry, QStringLiteral("QovaFeaturesPage"), [&registry](const std::any&, QWidget* parent) {
+            UrlOpener open;
+            if (registry.isRegistered<LinkOpener>())
+                open = registry.get<LinkOpener>()->open;
+            return new newui::QovaFeaturesPage(registry.get<DashboardViewModel>(), std::move(open),
+                                               newui::FeaturedSites::configured(), parent);
         });
     };
     return module;
