@@ -2,6 +2,7 @@
 
 #include "app_core/exception_handler.h"
 #include "core/wallet_name_generator.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/buttons.h"
@@ -37,14 +38,14 @@ AccountCreationModal::AccountCreationModal(QWidget* window,
     column->setSpacing(24);
 
     auto* bar = new QHBoxLayout;
-    auto* title = new QLabel(QStringLiteral("Create Account"));
+    auto* title = new QLabel(S::current().create_account());
     title->setProperty("textStyle", kit::textSlotName(kit::TextSlot::titleLarge));
     bar->addWidget(title, 1);
     auto* close = new QToolButton;
     close->setObjectName(closeButtonKey());
     close->setText(QStringLiteral("✕"));
     close->setAutoRaise(true);
-    close->setAccessibleName(QStringLiteral("Close"));
+    close->setAccessibleName(S::current().close());
     connect(close, &QToolButton::clicked, this, [this] { reject(); });
     bar->addWidget(close);
     column->addLayout(bar);
@@ -67,7 +68,7 @@ AccountCreationModal::AccountCreationModal(QWidget* window,
     auto* row = new QHBoxLayout(field);
     m_name = new QLineEdit;
     m_name->setObjectName(nameFieldKey());
-    m_name->setPlaceholderText(QStringLiteral("Account name"));
+    m_name->setPlaceholderText(S::current().account_name());
     // Longer input is cut by the field itself.
     m_name->setMaxLength(kMaxNameLength);
     m_name->setFrame(false);
@@ -80,13 +81,13 @@ AccountCreationModal::AccountCreationModal(QWidget* window,
     auto* generate = new QToolButton;
     generate->setObjectName(generateButtonKey());
     generate->setIcon(QIcon(QStringLiteral(":/assets/new-ui/randomize.svg")));
-    generate->setAccessibleName(QStringLiteral("Generate Name"));
-    generate->setToolTip(QStringLiteral("Generate Name"));
+    generate->setAccessibleName(S::current().generate_name());
+    generate->setToolTip(S::current().generate_name());
     connect(generate, &QToolButton::clicked, this, [this] { generateAccountName(); });
     row->addWidget(generate);
     column->addWidget(field);
 
-    m_continue = new kit::LoadingPrimaryButton(QStringLiteral("Continue"), kit::ColorRole::primary,
+    m_continue = new kit::LoadingPrimaryButton(S::current().continue_text(), kit::ColorRole::primary,
                                                kit::ColorRole::onPrimary);
     m_continue->setObjectName(continueButtonKey());
     m_continue->setAction([this] { ExceptionHandler::runGuarded(save()); });
@@ -137,9 +138,8 @@ QCoro::Task<> AccountCreationModal::save() {
             self->accept();
             co_return;
         }
-        message = state.kind == ExecutionState::Kind::failure
-                      ? state.text
-                      : QStringLiteral("An error occurred while processing");
+        message =
+            state.kind == ExecutionState::Kind::failure ? state.text : S::current().error_while_processing();
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     }
@@ -150,8 +150,8 @@ QCoro::Task<> AccountCreationModal::save() {
     kit::showPopUp(
         [message](QWidget* window) -> QDialog* {
             auto* alert =
-                new kit::AlertWithOneAction(window, QStringLiteral("Error"), message, QStringLiteral("OK"),
-                                            {}, true, {}, QStringLiteral("account_creation_error_ok_key"));
+                new kit::AlertWithOneAction(window, S::current().error(), message, S::current().ok(), {},
+                                            true, {}, QStringLiteral("account_creation_error_ok_key"));
             QPointer<kit::AlertWithOneAction> guard(alert);
             if (auto* ok =
                     alert->findChild<QAbstractButton*>(QStringLiteral("account_creation_error_ok_key")))
