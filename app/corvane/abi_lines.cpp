@@ -92,11 +92,12 @@ QJsonArray abiJsonFromLines(const QStringList& lines) {
         const qsizetype close = closing(line, open);
         QJsonObject entry;
         entry.insert(QStringLiteral("type"), kind);
-        if (kind != QLatin1String("constructor"))
+        const bool named = kind != QLatin1String("constructor") && kind != QLatin1String("receive");
+        if (named)
             entry.insert(QStringLiteral("name"), name);
         entry.insert(QStringLiteral("inputs"), parameterList(line.mid(open + 1, close - open - 1)));
         QString tail = line.mid(close + 1).trimmed();
-        if (kind == QLatin1String("function") || kind == QLatin1String("constructor")) {
+        if (kind == QLatin1String("function") || !named) {
             const qsizetype returns = tail.indexOf(QLatin1String("returns"));
             QJsonArray outputs;
             if (returns >= 0) {

@@ -9,6 +9,7 @@
 #include "corvane/corvane_client.h"
 #include "corvane/corvane_config.h"
 #include "corvane/corvane_exception.h"
+#include "corvane/dex_contract.h"
 #include "corvane/qova_corvane_session.h"
 
 #include "app_core/app_store.h"
@@ -300,6 +301,44 @@ TEST_F(CorvaneSessionChainTest, ABroadcastTheNodeRefusesLeavesNoRecordWhenTheNod
     CorvaneClient client(session);
     runTask(client.waitForReceipt(hash));
     EXPECT_EQ(allowance(), 6);
+}
+
+TEST_F(CorvaneSessionChainTest, AnApprovalIsExactAndASmallerAllowanceIsResetFirst) {
+    auto client = std::make_shared<CorvaneClient>(session);
+    auto approve = [&](const BigInt& amount) {
+        return runTask(dexApproval(client, token, kSpender, amount, QStringLiteral("USDT")));
+    };
+    auto sendMined = [&](const CorvaneCall& call) {
+        const QString hash = runTask(session->send(call));
+        runTask(client->waitForReceipt(hash));
+    };
+    const BigInt amount("2500000000000000000");
+    std::optional<CorvaneCall> first = approve(amount);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->to, token);
+    EXPECT_EQ(first->description, QStringLiteral("Approve 2.5 USDT\nSpender: ") + kSpender +
+                                      QStringLiteral("\nThis only changes the spending allowance. Review the operation "
+                                                     "again after confirmation."));
+    sendMined(*first);
+    EXPECT_EQ(allowance(), amount);
+    EXPECT_FALSE(approve(amount));     // covered exactly
+    EXPECT_FALSE(approve(amount - 1)); // and below
+    // More is asked for: the smaller allowance goes to 0 first, then the amount.
+    std::optional<CorvaneCall> reset = approve(amount + 1);
+    ASSERT_TRUE(reset);
+    EXPECT_TRUE(reset->description.startsWith(QStringLiteral("Reset 0 USDT\nSpender: ")));
+    sendMined(*reset);
+    EXPECT_EQ(allowance(), 0);
+    std::optional<CorvaneCall> exact = approve(amount + 1);
+    ASSERT_TRUE(exact);
+    EXPECT_TRUE(exact->description.startsWith(QStringLiteral("Approve 2.500000000000000001 USDT")));
+    sendMined(*exact);
+    EXPECT_EQ(allowance(), amount + 1);
+    // A DEX contract's own ABI reads through the same client.
+    chain->helperSend(token, test::abiCall("mint(address,uint256)",
+                                           {abi::Value::address(chain->helper.toStdString()), abi::Value::integer(5)}));
+    const DexContract supply(client, token, dexAbi(DexAbiRole::pair));
+    EXPECT_EQ(runTask(supply.read(QStringLiteral("totalSupply"))).value<BigInt>(), 5);
 }
 
 } // namespace
