@@ -6,6 +6,7 @@
 #include "main_app_window.h"
 #include "mobile_scanner_plugin.h"
 #include "native_utils_channel.h"
+#include "plugin_registrant.h"
 
 #include <qvcommon/thread_state.h>
 
@@ -61,10 +62,9 @@ int runWindow(int argc, char** argv) {
     qv::channels::LocalMessenger messenger;
     qv::channels::LocalTextureRegistry textures;
     qv::shell::MainAppWindow window;
-    // Plug-ins are registered here, before the shell's own channel, as their facilities land.
-    qv::quskan::MobileScannerPlugin scanner(&messenger, &textures,
-                                            std::make_unique<qv::quskan::CameraFrameSourceFactory>());
-    const auto nativeUtils = qv::shell::registerNativeUtils(&messenger, &window);
+    // The plug-ins in their fixed order, then the shell's own channel.
+    const qv::shell::ShellPlugins plugins = qv::shell::registerGeneratedPlugins(
+        &messenger, &textures, std::make_unique<qv::quskan::CameraFrameSourceFactory>(), &window);
     qv::shell::LinkReceiver links(&messenger);
     links.listen(linkSocket);
 
