@@ -3,6 +3,7 @@
 #include "corvane/corvane_client.h"
 #include "corvane/corvane_config.h"
 #include "corvane/corvane_exception.h"
+#include "corvane/dex_answer.h"
 
 #include "app_core/app_store.h"
 #include "core/money.h"
@@ -27,25 +28,11 @@ namespace {
 
 constexpr int kBsc = 56;
 constexpr qint64 kMaxAnswerBytes = 1024 * 1024;
-constexpr int kMaxAnswerDepth = 64;
 constexpr std::chrono::seconds kSendLimit{20};
 constexpr std::chrono::seconds kReadLimit{20};
 
 [[noreturn]] void fail(const char* message) {
     throw CorvaneException(QString::fromUtf8(message));
-}
-
-int depthOf(const QJsonValue& value, int depth = 0) {
-    if (depth > kMaxAnswerDepth)
-        return depth;
-    int deepest = depth;
-    if (value.isArray())
-        for (const QJsonValue& item : value.toArray())
-            deepest = std::max(deepest, depthOf(item, depth + 1));
-    else if (value.isObject())
-        for (const QJsonValue& item : value.toObject())
-            deepest = std::max(deepest, depthOf(item, depth + 1));
-    return deepest;
 }
 
 QByteArray verbOf(const QString& method) {
@@ -308,24 +295,7 @@ QCoro::Task<QJsonObject> QovaCorvaneSession::dexRequest(QString method, QString 
     assertCurrent();
     if (m_services.settingsStore->fiatApiMode.get() != mode)
         fail("Privacy settings changed. Refresh DEX.");
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(response.body, &error);
-    QJsonObject answer;
-    if (error.error != QJsonParseError::NoError || document.isNull() ||
-        depthOf(document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object())) > kMaxAnswerDepth)
-        throw DexApiException(response.statusCode, QStringLiteral("DEX response unavailable"));
-    if (document.isArray())
-        answer.insert(QStringLiteral("items"), document.array());
-    else
-        answer = document.object();
-    if (response.statusCode < 200 || response.statusCode > 299) {
-        const QJsonValue reason = answer.value(QStringLiteral("reason"));
-        const QJsonValue detail = answer.value(QStringLiteral("detail"));
-        const QString message = reason.isString()   ? reason.toString()
-                                : detail.isString() ? detail.toString()
-                                                    : QStringLiteral("DEX request failed");
-        throw DexApiException(response.statusCode, message);
-    }
+    QJsonObject answer = dexAnswer(response.statusCode, response.body);
     co_return answer;
 }
 
