@@ -146,6 +146,12 @@ PrimaryImageButton::PrimaryImageButton(QWidget* image, const QString& text, Colo
     label->setProperty("textWeight", QStringLiteral("600"));
     row->addWidget(label);
     row->addStretch();
+    m_label = label;
+    setAccessibleName(text);
+}
+
+void PrimaryImageButton::setLabel(const QString& text) {
+    m_label->setText(text);
     setAccessibleName(text);
 }
 

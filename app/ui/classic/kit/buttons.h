@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QTimer;
 
 namespace qv::kit {
@@ -66,6 +67,11 @@ class PrimaryImageButton : public PrimaryButton {
 public:
     PrimaryImageButton(QWidget* image, const QString& text, ColorRole background, ColorRole foreground,
                        QWidget* parent = nullptr);
+    // The text beside the image, for a language change.
+    void setLabel(const QString& text);
+
+private:
+    QLabel* m_label = nullptr;
 };
 
 // A 30 by 30 square button on surfaceContainerHighest with a 14-point icon, used for copy actions.
