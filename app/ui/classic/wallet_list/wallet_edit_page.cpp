@@ -2,6 +2,7 @@
 
 #include "app_core/exception_handler.h"
 #include "core_services/print_v.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/base_text_form_field.h"
@@ -11,6 +12,7 @@
 
 #include <QCoroTimer>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -34,7 +36,8 @@ WalletEditPage::WalletEditPage(WalletEditPageArguments arguments, QWidget* paren
 }
 
 QString WalletEditPage::title() const {
-    return m_arguments.isWalletGroup ? QStringLiteral("Edit Group Name") : QStringLiteral("Edit wallet");
+    return m_arguments.isWalletGroup ? S::current().wallet_list_edit_group_name()
+                                     : S::current().wallet_list_edit_wallet();
 }
 
 QWidget* WalletEditPage::body() {
@@ -44,7 +47,7 @@ QWidget* WalletEditPage::body() {
     column->addStretch();
     kit::BaseTextFormFieldOptions options;
     options.key = QStringLiteral("wallet_edit_page_name_input_key");
-    options.hintText = QStringLiteral("Wallet name");
+    options.hintText = S::current().wallet_list_wallet_name();
     options.validator = [validator = std::make_shared<WalletNameValidator>()](const QString& text) {
         return (*validator)(text);
     };
@@ -62,14 +65,14 @@ QWidget* WalletEditPage::body() {
     // Stretches either side keep a lone Save button centred.
     buttons->addStretch(0);
     if (!m_arguments.isWalletGroup) {
-        m_delete = new kit::PrimaryButton(QStringLiteral("Delete"), kit::ColorRole::errorContainer,
+        m_delete = new kit::PrimaryButton(S::current().delete_(), kit::ColorRole::errorContainer,
                                           kit::ColorRole::error, body);
         m_delete->setObjectName(QStringLiteral("wallet_edit_page_delete_button_key"));
         m_delete->setAction([this] { onDelete(); });
         buttons->addWidget(m_delete, 1);
     }
-    m_save = new kit::PrimaryButton(QStringLiteral("Save"), kit::ColorRole::primary,
-                                    kit::ColorRole::onPrimary, body);
+    m_save =
+        new kit::PrimaryButton(S::current().save(), kit::ColorRole::primary, kit::ColorRole::onPrimary, body);
     m_save->setObjectName(QStringLiteral("wallet_edit_page_save_button_key"));
     m_save->setAction([this] { onSave(); });
     buttons->addWidget(m_save, 1);
@@ -86,6 +89,16 @@ QWidget* WalletEditPage::body() {
     return body;
 }
 
+void WalletEditPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (!m_save)
+        return;
+    m_field->lineEdit()->setPlaceholderText(S::current().wallet_list_wallet_name());
+    if (m_delete)
+        m_delete->setText(S::current().delete_());
+    m_save->setText(S::current().save());
+}
+
 void WalletEditPage::onSave() {
     if (!m_field->validate())
         return;
@@ -95,11 +108,7 @@ void WalletEditPage::onSave() {
         kit::showPopUp(
             [](QWidget* window) -> QDialog* {
                 auto* alert = new kit::AlertWithOneAction(
-                    window, QString(),
-                    QStringLiteral(
-                        "A wallet with that name already exists. Please choose a different name or "
-                        "rename the other wallet first."),
-                    QStringLiteral("OK"), {}, true, {},
+                    window, QString(), S::current().wallet_name_exists(), S::current().ok(), {}, true, {},
                     QStringLiteral("wallet_edit_page_name_taken_ok_button_key"));
                 kit::closeOnPress(alert, QStringLiteral("wallet_edit_page_name_taken_ok_button_key"));
                 alert->setObjectName(QStringLiteral("wallet_edit_page_name_taken_alert"));
@@ -153,10 +162,8 @@ void WalletEditPage::confirmDelete() {
             options.alertLeftActionButtonKey = QStringLiteral("wallet_edit_page_cancel_delete_button_key");
             options.alertRightActionButtonKey = QStringLiteral("wallet_edit_page_confirm_delete_button_key");
             auto* alert = new kit::AlertWithTwoActions(
-                window, QStringLiteral("Delete wallet"),
-                QStringLiteral("Are you sure that you want to delete ") + item.name +
-                    QStringLiteral(" wallet?"),
-                QStringLiteral("Cancel"), QStringLiteral("Delete"), {}, {}, options);
+                window, S::current().delete_wallet(), S::current().delete_wallet_confirm_message(item.name),
+                S::current().cancel(), S::current().delete_(), {}, {}, options);
             alert->setObjectName(QStringLiteral("wallet_edit_page_delete_alert"));
             kit::closeOnPress(alert, options.alertLeftActionButtonKey);
             kit::closeOnPress(alert, options.alertRightActionButtonKey, [confirmed] { *confirmed = true; });

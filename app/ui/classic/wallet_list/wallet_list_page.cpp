@@ -56,7 +56,7 @@ EditWalletButtonWidget::EditWalletButtonWidget(bool isGroup, bool isExpanded, st
     setFixedSize(isGroup ? 88 : 64, 40);
     setCursor(Qt::PointingHandCursor);
     setFlat(true);
-    setAccessibleName(QStringLiteral("Edit"));
+    setAccessibleName(S::current().edit());
     connect(this, &QPushButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap)
             onTap();
@@ -108,8 +108,9 @@ QWidget* WalletListPage::trailing() {
     auto* contacts = new QToolButton(row);
     contacts->setObjectName(QStringLiteral("wallet_list_page_contacts_button"));
     contacts->setIcon(QIcon::fromTheme(QStringLiteral("x-office-address-book")));
-    contacts->setToolTip(QStringLiteral("Contacts"));
-    contacts->setAccessibleName(QStringLiteral("Contacts"));
+    m_contactsButton = contacts;
+    contacts->setToolTip(S::current().contact_list_contacts());
+    contacts->setAccessibleName(S::current().contact_list_contacts());
     contacts->setAutoRaise(true);
     connect(contacts, &QToolButton::clicked, this,
             [this] { pushFrom(this, QStringLiteral("/address_book")); });
@@ -180,8 +181,9 @@ QWidget* WalletListPage::body() {
             {.height = 14,
              .width = 14,
              .colorFilter = kit::ImageColorFilter{kit::ThemeX::color(kit::ColorRole::onSurface)}}),
-        QStringLiteral("Restore Wallet"), kit::ColorRole::surfaceContainer, kit::ColorRole::onSurface,
-        bottom);
+        S::current().wallet_list_restore_wallet(), kit::ColorRole::surfaceContainer,
+        kit::ColorRole::onSurface, bottom);
+    m_restoreButton = restore;
     restore->setObjectName(QStringLiteral("wallet_list_page_restore_wallet_button_key"));
     restore->setAction([this] { onRestore(); });
     buttons->addWidget(kit::ResponsiveLayoutUtil::centredRow(restore, 400));
@@ -192,7 +194,9 @@ QWidget* WalletListPage::body() {
             {.height = 12,
              .width = 12,
              .colorFilter = kit::ImageColorFilter{kit::ThemeX::color(kit::ColorRole::onPrimary)}}),
-        QStringLiteral("Create New Wallet"), kit::ColorRole::primary, kit::ColorRole::onPrimary, bottom);
+        S::current().wallet_list_create_new_wallet(), kit::ColorRole::primary, kit::ColorRole::onPrimary,
+        bottom);
+    m_createButton = create;
     create->setObjectName(QStringLiteral("wallet_list_page_create_new_wallet_button_key"));
     create->setAction([this] { onCreate(); });
     buttons->addWidget(kit::ResponsiveLayoutUtil::centredRow(create, 400));
@@ -208,6 +212,18 @@ QWidget* WalletListPage::body() {
     });
     rebuildLists();
     return body;
+}
+
+void WalletListPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (!m_restoreButton)
+        return;
+    m_contactsButton->setToolTip(S::current().contact_list_contacts());
+    m_contactsButton->setAccessibleName(S::current().contact_list_contacts());
+    m_restoreButton->setLabel(S::current().wallet_list_restore_wallet());
+    m_createButton->setLabel(S::current().wallet_list_create_new_wallet());
+    // The section headings and the tiles' edit buttons are made with the lists.
+    rebuildLists();
 }
 
 void WalletListPage::showEvent(QShowEvent* event) {
@@ -239,12 +255,12 @@ void WalletListPage::rebuildLists() {
     m_stack->setCurrentIndex(groups.empty() && singles.empty() ? 0 : 1);
     if (!groups.empty())
         addSection(
-            QStringLiteral("Shared Seed Wallets"), QStringLiteral("wallet_list_groups"),
+            S::current().shared_seed_wallets(), QStringLiteral("wallet_list_groups"),
             m_viewModel->multiWalletGroups, groups,
             [this](const WalletGroup& group, int i, QWidget* list) { return groupTile(group, i, list); });
     if (!singles.empty())
         addSection(
-            QStringLiteral("Single Seed Wallets"), QStringLiteral("wallet_list_singles"),
+            S::current().single_seed_wallets_group(), QStringLiteral("wallet_list_singles"),
             m_viewModel->singleWalletsList, singles,
             [this](const WalletListItem& item, int i, QWidget* list) { return walletTile(item, i, list); });
     // Room for the last tile to scroll above the buttons.
@@ -500,9 +516,8 @@ QCoro::Task<> WalletListPage::openWallet(WalletListItem item) {
             deviceAlert = kit::showPopUp(
                 [](QWidget* window) -> QDialog* {
                     auto* alert = new kit::AlertWithOneAction(
-                        window, QStringLiteral("Proceed on your device"),
-                        QStringLiteral("Please follow the instructions prompted on your hardware wallet"),
-                        QStringLiteral("Cancel"), {}, false, {},
+                        window, S::current().proceed_on_device(),
+                        S::current().proceed_on_device_description(), S::current().cancel(), {}, false, {},
                         QStringLiteral("wallet_list_proceed_on_device_cancel"));
                     alert->setObjectName(QStringLiteral("wallet_list_proceed_on_device_alert"));
                     kit::closeOnPress(alert, QStringLiteral("wallet_list_proceed_on_device_cancel"));

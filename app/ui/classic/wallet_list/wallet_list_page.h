@@ -4,6 +4,7 @@
 // and the way to create or restore a wallet.
 
 #include "auth/auth_service.h"
+#include "l10n/texts.h"
 #include "lifecycle/wallet_list_view_model.h"
 #include "ui/classic/kit/base_page.h"
 #include "ui/classic/wallet_list/page_support.h"
@@ -20,13 +21,15 @@
 #include <vector>
 
 class QStackedWidget;
+class QToolButton;
 class QVBoxLayout;
 
 namespace qv {
 
 namespace kit {
 class FilteredList;
-}
+class PrimaryImageButton;
+} // namespace kit
 
 // Run after a wallet was opened on the narrow layout; by default the page closes.
 using OnWalletLoaded = std::function<QCoro::Task<>(QWidget* context)>;
@@ -60,10 +63,11 @@ public:
     QString progressText() const { return m_progressBar.text(); }
 
 protected:
-    QString title() const override { return QStringLiteral("Wallets"); }
+    QString title() const override { return S::current().wallets(); }
     QWidget* trailing() override;
     QWidget* body() override;
     void showEvent(QShowEvent* event) override;
+    void retranslate() override;
 
 private:
     void rebuildLists();
@@ -91,6 +95,9 @@ private:
     std::shared_ptr<AuthService> m_authService;
     std::optional<OnWalletLoaded> m_onWalletLoaded;
     QStackedWidget* m_stack = nullptr;
+    QToolButton* m_contactsButton = nullptr;
+    kit::PrimaryImageButton* m_restoreButton = nullptr;
+    kit::PrimaryImageButton* m_createButton = nullptr;
     QWidget* m_lists = nullptr;
     QVBoxLayout* m_listsLayout = nullptr;
     ProgressBarHolder m_progressBar;

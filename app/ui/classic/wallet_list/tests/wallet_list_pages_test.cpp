@@ -14,6 +14,8 @@
 
 #include "alert_test_support.h"
 #include "kit_test_support.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "lifecycle_test_support.h"
 #include "page_test_support.h"
 #include "scripted_auth_navigation.h"
@@ -153,6 +155,21 @@ TEST_F(WalletListPagesTest, HeadingsMarkTheCurrentWalletWithoutEditButtonAndExpa
             QStringLiteral("group_wallets_expansion_tile_widget_0"));
         return tile && tile->title() == QStringLiteral("Family");
     }));
+}
+
+// The open list and the edit page above it show every text in the new language after a change.
+TEST_F(WalletListPagesTest, OpenPagesShowTheirTextsInANewLanguage) {
+    WalletListPage* page = openList();
+    ASSERT_NE(page, nullptr);
+    WalletEditPage* edit = openEdit(page, QStringLiteral("wallet_list_edit_Cedar_button_key"));
+    ASSERT_NE(edit, nullptr);
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page, &change);
+    QApplication::sendEvent(edit, &change);
+    EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+    EXPECT_EQ(l10n::englishTextsShownIn(*edit), QStringList());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(WalletListPagesTest, WithoutAnyWalletOnlyTheProgressIndicatorShows) {
