@@ -211,6 +211,8 @@ TEST_F(CorvaneSessionChainTest, EveryStopBeforeTheBroadcastLeavesNoRecordAndNoNo
          },
          "Order relay refused."},
         {"route not on top", [&] { onTop = false; }, "Reopen Corvane before sending."},
+        {"hardware wallet not connected", [&] { wallet->walletInfo()->hardwareWalletType = HardwareWalletType::ledger; },
+         "Connect your hardware wallet."},
         {"route covered at the dialog", [&] { duringDialog = [&] { onTop = false; }; },
          "Operation interrupted. Nothing was sent."},
         {"page gone at the dialog",
@@ -229,6 +231,7 @@ TEST_F(CorvaneSessionChainTest, EveryStopBeforeTheBroadcastLeavesNoRecordAndNoNo
         duringDialog = nullptr;
         session->setOnBroadcast(nullptr);
         session->setContext(CorvanePage{&page, [this] { return onTop; }, QLocale(QLocale::English)});
+        wallet->walletInfo()->hardwareWalletType.reset();
         c.arrange();
         EXPECT_EQ(failureOf([&] { runTask(session->send(approval(BigInt(5)))); }), QString::fromUtf8(c.failure));
         EXPECT_FALSE(prefs->containsKey(session->pendingKey()));
