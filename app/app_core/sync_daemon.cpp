@@ -332,6 +332,24 @@ QCoro::Task<QVariant> SyncDaemon::invoke(QString method, QVariant arguments) {
     co_return co_await channel.invokeMethod(std::move(method), std::move(arguments));
 }
 
+namespace {
+QString logsMethod() {
+    return QStringLiteral("getLogs");
+}
+} // namespace
+
+QCoro::Task<bool> SyncDaemon::hasNativeSide() {
+    // Reading the logs changes nothing; only a missing handler fails with MissingPluginException.
+    try {
+        auto reading = invoke(logsMethod());
+        co_await std::move(reading);
+    } catch (const qv::channels::MissingPluginException&) {
+        co_return false;
+    } catch (...) {
+    }
+    co_return true;
+}
+
 QCoro::Task<QString> SyncDaemon::startBackgroundSync(int intervalMinutes) {
     QVariantMap args;
     args.insert(QStringLiteral("intervalMinutes"), intervalMinutes);

@@ -79,6 +79,8 @@ public:
     // marker.
     QCoro::Task<bool> unmarkBackgroundSync();
 
+    // Whether something answers the channel (a scheduler of the platform); false without one, as here.
+    QCoro::Task<bool> hasNativeSide();
     QCoro::Task<QString> startBackgroundSync(int intervalMinutes);
     QCoro::Task<QString> stopBackgroundSync();
     QCoro::Task<LogData> getLogs();

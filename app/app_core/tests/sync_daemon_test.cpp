@@ -163,8 +163,16 @@ TEST_F(SyncDaemonTest, ChannelCallsAndTheirDefaults) {
 
 TEST_F(SyncDaemonTest, WithoutANativeSideCallsFailWithMissingPlugin) {
     SyncDaemon daemon(&messenger, fastOptions(dir.path()));
+    EXPECT_FALSE(runTask(daemon.hasNativeSide()));
     EXPECT_THROW(runTask(daemon.startBackgroundSync(15)), channels::MissingPluginException);
     EXPECT_THROW(runTask(daemon.getLogs()), channels::MissingPluginException);
+
+    // Any answer, even a failure, means something is there.
+    channels::MethodChannel native(QString::fromLatin1(SyncDaemon::channelName), &messenger);
+    native.setMethodCallHandler([](const channels::MethodCall&, channels::MethodResult result) {
+        result.error(QStringLiteral("busy"), QStringLiteral("try later"), {});
+    });
+    EXPECT_TRUE(runTask(daemon.hasNativeSide()));
 }
 
 TEST(SyncDaemonLogs, RecordsWriteFormattedKeysOnlyForPresentValues) {
