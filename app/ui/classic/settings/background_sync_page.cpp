@@ -88,6 +88,10 @@ QWidget* BackgroundSyncPage::body() {
     layout->addWidget(m_notifications);
     layout->addStretch(1);
 
+    m_enabled->hide();
+    m_mode->hide();
+    ExceptionHandler::runGuarded(showSchedulingIfAvailable());
+
     // Each row follows its value, also when it changes elsewhere.
     m_autorun = reactive::autorun([this] {
         m_enabled->setValue(m_viewModel->backgroundSyncEnabled.get());
@@ -95,6 +99,19 @@ QWidget* BackgroundSyncPage::body() {
         m_notifications->setValue(m_viewModel->backgroundSyncNotificationsEnabled.get());
     });
     return column;
+}
+
+QCoro::Task<> BackgroundSyncPage::showSchedulingIfAvailable() {
+    const QPointer<BackgroundSyncPage> self(this);
+    const std::shared_ptr<SyncDaemon> daemon = m_viewModel->services().syncDaemon;
+    if (!daemon)
+        co_return;
+    QCoro::Task<bool> asking = daemon->hasNativeSide();
+    const bool available = co_await std::move(asking);
+    if (available && self) {
+        self->m_enabled->show();
+        self->m_mode->show();
+    }
 }
 
 QCoro::Task<> BackgroundSyncPage::setNotifications(bool value) {

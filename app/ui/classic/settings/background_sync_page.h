@@ -1,6 +1,8 @@
 #pragma once
 // "/background_sync": whether the background run is scheduled, how often, and whether it announces new
-// payments; every row shows the dashboard view model's value and writes through its actions.
+// payments; every row shows the dashboard view model's value and writes through its actions. The first two
+// rows show only once the platform's scheduler answers: without one (as on this desktop) they could do
+// nothing.
 
 #include "ui/classic/kit/base_page.h"
 
@@ -37,6 +39,7 @@ protected:
     QWidget* body() override;
 
 private:
+    QCoro::Task<> showSchedulingIfAvailable();
     QCoro::Task<> setNotifications(bool value);
     QPointer<QDialog> showPermissionDenied();
 

@@ -15,12 +15,12 @@
 #include "dashboard_fixture.h"
 #include "kit_themed_test.h"
 #include "page_test_support.h"
+#include "run_task.h"
 #include "wait_until.h"
 
 #include <channels/messenger.h>
 #include <channels/method_channel.h>
 
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -62,11 +62,13 @@ protected:
         test::closeWindowAndDialogs(window);
         ExceptionHandler::install({});
     }
-    // The daemon's side of the channel answers every call with `answer` and notes it.
+    // The daemon's side of the channel answers every call with `answer` and notes the scheduling calls.
     void answerDaemon(const QString& answer) {
         daemonSide.setMethodCallHandler(
             [this, answer](const channels::MethodCall& call, channels::MethodResult result) {
-                calls.append(call);
+                // The page's question whether a scheduler is there is not one of the calls under test.
+                if (call.method != QStringLiteral("getLogs"))
+                    calls.append(call);
                 result.success(answer);
             });
         fixture.services.syncDaemon = std::make_shared<SyncDaemon>(&messenger);
@@ -74,7 +76,8 @@ protected:
     BackgroundSyncPage* openPage() {
         navigator->pushNamed(QStringLiteral("/background_sync"));
         auto* page = qobject_cast<BackgroundSyncPage*>(navigator->currentPage());
-        if (page && !waitUntil([&] { return page->enabledCell() && page->enabledCell()->isVisible(); }))
+        if (page &&
+            !waitUntil([&] { return page->notificationsCell() && page->notificationsCell()->isVisible(); }))
             return nullptr;
         return page;
     }
@@ -98,6 +101,7 @@ TEST_F(BackgroundSyncPageTest, TheSwitchAsksTheDaemonForRunsAtTheModesIntervalAn
     answerDaemon(QStringLiteral("ok"));
     BackgroundSyncPage* page = openPage();
     ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->enabledCell()->isVisible() && page->modeCell()->isVisible(); }));
     EXPECT_EQ(page->enabledCell()->title(), QStringLiteral("Background sync"));
     EXPECT_EQ(page->modeCell()->title(), QStringLiteral("Background sync mode"));
     EXPECT_EQ(page->notificationsCell()->title(),
@@ -126,6 +130,7 @@ TEST_F(BackgroundSyncPageTest, ChoosingDailyStoresItAndAsksForRunsEvery1080Minut
     answerDaemon(QStringLiteral("ok"));
     BackgroundSyncPage* page = openPage();
     ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->modeCell()->isVisible(); }));
     // A mode chosen elsewhere shows at once.
     reactive::runInAction([&] { fixture.settings->currentSyncMode.set(SyncMode::all().at(0)); });
     EXPECT_EQ(trailing(page->modeCell()), QStringLiteral("Aggressive"));
@@ -184,20 +189,16 @@ TEST_F(BackgroundSyncPageTest, NotificationsFollowThePermission) {
     }
 }
 
-// This desktop's daemon channel has no native side: the switch stays off and the error handler has the
-// reason.
-TEST_F(BackgroundSyncPageTest, WithoutADaemonTheSwitchStaysOffAndTheFailureIsRecorded) {
+// This desktop's daemon channel has no native side: only the notifications row is offered.
+TEST_F(BackgroundSyncPageTest, WithoutADaemonOnlyTheNotificationsRowIsShown) {
     fixture.services.syncDaemon = std::make_shared<SyncDaemon>(&messenger);
     BackgroundSyncPage* page = openPage();
     ASSERT_NE(page, nullptr);
-    page->enabledCell()->switcher()->click();
-    const QString errorFile = errors.filePath(QStringLiteral("error.txt"));
-    ASSERT_TRUE(waitUntil([&] {
-        QFile file(errorFile);
-        return file.open(QIODevice::ReadOnly) && file.readAll().contains("No implementation found");
-    }));
-    EXPECT_FALSE(page->enabledCell()->value());
-    EXPECT_FALSE(vm->backgroundSyncEnabled.get());
+    // The channel answers in order: once this question is answered, so is the page's.
+    EXPECT_FALSE(test::runTask(fixture.services.syncDaemon->hasNativeSide()));
+    EXPECT_FALSE(page->enabledCell()->isVisible());
+    EXPECT_FALSE(page->modeCell()->isVisible());
+    EXPECT_TRUE(page->notificationsCell()->isVisible());
 }
 
 } // namespace
