@@ -24,6 +24,10 @@
 
 #include "app_directory_scope.h"
 #include "corvane_dex/corvane_dex_backend.h"
+#include "http/fake_http_server.h"
+
+#include <QJsonDocument>
+#include <QTcpSocket>
 #include "socks5/fake_socks5_server.h"
 #include "wait_until.h"
 #include "core_services/network_errors.h"
@@ -342,6 +346,50 @@ TEST_F(CorvaneSessionChainTest, AnApprovalIsExactAndASmallerAllowanceIsResetFirs
                                            {abi::Value::address(chain->helper.toStdString()), abi::Value::integer(5)}));
     const DexContract supply(client, token, dexAbi(DexAbiRole::pair));
     EXPECT_EQ(runTask(supply.read(QStringLiteral("totalSupply"))).value<BigInt>(), 5);
+}
+
+// The node behind a connection that drops every broadcast: other calls are passed on to ganache.
+class DroppingNode : public test::FakeHttpServer {
+public:
+    explicit DroppingNode(test::GanacheNode& node) : m_node(node) {}
+    int broadcasts = 0;
+
+protected:
+    void handle(const test::FakeHttpRequest& request, Respond respond, QTcpSocket* socket) override {
+        const QJsonObject call = QJsonDocument::fromJson(request.body).object();
+        const QString method = call.value(QStringLiteral("method")).toString();
+        if (method == QLatin1String("eth_sendRawTransaction")) {
+            ++broadcasts;
+            socket->abort();
+            return;
+        }
+        QJsonObject answer{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), call.value(QStringLiteral("id"))}};
+        try {
+            answer.insert(QStringLiteral("result"), m_node.rpc(method, call.value(QStringLiteral("params")).toArray()));
+        } catch (const std::exception& e) {
+            answer.insert(QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), -32000},
+                                                               {QStringLiteral("message"), QString::fromUtf8(e.what())}});
+        }
+        respond(200, "application/json", QJsonDocument(answer).toJson(QJsonDocument::Compact));
+    }
+
+private:
+    test::GanacheNode& m_node;
+};
+
+TEST_F(CorvaneSessionChainTest, ABroadcastLostInTransportKeepsTheRecord) {
+    DroppingNode dropping(chain->node);
+    Node::Params params;
+    params.uri = QStringLiteral("127.0.0.1:") + QString::number(dropping.port());
+    params.type = WalletType::bsc;
+    params.useSSL = false;
+    runTask(wallet->connectToNode(std::make_shared<Node>(params)));
+    const qint64 nonce = chain->nonce(chain->maker);
+    const QString failure = failureOf([&] { runTask(session->send(approval(BigInt(5)))); });
+    EXPECT_GE(dropping.broadcasts, 1) << failure.toStdString(); // the engine may try again
+    // The node may have the transaction: it stays the address's pending one.
+    EXPECT_TRUE(prefs->containsKey(session->pendingKey())) << failure.toStdString();
+    EXPECT_EQ(chain->nonce(chain->maker), nonce);
 }
 
 } // namespace
