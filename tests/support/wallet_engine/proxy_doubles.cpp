@@ -180,6 +180,7 @@ public:
         co_return;
     }
     QList<ChainInfo> getAllChains() override { return chains; }
+    std::optional<NodeCall> getWeb3Client(WalletBase&) override { return nodeCall; }
     std::optional<ChainInfo> getChainInfoByChainId(int chainId) override {
         for (const ChainInfo& chain : chains) {
             if (chain.chainId == chainId)

@@ -465,6 +465,8 @@ struct EvmChainScript {
     reactive::Observable<std::optional<QString>> nativeFeeShown;
     reactive::Observable<std::optional<QString>> tokenFeeShown;
     QList<const TransactionPriority*> feeRefreshes;
+    // The wallets' raw node calls as getWeb3Client hands them out; unset: no connection.
+    std::optional<EVM::NodeCall> nodeCall;
 };
 
 BitcoinProxyDouble* bitcoinDouble();
