@@ -205,7 +205,8 @@ ContactListPage::~ContactListPage() {
 QWidget* ContactListPage::trailing() {
     if (!m_editable)
         return nullptr;
-    auto* add = roundButton(QStringLiteral("+"), QStringLiteral("Add contact"), 36, nullptr);
+    auto* add = roundButton(QStringLiteral("+"), S::current().add_contact(), 36, nullptr);
+    m_addButton = add;
     add->setObjectName(QStringLiteral("contact_list_page_add_contact_button_key"));
     QFont font = add->font();
     font.setPixelSize(22);
@@ -222,8 +223,8 @@ QWidget* ContactListPage::body() {
 
     m_tabs = new QTabBar(body);
     m_tabs->setObjectName(QStringLiteral("contact_list_tabs"));
-    m_tabs->addTab(QStringLiteral("Wallets"));
-    m_tabs->addTab(QStringLiteral("Contacts"));
+    m_tabs->addTab(S::current().wallets());
+    m_tabs->addTab(S::current().contact_list_contacts());
     m_tabs->setExpanding(false);
     m_tabs->setUsesScrollButtons(true);
     m_tabs->setDrawBase(false);
@@ -287,6 +288,20 @@ QWidget* ContactListPage::body() {
     rebuildWallets();
     rebuildContacts();
     return body;
+}
+
+void ContactListPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (!m_tabs)
+        return;
+    m_tabs->setTabText(0, S::current().wallets());
+    m_tabs->setTabText(1, S::current().contact_list_contacts());
+    if (m_addButton) {
+        m_addButton->setAccessibleName(S::current().add_contact());
+        m_addButton->setToolTip(S::current().add_contact());
+    }
+    // The rows' edit and delete buttons are made with the rows.
+    rebuildContacts();
 }
 
 void ContactListPage::showEvent(QShowEvent* event) {
@@ -402,12 +417,12 @@ QWidget* ContactListPage::contactRow(const std::shared_ptr<ContactRecord>& recor
     line->setSpacing(6);
     row->setParent(holder);
     line->addWidget(row, 1);
-    auto* edit = roundButton(QStringLiteral("\u270E"), QStringLiteral("Edit"), 40, holder);
+    auto* edit = roundButton(QStringLiteral("\u270E"), S::current().edit(), 40, holder);
     edit->setObjectName(QStringLiteral("contact_row_edit_button"));
     connect(edit, &QPushButton::clicked, this,
             [this, record] { pushFrom(this, QStringLiteral("/address_book_add_contact"), record); });
     line->addWidget(edit);
-    auto* remove = roundButton(QStringLiteral("\u2715"), QStringLiteral("Delete"), 40, holder);
+    auto* remove = roundButton(QStringLiteral("\u2715"), S::current().delete_(), 40, holder);
     remove->setObjectName(QStringLiteral("contact_row_delete_button"));
     remove->setStyleSheet(remove->styleSheet() +
                           QStringLiteral("QPushButton { background: %1; color: %2; }")
@@ -452,7 +467,7 @@ void ContactListPage::tapEntry(std::shared_ptr<const ContactBase> entry) {
         if (!self || !copy)
             return;
         kit::ClipboardUtil::setSensitiveDataToClipboard(entry->address(), false);
-        kit::showBar(self, QStringLiteral("Copied to Clipboard"));
+        kit::showBar(self, S::current().copied_to_clipboard());
     });
 }
 

@@ -5,6 +5,7 @@
 // the page with that entry.
 
 #include "auth/auth_service.h"
+#include "l10n/texts.h"
 #include "send/contacts/contact_list_view_model.h"
 #include "ui/classic/kit/base_page.h"
 
@@ -42,9 +43,10 @@ public:
     void onPageOpen();
 
 protected:
-    QString title() const override { return QStringLiteral("Address Book"); }
+    QString title() const override { return S::current().address_book(); }
     QWidget* trailing() override;
     QWidget* body() override;
+    void retranslate() override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -71,6 +73,7 @@ private:
     QWidget* m_contactList = nullptr;
     QVBoxLayout* m_contactLayout = nullptr;
     QWidget* m_filterBox = nullptr;
+    QPushButton* m_addButton = nullptr;
     QPushButton* m_filter = nullptr;
     reactive::Disposer m_walletsAutorun;
     reactive::Disposer m_contactsAutorun;

@@ -62,7 +62,7 @@ QWidget* ContactPage::body() {
     const auto nameRule = std::make_shared<ContactNameValidator>();
     m_name = new kit::BaseTextFormField(
         {.key = QStringLiteral("contact_page_name_textfield_key"),
-         .hintText = QStringLiteral("Contact Name"),
+         .hintText = S::current().contact_name(),
          .validator = [nameRule](const QString& text) { return (*nameRule)(text); }},
         form);
     m_name->setText(m_viewModel->name.get());
@@ -73,7 +73,7 @@ QWidget* ContactPage::body() {
     // A field that takes no typing: pressing it opens the currency picker.
     m_currencyButton = new QPushButton(form);
     m_currencyButton->setObjectName(QStringLiteral("contact_page_currency_picker_button_key"));
-    m_currencyButton->setAccessibleName(QStringLiteral("Currency"));
+    m_currencyButton->setAccessibleName(S::current().settings_currency());
     m_currencyButton->setCursor(Qt::PointingHandCursor);
     m_currencyButton->setMinimumHeight(52);
     m_currencyButton->setStyleSheet(
@@ -106,7 +106,7 @@ QWidget* ContactPage::body() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(20);
-    auto* reset = new kit::PrimaryButton(QStringLiteral("Reset"), kit::ColorRole::surfaceContainer,
+    auto* reset = new kit::PrimaryButton(S::current().reset(), kit::ColorRole::surfaceContainer,
                                          kit::ColorRole::primary, body);
     reset->setObjectName(QStringLiteral("contact_page_reset_button_key"));
     reset->setAction([this] {
@@ -116,8 +116,9 @@ QWidget* ContactPage::body() {
             m_address->field()->setText(QString());
     });
     buttons->addWidget(reset, 1);
-    m_save = new kit::PrimaryButton(QStringLiteral("Save"), kit::ColorRole::primary,
-                                    kit::ColorRole::onPrimary, body);
+    m_reset = reset;
+    m_save =
+        new kit::PrimaryButton(S::current().save(), kit::ColorRole::primary, kit::ColorRole::onPrimary, body);
     m_save->setObjectName(QStringLiteral("contact_page_save_button_key"));
     m_save->setAction([this] { save(); });
     buttons->addWidget(m_save, 1);
@@ -204,9 +205,8 @@ void ContactPage::openCurrencyPicker() {
     kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
             auto* picker = new kit::CurrencyPicker(
-                QList<CryptoCurrency::Ptr>(all.begin(), all.end()), selected,
-                QStringLiteral("Please select:"), QStringLiteral("Search currency"),
-                [self](const CryptoCurrency::Ptr& chosen) {
+                QList<CryptoCurrency::Ptr>(all.begin(), all.end()), selected, S::current().please_select(),
+                S::current().search_currency(), [self](const CryptoCurrency::Ptr& chosen) {
                     if (self)
                         reactive::runInAction([&] { self->m_viewModel->currency.set(chosen); });
                 });
@@ -250,7 +250,7 @@ void ContactPage::offerParsedAddress(ParsedAddress parsed) {
         [&](QWidget* window) -> QDialog* {
             auto holder = std::make_shared<QPointer<QDialog>>();
             auto* dialog = new kit::AlertWithOneAction(
-                window, QStringLiteral("Address detected"), content, QStringLiteral("OK"),
+                window, S::current().address_detected(), content, S::current().ok(),
                 [holder, viewModel, parsed] {
                     viewModel->applyParsedAddress(parsed);
                     if (*holder)
@@ -262,6 +262,16 @@ void ContactPage::offerParsedAddress(ParsedAddress parsed) {
             return dialog;
         },
         this);
+}
+
+void ContactPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (!m_save)
+        return;
+    m_name->lineEdit()->setPlaceholderText(S::current().contact_name());
+    m_currencyButton->setAccessibleName(S::current().settings_currency());
+    m_reset->setText(S::current().reset());
+    m_save->setText(S::current().save());
 }
 
 void ContactPage::onStateChanged(const ExecutionState& state) {
@@ -276,7 +286,7 @@ void ContactPage::onStateChanged(const ExecutionState& state) {
         [&](QWidget* window) -> QDialog* {
             auto holder = std::make_shared<QPointer<QDialog>>();
             auto* alert = new kit::AlertWithOneAction(
-                window, QStringLiteral("Contact"), message, QStringLiteral("OK"),
+                window, S::current().contact(), message, S::current().ok(),
                 [holder] {
                     if (*holder)
                         (*holder)->accept();

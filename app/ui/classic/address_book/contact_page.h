@@ -3,6 +3,7 @@
 // that a naming system resolves for the chosen currency is offered for confirmation, and the resolved
 // address and the name's display name are taken over.
 
+#include "l10n/texts.h"
 #include "send/contacts/contact_view_model.h"
 #include "ui/classic/kit/base_page.h"
 
@@ -39,8 +40,9 @@ public:
     void openCurrencyPicker();
 
 protected:
-    QString title() const override { return QStringLiteral("Contact"); }
+    QString title() const override { return S::current().contact(); }
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     // The "Address detected" question; OK takes the resolved address and name over.
@@ -56,6 +58,7 @@ private:
     QWidget* m_addressHolder = nullptr;
     newui::NewSendAddressInput* m_address = nullptr;
     kit::PrimaryButton* m_save = nullptr;
+    kit::PrimaryButton* m_reset = nullptr;
     std::vector<reactive::Disposer> m_effects;
 };
 

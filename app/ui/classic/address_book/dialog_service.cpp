@@ -1,6 +1,7 @@
 #include "ui/classic/address_book/dialog_service.h"
 
 #include "core/crypto_currency.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/typography.h"
 #include "ui/classic/kit/ui_utils.h"
@@ -109,7 +110,7 @@ QDialog* DialogService::openNameAndAddressDialog(QWidget* context, const Contact
             options.alertLeftActionButtonKey = QStringLiteral("contact_dialog_cancel_button_key");
             options.alertRightActionButtonKey = QStringLiteral("contact_dialog_copy_button_key");
             return new kit::AlertWithTwoActions(
-                window, name, QString(), QStringLiteral("Cancel"), QStringLiteral("Copy"),
+                window, name, QString(), S::current().cancel(), S::current().copy(),
                 [reply] { reply(false); }, [reply] { reply(true); }, options);
         },
         std::move(answer));
@@ -123,9 +124,8 @@ QDialog* DialogService::openRemoveDialog(QWidget* context, std::function<void(bo
             options.alertLeftActionButtonKey = QStringLiteral("contact_remove_cancel_button_key");
             options.alertRightActionButtonKey = QStringLiteral("contact_remove_confirm_button_key");
             return new kit::AlertWithTwoActions(
-                window, QStringLiteral("Remove contact"),
-                QStringLiteral("Are you sure that you want to remove selected contact?"),
-                QStringLiteral("Cancel"), QStringLiteral("Remove"), [reply] { reply(false); },
+                window, S::current().address_remove_contact(), S::current().address_remove_content(),
+                S::current().cancel(), S::current().remove(), [reply] { reply(false); },
                 [reply] { reply(true); }, options);
         },
         std::move(answer));

@@ -11,6 +11,8 @@
 #include "ui/new/send/new_send_address_input.h"
 #include "ui/new/send/send_inputs.h"
 
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "lifecycle_test_support.h"
 #include "page_test_support.h"
 #include "wallet_list_pages_fixture.h"
@@ -23,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -309,6 +312,25 @@ TEST_F(AddressBookPagesTest, ThePickerShowsWhatSuitsTheCurrencyAndReturnsTheChos
     ASSERT_TRUE(*picked);
     EXPECT_EQ((*picked)->address(), kBtcAddress);
     EXPECT_EQ((*picked)->name(), QStringLiteral("Ann"));
+}
+
+// The book and the contact page above it show every text in the new language after a change.
+TEST_F(AddressBookPagesTest, OpenPagesShowTheirTextsInANewLanguage) {
+    addContact(QStringLiteral("Ann"), cr::btc, kBtcAddress);
+    ContactListPage* book = openBook();
+    ASSERT_NE(book, nullptr);
+    book->tabBar()->setCurrentIndex(1);
+    QTest::mouseClick(book->findChild<QWidget*>(QStringLiteral("contact_list_page_add_contact_button_key")),
+                      Qt::LeftButton);
+    ContactPage* page = waitForPage<ContactPage>();
+    ASSERT_NE(page, nullptr);
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(book, &change);
+    QApplication::sendEvent(page, &change);
+    EXPECT_EQ(book->tabBar()->tabText(1), l10n::pseudoTable().contact_list_contacts());
+    EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(AddressBookPagesTest, TheContactPageAsksForACurrencyBeforeTheAddressAndSaves) {
