@@ -1,6 +1,7 @@
 #include "ui/new/kit/copy_wrapper.h"
 
 #include "core/qt_timer_scheduler.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/ui_utils.h"
 
 #include <haptics/haptics.h>
@@ -51,7 +52,7 @@ QAccessibleInterface* copyWrapperFactory(const QString& className, QObject* obje
 } // namespace
 
 QString CopyWrapper::copyActionName() {
-    return tr("Copy");
+    return S::current().copy();
 }
 
 CopyWrapper::CopyWrapper(Options options, QWidget* parent)
@@ -77,7 +78,8 @@ CopyWrapper::CopyWrapper(Options options, QWidget* parent)
     });
     if (copiesByAnyGesture()) {
         // One node for accessibility services: a button when copying is by tap, with the hint either way.
-        setAccessibleDescription(m_options.longPressToCopy ? tr("Long press to copy") : tr("Copy"));
+        setAccessibleDescription(m_options.longPressToCopy ? S::current().long_press_to_copy()
+                                                           : S::current().copy());
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
     }
@@ -116,7 +118,7 @@ void CopyWrapper::rebuild() {
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     // Announced while copied: screen readers hear the new name as a live region's change.
-    setAccessibleName(m_copied ? tr("Copied") : QString());
+    setAccessibleName(m_copied ? S::current().copied() : QString());
 }
 
 void CopyWrapper::copy() {

@@ -1,6 +1,7 @@
 #include "ui/new/kit/floating_amount_input.h"
 
 #include "forms/amount_validator.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/new/kit/currency_symbol_text.h"
 #include "ui/new/kit/kit_style.h"
@@ -24,7 +25,7 @@ FloatingAmountInput::FloatingAmountInput(CryptoCurrency::Ptr currency,
     m_field->setFont(kitFont(kFontSize, weight));
     m_field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_field->setTextMargins(0, 0, 0, 0);
-    m_field->setAccessibleName(tr("Amount"));
+    m_field->setAccessibleName(S::current().transaction_details_amount());
     m_field->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0; "
                                           "color: %1; }")
                                .arg(kit::cssColor(themeColor(kit::ColorRole::onSurface))));

@@ -1,6 +1,7 @@
 #include "ui/new/kit/money_text.h"
 
 #include "app_core/amount_parsing_proxy.h"
+#include "l10n/texts.h"
 #include "ui/new/kit/base_unit.h"
 
 #include <QLocale>
@@ -34,7 +35,7 @@ void MoneyText::refresh() {
     const MoneySettingsState& state = *found;
     if (state.isHidden()) {
         setText(QString::fromUtf8(kHiddenMask));
-        setAccessibleName(tr("Amount hidden"));
+        setAccessibleName(S::current().amount_hidden());
         return;
     }
     setAccessibleName(QString());

@@ -1,6 +1,7 @@
 #include "ui/new/kit/new_picker.h"
 
 #include "core_services/print_v.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/checkboxes.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/new/kit/kit_style.h"
@@ -198,7 +199,7 @@ PickerSliderPage::PickerSliderPage(double initial, double maximum, std::function
     column->setSpacing(36);
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::backIos();
-    bar.leadingSemanticLabel = tr("Go back");
+    bar.leadingSemanticLabel = S::current().seed_alert_back();
     bar.onLeadingPressed = [this] { back(); };
     column->addWidget(new ModalTopBar(title, bar, this));
     auto* middle = new QVBoxLayout;
@@ -235,8 +236,8 @@ PickerSliderPage::PickerSliderPage(double initial, double maximum, std::function
     auto* buttonRow = new QHBoxLayout;
     buttonRow->setContentsMargins(16, 16, 16, 16);
     buttonRow->addWidget(new NewPrimaryButton(
-        tr("Continue"), themeColor(kit::ColorRole::primary), themeColor(kit::ColorRole::onPrimary),
-        [this] { confirm(); }, this));
+        S::current().continue_text(), themeColor(kit::ColorRole::primary),
+        themeColor(kit::ColorRole::onPrimary), [this] { confirm(); }, this));
     column->addLayout(buttonRow);
     connect(m_slider, &QSlider::valueChanged, this,
             [this](int v) { moveSliderTo(double(v) / kSliderScale); });
@@ -275,7 +276,7 @@ NewPickerView::NewPickerView(Options options, QWidget* parent)
     column->setSpacing(0);
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::backIos();
-    bar.leadingSemanticLabel = tr("Go back");
+    bar.leadingSemanticLabel = S::current().seed_alert_back();
     bar.onLeadingPressed = [this] { popNearest(this); };
     column->addWidget(new ModalTopBar(m_options.title, bar, this));
     auto* body = new QVBoxLayout;
@@ -298,8 +299,8 @@ NewPickerView::NewPickerView(Options options, QWidget* parent)
     body->addWidget(m_list);
     body->addSpacing(16);
     body->addWidget(new NewPrimaryButton(
-        tr("Continue"), themeColor(kit::ColorRole::primary), themeColor(kit::ColorRole::onPrimary),
-        [this] { popNearest(this); }, this));
+        S::current().continue_text(), themeColor(kit::ColorRole::primary),
+        themeColor(kit::ColorRole::onPrimary), [this] { popNearest(this); }, this));
     column->addLayout(body);
     rebuild();
 }

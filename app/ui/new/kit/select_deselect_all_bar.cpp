@@ -1,5 +1,6 @@
 #include "ui/new/kit/select_deselect_all_bar.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/new/kit/kit_style.h"
 
@@ -36,7 +37,7 @@ SelectDeselectAllBar::SelectDeselectAllBar(const QString& title, std::function<v
                             QStringLiteral("select_deselect_all_title"), this),
                    1);
     QPushButton* all = textAction(tr("Select all"), QStringLiteral("select_all_button"), this);
-    QPushButton* none = textAction(tr("Unselect all"), QStringLiteral("unselect_all_button"), this);
+    QPushButton* none = textAction(S::current().unselect_all(), QStringLiteral("unselect_all_button"), this);
     connect(all, &QPushButton::clicked, this, [onSelectAll] {
         if (onSelectAll)
             onSelectAll(true);
