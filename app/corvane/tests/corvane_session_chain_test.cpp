@@ -35,6 +35,8 @@
 #include "core_services/qova_tor_instance.h"
 #include "settings/settings_enums.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -346,6 +348,58 @@ TEST_F(CorvaneSessionChainTest, AnApprovalIsExactAndASmallerAllowanceIsResetFirs
                                            {abi::Value::address(chain->helper.toStdString()), abi::Value::integer(5)}));
     const DexContract supply(client, token, dexAbi(DexAbiRole::pair));
     EXPECT_EQ(runTask(supply.read(QStringLiteral("totalSupply"))).value<BigInt>(), 5);
+}
+
+TEST_F(CorvaneSessionChainTest, APreferencesStoreThatCannotWriteStopsTheSendAndTheClearing) {
+    // The store's folder becomes a file: every later write fails.
+    const QString folder = dir.path() + QStringLiteral("/prefs");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    std::shared_ptr<qvprefs::Preferences> failing = qvprefs::Preferences::open(folder + QStringLiteral("/p.json"));
+    QovaCorvaneSessionServices services;
+    services.appStore = appStore;
+    services.settingsStore = settings;
+    services.preferences = failing;
+    services.evm = &proxy;
+    services.confirm = [](CorvaneSendDialog) -> QCoro::Task<bool> { co_return true; };
+    auto stuck = QovaCorvaneSession::create(services, wallet);
+    stuck->setContext(CorvanePage{&page, [] { return true; }, QLocale()});
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QFile blocker(folder);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const qint64 nonce = chain->nonce(chain->maker);
+    EXPECT_EQ(failureOf([&] { runTask(stuck->send(approval(BigInt(5)))); }),
+              QStringLiteral("Could not save transaction status. Nothing was sent."));
+    EXPECT_FALSE(failing->containsKey(stuck->pendingKey()));
+    EXPECT_EQ(chain->nonce(chain->maker), nonce);
+    // A record kept in memory only, whose removal cannot be written either.
+    EXPECT_THROW(failing->setString(stuck->pendingKey(), QStringLiteral("0x") + QString(64, u'c')), qvprefs::StorageError);
+    EXPECT_EQ(failureOf([&] { runTask(stuck->clearPending()); }),
+              QStringLiteral("Could not update the saved transaction status."));
+}
+
+TEST_F(CorvaneSessionChainTest, AWalletWithoutANodeConnectionCannotBeAsked) {
+    auto info = WalletInfo::external(WalletBase::idFor(QStringLiteral("offline"), WalletType::bsc),
+                                     QStringLiteral("offline"), WalletType::bsc, false, 0, QDateTime::currentDateTime(),
+                                     QString(), QString(), false);
+    info->derivationInfo = std::make_shared<DerivationInfo>();
+    auto offline = std::make_shared<evmchain::EVMChainWallet>(
+        info, evmchain::EVMChainWallet::Keys{std::nullopt, test::kHelperKey, std::nullopt}, QStringLiteral("pw"),
+        encryptionFileUtilsFor(false), 56);
+    runTask(offline->init());
+    reactive::runInAction([&] { appStore->wallet.set(offline); });
+    QovaCorvaneSessionServices services;
+    services.appStore = appStore;
+    services.settingsStore = settings;
+    services.preferences = prefs;
+    services.evm = &proxy;
+    auto visit = QovaCorvaneSession::create(services, offline);
+    visit->setContext(CorvanePage{&page, [] { return true; }, QLocale()});
+    EXPECT_EQ(visit->maker().toLower(), chain->helper.toLower());
+    EXPECT_EQ(failureOf([&] { runTask(visit->rpc(QStringLiteral("eth_chainId"), {})); }),
+              QStringLiteral("Connect the wallet to a BSC node."));
+    runTask(offline->close(false));
+    reactive::runInAction([&] { appStore->wallet.set(wallet); });
 }
 
 // The node behind a connection that drops every broadcast: other calls are passed on to ganache.
