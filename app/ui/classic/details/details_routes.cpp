@@ -2,6 +2,7 @@
 
 #include "ui/classic/details/detail_page_routes.h"
 #include "ui/classic/details/fullscreen_qr_page.h"
+#include "ui/classic/details/nft_routes.h"
 #include "ui/classic/details/token_settings_routes.h"
 
 namespace qv {
@@ -17,6 +18,8 @@ std::vector<RouteEntry> detailsRoutes() {
     for (RouteEntry& entry : detailPageRoutes())
         routes.push_back(std::move(entry));
     for (RouteEntry& entry : tokenSettingsRoutes())
+        routes.push_back(std::move(entry));
+    for (RouteEntry& entry : nftRoutes())
         routes.push_back(std::move(entry));
     return routes;
 }

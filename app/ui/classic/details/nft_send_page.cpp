@@ -1,0 +1,341 @@
+#include "ui/classic/details/nft_send_page.h"
+
+#include "app_core/exception_handler.h"
+#include "core/crypto_currency.h"
+#include "forms/address_validator.h"
+#include "ui/classic/auth/page_auth_navigator.h"
+#include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/details/nft_image_box.h"
+#include "ui/classic/kit/address_text_field.h"
+#include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/responsive_layout.h"
+#include "ui/classic/kit/ui_utils.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+QLabel* centred(const QString& text, kit::TextSlot slot, kit::ColorRole role, int weight, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setProperty("textStyle", kit::textSlotName(slot));
+    label->setProperty("foregroundRole", kit::colorRoleName(role));
+    if (weight)
+        label->setProperty("textWeight", weight);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    return label;
+}
+
+// At most two lines of the value, an ellipsis at the end of a longer one.
+QString twoLines(const QString& text, const QFontMetrics& metrics, int width) {
+    if (width <= 0 || metrics.horizontalAdvance(text) <= 2 * width)
+        return text;
+    return metrics.elidedText(text, Qt::ElideRight, 2 * width - metrics.averageCharWidth());
+}
+
+class ValueLabel : public QLabel {
+public:
+    ValueLabel(QString value, QWidget* parent) : QLabel(parent), m_value(std::move(value)) {
+        setWordWrap(true);
+        setAlignment(Qt::AlignCenter);
+        setText(m_value);
+        setToolTip(m_value);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const QString shown = twoLines(m_value, fontMetrics(), width());
+        if (shown != text())
+            setText(shown);
+    }
+
+private:
+    QString m_value;
+};
+
+// The image of the NFT on the send page: full width, one 3.5th of the window's height.
+class SendImage : public NFTImageBox {
+public:
+    SendImage(const std::optional<QString>& address, kit::WebImageLoaderPtr loader, QWidget* parent)
+        : NFTImageBox(address, 24, true, std::move(loader), parent) {
+        setObjectName(QStringLiteral("nft_send_image"));
+        setMinimumHeight(100);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        NFTImageBox::showEvent(event);
+        setFixedHeight(int(window()->height() / 3.5));
+    }
+};
+
+} // namespace
+
+ConfirmationRow::ConfirmationRow(const QString& label, const QString& value, QWidget* parent)
+    : QWidget(parent), m_value(value) {
+    setObjectName(
+        QStringLiteral("nft_confirmation_row_") +
+        QString(label).remove(QLatin1Char(':')).toLower().replace(QLatin1Char(' '), QLatin1Char('_')));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    m_label = centred(label, kit::TextSlot::bodySmall, kit::ColorRole::onSurfaceVariant, 0, this);
+    auto* shown = new ValueLabel(value, this);
+    shown->setObjectName(QStringLiteral("nft_confirmation_value"));
+    shown->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodyMedium));
+    shown->setProperty("textWeight", 600);
+    column->addWidget(m_label);
+    column->addWidget(shown);
+}
+
+QString NFTSendConfirmation::creationFeeNote(const QString& fee) {
+    return QStringLiteral("An extra ") + fee +
+           QStringLiteral(" is needed to create a token account for the recipient, because they do not have "
+                          "one yet.");
+}
+
+NFTSendConfirmation::NFTSendConfirmation(const NFTSendConfirmationContent& content, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("nft_send_confirmation"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    if (content.name && !content.name->isEmpty())
+        column->addWidget(new ConfirmationRow(QStringLiteral("Name"), *content.name, this));
+    if (content.mintAddress && !content.mintAddress->isEmpty())
+        column->addWidget(new ConfirmationRow(QStringLiteral("Mint Address"), *content.mintAddress, this));
+    column->addWidget(new ConfirmationRow(QStringLiteral("Address"), content.recipient, this));
+    column->addWidget(new ConfirmationRow(QStringLiteral("Estimated fee:"), content.fee, this));
+    if (content.creationFee) {
+        auto* note = centred(creationFeeNote(*content.creationFee), kit::TextSlot::bodySmall,
+                             kit::ColorRole::onSurfaceVariant, 0, this);
+        note->setObjectName(QStringLiteral("nft_send_creation_fee_note"));
+        column->addWidget(note);
+    }
+}
+
+namespace {
+
+// Built outside the coroutines that show them.
+NftToSend nftToSend(const SolanaNFTAssetModel& asset) {
+    return {asset.mint.value_or(QString()), asset.name.value_or(QStringLiteral("NFT"))};
+}
+
+// Accepted by "Send", rejected by "Cancel" or by going away.
+QDialog* confirmAlert(QWidget* window, const NFTSendConfirmationContent& content) {
+    auto holder = std::make_shared<QPointer<QDialog>>();
+    kit::TwoActionsOptions options;
+    options.alertContentTextWidget = new NFTSendConfirmation(content);
+    options.alertLeftActionButtonKey = QString::fromLatin1(NFTSendPage::kConfirmCancelName);
+    options.alertRightActionButtonKey = QString::fromLatin1(NFTSendPage::kConfirmSendName);
+    auto* alert = new kit::AlertWithTwoActions(
+        window, QStringLiteral("Confirm sending"), QString(), QStringLiteral("Cancel"),
+        QStringLiteral("Send"),
+        [holder] {
+            if (*holder)
+                (*holder)->reject();
+        },
+        [holder] {
+            if (*holder)
+                (*holder)->accept();
+        },
+        options);
+    alert->setObjectName(QString::fromLatin1(NFTSendPage::kConfirmAlertName));
+    *holder = alert;
+    return alert;
+}
+
+QDialog* sentAlert(QWidget* window) {
+    const QString key = QString::fromLatin1(NFTSendPage::kSentOkName);
+    auto* alert = new kit::AlertWithOneAction(window, QString(), QStringLiteral("Transaction sent!"),
+                                              QStringLiteral("OK"), {}, true, {}, key);
+    alert->setObjectName(QString::fromLatin1(NFTSendPage::kSentAlertName));
+    kit::closeOnPress(alert, key);
+    return alert;
+}
+
+} // namespace
+
+NFTSendPage::NFTSendPage(std::shared_ptr<NFTSendViewModel> viewModel,
+                         std::shared_ptr<AuthService> authService, NFTSendPageArguments arguments,
+                         kit::WebImageLoaderPtr loader, QWidget* parent)
+    : kit::BasePage(parent), m_viewModel(std::move(viewModel)), m_auth(std::move(authService)),
+      m_arguments(std::move(arguments)), m_loader(std::move(loader)) {
+    setObjectName(QStringLiteral("nft_send_page"));
+}
+
+QString NFTSendPage::creationFeeText(const Money& fee) {
+    return fee.toStringWithSymbol(8, false);
+}
+
+QWidget* NFTSendPage::rootWrapper(QWidget* page) {
+    return new kit::GradientBackground(page);
+}
+
+QWidget* NFTSendPage::body() {
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* content = new QWidget(scroll);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+    const SolanaNFTAssetModel& asset = m_arguments.nftAsset;
+
+    column->addWidget(new SendImage(asset.imageUrl, m_loader, content));
+    column->addSpacing(16);
+    QString title = QStringLiteral("---");
+    if (asset.name && !asset.name->isEmpty())
+        title = *asset.name;
+    else if (asset.symbol)
+        title = *asset.symbol;
+    auto* heading = centred(title, kit::TextSlot::titleLarge, kit::ColorRole::onSurface, 700, content);
+    heading->setObjectName(QStringLiteral("nft_send_title"));
+    column->addWidget(heading);
+    column->addSpacing(24);
+
+    kit::AddressTextFieldOptions options;
+    options.addressKey = QString::fromLatin1(kRecipientFieldName);
+    options.placeholder = QStringLiteral("Recipient address");
+    const CryptoCurrency::Ptr sol = CryptoCurrency::deserialize(currency_raw::sol);
+    options.selectedCurrency = sol;
+    // Blanks around a pasted address are dropped before sending, so they do not make it invalid.
+    options.validator = [sol](const QString& text) { return AddressValidator(sol)(text.trimmed()); };
+    m_recipient =
+        new kit::AddressTextField({kit::AddressTextFieldOption::paste, kit::AddressTextFieldOption::qrCode},
+                                  std::move(options), content);
+    m_recipient->setObjectName(QString::fromLatin1(kRecipientFieldName));
+    column->addWidget(m_recipient);
+    column->addSpacing(24);
+
+    m_button = new kit::LoadingPrimaryButton(QStringLiteral("Send"), kit::ColorRole::primary,
+                                             kit::ColorRole::onPrimary, content);
+    m_button->setObjectName(QString::fromLatin1(kSendButtonName));
+    m_button->setAction([this] { onSendPressed(); });
+    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(m_button, 400));
+    column->addStretch(1);
+    setDefaultButton(m_button);
+    scroll->setWidget(kit::ResponsiveLayoutUtil::desktopWidthColumn(content));
+
+    m_autorun = reactive::autorun([this] { m_button->setLoading(m_viewModel->state.get().isExecuting()); });
+    return scroll;
+}
+
+bool NFTSendPage::isMounted(const QPointer<NFTSendPage>& page) {
+    return page && navigatorOf(page);
+}
+
+void NFTSendPage::onSendPressed() {
+    const bool executing = reactive::untracked([&] { return m_viewModel->state.get().isExecuting(); });
+    if (m_viewModel->isSendInProgress() || executing)
+        return;
+    if (!m_recipient || !m_recipient->field()->validate())
+        return;
+    m_viewModel->markSendStarted();
+    ExceptionHandler::runGuarded(
+        authenticateAndSend(this, m_viewModel, m_auth, m_arguments.nftAsset, m_recipient->text().trimmed()));
+}
+
+QCoro::Task<> NFTSendPage::authenticateAndSend(QPointer<NFTSendPage> page,
+                                               std::shared_ptr<NFTSendViewModel> vm,
+                                               std::shared_ptr<AuthService> auth, SolanaNFTAssetModel asset,
+                                               QString recipient) {
+    auto context = std::make_shared<PageAuthNavigator>(page.data());
+    const bool twoFactor = vm->shouldRequireTOTP2FAFor(recipient);
+    auto onSuccess = [page, vm, asset, recipient](bool authenticated) {
+        if (authenticated && isMounted(page))
+            ExceptionHandler::runGuarded(createAndConfirm(page, vm, asset, recipient));
+        else
+            vm->reset();
+    };
+    try {
+        QCoro::Task<> guard =
+            auth->authenticateAction(*context, twoFactor, std::nullopt, std::any(), std::move(onSuccess));
+        co_await std::move(guard);
+    } catch (...) {
+        vm->markSendSettled();
+        throw;
+    }
+    vm->markSendSettled();
+}
+
+QCoro::Task<> NFTSendPage::createAndConfirm(QPointer<NFTSendPage> page, std::shared_ptr<NFTSendViewModel> vm,
+                                            SolanaNFTAssetModel asset, QString recipient) {
+    NftToSend nft = nftToSend(asset);
+    QCoro::Task<> create = vm->createTransaction(std::move(nft), recipient);
+    co_await std::move(create);
+    if (!isMounted(page))
+        co_return;
+    const ExecutionState state = reactive::untracked([&] { return vm->state.get(); });
+    if (state.kind == ExecutionState::Kind::failure) {
+        showError(page, state.text);
+        co_return;
+    }
+    const auto pending = reactive::untracked([&] { return vm->pendingTransaction.get(); });
+    if (!pending)
+        co_return;
+    NFTSendConfirmationContent content;
+    content.name = asset.name;
+    content.mintAddress = asset.mint;
+    content.recipient = recipient;
+    content.fee = pending->feeFormatted();
+    QCoro::Task<bool> asked = confirm(page, std::move(content));
+    const bool confirmed = co_await std::move(asked);
+    if (!isMounted(page))
+        co_return;
+    if (confirmed) {
+        QCoro::Task<> sending = commit(page, vm);
+        co_await std::move(sending);
+    } else {
+        vm->reset();
+    }
+}
+
+QCoro::Task<bool> NFTSendPage::confirm(QPointer<NFTSendPage> page, NFTSendConfirmationContent content) {
+    QDialog* shown = kit::showPopUp(
+        [&content](QWidget* window) -> QDialog* { return confirmAlert(window, content); }, page);
+    if (!shown)
+        co_return false;
+    QCoro::Task<bool> answered = kit::dialogAccepted(shown);
+    co_return co_await std::move(answered);
+}
+
+QCoro::Task<> NFTSendPage::commit(QPointer<NFTSendPage> page, std::shared_ptr<NFTSendViewModel> vm) {
+    QCoro::Task<> committing = vm->commitTransaction();
+    co_await std::move(committing);
+    if (!isMounted(page))
+        co_return;
+    const ExecutionState state = reactive::untracked([&] { return vm->state.get(); });
+    if (state.kind == ExecutionState::Kind::failure) {
+        showError(page, state.text);
+        co_return;
+    }
+    QDialog* sent = kit::showPopUp(&sentAlert, page);
+    QCoro::Task<bool> closed = kit::dialogAccepted(sent);
+    co_await std::move(closed);
+    if (isMounted(page))
+        popPageOf(page.data(), true);
+}
+
+void NFTSendPage::showError(QWidget* page, const QString& message) {
+    kit::showPopUp(
+        [message](QWidget* window) -> QDialog* {
+            const QString key = QString::fromLatin1(kErrorOkName);
+            auto* alert = new kit::AlertWithOneAction(window, QStringLiteral("Error"), message,
+                                                      QStringLiteral("OK"), {}, true, {}, key);
+            alert->setObjectName(QString::fromLatin1(kErrorAlertName));
+            kit::closeOnPress(alert, key);
+            return alert;
+        },
+        page);
+}
+
+} // namespace qv
