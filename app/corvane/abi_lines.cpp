@@ -108,7 +108,8 @@ QJsonArray abiJsonFromLines(const QStringList& lines) {
                 outputs = parameterList(tail.mid(outOpen + 1, outClose - outOpen - 1));
                 tail = tail.left(returns).trimmed();
             }
-            entry.insert(QStringLiteral("stateMutability"), tail.isEmpty() ? QStringLiteral("nonpayable") : tail);
+            entry.insert(QStringLiteral("stateMutability"),
+                         tail.isEmpty() ? QStringLiteral("nonpayable") : tail);
             if (kind == QLatin1String("function"))
                 entry.insert(QStringLiteral("outputs"), outputs);
         } else if (kind == QLatin1String("event")) {

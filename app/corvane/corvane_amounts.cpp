@@ -11,7 +11,8 @@ const BigInt usdUnit = BigInt(1000000000000000000ULL);
 BigInt parseAmount(const QString& text) {
     const QString trimmed = text.trimmed();
     // ASCII digits only: \d would also take other scripts' digits.
-    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]+)?")));
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+(\\.[0-9]+)?")));
     if (trimmed.size() > 100 || !form.match(trimmed).hasMatch())
         throw CorvaneException(QStringLiteral("Enter a positive decimal amount."));
     const qsizetype point = trimmed.indexOf(u'.');
@@ -19,8 +20,8 @@ BigInt parseAmount(const QString& text) {
     const QString fraction = point < 0 ? QString() : trimmed.mid(point + 1);
     if (fraction.size() > 18)
         throw CorvaneException(QStringLiteral("Use at most 18 decimal places."));
-    const BigInt value = bigIntFromDecimalDigits(whole) * usdUnit +
-                         bigIntFromDecimalDigits(fraction.leftJustified(18, u'0'));
+    const BigInt value =
+        bigIntFromDecimalDigits(whole) * usdUnit + bigIntFromDecimalDigits(fraction.leftJustified(18, u'0'));
     if (value == 0 || value >= (BigInt(1) << 256))
         throw CorvaneException(QStringLiteral("Amount is out of range."));
     return value;
@@ -51,7 +52,8 @@ BigInt ceilDiv(const BigInt& a, const BigInt& b) {
 }
 
 bool validAddress(const QString& text) {
-    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("0x[0-9a-fA-F]{40}")));
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("0x[0-9a-fA-F]{40}")));
     return form.match(text).hasMatch();
 }
 

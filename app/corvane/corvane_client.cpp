@@ -62,9 +62,9 @@ CorvaneCall CorvaneClient::call(const QString& function, const QVariantList& arg
 QCoro::Task<QJsonValue> CorvaneClient::rpc(QString method, QJsonArray params) {
     m_session->assertCurrent();
     QCoro::Task<QJsonValue> request = m_session->rpc(method, std::move(params));
-    QCoro::Task<QJsonValue> limited =
-        corvaneWithin<QJsonValue>(*m_timing.scheduler, kRpcLimit, std::move(request),
-                                  QStringLiteral("The node did not answer ") + method + QStringLiteral(" in time"));
+    QCoro::Task<QJsonValue> limited = corvaneWithin<QJsonValue>(
+        *m_timing.scheduler, kRpcLimit, std::move(request),
+        QStringLiteral("The node did not answer ") + method + QStringLiteral(" in time"));
     QJsonValue result = co_await std::move(limited);
     m_session->assertCurrent();
     co_return result;
@@ -75,14 +75,16 @@ QCoro::Task<ChainBlock> CorvaneClient::block() {
     const QJsonValue chainId = co_await std::move(chain);
     if (parseHexQuantity(chainId) != 56)
         throw CorvaneException(QStringLiteral("Select BNB Smart Chain (BSC)."));
-    QCoro::Task<QJsonValue> latest = rpc(QStringLiteral("eth_getBlockByNumber"), {QStringLiteral("latest"), false});
+    QCoro::Task<QJsonValue> latest =
+        rpc(QStringLiteral("eth_getBlockByNumber"), {QStringLiteral("latest"), false});
     const QJsonValue answer = co_await std::move(latest);
     if (!answer.isObject())
         throw std::invalid_argument("the node gave no latest block");
     const QJsonObject latestBlock = answer.toObject();
     const QJsonValue number = latestBlock.value(QStringLiteral("number"));
     if (parseHexQuantity(number) < m_blockNumber)
-        throw CorvaneException(QStringLiteral("The node is catching up to your transaction. Refresh shortly."));
+        throw CorvaneException(
+            QStringLiteral("The node is catching up to your transaction. Refresh shortly."));
     const BigInt timestamp = parseHexQuantity(latestBlock.value(QStringLiteral("timestamp")));
     if (timestamp > std::numeric_limits<qint64>::max())
         throw std::invalid_argument("block time out of range");
@@ -90,7 +92,8 @@ QCoro::Task<ChainBlock> CorvaneClient::block() {
     co_return result;
 }
 
-QCoro::Task<QVariant> CorvaneClient::read(QString function, QVariantList arguments, QString blockTag, QString to) {
+QCoro::Task<QVariant> CorvaneClient::read(QString function, QVariantList arguments, QString blockTag,
+                                          QString to) {
     const QString target = to.isEmpty() ? programme() : to;
     const QString data = m_codec.encode(function, arguments);
     QCoro::Task<QJsonValue> request = rpc(QStringLiteral("eth_call"), {callObject(target, data), blockTag});
@@ -118,7 +121,8 @@ QCoro::Task<CorvanePreview> CorvaneClient::simulate(CorvaneCall call) {
     const BigInt price = parseHexQuantity(co_await std::move(priceTask));
     // A fifth more gas than estimated, rounded up to a whole unit, at the node's price.
     const BigInt fee = ceilDiv(gas * 120, 100) * price;
-    QCoro::Task<QJsonValue> balanceTask = rpc(QStringLiteral("eth_getBalance"), {maker, QStringLiteral("latest")});
+    QCoro::Task<QJsonValue> balanceTask =
+        rpc(QStringLiteral("eth_getBalance"), {maker, QStringLiteral("latest")});
     const BigInt balance = parseHexQuantity(co_await std::move(balanceTask));
     if (balance < fee + call.value.value_or(BigInt(0)))
         throw CorvaneException(QStringLiteral("Insufficient BNB for the network fee."));
@@ -148,8 +152,8 @@ QCoro::Task<void> CorvaneClient::waitForReceipt(QString hash, std::chrono::milli
                 throw CorvaneException(
                     QStringLiteral("The saved transaction is unknown to the node. Nothing was sent."));
             }
-            throw CorvaneException(
-                QStringLiteral("Confirmation is still pending. Check the saved transaction before retrying."));
+            throw CorvaneException(QStringLiteral(
+                "Confirmation is still pending. Check the saved transaction before retrying."));
         }
     }
     m_blockNumber = parseHexQuantity(receipt.value(QStringLiteral("blockNumber")));

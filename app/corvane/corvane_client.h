@@ -37,7 +37,8 @@ public:
     QCoro::Task<CorvanePreview> simulate(CorvaneCall call);
     // Polls at once and every 3 s until the end time; clears the pending record on any receipt, and at the
     // end time when the node knows no such transaction.
-    QCoro::Task<void> waitForReceipt(QString hash, std::chrono::milliseconds timeout = std::chrono::seconds(180));
+    QCoro::Task<void> waitForReceipt(QString hash,
+                                     std::chrono::milliseconds timeout = std::chrono::seconds(180));
 
 private:
     // The programme contract; a build without one refuses with the first check's text, before any request.

@@ -39,7 +39,8 @@ QJsonArray extras() {
         F::function(QStringLiteral("router"), none, address),
         F::function(QStringLiteral("wrappedNative"), none, address),
         F::function(QStringLiteral("balanceOf"), address, uint),
-        F::function(QStringLiteral("allowance"), {QStringLiteral("address"), QStringLiteral("address")}, uint),
+        F::function(QStringLiteral("allowance"), {QStringLiteral("address"), QStringLiteral("address")},
+                    uint),
         F::function(QStringLiteral("approve"), {QStringLiteral("address"), QStringLiteral("uint256")},
                     {QStringLiteral("bool")}, true),
         F::function(QStringLiteral("getAmountsOut"), {QStringLiteral("uint256"), QStringLiteral("address[]")},
@@ -68,7 +69,8 @@ std::shared_ptr<const CorvaneCodec::Parsed> CorvaneCodec::parsedOnce() {
              {abiJsonFromLines(programmeAbiLines()), abiJsonFromLines(frlpGatewayAbiLines()), extras()})
             for (const QJsonValue& entry : list)
                 p->definitions.append(entry);
-        p->abi = abi::ContractAbi::parse(QJsonDocument(p->definitions).toJson(QJsonDocument::Compact).toStdString());
+        p->abi = abi::ContractAbi::parse(
+            QJsonDocument(p->definitions).toJson(QJsonDocument::Compact).toStdString());
         return p;
     }();
     return parsed;
@@ -103,11 +105,12 @@ QJsonObject CorvaneCodec::function(const QString& name, const QStringList& input
                                    {QStringLiteral("type"), types.at(i)}});
         return out;
     };
-    return QJsonObject{{QStringLiteral("type"), QStringLiteral("function")},
-                       {QStringLiteral("name"), name},
-                       {QStringLiteral("stateMutability"), write ? QStringLiteral("nonpayable") : QStringLiteral("view")},
-                       {QStringLiteral("inputs"), params(inputs, QStringLiteral("arg"))},
-                       {QStringLiteral("outputs"), params(outputs, QStringLiteral("out"))}};
+    return QJsonObject{
+        {QStringLiteral("type"), QStringLiteral("function")},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("stateMutability"), write ? QStringLiteral("nonpayable") : QStringLiteral("view")},
+        {QStringLiteral("inputs"), params(inputs, QStringLiteral("arg"))},
+        {QStringLiteral("outputs"), params(outputs, QStringLiteral("out"))}};
 }
 
 QJsonObject CorvaneCodec::definition(const QString& name) const {
@@ -138,7 +141,8 @@ QString CorvaneCodec::encode(const QString& name, const QVariantList& arguments)
     const abi::Entry& entry = parsedFunction(m_parsed->abi, name);
     std::vector<abi::Value> values;
     for (qsizetype i = 0; i < arguments.size(); ++i)
-        values.push_back(abiInput(entry.inputs.at(std::size_t(i)), arguments.at(i), AbiInputStyle::positional));
+        values.push_back(
+            abiInput(entry.inputs.at(std::size_t(i)), arguments.at(i), AbiInputStyle::positional));
     return QStringLiteral("0x") + QString::fromStdString(qvcommon::toHex(entry.encodeCall(values)));
 }
 
@@ -148,7 +152,8 @@ QVariant CorvaneCodec::decode(const QString& name, const QString& data) const {
     if (name == QLatin1String("memberPositions")) {
         QVariantMap map;
         for (std::size_t i = 0; i < entry.outputs.size(); ++i)
-            map.insert(QString::fromStdString(entry.outputs[i].name), abiOutput(entry.outputs[i], values.at(i)));
+            map.insert(QString::fromStdString(entry.outputs[i].name),
+                       abiOutput(entry.outputs[i], values.at(i)));
         return map;
     }
     if (values.size() == 1)

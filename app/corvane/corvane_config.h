@@ -8,25 +8,25 @@
 namespace qv {
 
 struct CorvaneConfig {
-    QString programme;          // the programme contract
-    QStringList retired;        // the nine retired contracts
+    QString programme;   // the programme contract
+    QStringList retired; // the nine retired contracts
     QString defaultSponsor;
     QString webHost;
-    QString kvnToken;           // the product token (the same build setting as the EVM engine's)
+    QString kvnToken; // the product token (the same build setting as the EVM engine's)
     QString usdtToken;
     QString wbnbToken;
-    QString router;             // the V2 router
-    QString pair;               // the KVN/WBNB pair
-    QString usdtOrderContract;  // the order contracts of the two DEX markets
+    QString router;            // the V2 router
+    QString pair;              // the KVN/WBNB pair
+    QString usdtOrderContract; // the order contracts of the two DEX markets
     QString wbnbOrderContract;
-    QString usdtTwapContract;   // the TWAP contracts of the two DEX markets
+    QString usdtTwapContract; // the TWAP contracts of the two DEX markets
     QString wbnbTwapContract;
-    QString zap;                // the liquidity zap
-    QString positionManager;    // legacy range positions
+    QString zap;             // the liquidity zap
+    QString positionManager; // legacy range positions
     QString poolManager;
     QString rangeExit;
     QString poolKeyContract;
-    QString backendHost;        // the DEX backend ("host" or "host:port", over HTTPS)
+    QString backendHost; // the DEX backend ("host" or "host:port", over HTTPS)
     QString explorerHost;
     QString marketDataHost;
     QString aiChatHost;

@@ -55,7 +55,8 @@ struct SignalAwaiter {
     void await_resume() const noexcept {}
 };
 
-inline std::shared_ptr<Signal> scheduledSignal(reactive::Scheduler& scheduler, std::chrono::milliseconds delay) {
+inline std::shared_ptr<Signal> scheduledSignal(reactive::Scheduler& scheduler,
+                                               std::chrono::milliseconds delay) {
     auto signal = std::make_shared<Signal>();
     scheduler.schedule(delay, [weak = std::weak_ptr<Signal>(signal)] {
         if (auto due = weak.lock())
@@ -90,8 +91,8 @@ inline QCoro::Task<void> corvaneSleep(reactive::Scheduler& scheduler, std::chron
 // The task's result, or TimeoutException(message) once `limit` has passed first; the task then runs on
 // to its end unobserved.
 template <typename T>
-QCoro::Task<T> corvaneWithin(reactive::Scheduler& scheduler, std::chrono::milliseconds limit, QCoro::Task<T> task,
-                             QString message) {
+QCoro::Task<T> corvaneWithin(reactive::Scheduler& scheduler, std::chrono::milliseconds limit,
+                             QCoro::Task<T> task, QString message) {
     auto race = std::make_shared<corvanedetail::Race<T>>();
     // The time limit ends the wait by firing the same signal the result fires.
     auto finished = race->finished;

@@ -16,8 +16,8 @@ using Kind = abi::Type::Kind;
 namespace {
 
 [[noreturn]] void wrongShape(const abi::Parameter& parameter, const char* wanted) {
-    throw std::invalid_argument("ABI argument " + parameter.name + " of type " +
-                                parameter.type.canonical() + " is not " + wanted);
+    throw std::invalid_argument("ABI argument " + parameter.name + " of type " + parameter.type.canonical() +
+                                " is not " + wanted);
 }
 
 BigInt integerFromText(const QString& text) {
@@ -81,7 +81,8 @@ abi::Value abiInput(const abi::Parameter& parameter, const QVariant& value, AbiI
     const abi::Type& type = parameter.type;
     switch (type.kind) {
     case Kind::array: {
-        if (value.metaType().id() != QMetaType::QVariantList && value.metaType().id() != QMetaType::QStringList)
+        if (value.metaType().id() != QMetaType::QVariantList &&
+            value.metaType().id() != QMetaType::QStringList)
             wrongShape(parameter, "a list");
         const abi::Parameter element = elementOf(parameter);
         std::vector<abi::Value> out;

@@ -37,7 +37,8 @@ public:
 
     // `minimum` is accepted for the callers' symmetry and not used.
     CorvaneCall call(const QString& function, const QVariantList& arguments, const QString& description,
-                     std::optional<BigInt> value = std::nullopt, std::optional<qint64> deadline = std::nullopt,
+                     std::optional<BigInt> value = std::nullopt,
+                     std::optional<qint64> deadline = std::nullopt,
                      std::optional<BigInt> minimum = std::nullopt) const;
     // std::out_of_range for an unknown name, std::invalid_argument "Invalid arguments" for a wrong count.
     QString encode(const QString& function, const QVariantList& arguments) const;
@@ -45,7 +46,8 @@ public:
     static qvcommon::abi::Value input(const qvcommon::abi::Parameter& parameter, const QVariant& value);
     // Top-level addresses as lower-case texts; everything else as the codec gives it. One value, or the list.
     QVariant decode(const QString& function, const QString& data) const;
-    QCoro::Task<QVariant> read(QString function, QVariantList arguments = {}, QString blockTag = QStringLiteral("latest")) const;
+    QCoro::Task<QVariant> read(QString function, QVariantList arguments = {},
+                               QString blockTag = QStringLiteral("latest")) const;
 
 private:
     const qvcommon::abi::Entry& parsedFunction(const QString& function) const;

@@ -23,17 +23,20 @@ const QStringList& programmeAbiLines() {
         QStringLiteral("function activateGrant(uint8 kind) nonpayable"),
         QStringLiteral("function availableGrantVolumeUsd(address member) view returns (uint256)"),
         QStringLiteral("function capitalAsset() view returns (address)"),
-        QStringLiteral("function capitalLot(address member, uint256 lotId) view returns (tuple(uint256 "
-                       "principalUsd, uint256 openedAt, uint256 settledAt, uint256 harvestedUsd, uint8 strategy, "
-                       "bool isCommitted))"),
+        QStringLiteral(
+            "function capitalLot(address member, uint256 lotId) view returns (tuple(uint256 "
+            "principalUsd, uint256 openedAt, uint256 settledAt, uint256 harvestedUsd, uint8 strategy, "
+            "bool isCommitted))"),
         QStringLiteral("function capitalQuoteUsd() view returns (uint256 quoteUsd)"),
         QStringLiteral("function capitalTokenUnit() view returns (uint256)"),
-        QStringLiteral("function cashOutAsset(uint256 creditUsd, uint256 minimumReceived, bool inToken, uint256 "
-                       "deadline) nonpayable"),
+        QStringLiteral(
+            "function cashOutAsset(uint256 creditUsd, uint256 minimumReceived, bool inToken, uint256 "
+            "deadline) nonpayable"),
         QStringLiteral("function claimableUsd(address k0) view returns (uint256)"),
         QStringLiteral("function committedCapitalUsd(address k0) view returns (uint256)"),
-        QStringLiteral("function dailyYieldBps(uint256 utcDay) view returns (uint16 gammaBps, uint16 betaBps, "
-                       "uint16 alphaBps)"),
+        QStringLiteral(
+            "function dailyYieldBps(uint256 utcDay) view returns (uint16 gammaBps, uint16 betaBps, "
+            "uint16 alphaBps)"),
         QStringLiteral("function depositedLifetimeUsd(address k0) view returns (uint256)"),
         QStringLiteral("function enroll(address sponsorAddress) nonpayable"),
         QStringLiteral("function enterFRLP(uint256 lotId, uint256 minimumCapitalTokens) nonpayable"),
@@ -143,19 +146,24 @@ const QStringList& programmeAbiLines() {
         QStringLiteral("function volumeEpoch(address) view returns (uint256)"),
         // Events and errors, declared and not decoded.
         QStringLiteral("event AssetPaid(address member, address asset, uint256 creditUsd, uint256 quantity)"),
-        QStringLiteral("event CapitalCommitted(address member, uint8 strategy, uint256 principalUsd, uint256 lotId)"),
-        QStringLiteral("event CapitalEnteredFRLP(address member, uint256 lotId, uint256 principalUsd, uint256 "
-                       "kvnQuantity)"),
-        QStringLiteral("event CapitalRouted(address member, uint256 reserveQuantity, uint256 perRecipientQuantity)"),
+        QStringLiteral(
+            "event CapitalCommitted(address member, uint8 strategy, uint256 principalUsd, uint256 lotId)"),
+        QStringLiteral(
+            "event CapitalEnteredFRLP(address member, uint256 lotId, uint256 principalUsd, uint256 "
+            "kvnQuantity)"),
+        QStringLiteral(
+            "event CapitalRouted(address member, uint256 reserveQuantity, uint256 perRecipientQuantity)"),
         QStringLiteral("event CreditPaid(address member, uint256 creditUsd, uint256 assetQuantity)"),
         QStringLiteral("event DailyYieldScheduleCleared(address operatorAddress, uint256 utcDay)"),
-        QStringLiteral("event DailyYieldScheduled(address operatorAddress, uint256 utcDay, uint16 gammaBps, uint16 "
-                       "betaBps, uint16 alphaBps)"),
+        QStringLiteral(
+            "event DailyYieldScheduled(address operatorAddress, uint256 utcDay, uint16 gammaBps, uint16 "
+            "betaBps, uint16 alphaBps)"),
         QStringLiteral("event GlobalMatchingLimitUpdated(address operatorAddress, uint8 mode, uint8 depth)"),
         QStringLiteral("event GrantActivated(address member, uint8 kind, uint256 volumeUsedUsd)"),
         QStringLiteral("event GrantIssued(address member, uint8 kind, uint256 principalUsd)"),
-        QStringLiteral("event GrantManuallyActivated(address operatorAddress, address member, uint8 kind, uint256 "
-                       "principalUsd)"),
+        QStringLiteral(
+            "event GrantManuallyActivated(address operatorAddress, address member, uint8 kind, uint256 "
+            "principalUsd)"),
         QStringLiteral("event GrantRevoked(address member, uint8 kind)"),
         QStringLiteral("event Launched(uint256 timestamp)"),
         QStringLiteral("event LotRedeemed(address member, uint256 lotId, uint256 principalUsd, uint256 "
@@ -164,49 +172,76 @@ const QStringList& programmeAbiLines() {
         QStringLiteral("event ManualPriceUpdated(address operatorAddress, uint256 priceUsd)"),
         QStringLiteral("event MatchingThresholdsUpdated(address operatorAddress, uint256[4] thresholdsUsd)"),
         QStringLiteral("event MemberEnrolled(address member, address sponsorAddress)"),
-        QStringLiteral("event MemberMatchingLimitUpdated(address operatorAddress, address member, uint8 mode, uint8 "
-                       "depth)"),
+        QStringLiteral(
+            "event MemberMatchingLimitUpdated(address operatorAddress, address member, uint8 mode, uint8 "
+            "depth)"),
         QStringLiteral("event MemberMigrated(address member)"),
         QStringLiteral("event MemberRankUpdated(address member, uint8 rank)"),
         QStringLiteral("event MemberSuspensionUpdated(address member, bool isSuspended)"),
-        QStringLiteral("event MigrationConfigured(bytes32 snapshotHash, uint256 snapshotTimestamp, uint256 members)"),
+        QStringLiteral(
+            "event MigrationConfigured(bytes32 snapshotHash, uint256 snapshotTimestamp, uint256 members)"),
         QStringLiteral("event NetworkShareUpdated(address operatorAddress, uint8 depth, uint16 shareBps)"),
-        QStringLiteral("event NetworkYieldBooked(address beneficiary, address sourceMember, uint8 depth, uint256 "
-                       "creditUsd)"),
+        QStringLiteral(
+            "event NetworkYieldBooked(address beneficiary, address sourceMember, uint8 depth, uint256 "
+            "creditUsd)"),
         QStringLiteral("event OperatorAppointed(address operatorAddress)"),
         QStringLiteral("event OwnershipTransferStarted(address previousOwner, address newOwner)"),
         QStringLiteral("event OwnershipTransferred(address previousOwner, address newOwner)"),
         QStringLiteral("event QualificationReset(address member, uint256 epoch)"),
         QStringLiteral("event ReferrerChanged(address member, address oldReferrer, address newReferrer)"),
-        QStringLiteral("event ReserveReplenished(address contributor, address assetAddress, uint256 assetQuantity)"),
+        QStringLiteral(
+            "event ReserveReplenished(address contributor, address assetAddress, uint256 assetQuantity)"),
         QStringLiteral("event SalesMilestoneBooked(address member, uint256 milestones, uint256 creditUsd)"),
         QStringLiteral("event ValuationFeedConfigured(address feedAddress, uint256 validFor)"),
         QStringLiteral("event YieldHarvested(address member, uint256 creditUsd)"),
-        QStringLiteral("error AccountFrozen()"), QStringLiteral("error AlreadyRegistered()"),
-        QStringLiteral("error BelowMinimum()"), QStringLiteral("error CapitalLocked()"),
-        QStringLiteral("error FeeTokenUnsupported()"), QStringLiteral("error FrlpRequired()"),
-        QStringLiteral("error GlobalCannotInherit()"), QStringLiteral("error GrantUnavailable()"),
-        QStringLiteral("error InsufficientBalance()"), QStringLiteral("error InvalidFrlpGateway()"),
-        QStringLiteral("error InvalidGrant()"), QStringLiteral("error InvalidLevel()"),
-        QStringLiteral("error InvalidLiquidityVault()"), QStringLiteral("error InvalidMatchingDepth()"),
-        QStringLiteral("error InvalidOracle()"), QStringLiteral("error InvalidPrice()"),
-        QStringLiteral("error InvalidRange()"), QStringLiteral("error InvalidRank()"),
-        QStringLiteral("error InvalidSnapshot()"), QStringLiteral("error InvalidSwapLimit()"),
-        QStringLiteral("error InvalidThresholds()"), QStringLiteral("error InvalidToken()"),
-        QStringLiteral("error InvalidWallet()"), QStringLiteral("error MigrationClosed()"),
-        QStringLiteral("error MigrationIncomplete()"), QStringLiteral("error NotAccountManager()"),
-        QStringLiteral("error NotAdmin()"), QStringLiteral("error NotLaunched()"),
-        QStringLiteral("error NotRegistered()"), QStringLiteral("error NotTomorrow()"),
-        QStringLiteral("error NothingToClaim()"), QStringLiteral("error OracleTokenMismatch()"),
+        QStringLiteral("error AccountFrozen()"),
+        QStringLiteral("error AlreadyRegistered()"),
+        QStringLiteral("error BelowMinimum()"),
+        QStringLiteral("error CapitalLocked()"),
+        QStringLiteral("error FeeTokenUnsupported()"),
+        QStringLiteral("error FrlpRequired()"),
+        QStringLiteral("error GlobalCannotInherit()"),
+        QStringLiteral("error GrantUnavailable()"),
+        QStringLiteral("error InsufficientBalance()"),
+        QStringLiteral("error InvalidFrlpGateway()"),
+        QStringLiteral("error InvalidGrant()"),
+        QStringLiteral("error InvalidLevel()"),
+        QStringLiteral("error InvalidLiquidityVault()"),
+        QStringLiteral("error InvalidMatchingDepth()"),
+        QStringLiteral("error InvalidOracle()"),
+        QStringLiteral("error InvalidPrice()"),
+        QStringLiteral("error InvalidRange()"),
+        QStringLiteral("error InvalidRank()"),
+        QStringLiteral("error InvalidSnapshot()"),
+        QStringLiteral("error InvalidSwapLimit()"),
+        QStringLiteral("error InvalidThresholds()"),
+        QStringLiteral("error InvalidToken()"),
+        QStringLiteral("error InvalidWallet()"),
+        QStringLiteral("error MigrationClosed()"),
+        QStringLiteral("error MigrationIncomplete()"),
+        QStringLiteral("error NotAccountManager()"),
+        QStringLiteral("error NotAdmin()"),
+        QStringLiteral("error NotLaunched()"),
+        QStringLiteral("error NotRegistered()"),
+        QStringLiteral("error NotTomorrow()"),
+        QStringLiteral("error NothingToClaim()"),
+        QStringLiteral("error OracleTokenMismatch()"),
         QStringLiteral("error OwnableInvalidOwner(address owner)"),
         QStringLiteral("error OwnableUnauthorizedAccount(address account)"),
-        QStringLiteral("error PaymentDecimals()"), QStringLiteral("error PositionClosed()"),
-        QStringLiteral("error ReentrancyGuardReentrantCall()"), QStringLiteral("error ReserveTooLow()"),
-        QStringLiteral("error SafeERC20FailedOperation(address token)"), QStringLiteral("error SelfReferral()"),
-        QStringLiteral("error Slippage()"), QStringLiteral("error StalePrice()"),
-        QStringLiteral("error TokenDecimals()"), QStringLiteral("error UnknownSponsor()"),
-        QStringLiteral("error UnsupportedToken()"), QStringLiteral("error UseHarvestLots()"),
-        QStringLiteral("error VaultTokenMismatch()"), QStringLiteral("error ZeroAmount()"),
+        QStringLiteral("error PaymentDecimals()"),
+        QStringLiteral("error PositionClosed()"),
+        QStringLiteral("error ReentrancyGuardReentrantCall()"),
+        QStringLiteral("error ReserveTooLow()"),
+        QStringLiteral("error SafeERC20FailedOperation(address token)"),
+        QStringLiteral("error SelfReferral()"),
+        QStringLiteral("error Slippage()"),
+        QStringLiteral("error StalePrice()"),
+        QStringLiteral("error TokenDecimals()"),
+        QStringLiteral("error UnknownSponsor()"),
+        QStringLiteral("error UnsupportedToken()"),
+        QStringLiteral("error UseHarvestLots()"),
+        QStringLiteral("error VaultTokenMismatch()"),
+        QStringLiteral("error ZeroAmount()"),
     };
     return lines;
 }

@@ -45,17 +45,18 @@ struct DialogTexts {
 
 DialogTexts dialogTexts(const QLocale& locale) {
     if (locale.language() == QLocale::Russian)
-        return {QStringLiteral("Отправить транзакцию"), QStringLiteral("Комиссия кошелька"), QStringLiteral("Отмена"),
-                QStringLiteral("Отправить")};
-    return {QStringLiteral("Send transaction"), QStringLiteral("Wallet network fee"), QStringLiteral("Cancel"),
-            QStringLiteral("Send")};
+        return {QStringLiteral("Отправить транзакцию"), QStringLiteral("Комиссия кошелька"),
+                QStringLiteral("Отмена"), QStringLiteral("Отправить")};
+    return {QStringLiteral("Send transaction"), QStringLiteral("Wallet network fee"),
+            QStringLiteral("Cancel"), QStringLiteral("Send")};
 }
 
 } // namespace
 
 std::shared_ptr<QovaCorvaneSession> QovaCorvaneSession::create(QovaCorvaneSessionServices services,
                                                                std::shared_ptr<WalletBase> wallet) {
-    return std::shared_ptr<QovaCorvaneSession>(new QovaCorvaneSession(std::move(services), std::move(wallet)));
+    return std::shared_ptr<QovaCorvaneSession>(
+        new QovaCorvaneSession(std::move(services), std::move(wallet)));
 }
 
 std::shared_ptr<QovaCorvaneSession> QovaCorvaneSession::create(DashboardViewModel& model,
@@ -72,7 +73,8 @@ std::shared_ptr<QovaCorvaneSession> QovaCorvaneSession::create(DashboardViewMode
     return create(std::move(services), model.wallet.get());
 }
 
-QovaCorvaneSession::QovaCorvaneSession(QovaCorvaneSessionServices services, std::shared_ptr<WalletBase> wallet)
+QovaCorvaneSession::QovaCorvaneSession(QovaCorvaneSessionServices services,
+                                       std::shared_ptr<WalletBase> wallet)
     : m_services(std::move(services)), m_wallet(std::move(wallet)) {
     if (m_services.evm && m_wallet)
         m_maker = m_services.evm->getAddress(*m_wallet);
@@ -171,7 +173,8 @@ QCoro::Task<QString> QovaCorvaneSession::send(CorvaneCall call) {
 
     const Money amount(call.value.value_or(BigInt(0)), CryptoCurrency::deserialize(currency_raw::bnb), 18);
     QCoro::Task<std::shared_ptr<PendingTransaction>> build = m_services.evm->createRawCallDataTransaction(
-        *m_wallet, call.to, call.data, amount, &EVMChainTransactionPriority::medium(), std::nullopt, std::nullopt);
+        *m_wallet, call.to, call.data, amount, &EVMChainTransactionPriority::medium(), std::nullopt,
+        std::nullopt);
     const std::shared_ptr<PendingTransaction> pending = co_await std::move(build);
 
     assertCurrent();
@@ -192,7 +195,8 @@ QCoro::Task<QString> QovaCorvaneSession::send(CorvaneCall call) {
     QCoro::Task<void> second = preflight(call);
     co_await std::move(second);
 
-    static const QRegularExpression hashForm(QRegularExpression::anchoredPattern(QStringLiteral("0x[0-9a-fA-F]{64}")));
+    static const QRegularExpression hashForm(
+        QRegularExpression::anchoredPattern(QStringLiteral("0x[0-9a-fA-F]{64}")));
     const std::optional<QString> hash = pending->evmTxHashFromRawHex();
     if (!hash || !hashForm.match(*hash).hasMatch())
         fail("Could not determine the transaction hash.");

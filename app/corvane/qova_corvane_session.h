@@ -32,9 +32,9 @@ class WalletBase;
 
 // The page a session works for, as its route's builder binds it.
 struct CorvanePage {
-    QPointer<QObject> page;              // mounted while it lives
-    std::function<bool()> isRouteOnTop;  // the navigator's answer for the page's route
-    QLocale locale;                      // the language of the page's dialogs
+    QPointer<QObject> page;             // mounted while it lives
+    std::function<bool()> isRouteOnTop; // the navigator's answer for the page's route
+    QLocale locale;                     // the language of the page's dialogs
 };
 
 // The send dialog's texts; the answer is true for "Send".
@@ -67,7 +67,8 @@ public:
     static std::shared_ptr<QovaCorvaneSession> create(QovaCorvaneSessionServices services,
                                                       std::shared_ptr<WalletBase> wallet);
     // The dashboard's current wallet, app store, settings and preferences; the global EVM proxy.
-    static std::shared_ptr<QovaCorvaneSession> create(DashboardViewModel& model, QovaCorvaneSessionServices services);
+    static std::shared_ptr<QovaCorvaneSession> create(DashboardViewModel& model,
+                                                      QovaCorvaneSessionServices services);
 
     const std::shared_ptr<WalletBase>& wallet() const { return m_wallet; }
     void setContext(CorvanePage page) { m_page = std::move(page); }
@@ -82,7 +83,8 @@ public:
     QCoro::Task<std::optional<QString>> pendingHash() override;
     QCoro::Task<void> clearPending() override;
     QCoro::Task<QString> send(CorvaneCall call) override;
-    QCoro::Task<QJsonObject> dexRequest(QString method, QString path, std::optional<QMap<QString, QString>> query,
+    QCoro::Task<QJsonObject> dexRequest(QString method, QString path,
+                                        std::optional<QMap<QString, QString>> query,
                                         std::optional<QJsonObject> body) override;
 
     // "corvane.v7.pending.56.<address in lower case>".

@@ -41,8 +41,9 @@ TEST(AbiJson, HostileTextsAreRefused) {
     deep += R"({"type":"uint8"})" + close + "]}]";
     for (const std::string& text : std::vector<std::string>{
              "", "{}", "[1]", "[{\"type\":5}]", R"([{"type":"function","inputs":[{"type":"uint7"}]}])",
-             R"([{"type":"function","inputs":{}}])", R"([{"type":"function","inputs":[{"type":"tuple","components":5}]}])",
-             "[{\"type\":\"function\"", deep})
+             R"([{"type":"function","inputs":{}}])",
+             R"([{"type":"function","inputs":[{"type":"tuple","components":5}]}])", "[{\"type\":\"function\"",
+             deep})
         EXPECT_THROW(ContractAbi::parse(text), AbiError) << text.substr(0, 60);
 }
 

@@ -50,10 +50,10 @@ TEST(CorvaneAmounts, ParseAmountReadsDecimalTextsAndRefusesTheRest) {
     // 2^256 - 1 wei as a whole-unit text is far above the range; 2^256 wei exactly is refused.
     const BigInt limit = BigInt(1) << 256;
     const QString whole = QString::fromStdString(BigInt(limit / usdUnit).str());
-    const QString fraction =
-        QString::fromStdString(BigInt(limit % usdUnit).str()).rightJustified(18, u'0');
+    const QString fraction = QString::fromStdString(BigInt(limit % usdUnit).str()).rightJustified(18, u'0');
     EXPECT_THROW(parseAmount(whole + u'.' + fraction), CorvaneException);
-    EXPECT_EQ(parseAmount(whole + u'.' + QString::fromStdString(BigInt(limit % usdUnit - 1).str()).rightJustified(18, u'0')),
+    EXPECT_EQ(parseAmount(whole + u'.' +
+                          QString::fromStdString(BigInt(limit % usdUnit - 1).str()).rightJustified(18, u'0')),
               limit - 1);
     EXPECT_THROW(parseAmount(max), CorvaneException);
 }
@@ -94,21 +94,18 @@ TEST(CorvaneAmounts, AddressesAreCheckedAndShortened) {
         QString text;
         bool valid;
     } cases[] = {
-        {address, true},
-        {QStringLiteral("0X") + address.mid(2), false},
-        {address.left(41), false},
-        {address + u'0', false},
-        {u' ' + address, false},
-        {address + u' ', false},
-        {address + u'\n', false},
-        {QStringLiteral("0x") + QString(40, u'g'), false},
+        {address, true},           {QStringLiteral("0X") + address.mid(2), false},
+        {address.left(41), false}, {address + u'0', false},
+        {u' ' + address, false},   {address + u' ', false},
+        {address + u'\n', false},  {QStringLiteral("0x") + QString(40, u'g'), false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(validAddress(c.text), c.valid) << c.text.toStdString();
     EXPECT_EQ(shortAddress(address), QStringLiteral("0xAbCd") + QChar(0x2026) + QStringLiteral("EF01"));
     EXPECT_EQ(shortAddress(address).size(), 11);
     EXPECT_EQ(shortAddress(QStringLiteral("0123456789abc")), QStringLiteral("0123456789abc"));
-    EXPECT_EQ(shortAddress(QStringLiteral("0123456789abcd")), QStringLiteral("012345") + QChar(0x2026) + QStringLiteral("abcd"));
+    EXPECT_EQ(shortAddress(QStringLiteral("0123456789abcd")),
+              QStringLiteral("012345") + QChar(0x2026) + QStringLiteral("abcd"));
 }
 
 } // namespace

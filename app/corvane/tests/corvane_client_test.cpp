@@ -61,7 +61,8 @@ protected:
         chain->node.revert(snapshot);
         CorvaneConfig::replace(configBefore);
     }
-    CorvaneCall transfer(std::optional<qint64> deadline = std::nullopt, std::optional<BigInt> value = std::nullopt) {
+    CorvaneCall transfer(std::optional<qint64> deadline = std::nullopt,
+                         std::optional<BigInt> value = std::nullopt) {
         CorvaneCall call;
         call.to = chain->helper;
         call.function = QStringLiteral("transfer");
@@ -95,7 +96,8 @@ TEST_F(CorvaneClientTest, ReadsAtTheLatestBlockAfterTheChainCheck) {
     runTask(client.rpc(QStringLiteral("eth_blockNumber")));
     EXPECT_EQ(session->checks, 2);
     session->current = false;
-    EXPECT_EQ(failureOf([&] { runTask(client.block()); }), QStringLiteral("Wallet or network changed. Reopen Corvane."));
+    EXPECT_EQ(failureOf([&] { runTask(client.block()); }),
+              QStringLiteral("Wallet or network changed. Reopen Corvane."));
 }
 
 TEST_F(CorvaneClientTest, AnEmptyProgrammeAddressIsRefusedBeforeAnyRequest) {
@@ -103,8 +105,9 @@ TEST_F(CorvaneClientTest, AnEmptyProgrammeAddressIsRefusedBeforeAnyRequest) {
     CorvaneClient client(session);
     EXPECT_EQ(failureOf([&] { client.call(QStringLiteral("harvest"), {}, QStringLiteral("Harvest")); }),
               QStringLiteral("Select BNB Smart Chain (BSC)."));
-    EXPECT_EQ(failureOf([&] { runTask(client.read(QStringLiteral("launchedAt"), {}, QStringLiteral("latest"))); }),
-              QStringLiteral("Select BNB Smart Chain (BSC)."));
+    EXPECT_EQ(
+        failureOf([&] { runTask(client.read(QStringLiteral("launchedAt"), {}, QStringLiteral("latest"))); }),
+        QStringLiteral("Select BNB Smart Chain (BSC)."));
     EXPECT_TRUE(session->calls.isEmpty());
 }
 
@@ -150,8 +153,9 @@ TEST_F(CorvaneClientTest, TheFeeIsAFifthMoreGasRoundedUpAndTheBalanceMustCoverIt
         session->answers[QStringLiteral("eth_estimateGas")] = QString::fromLatin1(c.gas);
         CorvaneClient client(session);
         for (const BigInt& balance : std::vector<BigInt>{c.fee + value, c.fee + value - 1}) {
-            chain->node.rpc(QStringLiteral("evm_setAccountBalance"),
-                            {chain->maker, QString::fromStdString("0x" + balance.str(0, std::ios_base::hex))});
+            chain->node.rpc(
+                QStringLiteral("evm_setAccountBalance"),
+                {chain->maker, QString::fromStdString("0x" + balance.str(0, std::ios_base::hex))});
             if (balance == c.fee + value) {
                 const CorvanePreview preview = runTask(client.simulate(transfer(std::nullopt, value)));
                 EXPECT_EQ(preview.fee, c.fee) << c.gas;
@@ -167,7 +171,8 @@ TEST_F(CorvaneClientTest, TheFeeIsAFifthMoreGasRoundedUpAndTheBalanceMustCoverIt
     session->answers.clear();
     session->calls.clear();
     CorvaneClient client(session);
-    chain->node.rpc(QStringLiteral("evm_setAccountBalance"), {chain->maker, QStringLiteral("0xde0b6b3a7640000")});
+    chain->node.rpc(QStringLiteral("evm_setAccountBalance"),
+                    {chain->maker, QStringLiteral("0xde0b6b3a7640000")});
     const CorvanePreview preview = runTask(client.simulate(transfer()));
     const BigInt price(chain->node.rpc(QStringLiteral("eth_gasPrice")).toString().toStdString());
     EXPECT_EQ(preview.fee, BigInt(25200) * price);
@@ -192,18 +197,21 @@ TEST_F(CorvaneClientTest, RetiredTargetsAndSpendersAreRefusedBeforeTheNodeIsAske
     CorvaneClient client(session);
     const CorvaneCall toRetired = client.call(QStringLiteral("balanceOf"), {chain->maker}, {}, kRetired);
     const CorvaneCall approveRetired =
-        client.call(QStringLiteral("approve"), {kRetired.toUpper().replace(QStringLiteral("0X"), QStringLiteral("0x")), 1},
+        client.call(QStringLiteral("approve"),
+                    {kRetired.toUpper().replace(QStringLiteral("0X"), QStringLiteral("0x")), 1},
                     QStringLiteral("Approve"), token);
     for (const CorvaneCall& call : {toRetired, approveRetired})
-        EXPECT_EQ(failureOf([&] { runTask(client.simulate(call)); }),
-                  QStringLiteral("This operation targets retired Corvane contracts. Review it again in v10."));
+        EXPECT_EQ(
+            failureOf([&] { runTask(client.simulate(call)); }),
+            QStringLiteral("This operation targets retired Corvane contracts. Review it again in v10."));
     EXPECT_TRUE(session->calls.isEmpty());
     // Approval data of exactly 73 characters is too short to name a spender and is not inspected.
     CorvaneCall shortData = approveRetired;
     shortData.data = approveRetired.data.left(73);
     ASSERT_EQ(shortData.data.right(39), kRetired.mid(2, 39));
     EXPECT_NO_THROW(rejectRetiredCorvaneCall(shortData));
-    const CorvaneCall live = client.call(QStringLiteral("approve"), {chain->helper, 1}, QStringLiteral("Approve"), token);
+    const CorvaneCall live =
+        client.call(QStringLiteral("approve"), {chain->helper, 1}, QStringLiteral("Approve"), token);
     EXPECT_NO_THROW(rejectRetiredCorvaneCall(live));
 }
 
@@ -250,8 +258,10 @@ TEST_F(CorvaneClientTest, WaitsAndLimitsRunOnTheSchedulersClock) {
     EXPECT_FALSE(finished);
     clock.advance(std::chrono::seconds(3));
     ASSERT_TRUE(waitUntil([&] { return finished; }));
-    EXPECT_EQ(failure, QStringLiteral("Confirmation is still pending. Check the saved transaction before retrying."));
-    EXPECT_EQ(polls, (std::vector<std::chrono::milliseconds>{std::chrono::seconds(0), std::chrono::seconds(3)}));
+    EXPECT_EQ(failure,
+              QStringLiteral("Confirmation is still pending. Check the saved transaction before retrying."));
+    EXPECT_EQ(polls,
+              (std::vector<std::chrono::milliseconds>{std::chrono::seconds(0), std::chrono::seconds(3)}));
     EXPECT_EQ(session->pending, unknown); // a time-out keeps the record
     chain->node.rpc(QStringLiteral("miner_start"));
 
@@ -273,7 +283,8 @@ TEST_F(CorvaneClientTest, WaitsAndLimitsRunOnTheSchedulersClock) {
         clock.advance(std::chrono::seconds(3));
         return !unknownFailure.isEmpty();
     }));
-    EXPECT_EQ(unknownFailure, QStringLiteral("The saved transaction is unknown to the node. Nothing was sent."));
+    EXPECT_EQ(unknownFailure,
+              QStringLiteral("The saved transaction is unknown to the node. Nothing was sent."));
     EXPECT_FALSE(session->pending);
 
     // A node that never answers is given up after 30 s.
@@ -317,7 +328,8 @@ TEST(CorvaneClientOtherChain, ANodeOfAnotherChainIsRefused) {
     call.to = chain.helper;
     call.data = QStringLiteral("0x");
     EXPECT_EQ(failureOf([&] { runTask(client.block()); }), QStringLiteral("Select BNB Smart Chain (BSC)."));
-    EXPECT_EQ(failureOf([&] { runTask(client.simulate(call)); }), QStringLiteral("Select BNB Smart Chain (BSC)."));
+    EXPECT_EQ(failureOf([&] { runTask(client.simulate(call)); }),
+              QStringLiteral("Select BNB Smart Chain (BSC)."));
     CorvaneConfig::replace(CorvaneConfig{});
 }
 

@@ -32,7 +32,8 @@ TEST(CorvaneCodec, ApproveIsItsSelectorAndTwoWords) {
     const QString data = codec.encode(QStringLiteral("approve"), {kSpender, bigIntValue(BigInt(5))});
     EXPECT_TRUE(data.startsWith(QStringLiteral("0x095ea7b3")));
     EXPECT_EQ(data.size(), 10 + 128);
-    EXPECT_EQ(data, QStringLiteral("0x095ea7b3") + QString(24, u'0') + kSpender.mid(2) + QString(63, u'0') + u'5');
+    EXPECT_EQ(data,
+              QStringLiteral("0x095ea7b3") + QString(24, u'0') + kSpender.mid(2) + QString(63, u'0') + u'5');
     // A machine integer encodes like the same big integer.
     EXPECT_EQ(codec.encode(QStringLiteral("approve"), {kSpender, 5}), data);
     EXPECT_EQ(codec.encode(QStringLiteral("approve"), {kSpender, qint64(5)}), data);
@@ -50,7 +51,8 @@ TEST(CorvaneCodec, EverySelectorEqualsTheOneEthersComputed) {
             names << entry[QStringLiteral("name")].toString();
     names.removeDuplicates();
     const QStringList fixtureNames = selectors.keys();
-    EXPECT_EQ(QSet<QString>(names.begin(), names.end()), QSet<QString>(fixtureNames.begin(), fixtureNames.end()));
+    EXPECT_EQ(QSet<QString>(names.begin(), names.end()),
+              QSet<QString>(fixtureNames.begin(), fixtureNames.end()));
     for (const QString& name : names) {
         const abi::Entry* entry = codec.abi().function(name.toStdString());
         ASSERT_NE(entry, nullptr) << name.toStdString();
@@ -88,44 +90,52 @@ TEST(CorvaneCodec, ArraysAndTuplesEncodeAsTheirMembers) {
     CorvaneCodec codec;
     const QVariantList path{kSpender, kMixed};
     EXPECT_EQ(codec.encode(QStringLiteral("getAmountsOut"), {bigIntValue(BigInt(7)), path}),
-              hexOf(abi::encodeCall("getAmountsOut(uint256,address[])",
-                                    {abi::Value::integer(7), abi::Value::list({abi::Value::address(kSpender.toStdString()),
-                                                                               abi::Value::address(kMixed.toStdString())})})));
+              hexOf(abi::encodeCall(
+                  "getAmountsOut(uint256,address[])",
+                  {abi::Value::integer(7), abi::Value::list({abi::Value::address(kSpender.toStdString()),
+                                                             abi::Value::address(kMixed.toStdString())})})));
     EXPECT_EQ(codec.encode(QStringLiteral("setMatchingThresholds"), {QVariant(QVariantList{1, 2, 3, 4})}),
               hexOf(abi::encodeCall("setMatchingThresholds(uint256[4])",
                                     {abi::Value::list({abi::Value::integer(1), abi::Value::integer(2),
                                                        abi::Value::integer(3), abi::Value::integer(4)})})));
     // The first definition of a name: the gateway's paused(), not the extras' one, of the same shape.
-    EXPECT_EQ(codec.definition(QStringLiteral("paused"))[QStringLiteral("outputs")][0][QStringLiteral("name")],
-              QJsonValue(QString()));
+    EXPECT_EQ(
+        codec.definition(QStringLiteral("paused"))[QStringLiteral("outputs")][0][QStringLiteral("name")],
+        QJsonValue(QString()));
 }
 
 TEST(CorvaneCodec, DecodedValuesArePlain) {
     CorvaneCodec codec;
     const abi::Value a = abi::Value::address(kMixed.toStdString());
     const abi::Value b = abi::Value::address(kSpender.toStdString());
-    EXPECT_EQ(codec.decode(QStringLiteral("sponsoredMembers"), answer("(address[])", {abi::Value::list({a, b})})),
-              QVariant(QVariantList{kMixed.toLower(), kSpender}));
-    const QVariant member = codec.decode(QStringLiteral("isMember"), answer("(bool)", {abi::Value::boolean(true)}));
+    EXPECT_EQ(
+        codec.decode(QStringLiteral("sponsoredMembers"), answer("(address[])", {abi::Value::list({a, b})})),
+        QVariant(QVariantList{kMixed.toLower(), kSpender}));
+    const QVariant member =
+        codec.decode(QStringLiteral("isMember"), answer("(bool)", {abi::Value::boolean(true)}));
     EXPECT_EQ(member.metaType(), QMetaType::fromType<bool>());
     EXPECT_TRUE(member.toBool());
-    EXPECT_EQ(codec.decode(QStringLiteral("sponsorOf"), answer("(address)", {a})), QVariant(kMixed.toLower()));
+    EXPECT_EQ(codec.decode(QStringLiteral("sponsorOf"), answer("(address)", {a})),
+              QVariant(kMixed.toLower()));
 
-    const QVariant lot = codec.decode(
-        QStringLiteral("capitalLot"),
-        answer("((uint256,uint256,uint256,uint256,uint8,bool))",
-               {abi::Value::list({abi::Value::integer(100), abi::Value::integer(2), abi::Value::integer(3),
-                                  abi::Value::integer(4), abi::Value::integer(1), abi::Value::boolean(true)})}));
+    const QVariant lot =
+        codec.decode(QStringLiteral("capitalLot"),
+                     answer("((uint256,uint256,uint256,uint256,uint8,bool))",
+                            {abi::Value::list({abi::Value::integer(100), abi::Value::integer(2),
+                                               abi::Value::integer(3), abi::Value::integer(4),
+                                               abi::Value::integer(1), abi::Value::boolean(true)})}));
     const QVariantMap lotMap = lot.toMap();
-    EXPECT_EQ(lotMap.keys(), (QStringList{"harvestedUsd", "isCommitted", "openedAt", "principalUsd", "settledAt",
-                                          "strategy"}));
+    EXPECT_EQ(lotMap.keys(), (QStringList{"harvestedUsd", "isCommitted", "openedAt", "principalUsd",
+                                          "settledAt", "strategy"}));
     EXPECT_EQ(lotMap.value("principalUsd").value<BigInt>(), 100);
     EXPECT_EQ(lotMap.value("strategy").value<BigInt>(), 1);
     EXPECT_TRUE(lotMap.value("isCommitted").toBool());
 
     const QVariantList yield =
-        codec.decode(QStringLiteral("dailyYieldBps"),
-                     answer("(uint16,uint16,uint16)", {abi::Value::integer(30), abi::Value::integer(20), abi::Value::integer(10)}))
+        codec
+            .decode(QStringLiteral("dailyYieldBps"),
+                    answer("(uint16,uint16,uint16)",
+                           {abi::Value::integer(30), abi::Value::integer(20), abi::Value::integer(10)}))
             .toList();
     ASSERT_EQ(yield.size(), 3);
     EXPECT_EQ(yield.at(0).value<BigInt>(), 30);
@@ -136,13 +146,17 @@ TEST(CorvaneCodec, DecodedValuesArePlain) {
         words.push_back(abi::Value::integer(i + 1));
     words.push_back(abi::Value::boolean(true));
     words.push_back(abi::Value::boolean(false));
-    const QVariantMap positions =
-        codec.decode(QStringLiteral("memberPositions"),
-                     answer("(uint256,uint256,uint256,uint256,uint256,uint256,uint256,uint256,uint256,uint16,bool,bool)", words))
-            .toMap();
-    const QStringList keys{"initialKvn",   "remainingKvn", "gatewayKvn", "bnbAccrued",  "bnbWithdrawn", "referencePrice",
-                           "ladderAmount", "ladderSold",   "lastSoldAt", "ladderSteps", "entered",      "paused"};
-    EXPECT_EQ(QSet<QString>(positions.keyBegin(), positions.keyEnd()), QSet<QString>(keys.begin(), keys.end()));
+    const QVariantMap positions = codec
+                                      .decode(QStringLiteral("memberPositions"),
+                                              answer("(uint256,uint256,uint256,uint256,uint256,uint256,"
+                                                     "uint256,uint256,uint256,uint16,bool,bool)",
+                                                     words))
+                                      .toMap();
+    const QStringList keys{"initialKvn",   "remainingKvn",   "gatewayKvn",   "bnbAccrued",
+                           "bnbWithdrawn", "referencePrice", "ladderAmount", "ladderSold",
+                           "lastSoldAt",   "ladderSteps",    "entered",      "paused"};
+    EXPECT_EQ(QSet<QString>(positions.keyBegin(), positions.keyEnd()),
+              QSet<QString>(keys.begin(), keys.end()));
     EXPECT_EQ(positions.value("initialKvn").value<BigInt>(), 1);
     EXPECT_EQ(positions.value("ladderSteps").value<BigInt>(), 10);
     EXPECT_TRUE(positions.value("entered").toBool());

@@ -42,30 +42,39 @@ class CorvaneDexChainTest : public ::testing::Test {
 protected:
     void SetUp() override {
         wbnb = deployCode(artifactCode("v2-periphery", "WETH9"));
-        factory = deployCode(artifactCode("v2-core", "UniswapV2Factory") + words({addressValue(chain.helper)}, "(address)"));
+        factory = deployCode(artifactCode("v2-core", "UniswapV2Factory") +
+                             words({addressValue(chain.helper)}, "(address)"));
         router = deployCode(artifactCode("v2-periphery", "UniswapV2Router02") +
                             words({addressValue(factory), addressValue(wbnb)}, "(address,address)"));
         kvn = chain.deploy("KvnToken", words({addressValue(chain.helper)}, "(address)"));
-        mined(chain.helperSend(factory, test::abiCall("createPair(address,address)", {addressValue(kvn), addressValue(wbnb)})));
+        mined(chain.helperSend(
+            factory, test::abiCall("createPair(address,address)", {addressValue(kvn), addressValue(wbnb)})));
         const QString pairWord =
-            chain.node.rpc(QStringLiteral("eth_call"),
-                           {QJsonObject{{QStringLiteral("to"), factory},
-                                        {QStringLiteral("data"), test::abiCall("getPair(address,address)",
-                                                                               {addressValue(kvn), addressValue(wbnb)})}},
-                            QStringLiteral("latest")})
+            chain.node
+                .rpc(QStringLiteral("eth_call"),
+                     {QJsonObject{
+                          {QStringLiteral("to"), factory},
+                          {QStringLiteral("data"), test::abiCall("getPair(address,address)",
+                                                                 {addressValue(kvn), addressValue(wbnb)})}},
+                      QStringLiteral("latest")})
                 .toString();
         pair = QStringLiteral("0x") + pairWord.right(40);
-        mined(chain.helperSend(kvn, test::abiCall("configure(address,address,address)",
-                                                  {addressValue(router), addressValue(pair), addressValue(chain.helper)})));
+        mined(chain.helperSend(
+            kvn, test::abiCall("configure(address,address,address)",
+                               {addressValue(router), addressValue(pair), addressValue(chain.helper)})));
         // The pool: 1,000 KVN against 10 BNB. The tax applies to the pair transfer of the liquidity too.
-        mined(chain.helperSend(kvn, test::abiCall("mint(address,uint256)", {addressValue(chain.helper), abi::Value::integer(kE18 * 2000)})));
-        mined(chain.helperSend(kvn, test::abiCall("approve(address,uint256)", {addressValue(router), abi::Value::integer(kE18 * 2000)})));
-        mined(chain.helperSend(router,
-                               test::abiCall("addLiquidityETH(address,uint256,uint256,uint256,address,uint256)",
-                                             {addressValue(kvn), abi::Value::integer(kE18 * 1000), abi::Value::integer(0),
-                                              abi::Value::integer(0), addressValue(chain.helper),
-                                              abi::Value::integer(chain.latestTimestamp() + 3600)}),
-                               QStringLiteral("0x8ac7230489e80000")));
+        mined(chain.helperSend(
+            kvn, test::abiCall("mint(address,uint256)",
+                               {addressValue(chain.helper), abi::Value::integer(kE18 * 2000)})));
+        mined(chain.helperSend(kvn, test::abiCall("approve(address,uint256)",
+                                                  {addressValue(router), abi::Value::integer(kE18 * 2000)})));
+        mined(chain.helperSend(
+            router,
+            test::abiCall("addLiquidityETH(address,uint256,uint256,uint256,address,uint256)",
+                          {addressValue(kvn), abi::Value::integer(kE18 * 1000), abi::Value::integer(0),
+                           abi::Value::integer(0), addressValue(chain.helper),
+                           abi::Value::integer(chain.latestTimestamp() + 3600)}),
+            QStringLiteral("0x8ac7230489e80000")));
         session = std::make_shared<test::NodeSession>(chain.node.hostPort(), chain.maker);
         configBefore = CorvaneConfig::current();
         CorvaneConfig config;
@@ -84,7 +93,8 @@ protected:
     }
     BigInt reserveOf(const QString& token) {
         CorvaneClient client(session);
-        return runTask(client.read(QStringLiteral("balanceOf"), {pair}, QStringLiteral("latest"), token)).value<BigInt>();
+        return runTask(client.read(QStringLiteral("balanceOf"), {pair}, QStringLiteral("latest"), token))
+            .value<BigInt>();
     }
 
     test::CorvaneChain chain;
@@ -95,24 +105,35 @@ protected:
 
 TEST_F(CorvaneDexChainTest, TheTokenAndRouterAnswerByNameAndQuotesAreTheConstantProduct) {
     CorvaneClient client(session);
-    EXPECT_EQ(runTask(client.read(QStringLiteral("TAX_BPS"), {}, QStringLiteral("latest"))).value<BigInt>(), 300);
-    EXPECT_EQ(runTask(client.read(QStringLiteral("rewardPair"), {}, QStringLiteral("latest"))).toString(), pair.toLower());
-    EXPECT_EQ(runTask(client.read(QStringLiteral("rewardRouter"), {}, QStringLiteral("latest"))).toString(), router.toLower());
-    EXPECT_EQ(runTask(client.read(QStringLiteral("dividends"), {}, QStringLiteral("latest"))).toString(), chain.helper.toLower());
-    EXPECT_TRUE(runTask(client.read(QStringLiteral("automatedMarketMakerPairs"), {pair}, QStringLiteral("latest"))).toBool());
-    EXPECT_FALSE(runTask(client.read(QStringLiteral("automatedMarketMakerPairs"), {router}, QStringLiteral("latest"))).toBool());
-    EXPECT_EQ(runTask(client.read(QStringLiteral("WETH"), {}, QStringLiteral("latest"), router)).toString(), wbnb.toLower());
-    EXPECT_EQ(runTask(client.read(QStringLiteral("decimals"), {}, QStringLiteral("latest"), wbnb)).value<BigInt>(), 18);
+    EXPECT_EQ(runTask(client.read(QStringLiteral("TAX_BPS"), {}, QStringLiteral("latest"))).value<BigInt>(),
+              300);
+    EXPECT_EQ(runTask(client.read(QStringLiteral("rewardPair"), {}, QStringLiteral("latest"))).toString(),
+              pair.toLower());
+    EXPECT_EQ(runTask(client.read(QStringLiteral("rewardRouter"), {}, QStringLiteral("latest"))).toString(),
+              router.toLower());
+    EXPECT_EQ(runTask(client.read(QStringLiteral("dividends"), {}, QStringLiteral("latest"))).toString(),
+              chain.helper.toLower());
+    EXPECT_TRUE(
+        runTask(client.read(QStringLiteral("automatedMarketMakerPairs"), {pair}, QStringLiteral("latest")))
+            .toBool());
+    EXPECT_FALSE(
+        runTask(client.read(QStringLiteral("automatedMarketMakerPairs"), {router}, QStringLiteral("latest")))
+            .toBool());
+    EXPECT_EQ(runTask(client.read(QStringLiteral("WETH"), {}, QStringLiteral("latest"), router)).toString(),
+              wbnb.toLower());
+    EXPECT_EQ(
+        runTask(client.read(QStringLiteral("decimals"), {}, QStringLiteral("latest"), wbnb)).value<BigInt>(),
+        18);
 
     const BigInt kvnReserve = reserveOf(kvn);
     const BigInt bnbReserve = reserveOf(wbnb);
     EXPECT_EQ(kvnReserve, kE18 * 970); // 3 % of the liquidity went to the tax wallet
     EXPECT_EQ(bnbReserve, kE18 * 10);
     const BigInt in = kE18 * 5;
-    const QVariantList amounts = runTask(client.read(QStringLiteral("getAmountsOut"),
-                                                     {bigIntValue(in), QVariantList{kvn, wbnb}},
-                                                     QStringLiteral("latest"), router))
-                                     .toList();
+    const QVariantList amounts =
+        runTask(client.read(QStringLiteral("getAmountsOut"), {bigIntValue(in), QVariantList{kvn, wbnb}},
+                            QStringLiteral("latest"), router))
+            .toList();
     ASSERT_EQ(amounts.size(), 2);
     EXPECT_EQ(amounts[0].value<BigInt>(), in);
     EXPECT_EQ(amounts[1].value<BigInt>(), in * 997 * bnbReserve / (kvnReserve * 1000 + in * 997));
@@ -120,7 +141,8 @@ TEST_F(CorvaneDexChainTest, TheTokenAndRouterAnswerByNameAndQuotesAreTheConstant
 
 TEST_F(CorvaneDexChainTest, AFeeOnTransferSwapPaysOutForWhatReachesThePool) {
     CorvaneClient client(session);
-    mined(chain.helperSend(kvn, test::abiCall("mint(address,uint256)", {addressValue(chain.maker), abi::Value::integer(kE18 * 10)})));
+    mined(chain.helperSend(kvn, test::abiCall("mint(address,uint256)",
+                                              {addressValue(chain.maker), abi::Value::integer(kE18 * 10)})));
     const BigInt in = kE18 * 10;
     const BigInt kvnReserve = reserveOf(kvn);
     const BigInt bnbReserve = reserveOf(wbnb);
@@ -131,23 +153,28 @@ TEST_F(CorvaneDexChainTest, AFeeOnTransferSwapPaysOutForWhatReachesThePool) {
     // The maker's own transactions, as the node's unlocked account: the client prepares and pre-flights them.
     auto sendAsMaker = [&](const CorvaneCall& call) {
         runTask(client.simulate(call));
-        const QString hash = chain.node.rpc(QStringLiteral("eth_sendTransaction"),
-                                            {QJsonObject{{QStringLiteral("from"), chain.maker},
-                                                         {QStringLiteral("to"), call.to},
-                                                         {QStringLiteral("data"), call.data},
-                                                         {QStringLiteral("gas"), QStringLiteral("0x4c4b40")}}})
+        const QString hash = chain.node
+                                 .rpc(QStringLiteral("eth_sendTransaction"),
+                                      {QJsonObject{{QStringLiteral("from"), chain.maker},
+                                                   {QStringLiteral("to"), call.to},
+                                                   {QStringLiteral("data"), call.data},
+                                                   {QStringLiteral("gas"), QStringLiteral("0x4c4b40")}}})
                                  .toString();
         runTask(client.waitForReceipt(hash));
     };
-    sendAsMaker(client.call(QStringLiteral("approve"), {router, bigIntValue(in)}, QStringLiteral("Approve"), kvn));
+    sendAsMaker(
+        client.call(QStringLiteral("approve"), {router, bigIntValue(in)}, QStringLiteral("Approve"), kvn));
     const qint64 deadline = chain.latestTimestamp() + 600;
-    sendAsMaker(client.call(QStringLiteral("swapExactTokensForTokensSupportingFeeOnTransferTokens"),
-                            {bigIntValue(in), bigIntValue(expected), QVariantList{kvn, wbnb}, chain.maker,
-                             bigIntValue(deadline)},
-                            QStringLiteral("Swap"), router, deadline));
-    EXPECT_EQ(runTask(client.read(QStringLiteral("balanceOf"), {chain.maker}, QStringLiteral("latest"), wbnb)).value<BigInt>(),
+    sendAsMaker(client.call(
+        QStringLiteral("swapExactTokensForTokensSupportingFeeOnTransferTokens"),
+        {bigIntValue(in), bigIntValue(expected), QVariantList{kvn, wbnb}, chain.maker, bigIntValue(deadline)},
+        QStringLiteral("Swap"), router, deadline));
+    EXPECT_EQ(runTask(client.read(QStringLiteral("balanceOf"), {chain.maker}, QStringLiteral("latest"), wbnb))
+                  .value<BigInt>(),
               expected);
-    EXPECT_EQ(runTask(client.read(QStringLiteral("balanceOf"), {chain.maker}, QStringLiteral("latest"), kvn)).value<BigInt>(), 0);
+    EXPECT_EQ(runTask(client.read(QStringLiteral("balanceOf"), {chain.maker}, QStringLiteral("latest"), kvn))
+                  .value<BigInt>(),
+              0);
 }
 
 } // namespace

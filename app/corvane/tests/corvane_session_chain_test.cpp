@@ -26,14 +26,14 @@
 #include "corvane_dex/corvane_dex_backend.h"
 #include "http/fake_http_server.h"
 
-#include <QJsonDocument>
-#include <QTcpSocket>
-#include "socks5/fake_socks5_server.h"
-#include "wait_until.h"
 #include "core_services/network_errors.h"
 #include "core_services/proxy_wrapper.h"
 #include "core_services/qova_tor_instance.h"
 #include "settings/settings_enums.h"
+#include "socks5/fake_socks5_server.h"
+#include "wait_until.h"
+#include <QJsonDocument>
+#include <QTcpSocket>
 
 #include <QDir>
 #include <QFile>
@@ -94,8 +94,8 @@ protected:
                                          QDateTime::currentDateTime(), QString(), QString(), false);
         info->derivationInfo = std::make_shared<DerivationInfo>();
         wallet = std::make_shared<evmchain::EVMChainWallet>(
-            info, evmchain::EVMChainWallet::Keys{std::nullopt, test::kMakerKey, std::nullopt}, QStringLiteral("pw"),
-            encryptionFileUtilsFor(false), 56);
+            info, evmchain::EVMChainWallet::Keys{std::nullopt, test::kMakerKey, std::nullopt},
+            QStringLiteral("pw"), encryptionFileUtilsFor(false), 56);
         runTask(wallet->init());
         Node::Params params;
         params.uri = chain->node.hostPort();
@@ -140,7 +140,8 @@ protected:
     }
     BigInt allowance() {
         CorvaneClient client(session);
-        return runTask(client.read(QStringLiteral("allowance"), {chain->maker, kSpender}, QStringLiteral("latest"), token))
+        return runTask(client.read(QStringLiteral("allowance"), {chain->maker, kSpender},
+                                   QStringLiteral("latest"), token))
             .value<BigInt>();
     }
 
@@ -181,7 +182,8 @@ TEST_F(CorvaneSessionChainTest, AnApprovalIsReviewedSignedRecordedBeforeItsBroad
     EXPECT_EQ(runTask(session->pendingHash()), hash);
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].title, QStringLiteral("Send transaction"));
-    EXPECT_TRUE(dialogs[0].text.startsWith(QStringLiteral("Approve USDT\n\nWallet network fee: "))) << dialogs[0].text.toStdString();
+    EXPECT_TRUE(dialogs[0].text.startsWith(QStringLiteral("Approve USDT\n\nWallet network fee: ")))
+        << dialogs[0].text.toStdString();
     EXPECT_EQ(dialogs[0].cancel, QStringLiteral("Cancel"));
     EXPECT_EQ(dialogs[0].send, QStringLiteral("Send"));
 
@@ -194,7 +196,8 @@ TEST_F(CorvaneSessionChainTest, AnApprovalIsReviewedSignedRecordedBeforeItsBroad
     // The dialog in the page's language.
     session->setContext(CorvanePage{&page, [this] { return onTop; }, QLocale(QLocale::Russian)});
     confirmAnswer = false;
-    EXPECT_EQ(failureOf([&] { runTask(session->send(approval(BigInt(1)))); }), QStringLiteral("Transaction cancelled."));
+    EXPECT_EQ(failureOf([&] { runTask(session->send(approval(BigInt(1)))); }),
+              QStringLiteral("Transaction cancelled."));
     EXPECT_EQ(dialogs.back().title, QStringLiteral("Отправить транзакцию"));
     EXPECT_TRUE(dialogs.back().text.contains(QStringLiteral("\n\nКомиссия кошелька: ")));
     EXPECT_EQ(dialogs.back().cancel, QStringLiteral("Отмена"));
@@ -217,7 +220,8 @@ TEST_F(CorvaneSessionChainTest, EveryStopBeforeTheBroadcastLeavesNoRecordAndNoNo
          },
          "Order relay refused."},
         {"route not on top", [&] { onTop = false; }, "Reopen Corvane before sending."},
-        {"hardware wallet not connected", [&] { wallet->walletInfo()->hardwareWalletType = HardwareWalletType::ledger; },
+        {"hardware wallet not connected",
+         [&] { wallet->walletInfo()->hardwareWalletType = HardwareWalletType::ledger; },
          "Connect your hardware wallet."},
         {"route covered at the dialog", [&] { duringDialog = [&] { onTop = false; }; },
          "Operation interrupted. Nothing was sent."},
@@ -239,7 +243,8 @@ TEST_F(CorvaneSessionChainTest, EveryStopBeforeTheBroadcastLeavesNoRecordAndNoNo
         session->setContext(CorvanePage{&page, [this] { return onTop; }, QLocale(QLocale::English)});
         wallet->walletInfo()->hardwareWalletType.reset();
         c.arrange();
-        EXPECT_EQ(failureOf([&] { runTask(session->send(approval(BigInt(5)))); }), QString::fromUtf8(c.failure));
+        EXPECT_EQ(failureOf([&] { runTask(session->send(approval(BigInt(5)))); }),
+                  QString::fromUtf8(c.failure));
         EXPECT_FALSE(prefs->containsKey(session->pendingKey()));
         EXPECT_EQ(chain->nonce(chain->maker), nonce);
     }
@@ -261,7 +266,8 @@ TEST_F(CorvaneSessionChainTest, TheVisitHoldsOnlyForItsPageWalletAndChain) {
     services.preferences = prefs;
     services.evm = &proxy;
     auto unbound = QovaCorvaneSession::create(services, wallet);
-    EXPECT_EQ(failureOf([&] { unbound->assertCurrent(); }), QStringLiteral("Wallet or network changed. Reopen Corvane."));
+    EXPECT_EQ(failureOf([&] { unbound->assertCurrent(); }),
+              QStringLiteral("Wallet or network changed. Reopen Corvane."));
     EXPECT_NO_THROW(session->assertCurrent());
     EXPECT_EQ(runTask(session->rpc(QStringLiteral("eth_chainId"), {})).toString(), QStringLiteral("0x38"));
     runTask(proxy.selectChain(*wallet, 1, node));
@@ -271,7 +277,8 @@ TEST_F(CorvaneSessionChainTest, TheVisitHoldsOnlyForItsPageWalletAndChain) {
     EXPECT_NO_THROW(session->assertCurrent());
     // Another wallet made current.
     reactive::runInAction([&] { appStore->wallet.set(nullptr); });
-    EXPECT_EQ(failureOf([&] { session->assertCurrent(); }), QStringLiteral("Wallet or network changed. Reopen Corvane."));
+    EXPECT_EQ(failureOf([&] { session->assertCurrent(); }),
+              QStringLiteral("Wallet or network changed. Reopen Corvane."));
     reactive::runInAction([&] { appStore->wallet.set(wallet); });
     EXPECT_NO_THROW(session->assertCurrent());
 }
@@ -284,7 +291,8 @@ TEST_F(CorvaneSessionChainTest, ADeadlinePassingAtTheDialogIsRefusedByTheSecondP
         chain->node.rpc(QStringLiteral("evm_mine"));
     };
     const qint64 nonce = chain->nonce(chain->maker);
-    EXPECT_EQ(failureOf([&] { runTask(session->send(call)); }), QStringLiteral("Quote expired. Review a new quote."));
+    EXPECT_EQ(failureOf([&] { runTask(session->send(call)); }),
+              QStringLiteral("Quote expired. Review a new quote."));
     EXPECT_EQ(dialogs.size(), 1u);
     EXPECT_FALSE(prefs->containsKey(session->pendingKey()));
     EXPECT_EQ(chain->nonce(chain->maker), nonce);
@@ -292,7 +300,9 @@ TEST_F(CorvaneSessionChainTest, ADeadlinePassingAtTheDialogIsRefusedByTheSecondP
 
 TEST_F(CorvaneSessionChainTest, ABroadcastTheNodeRefusesLeavesNoRecordWhenTheNodeKnowsNoSuchTransaction) {
     // Just before the broadcast the address loses its funds: the node refuses the signed transaction.
-    const QString balance = chain->node.rpc(QStringLiteral("eth_getBalance"), {chain->maker, QStringLiteral("latest")}).toString();
+    const QString balance =
+        chain->node.rpc(QStringLiteral("eth_getBalance"), {chain->maker, QStringLiteral("latest")})
+            .toString();
     bool recorded = false;
     session->setOnBroadcast([&](QString) -> QCoro::Task<void> {
         recorded = prefs->containsKey(session->pendingKey());
@@ -325,9 +335,10 @@ TEST_F(CorvaneSessionChainTest, AnApprovalIsExactAndASmallerAllowanceIsResetFirs
     std::optional<CorvaneCall> first = approve(amount);
     ASSERT_TRUE(first);
     EXPECT_EQ(first->to, token);
-    EXPECT_EQ(first->description, QStringLiteral("Approve 2.5 USDT\nSpender: ") + kSpender +
-                                      QStringLiteral("\nThis only changes the spending allowance. Review the operation "
-                                                     "again after confirmation."));
+    EXPECT_EQ(first->description,
+              QStringLiteral("Approve 2.5 USDT\nSpender: ") + kSpender +
+                  QStringLiteral("\nThis only changes the spending allowance. Review the operation "
+                                 "again after confirmation."));
     sendMined(*first);
     EXPECT_EQ(allowance(), amount);
     EXPECT_FALSE(approve(amount));     // covered exactly
@@ -344,8 +355,9 @@ TEST_F(CorvaneSessionChainTest, AnApprovalIsExactAndASmallerAllowanceIsResetFirs
     sendMined(*exact);
     EXPECT_EQ(allowance(), amount + 1);
     // A DEX contract's own ABI reads through the same client.
-    chain->helperSend(token, test::abiCall("mint(address,uint256)",
-                                           {abi::Value::address(chain->helper.toStdString()), abi::Value::integer(5)}));
+    chain->helperSend(
+        token, test::abiCall("mint(address,uint256)",
+                             {abi::Value::address(chain->helper.toStdString()), abi::Value::integer(5)}));
     const DexContract supply(client, token, dexAbi(DexAbiRole::pair));
     EXPECT_EQ(runTask(supply.read(QStringLiteral("totalSupply"))).value<BigInt>(), 5);
 }
@@ -354,7 +366,8 @@ TEST_F(CorvaneSessionChainTest, APreferencesStoreThatCannotWriteStopsTheSendAndT
     // The store's folder becomes a file: every later write fails.
     const QString folder = dir.path() + QStringLiteral("/prefs");
     ASSERT_TRUE(QDir().mkpath(folder));
-    std::shared_ptr<qvprefs::Preferences> failing = qvprefs::Preferences::open(folder + QStringLiteral("/p.json"));
+    std::shared_ptr<qvprefs::Preferences> failing =
+        qvprefs::Preferences::open(folder + QStringLiteral("/p.json"));
     QovaCorvaneSessionServices services;
     services.appStore = appStore;
     services.settingsStore = settings;
@@ -373,19 +386,20 @@ TEST_F(CorvaneSessionChainTest, APreferencesStoreThatCannotWriteStopsTheSendAndT
     EXPECT_FALSE(failing->containsKey(stuck->pendingKey()));
     EXPECT_EQ(chain->nonce(chain->maker), nonce);
     // A record kept in memory only, whose removal cannot be written either.
-    EXPECT_THROW(failing->setString(stuck->pendingKey(), QStringLiteral("0x") + QString(64, u'c')), qvprefs::StorageError);
+    EXPECT_THROW(failing->setString(stuck->pendingKey(), QStringLiteral("0x") + QString(64, u'c')),
+                 qvprefs::StorageError);
     EXPECT_EQ(failureOf([&] { runTask(stuck->clearPending()); }),
               QStringLiteral("Could not update the saved transaction status."));
 }
 
 TEST_F(CorvaneSessionChainTest, AWalletWithoutANodeConnectionCannotBeAsked) {
     auto info = WalletInfo::external(WalletBase::idFor(QStringLiteral("offline"), WalletType::bsc),
-                                     QStringLiteral("offline"), WalletType::bsc, false, 0, QDateTime::currentDateTime(),
-                                     QString(), QString(), false);
+                                     QStringLiteral("offline"), WalletType::bsc, false, 0,
+                                     QDateTime::currentDateTime(), QString(), QString(), false);
     info->derivationInfo = std::make_shared<DerivationInfo>();
     auto offline = std::make_shared<evmchain::EVMChainWallet>(
-        info, evmchain::EVMChainWallet::Keys{std::nullopt, test::kHelperKey, std::nullopt}, QStringLiteral("pw"),
-        encryptionFileUtilsFor(false), 56);
+        info, evmchain::EVMChainWallet::Keys{std::nullopt, test::kHelperKey, std::nullopt},
+        QStringLiteral("pw"), encryptionFileUtilsFor(false), 56);
     runTask(offline->init());
     reactive::runInAction([&] { appStore->wallet.set(offline); });
     QovaCorvaneSessionServices services;
@@ -417,12 +431,15 @@ protected:
             socket->abort();
             return;
         }
-        QJsonObject answer{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")}, {QStringLiteral("id"), call.value(QStringLiteral("id"))}};
+        QJsonObject answer{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                           {QStringLiteral("id"), call.value(QStringLiteral("id"))}};
         try {
-            answer.insert(QStringLiteral("result"), m_node.rpc(method, call.value(QStringLiteral("params")).toArray()));
+            answer.insert(QStringLiteral("result"),
+                          m_node.rpc(method, call.value(QStringLiteral("params")).toArray()));
         } catch (const std::exception& e) {
-            answer.insert(QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), -32000},
-                                                               {QStringLiteral("message"), QString::fromUtf8(e.what())}});
+            answer.insert(QStringLiteral("error"),
+                          QJsonObject{{QStringLiteral("code"), -32000},
+                                      {QStringLiteral("message"), QString::fromUtf8(e.what())}});
         }
         respond(200, "application/json", QJsonDocument(answer).toJson(QJsonDocument::Compact));
     }
@@ -516,19 +533,21 @@ protected:
 TEST_F(CorvaneDexRequestTest, AnswersArriveAsMapsAndRequestsCarryTheirMethodQueryAndBody) {
     backend.script(QStringLiteral("/orders"), CorvaneDexBackend::Answer::of(200, R"([{"id":1},{"id":2}])"));
     backend.script(QStringLiteral("/quote"), CorvaneDexBackend::Answer::of(200, R"({"price":"1.5"})"));
-    const QJsonObject list = runTask(session->dexRequest(
-        QStringLiteral("GET"), QStringLiteral("/orders"),
-        QMap<QString, QString>{{QStringLiteral("market"), QStringLiteral("kvn-usdt")},
-                               {QStringLiteral("maker"), QStringLiteral("a b&c")}},
-        std::nullopt));
-    EXPECT_EQ(list, (QJsonObject{{QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("id"), 1}},
-                                                                      QJsonObject{{QStringLiteral("id"), 2}}}}}));
+    const QJsonObject list = runTask(
+        session->dexRequest(QStringLiteral("GET"), QStringLiteral("/orders"),
+                            QMap<QString, QString>{{QStringLiteral("market"), QStringLiteral("kvn-usdt")},
+                                                   {QStringLiteral("maker"), QStringLiteral("a b&c")}},
+                            std::nullopt));
+    EXPECT_EQ(list,
+              (QJsonObject{{QStringLiteral("items"), QJsonArray{QJsonObject{{QStringLiteral("id"), 1}},
+                                                                QJsonObject{{QStringLiteral("id"), 2}}}}}));
     ASSERT_EQ(backend.requests.size(), 1);
     EXPECT_EQ(backend.requests[0].method, "GET");
     EXPECT_EQ(backend.requests[0].target, "/orders?maker=a%20b%26c&market=kvn-usdt");
     EXPECT_FALSE(backend.requests[0].headers.contains("content-type"));
-    const QJsonObject quote = runTask(session->dexRequest(QStringLiteral("POST"), QStringLiteral("/quote"), std::nullopt,
-                                                          QJsonObject{{QStringLiteral("amount"), QStringLiteral("5")}}));
+    const QJsonObject quote =
+        runTask(session->dexRequest(QStringLiteral("POST"), QStringLiteral("/quote"), std::nullopt,
+                                    QJsonObject{{QStringLiteral("amount"), QStringLiteral("5")}}));
     EXPECT_EQ(quote.value(QStringLiteral("price")), QStringLiteral("1.5"));
     EXPECT_EQ(backend.requests[1].method, "POST");
     EXPECT_EQ(backend.requests[1].headers.value("content-type"), "application/json");
@@ -542,16 +561,19 @@ TEST_F(CorvaneDexRequestTest, RefusalsCarryTheBackendsReasonOrDetail) {
         const char* message;
         int status;
     } cases[] = {
-        {"/a", CorvaneDexBackend::Answer::of(404, "<html>not here</html>", "text/html"), "DEX response unavailable", 404},
+        {"/a", CorvaneDexBackend::Answer::of(404, "<html>not here</html>", "text/html"),
+         "DEX response unavailable", 404},
         {"/b", CorvaneDexBackend::Answer::of(200, "\"just text\""), "DEX response unavailable", 200},
-        {"/c", CorvaneDexBackend::Answer::of(400, R"({"reason":"Order expired","detail":"late"})"), "Order expired", 400},
+        {"/c", CorvaneDexBackend::Answer::of(400, R"({"reason":"Order expired","detail":"late"})"),
+         "Order expired", 400},
         {"/d", CorvaneDexBackend::Answer::of(400, R"({"detail":"Salt reused"})"), "Salt reused", 400},
         {"/e", CorvaneDexBackend::Answer::of(400, R"({"error":5})"), "DEX request failed", 400},
         {"/f", CorvaneDexBackend::Answer::of(503, R"({"reason":5})"), "DEX request failed", 503},
         // A redirect is an answer of its own: nothing follows it.
         {"/g", CorvaneDexBackend::Answer::redirect("/orders"), "DEX request failed", 302},
         {"/h", CorvaneDexBackend::Answer::of(200, QByteArray(1024 * 1024 + 1, ' ')), "", -1},
-        {"/i", CorvaneDexBackend::Answer::of(200, QByteArray(100, '[') + QByteArray(100, ']')), "DEX response unavailable", 200},
+        {"/i", CorvaneDexBackend::Answer::of(200, QByteArray(100, '[') + QByteArray(100, ']')),
+         "DEX response unavailable", 200},
     };
     for (const auto& c : cases)
         backend.script(QString::fromLatin1(c.path), c.answer);
@@ -598,8 +620,8 @@ TEST_F(CorvaneDexRequestTest, ThePrivacySettingsDecideWhetherAndHowARequestGoes)
     stopping->setContext(CorvanePage{&page, [] { return true; }, QLocale()});
     tor->running = true;
     EXPECT_EQ(failureOf([&] {
-                  runTask(stopping->dexRequest(QStringLiteral("GET"), QStringLiteral("/markets"), std::nullopt,
-                                               std::nullopt));
+                  runTask(stopping->dexRequest(QStringLiteral("GET"), QStringLiteral("/markets"),
+                                               std::nullopt, std::nullopt));
               }),
               QStringLiteral("Connect Tor before using DEX."));
     EXPECT_EQ(backend.requests.size(), 1);
@@ -608,13 +630,15 @@ TEST_F(CorvaneDexRequestTest, ThePrivacySettingsDecideWhetherAndHowARequestGoes)
     // The mode changed while the request was under way.
     tor->running = true;
     backend.onRequest = [&](const test::FakeHttpRequest&) { setMode(FiatApiMode::enabled()); };
-    EXPECT_EQ(refusalOf(QStringLiteral("/markets")).first, QStringLiteral("Privacy settings changed. Refresh DEX."));
+    EXPECT_EQ(refusalOf(QStringLiteral("/markets")).first,
+              QStringLiteral("Privacy settings changed. Refresh DEX."));
     backend.onRequest = nullptr;
     // Without a backend host nothing is asked.
     CorvaneConfig config = CorvaneConfig::current();
     config.backendHost.clear();
     CorvaneConfig::replace(config);
-    EXPECT_EQ(refusalOf(QStringLiteral("/markets")).first, QStringLiteral("Wallet or network changed. Reopen Corvane."));
+    EXPECT_EQ(refusalOf(QStringLiteral("/markets")).first,
+              QStringLiteral("Wallet or network changed. Reopen Corvane."));
     EXPECT_EQ(backend.requests.size(), 2);
 }
 

@@ -14,8 +14,10 @@
 namespace qv::test {
 
 // Funded accounts: the maker (the wallet of a visit) and a helper that deploys and sets up.
-inline const QString kMakerKey = QStringLiteral("0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318");
-inline const QString kHelperKey = QStringLiteral("0x0000000000000000000000000000000000000000000000000000000000000007");
+inline const QString kMakerKey =
+    QStringLiteral("0x4c0883a69102937d6231471b5dbb6204fe5129617082792ae468d01a3f362318");
+inline const QString kHelperKey =
+    QStringLiteral("0x0000000000000000000000000000000000000000000000000000000000000007");
 
 inline GanacheNode::Options corvaneChainOptions(int chainId = 56) {
     GanacheNode::Options options;
@@ -53,7 +55,8 @@ public:
     }
     // Deploys a fixture contract with constructor arguments already ABI-encoded (hex, no "0x").
     QString deploy(const char* contract, const QString& encodedArguments = {}) {
-        const QString creation = code[QLatin1String(contract)].toObject()[QStringLiteral("creation")].toString();
+        const QString creation =
+            code[QLatin1String(contract)].toObject()[QStringLiteral("creation")].toString();
         const QJsonObject receipt = node.receipt(helperSend({}, creation + encodedArguments));
         if (receipt[QStringLiteral("status")].toString() != QStringLiteral("0x1"))
             throw std::runtime_error(std::string("deploying failed: ") + contract);

@@ -27,9 +27,9 @@ void CorvaneDexBackend::handle(const FakeHttpRequest& request, Respond respond, 
     if (found->silent)
         return;
     if (!found->location.isEmpty()) {
-        socket->write("HTTP/1.1 302 Found\r\nLocation: " + found->location + "\r\nContent-Type: " + found->contentType +
-                      "\r\nContent-Length: " + QByteArray::number(found->body.size()) + "\r\nConnection: close\r\n\r\n" +
-                      found->body);
+        socket->write("HTTP/1.1 302 Found\r\nLocation: " + found->location + "\r\nContent-Type: " +
+                      found->contentType + "\r\nContent-Length: " + QByteArray::number(found->body.size()) +
+                      "\r\nConnection: close\r\n\r\n" + found->body);
         socket->disconnectFromHost();
         return;
     }
