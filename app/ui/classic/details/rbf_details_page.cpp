@@ -13,6 +13,7 @@
 #include "ui/classic/kit/modal_overlay.h"
 #include "ui/classic/kit/ui_utils.h"
 
+#include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -75,7 +76,7 @@ QWidget* RBFDetailsPage::body() {
     column->addWidget(m_list, 1);
 
     auto* buttonBox = new QWidget(box);
-    auto* buttonRow = new QVBoxLayout(buttonBox);
+    auto* buttonRow = new QHBoxLayout(buttonBox);
     buttonRow->setContentsMargins(24, 24, 24, 24);
     m_send = new kit::LoadingPrimaryButton(tr("Send"), kit::ColorRole::primary, kit::ColorRole::onPrimary,
                                            buttonBox);
