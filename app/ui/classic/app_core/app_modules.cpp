@@ -6,6 +6,7 @@
 #include "ui/classic/backup/backup_routes.h"
 #include "ui/classic/corvane/corvane_routes.h"
 #include "ui/classic/details/details_routes.h"
+#include "ui/classic/details/nft_routes.h"
 #include "ui/classic/dev/dev_routes.h"
 #include "ui/classic/hardware/hardware_routes.h"
 #include "ui/classic/giftcards/giftcard_routes.h"
@@ -148,6 +149,7 @@ const WindowModule kWindowModules[] = {
     {nullptr, addressBookRoutes},
     {nullptr, walletKeysRoutes},
     {nullptr, detailsRoutes},
+    {nftPagesModule, nullptr},
     {nullptr, rescanRoutes},
     {sendModule, nullptr},
     {newScanModule, nullptr},

@@ -377,10 +377,14 @@ void AssetsHistorySection::rebuild() {
         break;
     }
     case AssetsHistoryTab::nfts:
-        // The NFT listing is not built yet: its place stays empty.
-        m_content = new QWidget(this);
-        m_content->setObjectName(QStringLiteral("nft_listing_place"));
-        m_content->setMinimumHeight(120);
+        // The NFT listing belongs to the detail pages; where they are not part of the window its place
+        // stays empty.
+        m_content = m_actions->buildPart(QStringLiteral("NFTListingPage"), {}, this);
+        if (!m_content) {
+            m_content = new QWidget(this);
+            m_content->setObjectName(QStringLiteral("nft_listing_place"));
+            m_content->setMinimumHeight(120);
+        }
         break;
     }
     m_layout->addWidget(m_content);

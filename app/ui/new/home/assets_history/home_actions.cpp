@@ -79,6 +79,12 @@ void AppHomeActions::openPage(QWidget* from, const QString& typeName, const QStr
     });
 }
 
+QWidget* AppHomeActions::buildPart(const QString& typeName, const std::any& arguments, QWidget* parent) {
+    if (!hasRegisteredPage(m_registry, typeName))
+        return nullptr;
+    return buildRegisteredPage(m_registry, typeName, arguments, std::nullopt, parent);
+}
+
 void AppHomeActions::openUrl(const QUrl& url) {
     if (m_registry.isRegistered<LinkOpener>())
         if (const auto opener = m_registry.get<LinkOpener>(); opener && opener->open)

@@ -40,6 +40,11 @@ public:
     virtual void openPage(QWidget* from, const QString& typeName, const QString& route,
                           std::any arguments) = 0;
     virtual void openUrl(const QUrl& url) = 0;
+    // The page part registered under the type name, built into `parent`; null while nobody registered it.
+    virtual QWidget* buildPart(const QString& typeName, const std::any& arguments, QWidget* parent) {
+        (void)typeName, (void)arguments, (void)parent;
+        return nullptr;
+    }
     // The history's CSV export, over the descriptions box current now.
     virtual std::shared_ptr<CsvExportService> csvExportService() = 0;
     // The application's route of a name, for the navigators of the home's sheets.
@@ -58,6 +63,7 @@ public:
     void pushRoute(QWidget* from, const QString& route, std::any arguments) override;
     void openPage(QWidget* from, const QString& typeName, const QString& route, std::any arguments) override;
     void openUrl(const QUrl& url) override;
+    QWidget* buildPart(const QString& typeName, const std::any& arguments, QWidget* parent) override;
     PageRoute route(const RouteSettings& settings) override;
     std::shared_ptr<CsvExportService> csvExportService() override;
 
