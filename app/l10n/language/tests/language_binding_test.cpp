@@ -9,6 +9,7 @@
 #include <qvreactive/reaction.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMenu>
@@ -90,6 +91,23 @@ TEST_F(LanguageBindingTest, QtsOwnControlsSpeakTheChosenLanguage) {
     }
     choose("ha");
     EXPECT_EQ(QCoreApplication::translate(l10n::kitBackContext, l10n::kitBack), QStringLiteral("Farawa"));
+}
+
+// A Qt message box under Hausa, written to SHOTS_DIR when one is given (hausa_message_box.png).
+TEST_F(LanguageBindingTest, PictureOfAHausaMessageBox) {
+    choose("ha");
+    QMessageBox box(QMessageBox::Question, S::current().delete_wallet(),
+                    S::current().delete_wallet_confirm_message(QStringLiteral("Alpha")),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    box.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QStringLiteral("KANƘO"));
+    const QPixmap grabbed = box.grab();
+    EXPECT_FALSE(grabbed.isNull());
+    const QString shots = qEnvironmentVariable("SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        EXPECT_TRUE(grabbed.save(QDir(shots).filePath(QStringLiteral("hausa_message_box.png"))));
+    }
 }
 
 TEST_F(LanguageBindingTest, SwitchingLanguagesReachesOpenWidgetsTheTableAndTheDirection) {

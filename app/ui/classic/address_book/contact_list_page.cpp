@@ -302,6 +302,8 @@ void ContactListPage::retranslate() {
     }
     // The rows' edit and delete buttons are made with the rows.
     rebuildContacts();
+    // A new language may run the other way.
+    placeFilter();
 }
 
 void ContactListPage::showEvent(QShowEvent* event) {
@@ -322,7 +324,9 @@ void ContactListPage::placeFilter() {
     if (!m_filterBox || !m_filterBox->parentWidget())
         return;
     const QWidget* area = m_filterBox->parentWidget();
-    m_filterBox->move(area->width() - m_filterBox->width() - 16, area->height() - m_filterBox->height() - 48);
+    // At the end of the reading direction: bottom right, or bottom left when laid out right to left.
+    const int x = layoutDirection() == Qt::RightToLeft ? 16 : area->width() - m_filterBox->width() - 16;
+    m_filterBox->move(x, area->height() - m_filterBox->height() - 48);
     m_filterBox->raise();
 }
 

@@ -140,8 +140,11 @@ void BackButton::paintEvent(QPaintEvent*) {
         QPen(ThemeX::color(ColorRole::onSurfaceVariant), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     const QPointF c = QRectF(rect()).center();
     const qreal half = kGlyphHeight / 2.0;
-    p.drawPolyline(QPolygonF({QPointF(c.x() + half / 2, c.y() - half), QPointF(c.x() - half / 2, c.y()),
-                              QPointF(c.x() + half / 2, c.y() + half)}));
+    // Back points the way the page came from: to the right when the layout runs right to left.
+    const qreal toward = layoutDirection() == Qt::RightToLeft ? -1 : 1;
+    p.drawPolyline(QPolygonF({QPointF(c.x() + toward * half / 2, c.y() - half),
+                              QPointF(c.x() - toward * half / 2, c.y()),
+                              QPointF(c.x() + toward * half / 2, c.y() + half)}));
 }
 
 BasePage::BasePage(QWidget* parent) : QWidget(parent) {}

@@ -17,6 +17,7 @@
 #include "page_test_support.h"
 #include "wallet_list_pages_fixture.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -25,7 +26,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabBar>
-#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -543,6 +543,51 @@ TEST_F(AddressBookPagesTest, PicturesOfEveryPage) {
     ASSERT_NE(editor, nullptr);
     chooseCurrency(editor, cr::btc);
     picture(window, "contact_page");
+}
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+// The book in the pseudo-locale and laid out right to left as under Arabic, written to SHOTS_DIR when one
+// is given (address_book_pseudo.png, address_book_rtl.png).
+TEST_F(AddressBookPagesTest, PicturesInThePseudoLocaleAndRightToLeft) {
+    auto prefs = qvprefs::Preferences::inMemory();
+    ThemeStore themes([] { return ThemeBrightness::light; });
+    themes.loadThemePreferences(*prefs);
+    kit::ThemeProvider provider(themes);
+    addContact(QStringLiteral("Ann"), cr::btc, kBtcAddress);
+    const QString shots = qEnvironmentVariable("SHOTS_DIR");
+    QWidget* window = navigator->window();
+    window->resize(480, 760);
+    ContactListPage* page = openBook();
+    ASSERT_NE(page, nullptr);
+    page->tabBar()->setCurrentIndex(1);
+    QWidget* contactList = page->findChild<QWidget*>(QStringLiteral("contact_list_contacts"));
+    ASSERT_TRUE(waitUntil([&] { return rowNames(contactList).size() == 1; }));
+    const auto picture = [&](const char* name) {
+        QCoreApplication::processEvents();
+        const QPixmap grabbed = window->grab();
+        EXPECT_FALSE(grabbed.isNull()) << name;
+        if (!shots.isEmpty()) {
+            const QString file =
+                QDir(shots).filePath(QStringLiteral("address_book_%1.png").arg(QLatin1String(name)));
+            EXPECT_TRUE(grabbed.save(file)) << name;
+        }
+    };
+    QEvent change(QEvent::LanguageChange);
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QApplication::sendEvent(page, &change);
+    picture("pseudo");
+    l10n::TextTable::setCurrent(*S::forCode(u"ar"));
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    QApplication::sendEvent(page, &change);
+    EXPECT_EQ(page->layoutDirection(), Qt::RightToLeft);
+    picture("rtl");
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    l10n::TextTable::setCurrent(S::base());
 }
 
 } // namespace
