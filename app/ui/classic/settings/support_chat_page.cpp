@@ -6,7 +6,9 @@
 #include "core_services/service_registry.h"
 #include "settings/settings_store.h"
 #include "ui/classic/routing/navigator.h"
+#include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_top_bar.h"
+#include "ui/new/kit/modern_button.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -229,19 +231,28 @@ void ChatwootWidget::onMessage(const QString& data) {
 
 // ---- the page ----
 
+namespace {
+constexpr int kBackHitArea = 40;
+} // namespace
+
 SupportChatPage::SupportChatPage(std::shared_ptr<SupportViewModel> viewModel,
                                  std::shared_ptr<SecureStorage> storage, SupportChatAttributes attributes,
                                  QWidget* parent)
     : QWidget(parent), m_viewModel(std::move(viewModel)), m_storage(std::move(storage)),
       m_attributes(std::move(attributes)) {
     setObjectName(QStringLiteral("support_chat_page"));
-    newui::ModalTopBarOptions bar;
-    bar.leadingIcon = newui::KitIcon::backIos();
-    bar.leadingSemanticLabel = QStringLiteral("Go back");
-    bar.onLeadingPressed = [this] {
+    // The back arrow as the bar draws it, on a hit area a finger finds (the bar's own slot is smaller).
+    newui::ModernButtonOptions back;
+    back.icon = newui::KitIcon::backIos();
+    back.iconColor = newui::themeColor(kit::ColorRole::onSurfaceVariant);
+    back.iconSize = newui::ModalTopBar::kSlot * 2.0 / 3.0;
+    back.semanticLabel = QStringLiteral("Go back");
+    back.onPressed = [this] {
         if (Navigator* navigator = nearestNavigator(this))
             navigator->maybePop();
     };
+    newui::ModalTopBarOptions bar;
+    bar.leadingWidget = new newui::ModernButton(kBackHitArea, std::move(back));
     auto* topBar = new newui::ModalTopBar(QStringLiteral("Support"), bar);
     m_area = new QWidget;
     m_area->setObjectName(QStringLiteral("support_chat_area"));
