@@ -100,6 +100,13 @@ TEST(DexContract, TheFirstFunctionOfANameIsUsed) {
     EXPECT_EQ(call.value, BigInt(3));
     EXPECT_EQ(call.deadline, 100);
     EXPECT_EQ(call.rpc().value(QStringLiteral("value")), QStringLiteral("0x3"));
+    // The node's transaction object: exactly to, data and value, 0 written "0x0" and no leading zeros.
+    CorvaneCall plain = twice.call(QStringLiteral("f"), {5}, QStringLiteral("F"));
+    EXPECT_EQ(plain.rpc(), (QJsonObject{{QStringLiteral("to"), twice.address()},
+                                        {QStringLiteral("data"), plain.data},
+                                        {QStringLiteral("value"), QStringLiteral("0x0")}}));
+    plain.value = BigInt(256);
+    EXPECT_EQ(plain.rpc().value(QStringLiteral("value")), QStringLiteral("0x100"));
 }
 
 TEST(DexMarket, TheTableAndTheSearchOrder) {
