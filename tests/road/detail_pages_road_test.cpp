@@ -2,7 +2,7 @@
 // loopback): the sign page from the other settings' "Sign / Verify" row, where a message is signed and the
 // signature verified; then the pages a history entry opens, pushed with the entry's record as the history
 // pushes them: the transaction details with its fee bump, a trade of a retired provider, an order and an
-// invoice. Each page passes the road's checks and is pictured.
+// invoice, and a coin of coin control. Each page passes the road's checks and is pictured.
 
 #include "app_core/app_store.h"
 #include "buy/order.h"
@@ -12,6 +12,8 @@
 #include "exchange/anonpay_invoice_info.h"
 #include "exchange/exchange_provider_description.h"
 #include "exchange/trade.h"
+#include "send/coin_control/unspent_coins_item.h"
+#include "send/coin_control/unspent_coins_list_view_model.h"
 #include "settings/preferences_key.h"
 #include "ui/classic/kit/address_text_field.h"
 #include "ui/classic/kit/base_text_form_field.h"
@@ -164,6 +166,21 @@ TEST_F(DetailPagesRoadTest, SignVerifyAndTheHistorysDetailPages) {
     back(QStringLiteral("transaction_details_page"));
     back(QStringLiteral("new_dashboard_page_key"));
 
+    // ---- a coin of coin control: its note kept on leaving the field, freezing takes it out of the send ----
+    const auto coins = serviceRegistry().get<UnspentCoinsListViewModel>(UnspentCoinType::any);
+    const auto coin =
+        std::make_shared<UnspentCoinsItem>(address, QStringLiteral("0.0125 BTC"), tx->id(), 1, 1250000,
+                                           std::nullopt, false, false, true, QString(), false);
+    ASSERT_TRUE(open(QStringLiteral("/unspent_coins_details"), RouteList{std::any(coin), std::any(coins)},
+                     QStringLiteral("unspent_coins_details_page")));
+    ASSERT_TRUE(road.type(QStringLiteral("text_field_list_row_edit"), QStringLiteral("From the road")));
+    road.press(Qt::Key_Tab);
+    EXPECT_TRUE(waitUntil([&] { return coin->note.get() == QStringLiteral("From the road"); }));
+    ASSERT_TRUE(road.tap(QStringLiteral("standard_switch")));
+    EXPECT_TRUE(waitUntil([&] { return coin->isFrozen.get() && !coin->isSending.get(); }));
+    road.shoot(QStringLiteral("det_08_coin"));
+    back(QStringLiteral("new_dashboard_page_key"));
+
     // ---- a trade whose provider is gone ----
     Trade trade;
     trade.id = QStringLiteral("xt-20250301-7781");
@@ -174,7 +191,7 @@ TEST_F(DetailPagesRoadTest, SignVerifyAndTheHistorysDetailPages) {
     trade.amount = QStringLiteral("0.01");
     trade.createdAt = QDateTime(QDate(2025, 3, 1), QTime(9, 30));
     ASSERT_TRUE(open(QStringLiteral("/trade_details"), trade, QStringLiteral("trade_details_page")));
-    road.shoot(QStringLiteral("det_08_trade"));
+    road.shoot(QStringLiteral("det_09_trade"));
     back(QStringLiteral("new_dashboard_page_key"));
 
     // ---- an order and an invoice ----
@@ -187,7 +204,7 @@ TEST_F(DetailPagesRoadTest, SignVerifyAndTheHistorysDetailPages) {
     order.destinationCurrency = QStringLiteral("BTC");
     order.walletId = serviceRegistry().get<AppStore>()->wallet.get()->walletInfo()->id;
     ASSERT_TRUE(open(QStringLiteral("/order_details"), order, QStringLiteral("order_details_page")));
-    road.shoot(QStringLiteral("det_09_order"));
+    road.shoot(QStringLiteral("det_10_order"));
     back(QStringLiteral("new_dashboard_page_key"));
 
     AnonpayInvoiceInfo invoice;
@@ -202,7 +219,7 @@ TEST_F(DetailPagesRoadTest, SignVerifyAndTheHistorysDetailPages) {
     invoice.clearnetStatusUrl = QStringLiteral("https://invoices.example/status/inv-0042");
     ASSERT_TRUE(
         open(QStringLiteral("/anon_pay_details_page"), invoice, QStringLiteral("anonpay_details_page")));
-    road.shoot(QStringLiteral("det_10_invoice"));
+    road.shoot(QStringLiteral("det_11_invoice"));
     back(QStringLiteral("new_dashboard_page_key"));
 }
 
