@@ -58,8 +58,7 @@ QWidget* BackgroundSyncPage::body() {
         QStringLiteral("Background sync"),
         reactive::untracked([&] { return vm->backgroundSyncEnabled.get(); }),
         [vm](QWidget*, bool value) {
-            // Without the daemon (as on this desktop) the failure reaches the error handler and the switch
-            // stays where it was.
+            // A scheduler's failure reaches the error handler; the switch then stays where it was.
             ExceptionHandler::runGuarded(value ? vm->enableBackgroundSync() : vm->disableBackgroundSync());
         },
         {}, column);
