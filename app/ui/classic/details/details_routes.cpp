@@ -1,6 +1,7 @@
 #include "ui/classic/details/details_routes.h"
 
 #include "ui/classic/details/detail_page_routes.h"
+#include "ui/classic/details/deuro_routes.h"
 #include "ui/classic/details/fullscreen_qr_page.h"
 #include "ui/classic/details/nft_routes.h"
 #include "ui/classic/details/token_settings_routes.h"
@@ -20,6 +21,8 @@ std::vector<RouteEntry> detailsRoutes() {
     for (RouteEntry& entry : tokenSettingsRoutes())
         routes.push_back(std::move(entry));
     for (RouteEntry& entry : nftRoutes())
+        routes.push_back(std::move(entry));
+    for (RouteEntry& entry : deuroRoutes())
         routes.push_back(std::move(entry));
     return routes;
 }
