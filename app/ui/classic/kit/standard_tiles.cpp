@@ -218,6 +218,12 @@ void ExpansionAddressTile::setExpanded(bool expanded) {
     m_body->setVisible(expanded);
 }
 
+void OptionTile::setTexts(const QString& title, const QString& description) {
+    setAccessibleName(title);
+    m_title->setText(title);
+    m_description->setText(description);
+}
+
 OptionTile::OptionTile(QWidget* image, const QString& title, const QString& description,
                        std::function<void()> onPressed, QWidget* parent)
     : QPushButton(parent) {
@@ -251,6 +257,8 @@ OptionTile::OptionTile(QWidget* image, const QString& title, const QString& desc
     d->setAttribute(Qt::WA_TransparentForMouseEvents);
     texts->addWidget(t);
     texts->addWidget(d);
+    m_title = t;
+    m_description = d;
     row->addLayout(texts, 1);
     setMinimumHeight(row->sizeHint().height());
     connect(this, &QPushButton::clicked, this, [onPressed = std::move(onPressed)] {

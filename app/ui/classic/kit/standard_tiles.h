@@ -105,9 +105,15 @@ class OptionTile : public QPushButton {
 public:
     OptionTile(QWidget* image, const QString& title, const QString& description,
                std::function<void()> onPressed, QWidget* parent = nullptr);
+    // Title and description again, for a language change.
+    void setTexts(const QString& title, const QString& description);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* m_title = nullptr;
+    QLabel* m_description = nullptr;
 };
 
 // The copy symbol of the kit's copy buttons, 14 high in the given colour.
