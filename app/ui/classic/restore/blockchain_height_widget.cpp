@@ -3,6 +3,7 @@
 #include "app_core/exception_handler.h"
 #include "core/qova_exception.h"
 #include "core_services/block_heights.h"
+#include "l10n/texts.h"
 #include "lifecycle/proxy_access.h"
 #include "proxies/proxy_globals.h"
 #include "ui/classic/kit/base_text_form_field.h"
@@ -45,8 +46,8 @@ BlockchainHeightWidget::BlockchainHeightWidget(BlockchainHeightOptions options, 
     height.key = m_options.blockHeightTextFieldKey.isEmpty()
                      ? QStringLiteral("blockchain_height_textfield_key")
                      : m_options.blockHeightTextFieldKey;
-    height.hintText =
-        sp ? QStringLiteral("Scan from block height") : QStringLiteral("Restore from blockheight");
+    height.hintText = sp ? S::current().silent_payments_scan_from_height()
+                         : S::current().widgets_restore_from_blockheight();
     height.keyboardType = kit::KeyboardType::number;
     height.autocorrect = false;
     height.enableSuggestions = false;
@@ -55,12 +56,16 @@ BlockchainHeightWidget::BlockchainHeightWidget(BlockchainHeightOptions options, 
             [this](const QString& text) { onHeightTextChanged(text); });
     column->addWidget(m_heightField);
 
-    if (!m_options.hasDatePicker)
+    if (!m_options.hasDatePicker) {
+        retranslate();
         return;
-    column->addWidget(noteLabel(QStringLiteral("or"), QStringLiteral("blockchain_height_or_label"), this));
+    }
+    m_or = noteLabel(QString(), QStringLiteral("blockchain_height_or_label"), this);
+    column->addWidget(m_or);
     kit::BaseTextFormFieldOptions date;
     date.key = QStringLiteral("blockchain_height_date_textfield_key");
-    date.hintText = sp ? QStringLiteral("Scan from date") : QStringLiteral("Restore from date");
+    date.hintText =
+        sp ? S::current().silent_payments_scan_from_date() : S::current().widgets_restore_from_date();
     date.readOnly = true;
     date.enableInteractiveSelection = false;
     m_dateField = new kit::BaseTextFormField(date, this);
@@ -70,7 +75,8 @@ BlockchainHeightWidget::BlockchainHeightWidget(BlockchainHeightOptions options, 
 
     if (sp) {
         auto* row = new QHBoxLayout;
-        auto* caption = new QLabel(QStringLiteral("Scan one block"), this);
+        auto* caption = new QLabel(this);
+        m_singleScanCaption = caption;
         caption->setObjectName(QStringLiteral("blockchain_height_single_scan_label"));
         row->addWidget(caption);
         row->addStretch();
@@ -83,15 +89,31 @@ BlockchainHeightWidget::BlockchainHeightWidget(BlockchainHeightOptions options, 
         row->addWidget(m_switch);
         column->addLayout(row);
     }
-    column->addWidget(noteLabel(
-        sp ? QStringLiteral(
-                 "Please enter the block height you want to start scanning for incoming Silent "
-                 "Payments or use the date instead. You can choose if the wallet continues scanning "
-                 "every block, or checks only the specified height.")
-           : QStringLiteral(
-                 "Please enter a date a few days before you created this wallet. Or if you know the "
-                 "blockheight, please enter it instead"),
-        QStringLiteral("blockchain_height_note"), this));
+    m_note = noteLabel(QString(), QStringLiteral("blockchain_height_note"), this);
+    column->addWidget(m_note);
+    retranslate();
+}
+
+void BlockchainHeightWidget::retranslate() {
+    const bool sp = m_options.isSilentPaymentsScan;
+    m_heightField->lineEdit()->setPlaceholderText(sp ? S::current().silent_payments_scan_from_height()
+                                                     : S::current().widgets_restore_from_blockheight());
+    if (m_dateField)
+        m_dateField->lineEdit()->setPlaceholderText(sp ? S::current().silent_payments_scan_from_date()
+                                                       : S::current().widgets_restore_from_date());
+    if (m_or)
+        m_or->setText(S::current().widgets_or());
+    if (m_singleScanCaption)
+        m_singleScanCaption->setText(S::current().scan_one_block());
+    if (m_note)
+        m_note->setText(sp ? S::current().silent_payments_scan_from_date_or_blockheight()
+                           : S::current().restore_from_date_or_blockheight());
+}
+
+void BlockchainHeightWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void BlockchainHeightWidget::setDoSingleScan(bool value) {

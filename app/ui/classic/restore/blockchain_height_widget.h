@@ -73,8 +73,10 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void retranslate();
     void onHeightTextChanged(const QString& text);
     QCoro::Task<> selectDate();
 
@@ -82,6 +84,9 @@ private:
     kit::BaseTextFormField* m_heightField = nullptr;
     kit::BaseTextFormField* m_dateField = nullptr;
     kit::StandardSwitch* m_switch = nullptr;
+    QLabel* m_or = nullptr;
+    QLabel* m_singleScanCaption = nullptr;
+    QLabel* m_note = nullptr;
     int m_height = 0;
     bool m_picking = false;
 };

@@ -35,11 +35,10 @@ QWidget* RestoreOptionsPage::body() {
     recoveryImage.height = 64;
     auto* seedsOrKeys = new kit::OptionTile(
         new kit::QovaImageWidget(QStringLiteral("assets/images/corvane_wallet_recovery.png"), recoveryImage),
-        QStringLiteral("Recovery Phrase or Keys"),
-        QStringLiteral(
-            "Restore your wallet from a recovery phrase or keys that you\u2019ve previously saved."),
+        S::current().restore_title_from_seed_keys(), S::current().restore_description_from_seed_keys(),
         [this] { pushFrom(this, QStringLiteral("/restore_wallet_from_seeds_keys")); }, content);
     seedsOrKeys->setObjectName(QStringLiteral("restore_options_from_seeds_or_keys_button_key"));
+    m_seedsOrKeys = seedsOrKeys;
     column->addWidget(seedsOrKeys);
 
     if (m_fromWelcome) {
@@ -49,10 +48,10 @@ QWidget* RestoreOptionsPage::body() {
         auto* image = new kit::QovaImageWidget(backupImagePath(), backupImage);
         image->setObjectName(QStringLiteral("restore_options_backup_image"));
         auto* backup = new kit::OptionTile(
-            image, QStringLiteral("Backup file"),
-            QStringLiteral("Get Corvane Wallet back exactly as you had it by restoring from a backup file."),
+            image, S::current().restore_title_from_backup(), S::current().restore_description_from_backup(),
             [this] { pushFrom(this, QStringLiteral("/restore_from_backup")); }, content);
         backup->setObjectName(QStringLiteral("restore_options_from_backup_button_key"));
+        m_backup = backup;
         column->addWidget(backup);
     }
 
@@ -62,14 +61,27 @@ QWidget* RestoreOptionsPage::body() {
     hardwareImage.height = 64;
     auto* hardware = new kit::OptionTile(
         new kit::QovaImageWidget(QStringLiteral("assets/new-ui/hardware_wallet.svg"), hardwareImage),
-        QStringLiteral("Hardware wallet    ").trimmed(),
-        QStringLiteral("Restore a wallet whose keys stay on your hardware wallet."),
+        // The table's text ends in blanks for the screens that join it; the tile shows the words.
+        S::current().restore_title_from_hardware_wallet().trimmed(), m_hardwareDescription,
         [this] { pushFrom(this, QStringLiteral("/restore/hardware_wallet")); }, content);
     hardware->setObjectName(QStringLiteral("restore_options_from_hardware_wallet_button_key"));
+    m_hardware = hardware;
     column->addWidget(hardware);
     column->addStretch();
     scroll->setWidget(content);
     return scroll;
+}
+
+void RestoreOptionsPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (!m_seedsOrKeys)
+        return;
+    m_seedsOrKeys->setTexts(S::current().restore_title_from_seed_keys(),
+                            S::current().restore_description_from_seed_keys());
+    if (m_backup)
+        m_backup->setTexts(S::current().restore_title_from_backup(),
+                           S::current().restore_description_from_backup());
+    m_hardware->setTexts(S::current().restore_title_from_hardware_wallet().trimmed(), m_hardwareDescription);
 }
 
 } // namespace qv

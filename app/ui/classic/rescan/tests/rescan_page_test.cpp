@@ -10,7 +10,10 @@
 #include "kit_test_support.h"
 #include "lifecycle_test_support.h"
 #include "page_test_support.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -121,6 +124,21 @@ TEST_F(RescanPageTest, ASilentPaymentsScanStartsFromTheHeightTheEntryReads) {
     EXPECT_EQ(test::bitcoinDouble()->nodeChecks, 1);
     EXPECT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
     EXPECT_TRUE(wallet->rescans.empty());
+}
+
+// Open on a Bitcoin wallet and on a Monero one, the page shows every text in the new language after a change.
+TEST_F(RescanPageTest, AnOpenPageShowsItsTextsInANewLanguage) {
+    for (WalletType walletType : {WalletType::bitcoin, WalletType::monero}) {
+        RescanPage* page = open(walletType);
+        ASSERT_NE(page, nullptr);
+        l10n::TextTable::setCurrent(l10n::pseudoTable());
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(page, &change);
+        for (QWidget* child : page->findChildren<QWidget*>())
+            QApplication::sendEvent(child, &change);
+        EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+        l10n::TextTable::setCurrent(S::base());
+    }
 }
 
 TEST_F(RescanPageTest, ANodeWithoutTweaksAsksFirstAndCancelScansNothing) {
