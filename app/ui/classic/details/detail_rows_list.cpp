@@ -1,5 +1,6 @@
 #include "ui/classic/details/detail_rows_list.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/checkboxes.h"
 #include "ui/classic/kit/pickers.h"
 #include "ui/classic/kit/theme_provider.h"
@@ -139,7 +140,7 @@ void WidgetRowContext::showBar(const QString& text) {
 }
 
 QString transactionDetailsCopied(const QString& title) {
-    return title + QStringLiteral(" copied to Clipboard");
+    return S::current().transaction_details_copied(title);
 }
 
 void copyWithBar(QWidget* context, const QString& text, const QString& barText) {
@@ -273,7 +274,7 @@ TextFieldListRow::TextFieldListRow(Config config, QWidget* parent)
     m_edit->setObjectName(QStringLiteral("text_field_list_row_edit"));
     m_edit->setFrameShape(QFrame::NoFrame);
     m_edit->setTabChangesFocus(true);
-    m_edit->setPlaceholderText(QStringLiteral("Enter your note…"));
+    m_edit->setPlaceholderText(S::current().enter_your_note());
     m_edit->setPlainText(m_config.initialValue);
     m_edit->setFocusPolicy(Qt::StrongFocus);
     m_edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

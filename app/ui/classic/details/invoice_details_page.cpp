@@ -1,5 +1,7 @@
 #include "ui/classic/details/invoice_details_page.h"
 
+#include "l10n/texts.h"
+
 namespace qv {
 
 details::RenderedRow sessionDetailsRow(const DetailRow& row, bool withRawStatus) {
@@ -23,7 +25,7 @@ details::RenderedRow sessionDetailsRow(const DetailRow& row, bool withRawStatus)
 
 AnonpayDetailsPage::AnonpayDetailsPage(std::shared_ptr<AnonpayDetailsViewModel> viewModel, QWidget* parent)
     : details::ObservedDetailsPage(
-          tr("Invoice details"), [viewModel] { return viewModel->items.get(); },
+          S::current().invoice_details(), [viewModel] { return viewModel->items.get(); },
           [](const DetailRow& row) { return sessionDetailsRow(row, false); },
           [viewModel] { viewModel->cancel(); }, parent) {
     setObjectName(QStringLiteral("anonpay_details_page"));

@@ -1,5 +1,6 @@
 #include "ui/classic/details/order_details_page.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/details/qova_pay_order_list_card.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/theme_provider.h"
@@ -86,9 +87,9 @@ void OrderDetailsPage::showExpired() {
     kit::showPopUp(
         [](QWidget* window) -> QDialog* {
             const QString key = QStringLiteral("order_session_expired_button");
-            auto* alert = new kit::AlertWithOneAction(
-                window, tr("Error"), tr("Your Qova Pay session is no longer valid. Please log in again."),
-                tr("OK"), {}, true, {}, key);
+            auto* alert = new kit::AlertWithOneAction(window, S::current().error(),
+                                                      S::current().qova_pay_session_expired(),
+                                                      S::current().ok(), {}, true, {}, key);
             alert->setObjectName(QStringLiteral("order_session_expired_alert"));
             kit::closeOnPress(alert, key);
             return alert;

@@ -3,6 +3,7 @@
 #include "app_core/exception_handler.h"
 #include "core/pending_transaction.h"
 #include "core/wallet_base.h"
+#include "l10n/texts.h"
 #include "send/view_model/output.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/details/detail_rows_list.h"
@@ -50,7 +51,7 @@ RBFDetailsPage::~RBFDetailsPage() {
 }
 
 QString RBFDetailsPage::title() const {
-    return tr("Bump fee");
+    return S::current().bump_fee();
 }
 
 QWidget* RBFDetailsPage::body() {
@@ -78,8 +79,8 @@ QWidget* RBFDetailsPage::body() {
     auto* buttonBox = new QWidget(box);
     auto* buttonRow = new QHBoxLayout(buttonBox);
     buttonRow->setContentsMargins(24, 24, 24, 24);
-    m_send = new kit::LoadingPrimaryButton(tr("Send"), kit::ColorRole::primary, kit::ColorRole::onPrimary,
-                                           buttonBox);
+    m_send = new kit::LoadingPrimaryButton(S::current().send(), kit::ColorRole::primary,
+                                           kit::ColorRole::onPrimary, buttonBox);
     m_send->setObjectName(QStringLiteral("rbf_send_button"));
     m_send->setAction([this] {
         // The fee the picker last set, in satoshis.
@@ -144,7 +145,8 @@ void RBFDetailsPage::showFailure(const QString& text) {
     kit::showPopUp(
         [text](QWidget* window) -> QDialog* {
             const QString key = QStringLiteral("rbf_error_button");
-            auto* alert = new kit::AlertWithOneAction(window, tr("Error"), text, tr("OK"), {}, true, {}, key);
+            auto* alert = new kit::AlertWithOneAction(window, S::current().error(), text, S::current().ok(),
+                                                      {}, true, {}, key);
             alert->setObjectName(QStringLiteral("rbf_error_alert"));
             kit::closeOnPress(alert, key);
             return alert;
@@ -159,8 +161,8 @@ void RBFDetailsPage::showFeeQuestion(const ExecutionState& state) {
             kit::TwoActionsOptions options;
             options.alertLeftActionButtonKey = QStringLiteral("rbf_fee_question_cancel");
             options.alertRightActionButtonKey = QStringLiteral("rbf_fee_question_ok");
-            auto* alert = new kit::AlertWithTwoActions(window, state.title, state.text, tr("Cancel"),
-                                                       tr("OK"), {}, {}, options);
+            auto* alert = new kit::AlertWithTwoActions(window, state.title, state.text, S::current().cancel(),
+                                                       S::current().ok(), {}, {}, options);
             alert->setObjectName(QStringLiteral("rbf_fee_question"));
             kit::closeOnPress(alert, options.alertLeftActionButtonKey, [actions] {
                 if (actions && actions->cancel)
@@ -178,7 +180,7 @@ void RBFDetailsPage::showFeeQuestion(const ExecutionState& state) {
 void RBFDetailsPage::showLoading() {
     if (m_loadingSheet)
         return;
-    auto* loading = new kit::LoadingBottomSheet(tr("Generating transaction"));
+    auto* loading = new kit::LoadingBottomSheet(S::current().generating_transaction());
     loading->setObjectName(QStringLiteral("rbf_loading_sheet"));
     if (kit::showBottomSheet(loading, this, false))
         m_loadingSheet = loading;
@@ -194,16 +196,16 @@ void RBFDetailsPage::showConfirmSheet() {
         return;
     kit::ConfirmSendingOptions o;
     reactive::untracked([&] {
-        o.titleText = tr("Confirm transaction");
+        o.titleText = S::current().confirm_transaction();
         o.key = QStringLiteral("rbf_confirm_sending_bottom_sheet");
         const CryptoCurrency::Ptr currency = send.selectedCryptoCurrency.get();
         o.currencyTitle = currency ? currency->title() : QString();
         o.titleIconPath = currency ? currency->iconPath().value_or(QString()) : QString();
         o.currencySymbol = send.selectedCryptoCurrencySymbol.get();
-        o.amount = tr("Amount:");
+        o.amount = S::current().send_amount();
         o.amountValue = pending->amountFormatted();
         o.fiatAmountValue = send.pendingTransactionFiatAmountFormatted.get();
-        o.fee = tr("Fee:");
+        o.fee = S::current().send_fee();
         o.feeValue = pending->feeFormatted();
         o.feeFiatAmount = send.pendingTransactionFeeFiatAmountFormatted.get();
         for (const std::shared_ptr<Output>& output : send.outputs.values())
@@ -211,7 +213,7 @@ void RBFDetailsPage::showConfirmSheet() {
         const std::shared_ptr<WalletBase> wallet = send.sendWallet.get();
         o.walletType = wallet ? wallet->type() : WalletType::none;
         o.isSlideActionEnabled = send.isReadyForSend.get();
-        o.accessibleNavigationModeSlideActionButtonText = tr("Send");
+        o.accessibleNavigationModeSlideActionButtonText = S::current().send();
     });
     const QPointer<RBFDetailsPage> self(this);
     auto accepted = std::make_shared<bool>(false);
@@ -257,8 +259,9 @@ void RBFDetailsPage::showSent() {
     kit::showPopUp(
         [](QWidget* window) -> QDialog* {
             const QString key = QStringLiteral("rbf_sent_button");
-            auto* alert = new kit::AlertWithOneAction(window, tr("Sending"), tr("Transaction sent!"),
-                                                      tr("OK"), {}, true, {}, key);
+            auto* alert =
+                new kit::AlertWithOneAction(window, S::current().sending(), S::current().transaction_sent(),
+                                            S::current().ok(), {}, true, {}, key);
             alert->setObjectName(QStringLiteral("rbf_sent_alert"));
             kit::closeOnPress(alert, key);
             return alert;

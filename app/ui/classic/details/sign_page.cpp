@@ -2,6 +2,7 @@
 
 #include "app_core/exception_handler.h"
 #include "core/crypto_currency.h"
+#include "l10n/texts.h"
 #include "ui/classic/details/detail_rows_list.h"
 #include "ui/classic/kit/address_text_field.h"
 #include "ui/classic/kit/alerts.h"
@@ -112,21 +113,21 @@ SignForm::SignForm(WalletType type, bool includeAddress, std::optional<int> chai
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kSide, 0, kSide, 0);
     column->setSpacing(kGap);
-    m_message = textField(QStringLiteral("sign_message"), tr("Message"), {O::paste}, nullptr, this);
+    m_message = textField(QStringLiteral("sign_message"), S::current().message(), {O::paste}, nullptr, this);
     column->addWidget(m_message);
     if (includeAddress) {
-        m_address = textField(QStringLiteral("sign_address"), tr("Address"), {O::paste, O::walletAddresses},
-                              currencyOf(type, chainId), this);
+        m_address = textField(QStringLiteral("sign_address"), S::current().address(),
+                              {O::paste, O::walletAddresses}, currencyOf(type, chainId), this);
         column->addWidget(m_address);
     }
     kit::BaseTextFormFieldOptions signature;
     signature.key = QStringLiteral("sign_signature");
-    signature.hintText = tr("Signature");
+    signature.hintText = S::current().signature();
     signature.readOnly = true;
     signature.maxLines = 3;
     m_signature = new kit::BaseTextFormField(signature, this);
     m_signature->editor()->installEventFilter(this);
-    m_signature->editor()->setAccessibleName(tr("Signature"));
+    m_signature->editor()->setAccessibleName(S::current().signature());
     column->addWidget(m_signature);
     column->addStretch(1);
 }
@@ -151,10 +152,12 @@ VerifyForm::VerifyForm(WalletType type, std::optional<int> chainId, QWidget* par
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kSide, 0, kSide, 0);
     column->setSpacing(kGap);
-    m_message = textField(QStringLiteral("verify_message"), tr("Message"), {O::paste}, nullptr, this);
-    m_address = textField(QStringLiteral("verify_address"), tr("Address"), {O::paste, O::walletAddresses},
-                          currencyOf(type, chainId), this);
-    m_signature = textField(QStringLiteral("verify_signature"), tr("Signature"), {O::paste}, nullptr, this);
+    m_message =
+        textField(QStringLiteral("verify_message"), S::current().message(), {O::paste}, nullptr, this);
+    m_address = textField(QStringLiteral("verify_address"), S::current().address(),
+                          {O::paste, O::walletAddresses}, currencyOf(type, chainId), this);
+    m_signature =
+        textField(QStringLiteral("verify_signature"), S::current().signature(), {O::paste}, nullptr, this);
     column->addWidget(m_message);
     column->addWidget(m_address);
     column->addWidget(m_signature);
@@ -175,7 +178,7 @@ SignPage::~SignPage() {
 }
 
 QString SignPage::title() const {
-    return tr("Sign / Verify");
+    return S::current().sign_verify_title();
 }
 
 QWidget* SignPage::body() {
@@ -202,7 +205,7 @@ QWidget* SignPage::body() {
     dotRow->setContentsMargins(0, 10, 0, 0);
     dotRow->setSpacing(0);
     dotRow->addStretch(1);
-    const QStringList names = {tr("Sign Message"), tr("Verify Message")};
+    const QStringList names = {S::current().sign_message(), S::current().verify_message()};
     for (int i = 0; i < m_pages->count(); ++i) {
         auto* dot = new PageDot(names.value(i), dots);
         dot->setObjectName(QStringLiteral("sign_page_dot_%1").arg(i));
@@ -217,7 +220,7 @@ QWidget* SignPage::body() {
     auto* buttonBox = new QWidget(box);
     auto* buttonRow = new QHBoxLayout(buttonBox);
     buttonRow->setContentsMargins(kSide, 20, kSide, 24);
-    m_button = new kit::LoadingPrimaryButton(tr("Sign Message"), kit::ColorRole::primary,
+    m_button = new kit::LoadingPrimaryButton(S::current().sign_message(), kit::ColorRole::primary,
                                              kit::ColorRole::onPrimary, buttonBox);
     m_button->setObjectName(QStringLiteral("sign_page_action_button"));
     m_button->setAction([this] { confirm(); });
@@ -241,7 +244,7 @@ void SignPage::setEffects() {
     m_buttonAutorun = reactive::autorun([this] {
         const bool signing = m_viewModel->isSigning.get();
         const ExecutionState state = m_viewModel->state.get();
-        m_button->setLabel(signing ? tr("Sign Message") : tr("Verify Message"));
+        m_button->setLabel(signing ? S::current().sign_message() : S::current().verify_message());
         m_button->setLoading(state.isExecuting());
     });
     m_stateReaction = reactive::reaction([this] { return m_viewModel->state.get(); },
@@ -294,7 +297,7 @@ void SignPage::onState(const ExecutionState& state) {
     if (state.kind == ExecutionState::Kind::failure) {
         QTimer::singleShot(0, this, [self, text = state.text] {
             if (self)
-                self->showAlert(tr("Error"), text, QStringLiteral("sign_page_error"));
+                self->showAlert(S::current().error(), text, QStringLiteral("sign_page_error"));
         });
         return;
     }
@@ -306,7 +309,7 @@ void SignPage::onState(const ExecutionState& state) {
     }
     QTimer::singleShot(0, this, [self] {
         if (self)
-            self->showAlert(tr("Successful"), tr("The message was successfully verified"),
+            self->showAlert(S::current().successful(), S::current().message_verified(),
                             QStringLiteral("sign_page_verified"));
     });
 }
@@ -315,7 +318,8 @@ void SignPage::showAlert(const QString& title, const QString& text, const QStrin
     kit::showPopUp(
         [title, text, key](QWidget* window) -> QDialog* {
             const QString button = key + QStringLiteral("_button");
-            auto* alert = new kit::AlertWithOneAction(window, title, text, tr("OK"), {}, true, {}, button);
+            auto* alert =
+                new kit::AlertWithOneAction(window, title, text, S::current().ok(), {}, true, {}, button);
             alert->setObjectName(key);
             kit::closeOnPress(alert, button);
             return alert;

@@ -1,5 +1,6 @@
 #include "ui/classic/details/trade_details_page.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/standard_list.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/ui_utils.h"
@@ -147,7 +148,7 @@ details::RenderedRow tradeRow(const DetailRow& row) {
 
 TradeDetailsPage::TradeDetailsPage(std::shared_ptr<TradeDetailsViewModel> viewModel, QWidget* parent)
     : details::ObservedDetailsPage(
-          tr("Trade Details"), [viewModel] { return viewModel->items.get(); }, &tradeRow,
+          S::current().trade_details_title(), [viewModel] { return viewModel->items.get(); }, &tradeRow,
           [viewModel] { viewModel->cancel(); }, parent),
       m_viewModel(std::move(viewModel)) {
     setObjectName(QStringLiteral("trade_details_page"));

@@ -1,6 +1,7 @@
 #include "ui/classic/details/transaction_details_page.h"
 
 #include "core/wallet_base.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/details/detail_rows_list.h"
 #include "ui/classic/kit/theme_provider.h"
@@ -101,7 +102,7 @@ TransactionDetailsPage::~TransactionDetailsPage() {
 }
 
 QString TransactionDetailsPage::title() const {
-    return tr("Transaction Details");
+    return S::current().transaction_details_title();
 }
 
 QWidget* TransactionDetailsPage::body() {
@@ -144,7 +145,7 @@ QWidget* TransactionDetailsPage::body() {
     SelectButtonOptions options;
     options.key = QStringLiteral("transaction_details_bump_fee_button_key");
     options.showTrailingIcon = false;
-    m_bump = new SelectButton([this] { bumpFee(); }, tr("Bump fee"), options, buttonBox);
+    m_bump = new SelectButton([this] { bumpFee(); }, S::current().bump_fee(), options, buttonBox);
     buttonLayout->addWidget(m_bump);
     column->addWidget(buttonBox);
     // The replace-by-fee check ends after the page opened: the button follows it.

@@ -1,5 +1,7 @@
 #include "ui/classic/details/unspent_coins_details_page.h"
 
+#include "l10n/texts.h"
+
 namespace qv {
 
 namespace {
@@ -25,8 +27,8 @@ UnspentCoinsDetailsPage::UnspentCoinsDetailsPage(std::shared_ptr<UnspentCoinsDet
                                                  QWidget* parent)
     // The rows are fixed when the view model is made.
     : details::ObservedDetailsPage(
-          tr("Unspent coins details"), [viewModel] { return viewModel->items(); }, &coinRow, [viewModel] {},
-          parent) {
+          S::current().unspent_coins_details_title(), [viewModel] { return viewModel->items(); }, &coinRow,
+          [viewModel] {}, parent) {
     setObjectName(QStringLiteral("unspent_coins_details_page"));
 }
 
