@@ -63,6 +63,8 @@ FavoriteTokenModal::FavoriteTokenModal(std::vector<CryptoCurrency::Ptr> tokens,
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the rows inside, never to the scroll area itself.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget;
     auto* listColumn = new QVBoxLayout(list);
     listColumn->setContentsMargins(18, 0, 18, 0);

@@ -283,6 +283,8 @@ QWidget* HomeSettingsPage::body() {
         return kit::NewListSections::Sections{{QString(), rows}};
     });
     m_options->setParent(content);
+    // The rows take their own height; what is left over goes under the token list.
+    m_options->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(m_options);
     column->addSpacing(20);
     auto* divider = new QFrame(content);
@@ -345,7 +347,7 @@ QWidget* HomeSettingsPage::body() {
     };
     m_list->onOpen = [this](int row) { openToken(m_rows->tokens()[std::size_t(row)]); };
     column->addWidget(m_list);
-    column->addStretch();
+    column->addStretch(1);
     m_tokensAutorun = reactive::autorun(
         [this, vm] {
             m_rows->setTokens(vm->tokens());

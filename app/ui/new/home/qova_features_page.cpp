@@ -38,6 +38,8 @@ QovaFeaturesPage::QovaFeaturesPage(std::shared_ptr<DashboardViewModel> dashboard
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the rows inside, never to the scroll area itself.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->viewport()->setAutoFillBackground(false);
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("qova_features_cards"));
