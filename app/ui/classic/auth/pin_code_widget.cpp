@@ -86,7 +86,7 @@ PinCodeWidget::PinCodeWidget(FullPinCallback onFullPin, ChangedPinCallback onCha
         if (cell == 11) {
             button = new PinKeyButton(QStringLiteral("⌫"), keypad);
             button->setObjectName(QStringLiteral("pin_code_delete_button"));
-            button->setAccessibleName(tr("Delete"));
+            button->setAccessibleName(S::current().delete_());
             connect(button, &QPushButton::clicked, this, &PinCodeWidget::removeDigit);
         } else {
             const int digit = cell == 10 ? 0 : cell + 1;

@@ -4,6 +4,8 @@
 // (they are never shown or logged, only counted) and tells its host through callbacks when the entry
 // changes and when it is complete. It knows nothing of what the PIN is for.
 
+#include "l10n/texts.h"
+
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -19,7 +21,7 @@ class PinCodeDots;
 class PinCodeWidget : public QWidget {
     Q_OBJECT
 public:
-    static QString defaultTitle() { return QStringLiteral("Enter your PIN"); }
+    static QString defaultTitle() { return S::current().enter_your_pin(); }
     // "pin_code_button_" + digit + "_key".
     static QString digitKey(int digit);
 

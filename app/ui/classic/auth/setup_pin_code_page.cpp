@@ -18,7 +18,7 @@ void showAlert(QWidget* context, const QString& title, const QString& message,
     const QString key = buttonKey.isEmpty() ? QStringLiteral("alert_ok_button_key") : buttonKey;
     kit::showPopUp(
         [=](QWidget* window) -> QDialog* {
-            auto* alert = new kit::AlertWithOneAction(window, title, message, QStringLiteral("OK"), {}, false,
+            auto* alert = new kit::AlertWithOneAction(window, title, message, S::current().ok(), {}, false,
                                                       QString(), key);
             QObject::connect(alert->findChild<QPushButton*>(key), &QPushButton::clicked, alert,
                              [alert, afterClose] {
@@ -38,7 +38,7 @@ SetupPinCodePage::SetupPinCodePage(std::shared_ptr<SetupPinCodeViewModel> viewMo
 }
 
 QString SetupPinCodePage::title() const {
-    return m_viewModel->isDuressPin() ? QStringLiteral("Duress PIN") : QStringLiteral("Setup PIN");
+    return m_viewModel->isDuressPin() ? S::current().durres_PIN() : S::current().setup_pin();
 }
 
 QWidget* SetupPinCodePage::body() {
@@ -47,6 +47,14 @@ QWidget* SetupPinCodePage::body() {
                                   static_cast<int>(m_viewModel->pinCodeLength()), true,
                                   [this](int length) { lengthChanged(length); });
     return m_pinCode;
+}
+
+void SetupPinCodePage::retranslate() {
+    kit::BasePage::retranslate();
+    if (!m_pinCode)
+        return;
+    const bool repeating = m_viewModel->isOriginalPinCodeFull() && !m_viewModel->isRepeatedPinCodeFull();
+    m_pinCode->setTitle(repeating ? repeatTitle() : PinCodeWidget::defaultTitle());
 }
 
 void SetupPinCodePage::lengthChanged(int length) {
@@ -78,7 +86,7 @@ QCoro::Task<> SetupPinCodePage::changed(QString pin) {
     if (!error || !self)
         co_return;
     // The check answers after the keypad may have moved on to the repeat: start over once it is read.
-    showAlert(self, QStringLiteral("Duress PIN"), *error, [self] {
+    showAlert(self, S::current().durres_PIN(), *error, [self] {
         if (self)
             self->resetAll();
     });
@@ -95,7 +103,7 @@ void SetupPinCodePage::full(const QString& pin) {
         return;
     }
     QPointer<SetupPinCodePage> self(this);
-    showAlert(this, QStringLiteral("Setup PIN"), QStringLiteral("PIN is incorrect"), [self] {
+    showAlert(this, S::current().setup_pin(), S::current().pin_is_incorrect(), [self] {
         if (self)
             self->resetAll();
     });
@@ -117,9 +125,8 @@ QCoro::Task<> SetupPinCodePage::store(QString pin) {
         showAlert(self, pageTitle, QStringLiteral("Setup pin is failed with error: ") + *error);
         co_return;
     }
-    const QString message = viewModel->isDuressPin()
-                                ? QStringLiteral("Duress PIN has been set up successfully")
-                                : QStringLiteral("Your PIN has been set up successfully!");
+    const QString message = viewModel->isDuressPin() ? S::current().durres_PIN_set_up_successfully()
+                                                     : S::current().setup_successful();
     QPointer<PinCodeWidget> keypad = m_pinCode;
     SetupPinCodeSuccess onSuccess = m_onSuccess;
     showAlert(

@@ -3,6 +3,7 @@
 // duress PIN.
 
 #include "auth/setup_pin_code_view_model.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/base_page.h"
 
 #include <QCoroTask>
@@ -21,7 +22,7 @@ class SetupPinCodePage : public kit::BasePage {
     Q_OBJECT
 public:
     static QString successButtonKey() { return QStringLiteral("setup_pin_code_success_button_key"); }
-    static QString repeatTitle() { return QStringLiteral("Enter your pin again"); }
+    static QString repeatTitle() { return S::current().enter_your_pin_again(); }
 
     SetupPinCodePage(std::shared_ptr<SetupPinCodeViewModel> viewModel, SetupPinCodeSuccess onSuccess,
                      QWidget* parent = nullptr);
@@ -32,6 +33,7 @@ public:
 protected:
     QString title() const override;
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     QCoro::Task<> changed(QString pin);
