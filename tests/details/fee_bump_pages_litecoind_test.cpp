@@ -1,19 +1,23 @@
 // The fee bump through its pages over a real Bitcoin wallet on a litecoind regtest chain (through the
 // Electrum fake): a sent payment's details page offers "Bump fee" once the replace-by-fee check ends, the
 // fee bump page builds the replacement, its confirmation sheet's slide broadcasts it, the node mines it
-// in place of the original, and the mined payment offers no bump any more.
+// in place of the original, and the mined payment offers no bump any more. A coin frozen on its details
+// page stays out of the next payment.
 
 #include "app_core/fiat_conversion_store.h"
 #include "core/transaction_description.h"
 #include "core_services/service_registry.h"
 #include "dashboard/balance_view_model.h"
 #include "dashboard/transaction_details_view_model.h"
+#include "send/coin_control/unspent_coins_details_view_model.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
 #include "send/fees_view_model.h"
 #include "send/view_model/send_view_model.h"
 #include "ui/classic/details/rbf_details_page.h"
 #include "ui/classic/details/transaction_details_page.h"
+#include "ui/classic/details/unspent_coins_details_page.h"
 #include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/checkboxes.h"
 #include "ui/classic/new_wallet/select_button.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/route_table.h"
@@ -104,6 +108,36 @@ protected:
                 return done();
             },
             60000));
+    }
+    void openFunded(const QString& name, const QList<double>& amounts) {
+        wallet = create(WalletType::bitcoin, name, phraseOfThisTest());
+        ASSERT_NE(wallet, nullptr);
+        runTask(wallet->connectToNode(
+            std::make_shared<Node>(test::loopbackNode(electrum.port(), WalletType::bitcoin))));
+        runTask(wallet->startSync());
+        for (double amount : amounts)
+            node->rpc(QStringLiteral("sendtoaddress"),
+                      QJsonArray{respelled(wallet->walletAddresses().address(), "bc", "rltc"), amount},
+                      QStringLiteral("fixture"));
+        node->mine(1);
+        ASSERT_NO_FATAL_FAILURE(settle([&] {
+            auto coins = std::make_shared<UnspentCoinsListViewModel>(appStore, fiat, inputs.unspentCoinsInfo);
+            runTask(coins->initialSetup());
+            return coins->items.size() >= std::size_t(amounts.size());
+        }));
+    }
+    QString nodeAddress() const {
+        return respelled(node->rpc(QStringLiteral("getnewaddress"),
+                                   QJsonArray{QString(), QStringLiteral("bech32")}, QStringLiteral("fixture"))
+                             .toString(),
+                         "rltc", "bc");
+    }
+    void showPage(QWidget* page) {
+        window = std::make_unique<QMainWindow>();
+        window->setCentralWidget(page);
+        window->resize(420, 820);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }
     std::shared_ptr<TransactionInfo> entry(const QString& id) const {
         return wallet->transactionHistory().transactions.get(id).value_or(nullptr);
@@ -235,6 +269,46 @@ TEST_F(FeeBumpPagesLitecoindTest, ASentPaymentIsBumpedFromItsPagesAndTheReplacem
     const auto after = details(entry(replacement->id()), false);
     runTask(after->checkForRBF());
     EXPECT_FALSE(after->canReplaceByFee.get());
+}
+
+TEST_F(FeeBumpPagesLitecoindTest, ACoinFrozenOnItsPageStaysOutOfTheNextPayment) {
+    ASSERT_NO_FATAL_FAILURE(openFunded(QStringLiteral("Frozen coin"), {0.1, 0.2}));
+    auto list = std::make_shared<UnspentCoinsListViewModel>(appStore, fiat, inputs.unspentCoinsInfo);
+    runTask(list->initialSetup());
+    ASSERT_EQ(list->items.size(), 2u);
+    const auto coin = list->items[0];
+    const QString outpoint = coin->hash() + QLatin1Char(':') + QString::number(coin->vout());
+    auto* page = new UnspentCoinsDetailsPage(std::make_shared<UnspentCoinsDetailsViewModel>(coin, list));
+    ASSERT_NO_FATAL_FAILURE(showPage(page));
+    page->ensureBuilt();
+    QApplication::processEvents();
+    auto* freeze = page->findChild<kit::StandardSwitch*>(QStringLiteral("standard_switch"));
+    ASSERT_TRUE(freeze);
+    QTest::mouseClick(freeze, Qt::LeftButton, {}, freeze->rect().center());
+    ASSERT_TRUE(
+        waitUntil([&] { return coin->isFrozen.get() && !coin->isBeingSaved.get() && freeze->value(); }));
+    window.reset();
+    runTask(list->dispose());
+
+    const std::shared_ptr<SendViewModel> payment = makeSend();
+    reactive::runInAction([&] { payment->outputs[0]->address.set(nodeAddress()); });
+    payment->outputs[0]->setSendAll(runTask(payment->sendingBalance()));
+    const auto pending = runTask(payment->createTransaction());
+    ASSERT_NE(pending, nullptr) << payment->state.get().toString().toStdString();
+    const QJsonObject tx =
+        node->rpc(QStringLiteral("decoderawtransaction"), QJsonArray{pending->hex()}).toObject();
+    QStringList spent;
+    for (const QJsonValue& v : tx.value(QStringLiteral("vin")).toArray())
+        spent << v.toObject().value(QStringLiteral("txid")).toString() + QLatin1Char(':') +
+                     QString::number(v.toObject().value(QStringLiteral("vout")).toInt());
+    EXPECT_EQ(spent.size(), 1);
+    EXPECT_FALSE(spent.contains(outpoint)) << "the frozen coin is not spent";
+    const QJsonObject verdict =
+        node->rpc(QStringLiteral("testmempoolaccept"), QJsonArray{QJsonArray{pending->hex()}})
+            .toArray()
+            .first()
+            .toObject();
+    EXPECT_TRUE(verdict.value(QStringLiteral("allowed")).toBool());
 }
 
 } // namespace
