@@ -16,6 +16,7 @@
 #include "ui/classic/routing/page_route.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -50,15 +51,14 @@ WalletNameForm::WalletNameForm(std::shared_ptr<WalletNewVM> viewModel,
     auto* refresh = new QToolButton;
     refresh->setObjectName(
         QStringLiteral("new_wallet_page_wallet_name_textformfield_generate_name_button_key"));
-    refresh->setAccessibleName(QStringLiteral("Generate Name"));
-    refresh->setToolTip(QStringLiteral("Generate Name"));
+    m_generate = refresh;
     refresh->setText(QStringLiteral("\u21bb"));
     refresh->setAutoRaise(true);
     refresh->setCursor(Qt::PointingHandCursor);
     connect(refresh, &QToolButton::clicked, this, [this] { generateName(); });
     kit::BaseTextFormFieldOptions options;
     options.key = QStringLiteral("new_wallet_page_wallet_name_textformfield_key");
-    options.hintText = QStringLiteral("Wallet name");
+    options.hintText = S::current().wallet_name();
     options.suffixIcon = refresh;
     options.validator = [validator = std::make_shared<WalletNameValidator>()](const QString& text) {
         return (*validator)(text);
@@ -87,8 +87,9 @@ WalletNameForm::WalletNameForm(std::shared_ptr<WalletNewVM> viewModel,
     }
     column->addStretch(1);
 
-    auto* advanced = new kit::PrimaryButton(QStringLiteral("Advanced Settings"), ColorRole::surfaceContainer,
-                                            ColorRole::onSurface, this);
+    auto* advanced =
+        new kit::PrimaryButton(QString(), ColorRole::surfaceContainer, ColorRole::onSurface, this);
+    m_advanced = advanced;
     advanced->setObjectName(QStringLiteral("new_wallet_page_advanced_settings_button_key"));
     advanced->setAction([this, vm] {
         RouteMap arguments;
@@ -110,11 +111,12 @@ WalletNameForm::WalletNameForm(std::shared_ptr<WalletNewVM> viewModel,
         pushFrom(this, QStringLiteral("/advanced_privacy_settings"), arguments);
     });
     column->addWidget(advanced);
-    m_confirm =
-        new kit::LoadingPrimaryButton(QStringLiteral("Next"), ColorRole::primary, ColorRole::onPrimary, this);
+    m_confirm = new kit::LoadingPrimaryButton(S::current().seed_language_next(), ColorRole::primary,
+                                              ColorRole::onPrimary, this);
     m_confirm->setObjectName(QStringLiteral("new_wallet_page_confirm_button_key"));
     m_confirm->setAction([this] { confirm(); });
     column->addWidget(m_confirm);
+    retranslate();
 
     m_autoruns.push_back(reactive::autorun([this, vm] {
         const ExecutionState state = vm->state.get();
@@ -133,6 +135,20 @@ WalletNameForm::WalletNameForm(std::shared_ptr<WalletNewVM> viewModel,
 }
 
 WalletNameForm::~WalletNameForm() = default;
+
+void WalletNameForm::retranslate() {
+    m_generate->setAccessibleName(S::current().generate_name());
+    m_generate->setToolTip(S::current().generate_name());
+    m_name->lineEdit()->setPlaceholderText(S::current().wallet_name());
+    m_advanced->setText(S::current().advanced_settings());
+    m_confirm->setLabel(S::current().seed_language_next());
+}
+
+void WalletNameForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
 
 void WalletNameForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -162,7 +178,7 @@ void WalletNameForm::installStateReaction() {
                 const QString text = state.text;
                 QTimer::singleShot(0, self, [self, text] {
                     if (self)
-                        showAlert(self, QStringLiteral("New Wallet"), text, {},
+                        showAlert(self, S::current().new_wallet(), text, {},
                                   QStringLiteral("new_wallet_page_failure_dialog_button_key"));
                 });
             }

@@ -3,6 +3,7 @@
 // the creation starts. Success moves on to the seed screens through the application's top navigator,
 // because by then the creation has had the dashboard replace this page.
 
+#include "l10n/texts.h"
 #include "lifecycle/wallet_new_vm.h"
 #include "settings/seed_settings_view_model.h"
 #include "ui/classic/kit/base_page.h"
@@ -13,6 +14,8 @@
 #include <QPointer>
 
 #include <memory>
+
+class QToolButton;
 
 namespace qv {
 
@@ -48,8 +51,10 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void retranslate();
     QCoro::Task<> runConfirm();
     void installStateReaction();
     void openSeedTypePicker();
@@ -63,6 +68,8 @@ private:
     SelectButton* m_seedType = nullptr;
     SeedLanguageSelector* m_language = nullptr;
     kit::LoadingPrimaryButton* m_confirm = nullptr;
+    QToolButton* m_generate = nullptr;
+    kit::PrimaryButton* m_advanced = nullptr;
     // Shared with a running confirmation, so that it outlives the page the creation replaces.
     std::shared_ptr<reactive::Disposer> m_stateReaction;
     std::vector<reactive::Disposer> m_autoruns;
@@ -79,7 +86,7 @@ public:
 protected:
     // A press outside a text field takes the keyboard focus away from it.
     void mousePressEvent(QMouseEvent* event) override;
-    QString title() const override { return QStringLiteral("New Wallet"); }
+    QString title() const override { return S::current().new_wallet(); }
     QWidget* body() override;
     QWidget* rootWrapper(QWidget* page) override;
 

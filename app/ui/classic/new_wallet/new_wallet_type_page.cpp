@@ -4,6 +4,7 @@
 
 #include "core/crypto_currency.h"
 #include "core/wallet_info.h"
+#include "l10n/texts.h"
 #include "lifecycle/wallet_new_vm.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/asset_image.h"
@@ -87,7 +88,8 @@ NewWalletTypePage::NewWalletTypePage(NewWalletTypeArguments arguments, QWidget* 
 }
 
 QString NewWalletTypePage::title() const {
-    return m_arguments.isCreate ? QStringLiteral("Create New Wallet") : QStringLiteral("Restore Wallet");
+    return m_arguments.isCreate ? S::current().wallet_list_create_new_wallet()
+                                : S::current().wallet_list_restore_wallet();
 }
 
 QWidget* NewWalletTypePage::header(QWidget* parent) const {
@@ -141,7 +143,7 @@ QWidget* NewWalletTypePage::row(WalletType type, QWidget* parent) {
                             .arg(kit::cssColor(color(ColorRole::onSurface))));
     texts->addWidget(name);
     if (preferred) {
-        auto* preferred = new QLabel(QStringLiteral("Default"), button);
+        auto* preferred = new QLabel(S::current().string_default(), button);
         preferred->setObjectName(QStringLiteral("new_wallet_bnb_default"));
         preferred->setAttribute(Qt::WA_TransparentForMouseEvents);
         preferred->setStyleSheet(
@@ -159,6 +161,14 @@ QWidget* NewWalletTypePage::row(WalletType type, QWidget* parent) {
     return button;
 }
 
+void NewWalletTypePage::retranslate() {
+    kit::BasePage::retranslate();
+    if (auto* prompt = findChild<QLabel*>(QStringLiteral("new_wallet_type_prompt")))
+        prompt->setText(S::current().choose_wallet_currency());
+    for (QLabel* preferred : findChildren<QLabel*>(QStringLiteral("new_wallet_bnb_default")))
+        preferred->setText(S::current().string_default());
+}
+
 QWidget* NewWalletTypePage::body() {
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("new_wallet_type_page_scroll"));
@@ -169,7 +179,7 @@ QWidget* NewWalletTypePage::body() {
     QVBoxLayout* layout = centredColumn(content);
     QWidget* column = layout->parentWidget();
     layout->addWidget(header(column), 0, Qt::AlignHCenter);
-    auto* prompt = new QLabel(QStringLiteral("Please choose wallet currency:"), column);
+    auto* prompt = new QLabel(S::current().choose_wallet_currency(), column);
     prompt->setObjectName(QStringLiteral("new_wallet_type_prompt"));
     prompt->setAlignment(Qt::AlignCenter);
     prompt->setWordWrap(true);

@@ -40,6 +40,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     QString title() const override;
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     QWidget* header(QWidget* parent) const;

@@ -9,8 +9,11 @@
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/pickers.h"
 
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "new_wallet_test_support.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -167,6 +170,25 @@ TEST_F(NewWalletPagesTest, ACreationShowsBusyIgnoresASecondTapAndLandsOnThePreSe
     EXPECT_EQ(navigator->depth(), 2) << "the seed flow lies over the dashboard";
     EXPECT_EQ(engine->received().size(), 1u);
     EXPECT_EQ(appStore->wallet.get()->walletInfo()->name, QStringLiteral("Main"));
+}
+
+// The open type list and the new-wallet page show every text in the new language after a change.
+TEST_F(NewWalletPagesTest, OpenPagesShowTheirTextsInANewLanguage) {
+    for (bool typeList : {true, false}) {
+        if (typeList)
+            navigator->pushNamed(QStringLiteral("/new_wallet_type"));
+        else
+            openNewWallet(WalletType::monero);
+        QWidget* page = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (page = navigator->currentPage()) != nullptr && page->isVisible(); }));
+        l10n::TextTable::setCurrent(l10n::pseudoTable());
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(page, &change);
+        for (QWidget* child : page->findChildren<QWidget*>())
+            QApplication::sendEvent(child, &change);
+        EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList()) << page->objectName().toStdString();
+        l10n::TextTable::setCurrent(S::base());
+    }
 }
 
 TEST_F(NewWalletPagesTest, AFailureIsShownAndTheFormStaysUsable) {
