@@ -4,8 +4,10 @@
 
 namespace qv::shell {
 
-ShellPlugins registerGeneratedPlugins(channels::BinaryMessenger* messenger, channels::TextureRegistry* textures,
-                                      std::unique_ptr<quskan::FrameSourceFactory> cameras, QMainWindow* window) {
+ShellPlugins registerGeneratedPlugins(channels::BinaryMessenger* messenger,
+                                      channels::TextureRegistry* textures,
+                                      std::unique_ptr<quskan::FrameSourceFactory> cameras,
+                                      QMainWindow* window) {
     ShellPlugins plugins;
     plugins.bixlet = std::make_unique<placeholder::BixletPlugin>(messenger);
     plugins.qvMweb = std::make_unique<placeholder::QvMwebPlugin>(messenger);

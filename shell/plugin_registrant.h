@@ -23,7 +23,9 @@ struct ShellPlugins {
     std::unique_ptr<channels::MethodChannel> nativeUtils;
 };
 
-ShellPlugins registerGeneratedPlugins(channels::BinaryMessenger* messenger, channels::TextureRegistry* textures,
-                                      std::unique_ptr<quskan::FrameSourceFactory> cameras, QMainWindow* window);
+ShellPlugins registerGeneratedPlugins(channels::BinaryMessenger* messenger,
+                                      channels::TextureRegistry* textures,
+                                      std::unique_ptr<quskan::FrameSourceFactory> cameras,
+                                      QMainWindow* window);
 
 } // namespace qv::shell

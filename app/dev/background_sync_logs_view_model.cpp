@@ -2,6 +2,8 @@
 
 #include "core/qova_exception.h"
 
+#include <channels/method_channel.h>
+
 namespace qv {
 
 BackgroundSyncLogsViewModel::BackgroundSyncLogsViewModel(std::unique_ptr<SyncDaemon> syncDaemon)
@@ -22,6 +24,9 @@ QCoro::Task<> BackgroundSyncLogsViewModel::loadLogs() {
     std::optional<LogData> read;
     std::optional<QString> failure;
     try {
+        if (!m_syncDaemon)
+            throw channels::MissingPluginException(QStringLiteral("No messenger for ") +
+                                                   QLatin1String(SyncDaemon::channelName));
         QCoro::Task<LogData> reading = m_syncDaemon->getLogs();
         read = co_await std::move(reading);
     } catch (...) {
@@ -38,8 +43,10 @@ QCoro::Task<> BackgroundSyncLogsViewModel::loadLogs() {
 
 QCoro::Task<> BackgroundSyncLogsViewModel::clearLogs() {
     const std::weak_ptr<bool> alive = m_alive;
-    QCoro::Task<bool> clearing = m_syncDaemon->clearLogs();
-    co_await std::move(clearing);
+    if (m_syncDaemon) {
+        QCoro::Task<bool> clearing = m_syncDaemon->clearLogs();
+        co_await std::move(clearing);
+    }
     if (alive.expired())
         co_return;
     co_await loadLogs();

@@ -15,6 +15,7 @@ namespace qv {
 
 class BackgroundSyncLogsViewModel {
 public:
+    // Without a daemon (no messenger to reach the channel) every read fails as a missing plug-in.
     explicit BackgroundSyncLogsViewModel(std::unique_ptr<SyncDaemon> syncDaemon);
 
     reactive::Observable<std::optional<LogData>> logData;

@@ -26,8 +26,10 @@ AppModule devModule() {
         registry->registerFactory<DevSecurePreferences>(
             [registry] { return std::make_shared<DevSecurePreferences>(registry->get<SecureStorage>()); });
         registry->registerFactory<BackgroundSyncLogsViewModel>([] {
+            // No messenger (a run without the shell): the page shows the channel as missing.
+            channels::BinaryMessenger* messenger = appMessenger();
             return std::make_shared<BackgroundSyncLogsViewModel>(
-                std::make_unique<SyncDaemon>(appMessenger()));
+                messenger ? std::make_unique<SyncDaemon>(messenger) : std::unique_ptr<SyncDaemon>());
         });
         registry->registerFactory<SocketHealthLogsViewModel>(
             [] { return std::make_shared<SocketHealthLogsViewModel>(); });

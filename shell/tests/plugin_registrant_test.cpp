@@ -31,7 +31,8 @@ TEST(ShellPlugins, ThePlaceholdersAndTheScannerComeInTheirOrderBeforeTheShellsOw
         &messenger, &textures, std::make_unique<quskan::ImageSequenceFactory>(QList<QImage>{}, 100), &window);
     const qsizetype bixlet = messenger.handlersSet.indexOf(QStringLiteral("bixlet"));
     const qsizetype mweb = messenger.handlersSet.indexOf(QStringLiteral("qv_mweb"));
-    const qsizetype scanner = messenger.handlersSet.indexOf(QStringLiteral("dev.brenholt.quskan/scanner/method"));
+    const qsizetype scanner =
+        messenger.handlersSet.indexOf(QStringLiteral("dev.brenholt.quskan/scanner/method"));
     const qsizetype own = messenger.handlersSet.indexOf(QStringLiteral("com.qova_wallet/native_utils"));
     ASSERT_EQ(bixlet, 0) << messenger.handlersSet.join(QLatin1Char(' ')).toStdString();
     EXPECT_GT(mweb, bixlet);
@@ -41,7 +42,8 @@ TEST(ShellPlugins, ThePlaceholdersAndTheScannerComeInTheirOrderBeforeTheShellsOw
     // Each placeholder answers on its own channel once registered so.
     for (const char* name : {"bixlet", "qv_mweb"}) {
         channels::MethodChannel client(QString::fromLatin1(name), &messenger.inner);
-        EXPECT_FALSE(test::runTask(client.invokeMethod(QStringLiteral("getPlatformVersion"))).toString().isEmpty());
+        EXPECT_FALSE(
+            test::runTask(client.invokeMethod(QStringLiteral("getPlatformVersion"))).toString().isEmpty());
     }
 }
 

@@ -215,6 +215,14 @@ TEST(BackgroundSyncLogsViewModel, WithoutANativeSideTheReadFailsWithTheChannelsT
     EXPECT_EQ(viewModel.copyAllText(), std::nullopt);
 }
 
+TEST(BackgroundSyncLogsViewModel, WithoutAMessengerTheReadFailsAsAMissingPlugin) {
+    BackgroundSyncLogsViewModel viewModel(nullptr);
+    runTask(viewModel.loadLogs());
+    EXPECT_EQ(viewModel.error.get(), QStringLiteral("No messenger for sync_daemon"));
+    runTask(viewModel.clearLogs());
+    EXPECT_FALSE(viewModel.logData.get());
+}
+
 TEST(BackgroundSyncLogsViewModel, LevelColoursAndSessionLines) {
     const struct {
         const char* level;

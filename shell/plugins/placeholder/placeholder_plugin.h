@@ -28,13 +28,15 @@ private:
 class BixletPlugin : public PlaceholderPlugin {
 public:
     static constexpr const char* kRegistryKey = "BixletPlugin";
-    explicit BixletPlugin(channels::BinaryMessenger* messenger) : PlaceholderPlugin(QStringLiteral("bixlet"), messenger) {}
+    explicit BixletPlugin(channels::BinaryMessenger* messenger)
+        : PlaceholderPlugin(QStringLiteral("bixlet"), messenger) {}
 };
 
 class QvMwebPlugin : public PlaceholderPlugin {
 public:
     static constexpr const char* kRegistryKey = "QvMwebPlugin";
-    explicit QvMwebPlugin(channels::BinaryMessenger* messenger) : PlaceholderPlugin(QStringLiteral("qv_mweb"), messenger) {}
+    explicit QvMwebPlugin(channels::BinaryMessenger* messenger)
+        : PlaceholderPlugin(QStringLiteral("qv_mweb"), messenger) {}
 };
 
 } // namespace qv::placeholder

@@ -49,6 +49,8 @@ DevAuthGate::DevAuthGate(QString title, QString key, std::shared_ptr<AuthService
       m_stack(new QStackedLayout(this)) {
     setObjectName(key + QStringLiteral("_gate"));
     m_locked = new LockedPage(std::move(title), key, [this] { unlock(); });
+    // The pages inside are not the navigator's own: their back button pops this gate.
+    m_locked->setOnClose([this] { popPageOf(this); });
     m_stack->addWidget(m_locked);
 }
 
@@ -85,6 +87,8 @@ void DevAuthGate::onAuthenticated(bool authenticated) {
         ExceptionHandler::report(std::current_exception());
         return;
     }
+    if (auto* page = qobject_cast<kit::BasePage*>(m_page.data()))
+        page->setOnClose([this] { popPageOf(this); });
     m_stack->addWidget(m_page);
     m_stack->setCurrentWidget(m_page);
 }

@@ -57,6 +57,7 @@ QScrollArea* scrollingColumn(const QList<QWidget*>& rows, const QString& key) {
     area->setObjectName(key);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    dev::confine(area);
     area->setWidget(inner);
     return area;
 }
@@ -101,7 +102,8 @@ QWidget* copyBox(QWidget* context, const QString& label, const QString& text, co
     palette.setColor(QPalette::Window, tint);
     frame->setPalette(palette);
     auto* inner = new QVBoxLayout(frame);
-    inner->addWidget(devLabel(text, {}, false, true));
+    // Dark text on the light tint, in either theme.
+    inner->addWidget(devLabel(text, QColor(0x21, 0x21, 0x21), false, true));
     layout->addWidget(frame);
     return box;
 }
@@ -142,7 +144,7 @@ QString filterName(LogFilter filter) {
 
 DevNetworkRequests::DevNetworkRequests(std::shared_ptr<NetworkRequestsViewModel> viewModel, QWidget* parent)
     : dev::DevPage(QStringLiteral("[dev] network requests"), QStringLiteral("dev_network_requests_page"),
-                   Action{QStringLiteral("dev_network_requests_refresh"), QStringLiteral("⟳"),
+                   Action{QStringLiteral("dev_network_requests_refresh"), QStringLiteral("Refresh"),
                           QStringLiteral("Refresh"),
                           [vm = viewModel] { ExceptionHandler::runGuarded(vm->loadLogs()); }},
                    parent),
@@ -171,7 +173,7 @@ DevExchangeProviderLogsPage::DevExchangeProviderLogsPage(
     std::shared_ptr<ExchangeProviderLogsViewModel> viewModel, QWidget* parent)
     : dev::DevPage(QStringLiteral("[dev] exchange provider logs"),
                    QStringLiteral("dev_exchange_provider_logs_page"),
-                   Action{QStringLiteral("dev_exchange_provider_logs_refresh"), QStringLiteral("⟳"),
+                   Action{QStringLiteral("dev_exchange_provider_logs_refresh"), QStringLiteral("Refresh"),
                           QStringLiteral("Refresh"), [vm = viewModel] { vm->refreshLogs(); }},
                    parent),
       m_viewModel(std::move(viewModel)) {}
@@ -245,7 +247,7 @@ QWidget* DevExchangeProviderLogsPage::buildContent() {
     filter->setObjectName(QStringLiteral("dev_exchange_logs_filter"));
     filter->setToolTip(QStringLiteral("Filter logs"));
     filter->setAccessibleName(QStringLiteral("Filter logs"));
-    filter->setText(QStringLiteral("⧩ ") + filterName(vm->currentFilter.get()) + QStringLiteral(" ▾"));
+    filter->setText(QStringLiteral("Filter: ") + filterName(vm->currentFilter.get()) + QStringLiteral(" ▾"));
     filter->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(filter);
     const QPair<LogFilter, QString> choices[] = {{LogFilter::all, QStringLiteral("All Logs")},
@@ -338,7 +340,7 @@ DevBackgroundSyncLogsPage::DevBackgroundSyncLogsPage(std::shared_ptr<BackgroundS
                                                      QWidget* parent)
     : dev::DevPage(QStringLiteral("[dev] background sync logs"),
                    QStringLiteral("dev_background_sync_logs_page"),
-                   Action{QStringLiteral("dev_background_sync_logs_refresh"), QStringLiteral("⟳"),
+                   Action{QStringLiteral("dev_background_sync_logs_refresh"), QStringLiteral("Refresh"),
                           QStringLiteral("Refresh"),
                           [vm = viewModel] { ExceptionHandler::runGuarded(vm->loadLogs()); }},
                    parent),
@@ -471,15 +473,15 @@ QWidget* DevBackgroundSyncLogsPage::buildContent() {
 
     auto* actions = new QHBoxLayout;
     actions->addWidget(
-        devButton(QStringLiteral("⟳ Refresh"), QStringLiteral("dev_background_sync_logs_reload"), load));
+        devButton(QStringLiteral("Refresh"), QStringLiteral("dev_background_sync_logs_reload"), load));
     actions->addWidget(
-        devButton(QStringLiteral("⧉ Copy All"), QStringLiteral("dev_background_sync_logs_copy"), [this] {
+        devButton(QStringLiteral("Copy All"), QStringLiteral("dev_background_sync_logs_copy"), [this] {
             if (const std::optional<QString> text = m_viewModel->copyAllText())
                 dev::copyWithNotice(this, *text, QStringLiteral("All logs copied to clipboard"));
         }));
     actions->addWidget(devButton(
-        QStringLiteral("🗑 Clear"), QStringLiteral("dev_background_sync_logs_clear"),
-        [this] { confirmClear(); }, namedColour(QStringLiteral("red"))));
+        QStringLiteral("Clear"), QStringLiteral("dev_background_sync_logs_clear"), [this] { confirmClear(); },
+        namedColour(QStringLiteral("red"))));
     layout->addLayout(actions);
     return content;
 }

@@ -99,6 +99,7 @@ QWidget* DevMoneroCallProfilerPage::buildReport() {
     area->setObjectName(QStringLiteral("dev_profiler_report"));
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    dev::confine(area);
     area->setWidget(inner);
     return area;
 }
@@ -201,6 +202,7 @@ QWidget* DevMoneroBackgroundSyncPage::body() {
         auto* area = new QScrollArea;
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
+        dev::confine(area);
         area->setWidget(inner);
         return area;
     });

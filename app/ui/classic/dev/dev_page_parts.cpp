@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace qv::dev {
@@ -107,8 +108,29 @@ QFont monospaceFont(int pointSize) {
     return font;
 }
 
+QString breakable(const QString& text) {
+    // Long keys, addresses and seeds would widen the page: a zero-width space every 16 characters of a
+    // run without blanks lets the line wrap there. Copies take the original text.
+    QString out;
+    int run = 0;
+    for (const QChar c : text) {
+        run = c.isSpace() ? 0 : run + 1;
+        if (run > 16) {
+            out += QChar(0x200B);
+            run = 1;
+        }
+        out += c;
+    }
+    return out;
+}
+
+void confine(QScrollArea* area) {
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
 QLabel* devLabel(const QString& text, const QColor& colour, bool bold, bool monospace, bool selectable) {
-    auto* label = new QLabel(text);
+    auto* label = new QLabel(breakable(text));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     if (monospace)
@@ -118,10 +140,9 @@ QLabel* devLabel(const QString& text, const QColor& colour, bool bold, bool mono
         font.setBold(true);
         label->setFont(font);
     }
-    const QColor shown = colour.isValid() ? colour : kit::ThemeX::color(kit::ColorRole::onSurface);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, shown);
-    label->setPalette(palette);
+    // The application's style sheet sets the text colour, so an own colour is a style sheet too.
+    if (colour.isValid())
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));
     if (selectable)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return label;

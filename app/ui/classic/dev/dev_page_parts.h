@@ -17,6 +17,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace qv::dev {
@@ -81,6 +82,10 @@ private:
 
 // The centred text and, when given, a "Load Logs" button below it that runs the load.
 QWidget* centredMessage(const QString& text, const QString& key, std::function<void()> load = {});
+// The text with places to wrap inside long runs without blanks.
+QString breakable(const QString& text);
+// A scroll area of the pages: no Tab stop of its own, never scrolled sideways.
+void confine(QScrollArea* area);
 // A label in the face and colour given; selectable when asked.
 QLabel* devLabel(const QString& text, const QColor& colour = {}, bool bold = false, bool monospace = false,
                  bool selectable = false);

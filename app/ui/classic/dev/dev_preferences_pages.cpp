@@ -51,6 +51,7 @@ QScrollArea* column(const QList<QWidget*>& rows, const QString& key) {
     area->setObjectName(key);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
+    dev::confine(area);
     area->setWidget(inner);
     return area;
 }

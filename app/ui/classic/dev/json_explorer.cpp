@@ -29,7 +29,7 @@ bool isContainer(const QVariant& v) {
 QString highlighted(const QString& text, const QString& query) {
     QString html;
     for (const auto& [run, match] : highlightRuns(text, query)) {
-        const QString escaped = run.toHtmlEscaped();
+        const QString escaped = dev::breakable(run).toHtmlEscaped();
         html += match ? QStringLiteral("<b style=\"background-color: rgba(255, 235, 59, 0.3)\">") + escaped +
                             QStringLiteral("</b>")
                       : escaped;
@@ -75,10 +75,10 @@ CacheItemTile::CacheItemTile(CacheItem item, const QString& query, std::function
     setFrameShape(QFrame::StyledPanel);
     auto* layout = new QHBoxLayout(this);
     const int kind = m_item.value.typeId();
-    const QString mark = kind == QMetaType::QVariantMap ? QStringLiteral("📁")
+    const QString mark = kind == QMetaType::QVariantMap ? QStringLiteral("{ }")
                          : (kind == QMetaType::QVariantList || kind == QMetaType::QStringList)
-                             ? QStringLiteral("☰")
-                             : QStringLiteral("📄");
+                             ? QStringLiteral("[ ]")
+                             : QStringLiteral("•");
     layout->addWidget(dev::devLabel(mark), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->addWidget(richLabel(highlighted(m_item.path, query), true, false));
@@ -86,7 +86,7 @@ CacheItemTile::CacheItemTile(CacheItem item, const QString& query, std::function
     layout->addLayout(texts, 1);
     auto* copy = new QToolButton;
     copy->setObjectName(QStringLiteral("dev_json_copy_") + m_item.path);
-    copy->setText(QStringLiteral("⧉"));
+    copy->setText(QStringLiteral("Copy"));
     copy->setToolTip(QStringLiteral("Copy ") + m_item.path);
     copy->setAccessibleName(QStringLiteral("Copy ") + m_item.path);
     connect(copy, &QToolButton::clicked, this, [onCopy] {
@@ -107,7 +107,7 @@ bool CacheItemTile::opens() const {
 JsonExplorer::JsonExplorer(QVariant data, JsonCopyServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_layout(new QVBoxLayout(this)) {
     auto* field = new QHBoxLayout;
-    field->addWidget(dev::devLabel(QStringLiteral("🔍")));
+    field->addWidget(dev::devLabel(QStringLiteral("Search")));
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("dev_json_search"));
     m_search->setAccessibleName(QStringLiteral("Search"));
@@ -181,6 +181,7 @@ void JsonExplorer::rebuild() {
         area->setObjectName(QStringLiteral("dev_json_list"));
         area->setWidgetResizable(true);
         area->setFrameShape(QFrame::NoFrame);
+        dev::confine(area);
         area->setWidget(inner);
         m_list = area;
     }
@@ -201,7 +202,7 @@ void JsonExplorer::open(const CacheItem& item) {
 
 JsonExplorerPage::JsonExplorerPage(QVariant data, QString title, JsonCopyServices services, QWidget* parent)
     : dev::DevPage(std::move(title), QStringLiteral("dev_json_explorer_page"),
-                   Action{QStringLiteral("dev_json_copy_all"), QStringLiteral("⧉"),
+                   Action{QStringLiteral("dev_json_copy_all"), QStringLiteral("Copy all"),
                           QStringLiteral("Copy all to clipboard"), [this] { copyAll(); }},
                    parent),
       m_data(std::move(data)), m_services(std::move(services)) {}

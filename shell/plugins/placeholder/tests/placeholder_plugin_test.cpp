@@ -26,7 +26,8 @@ TEST(PlaceholderPlugins, BothChannelsAnswerThePlatformVersionAndNothingElse) {
         EXPECT_EQ(version.toString(), QSysInfo::prettyProductName()) << name;
         EXPECT_FALSE(version.toString().startsWith(QStringLiteral("macOS"))) << name;
 #endif
-        EXPECT_THROW(test::runTask(client.invokeMethod(QStringLiteral("sec_random"))), channels::MissingPluginException)
+        EXPECT_THROW(test::runTask(client.invokeMethod(QStringLiteral("sec_random"))),
+                     channels::MissingPluginException)
             << name;
     }
 }
@@ -44,10 +45,11 @@ public:
             inner.setMessageHandler(channel, {});
             return;
         }
-        inner.setMessageHandler(channel, [this, channel, handler](const QByteArray& message, channels::BinaryReply reply) {
-            reached.append(channel);
-            handler(message, std::move(reply));
-        });
+        inner.setMessageHandler(
+            channel, [this, channel, handler](const QByteArray& message, channels::BinaryReply reply) {
+                reached.append(channel);
+                handler(message, std::move(reply));
+            });
     }
 };
 
