@@ -1,9 +1,13 @@
 #include "ui/classic/details/detail_rows_list.h"
+#include "ui/classic/details/invoice_details_page.h"
 #include "ui/classic/details/order_details_page.h"
+#include "ui/classic/details/payjoin_details_page.h"
 #include "ui/classic/details/qova_pay_order_list_card.h"
 #include "ui/classic/details/trade_details_page.h"
 
+#include "core/payjoin_session.h"
 #include "core_services/service_registry.h"
+#include "exchange/anonpay_api.h"
 #include "ui/classic/routing/navigator.h"
 
 #include "dashboard_fixture.h"
@@ -211,6 +215,46 @@ TEST(QovaPayOrderListCardTest, ImagesOnlyFromAssetsOrHttpsAndLabelsOnOneLine) {
     EXPECT_TRUE(labels[2].endsWith(QStringLiteral("…"))) << labels[2].toStdString();
     EXPECT_TRUE(labels[3].startsWith(QStringLiteral("Order • 777")));
     EXPECT_TRUE(labels[3].endsWith(QStringLiteral("…")));
+}
+
+TEST_F(HistoryDetailsPagesTest, AnInvoiceStopsAskingAndAPayjoinSessionStopsFollowingOnceClosed) {
+    AnonpayInvoiceInfo invoice;
+    invoice.invoiceId = QStringLiteral("inv-1");
+    invoice.status = QStringLiteral("new");
+    invoice.createdAt = QDateTime(QDate(2025, 3, 3), QTime(8, 0));
+    AnonpayDetailsViewModel::Options invoiceOptions;
+    invoiceOptions.scheduler = &fixture.clock;
+    const auto api = std::make_shared<AnonPayApi>([] { return QUrl(QStringLiteral("http://127.0.0.1:9")); });
+    const auto invoiceVm = std::make_shared<AnonpayDetailsViewModel>(api, invoice, std::move(invoiceOptions));
+    push(new AnonpayDetailsPage(invoiceVm));
+    EXPECT_TRUE(invoiceVm->timerActive());
+    navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return !invoiceVm->timerActive(); }));
+
+    const auto put = [&](const QString& status, std::optional<QString> error) {
+        PayjoinSession session;
+        session.id = QStringLiteral("w");
+        session.status = status;
+        session.error = std::move(error);
+        session.inProgressSince = QDateTime(QDate(2025, 3, 4), QTime(9, 0));
+        fixture.payjoinBox->put(qvbox::Key("pj-1"), qvbox::Value::object(session));
+    };
+    put(QStringLiteral("inProgress"), std::nullopt);
+    const auto payjoinVm =
+        std::make_shared<PayjoinDetailsViewModel>(QStringLiteral("pj-1"), nullptr, fixture.payjoinBox);
+    auto* page = push(new PayjoinDetailsPage(payjoinVm));
+    const auto status = std::get<kit::StandardListStatusRow>(page->list()->listModel()->keptRows().front());
+    // The raw word drives the mark on this page.
+    EXPECT_EQ(status.status, std::optional<QString>(QStringLiteral("inProgress")));
+    const auto rowsBefore = page->list()->rows().size();
+    put(QStringLiteral("unrecoverable"), QStringLiteral("The receiver went away"));
+    ASSERT_TRUE(waitUntil([&] { return page->list()->rows().size() == rowsBefore + 1; }));
+    navigator->pop();
+    QApplication::processEvents();
+    const DetailRows closed = payjoinVm->items.get();
+    put(QStringLiteral("inProgress"), std::nullopt);
+    QApplication::processEvents();
+    EXPECT_EQ(payjoinVm->items.get().size(), closed.size()) << "no update after closing";
 }
 
 } // namespace
