@@ -1,6 +1,8 @@
+#include "core_services/service_registry.h"
 #include "dev/background_sync_logs_view_model.h"
 #include "dev/call_profiler.h"
 #include "dev/dev_monero_background_sync.h"
+#include "dev/dev_registrations.h"
 #include "dev/dev_secure_preferences.h"
 #include "dev/dev_shared_preferences.h"
 #include "dev/exchange_provider_logs_view_model.h"
@@ -45,6 +47,23 @@ const ExchangeProviderDescription& someProvider() {
 }
 
 } // namespace
+
+TEST(DevRegistrations, EveryRequestBuildsAFreshViewModel) {
+    ServiceRegistry registry;
+    auto store = std::make_shared<qvsecure::MemorySecureStore>();
+    registry.registerSingleton<SecureStorage>(store);
+    RegistrySetup setup{registry};
+    devModule().registerServices(setup);
+    // A filter chosen on one opening belongs to that opening only.
+    std::shared_ptr<ExchangeProviderLogsViewModel> first = registry.get<ExchangeProviderLogsViewModel>();
+    std::shared_ptr<ExchangeProviderLogsViewModel> second = registry.get<ExchangeProviderLogsViewModel>();
+    first->setFilter(LogFilter::error);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(second->currentFilter.get(), LogFilter::all);
+    EXPECT_NE(registry.get<SocketHealthLogsViewModel>(), registry.get<SocketHealthLogsViewModel>());
+    EXPECT_NE(registry.get<DevSecurePreferences>(), registry.get<DevSecurePreferences>());
+    EXPECT_NE(registry.get<BackgroundSyncLogsViewModel>(), registry.get<BackgroundSyncLogsViewModel>());
+}
 
 TEST(NetworkRequestsViewModel, HoldsTheSharedRequestLogItselfAndLoadingKeepsIt) {
     NetworkRequestsViewModel viewModel;
