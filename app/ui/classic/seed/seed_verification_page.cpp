@@ -132,6 +132,18 @@ QWidget* SeedVerificationPage::rootWrapper(QWidget* page) {
     return new kit::GradientBackground(page);
 }
 
+void SeedVerificationPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (auto* heading = findChild<QLabel*>(QStringLiteral("seed_verified_title")))
+        heading->setText(S::current().seed_verified());
+    if (m_openWallet) {
+        const bool oneMoreStep =
+            m_isNewWalletFlow &&
+            offersLightningSetUp(reactive::untracked([&] { return m_viewModel->walletType.get(); }));
+        m_openWallet->setText(oneMoreStep ? S::current().continue_text() : S::current().open_wallet());
+    }
+}
+
 QWidget* SeedVerificationPage::body() {
     m_views = new QStackedWidget;
     m_stepView = buildStepView();
@@ -231,7 +243,7 @@ QWidget* SeedVerificationPage::buildSuccessView() {
     m_verifiedImage->setAlignment(Qt::AlignCenter);
     m_verifiedImage->setMaximumHeight(220);
     column->addWidget(m_verifiedImage);
-    auto* heading = centredText(QStringLiteral("Recovery Phrase Verified"), 20, "seed_verified_title");
+    auto* heading = centredText(S::current().seed_verified(), 20, "seed_verified_title");
     heading->setProperty("textStyle", kit::textSlotName(kit::TextSlot::titleLarge));
     column->addWidget(heading);
     auto* paragraph = centredText({}, 14, "seed_verified_subtext");
@@ -248,7 +260,7 @@ QWidget* SeedVerificationPage::buildSuccessView() {
         m_isNewWalletFlow &&
         offersLightningSetUp(reactive::untracked([&] { return m_viewModel->walletType.get(); }));
     m_openWallet =
-        new kit::PrimaryButton(oneMoreStep ? QStringLiteral("Continue") : QStringLiteral("Open Wallet"),
+        new kit::PrimaryButton(oneMoreStep ? S::current().continue_text() : S::current().open_wallet(),
                                kit::ColorRole::primary, kit::ColorRole::onPrimary);
     m_openWallet->setObjectName(openWalletButtonKey());
     m_openWallet->setAction([this] { ExceptionHandler::runGuarded(onOpenWallet()); });

@@ -3,6 +3,7 @@
 // the phrase, then a closing screen that opens the wallet. Two wrong choices within one step send the
 // user back to the phrase.
 
+#include "l10n/texts.h"
 #include "lifecycle/wallet_seed_view_model.h"
 #include "settings/theme_store.h"
 #include "ui/classic/kit/base_page.h"
@@ -34,11 +35,8 @@ public:
     static QString optionKey(const QString& word) {
         return QStringLiteral("seed_verification_option_") + word + QStringLiteral("_button_key");
     }
-    static QString incorrectText() { return QStringLiteral("Incorrect. Please try again"); }
-    static QString incorrectBackText() {
-        return QStringLiteral(
-            "Incorrect. Please make sure your Recovery Phrase is saved correctly and try again.");
-    }
+    static QString incorrectText() { return S::current().incorrect_seed_option(); }
+    static QString incorrectBackText() { return S::current().incorrect_seed_option_back(); }
 
     SeedVerificationPage(std::shared_ptr<WalletSeedViewModel> viewModel, bool isNewWalletFlow,
                          std::shared_ptr<ThemeStore> themeStore, QWidget* parent = nullptr);
@@ -46,9 +44,10 @@ public:
     WalletSeedViewModel& viewModel() { return *m_viewModel; }
 
 protected:
-    QString title() const override { return QStringLiteral("Verify Recovery Phrase"); }
+    QString title() const override { return S::current().verify_seed(); }
     QWidget* rootWrapper(QWidget* page) override;
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     QWidget* buildStepView();

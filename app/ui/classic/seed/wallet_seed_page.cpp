@@ -1,6 +1,7 @@
 #include "ui/classic/seed/wallet_seed_page.h"
 
 #include "app_core/exception_handler.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/desktop_conventions.h"
@@ -31,6 +32,20 @@ QString WalletSeedPage::title() const {
     return walletTypeToDisplayName(type) + QStringLiteral(" Recovery Phrase");
 }
 
+void WalletSeedPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (m_copy) {
+        m_copy->setAccessibleName(S::current().copy());
+        m_copy->setToolTip(S::current().copy());
+    }
+    if (!m_save)
+        return;
+    if (auto* warning = m_warning->findChild<QLabel*>(QStringLiteral("warning_box_content")))
+        warning->setText(S::current().qova_seeds_save_disclaimer());
+    m_save->setText(S::current().save());
+    m_verify->setText(S::current().verify_phrase());
+}
+
 QWidget* WalletSeedPage::trailing() {
     // Copying is offered only right after creation, when the user is writing the words down anyway.
     if (!m_isNewWalletFlow)
@@ -39,15 +54,16 @@ QWidget* WalletSeedPage::trailing() {
     copy->setObjectName(copyButtonKey());
     copy->setFlat(true);
     copy->setIcon(kit::copyIcon(palette().color(QPalette::WindowText)));
-    copy->setAccessibleName(QStringLiteral("Copy"));
-    copy->setToolTip(QStringLiteral("Copy"));
+    copy->setAccessibleName(S::current().copy());
+    copy->setToolTip(S::current().copy());
+    m_copy = copy;
     // It puts the phrase on the clipboard: reached by Tab only, never where the focus starts, so that
     // Return never presses it by chance.
     kit::setFocusFrame(copy, kit::ColorRole::surface);
     connect(copy, &QPushButton::clicked, this, [this] {
         kit::ClipboardUtil::setSensitiveDataToClipboard(
             reactive::untracked([&] { return m_viewModel->seed.get(); }));
-        kit::showBar(this, QStringLiteral("Copied to Clipboard"));
+        kit::showBar(this, S::current().copied_to_clipboard());
     });
     return copy;
 }
@@ -57,11 +73,8 @@ QWidget* WalletSeedPage::body() {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 0, 24, 24);
     column->setSpacing(16);
-    column->addWidget(
-        new kit::WarningBox(QStringLiteral("Please save these words in a secure place! You will "
-                                           "need these words to restore your wallet on a new "
-                                           "device."),
-                            true, true));
+    m_warning = new kit::WarningBox(S::current().qova_seeds_save_disclaimer(), true, true);
+    column->addWidget(m_warning);
     m_name = new QLabel;
     m_name->setObjectName(nameKey());
     m_name->setAlignment(Qt::AlignCenter);
@@ -73,12 +86,14 @@ QWidget* WalletSeedPage::body() {
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(12);
-    auto* save = new kit::PrimaryButton(QStringLiteral("Save"), kit::ColorRole::surfaceContainer,
+    auto* save = new kit::PrimaryButton(S::current().save(), kit::ColorRole::surfaceContainer,
                                         kit::ColorRole::onSurface);
+    m_save = save;
     save->setObjectName(saveButtonKey());
     save->setAction([this] { saveToFile(); });
-    auto* verify = new kit::PrimaryButton(QStringLiteral("Verify Phrase"), kit::ColorRole::primary,
+    auto* verify = new kit::PrimaryButton(S::current().verify_phrase(), kit::ColorRole::primary,
                                           kit::ColorRole::onPrimary);
+    m_verify = verify;
     verify->setObjectName(verifyButtonKey());
     verify->setAction(
         [this] { pushFrom(this, QStringLiteral("/wallet_seed_verification_page"), m_isNewWalletFlow); });

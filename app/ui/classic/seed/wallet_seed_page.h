@@ -10,10 +10,16 @@
 #include <memory>
 
 class QLabel;
+class QPushButton;
 
 namespace qv {
 
 class SeedPhraseGridWidget;
+
+namespace kit {
+class PrimaryButton;
+class WarningBox;
+} // namespace kit
 
 class WalletSeedPage : public kit::BasePage {
     Q_OBJECT
@@ -32,6 +38,7 @@ protected:
     QString title() const override;
     QWidget* trailing() override;
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     void saveToFile();
@@ -39,6 +46,10 @@ private:
     std::shared_ptr<WalletSeedViewModel> m_viewModel;
     bool m_isNewWalletFlow;
     QLabel* m_name = nullptr;
+    QPushButton* m_copy = nullptr;
+    kit::WarningBox* m_warning = nullptr;
+    kit::PrimaryButton* m_save = nullptr;
+    kit::PrimaryButton* m_verify = nullptr;
     SeedPhraseGridWidget* m_grid = nullptr;
     reactive::Disposer m_autorun;
 };
