@@ -27,11 +27,13 @@
 #include "ui/new/home/qova_features_page.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modal_top_bar.h"
+#include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 #include "wallets/evm/evm_chain_wallet.h"
 #include "wallets/evm/evm_endpoints.h"
 #include "wallets/evm/proxy/evm_proxy_registration.h"
 
 #include "app_road.h"
+#include "electrum/fake_electrum_server.h"
 #include "evm_explorer/ganache_explorer.h"
 #include "evm_fixtures.h"
 #include "evm_token_api/fake_token_api.h"
@@ -46,6 +48,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -62,6 +65,16 @@ const QString kPayerKey =
 // The contract the user adds: the fixture token (USD Coin, USDC, 6 decimals) at an address of its own.
 const QString kCustom = QStringLiteral("0x00000000000000000000000000000000000c0ffe");
 
+// Both suites' coins, registered once before any proxy is read.
+void registerRoadProxies() {
+    static const bool registered = [] {
+        registerEvmProxy();
+        registerBitcoinFamilyProxies();
+        return true;
+    }();
+    (void)registered;
+}
+
 quint16 closedPort() {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost, 0);
@@ -70,7 +83,7 @@ quint16 closedPort() {
 
 class TokenSettingsRoadTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerEvmProxy(); }
+    static void SetUpTestSuite() { registerRoadProxies(); }
 
     TokenSettingsRoadTest() {
         m_endpoints = evmchain::EvmEndpoints::current();
@@ -326,6 +339,41 @@ TEST_F(TokenSettingsRoadTest, ACustomTokenIsAddedShownAndDeletedAndTheAppsAndTab
         EXPECT_EQ(nav->pill()->pillWidth(), entry->geometry().width());
         road.shoot(QStringLiteral("token_settings_08_nav_tab_") + QString::number(i));
     }
+}
+
+// The apps page of a Bitcoin wallet: no dEuro card.
+class AppsPageBitcoinRoadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerRoadProxies(); }
+
+    test::FakeElectrumServer electrum;
+    QTemporaryDir dir;
+    AppRoad road{AppRoad::loopbackOptions(dir.filePath(QStringLiteral("app")), electrum.port())};
+};
+
+TEST_F(AppsPageBitcoinRoadTest, TheAppsOfABitcoinWalletEndWithNanoGpt) {
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.setUpPin(kPin));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
+    ASSERT_NO_FATAL_FAILURE(test::createWalletOnTheCreatePages(
+        road, QStringLiteral("new_wallet_type_bitcoin_button_key"), QStringLiteral("Bits"), QString()));
+    QPointer<newui::ModalSheet> apps =
+        newui::showModalSheet(road.page(), [&](newui::ModalSheet&) -> QWidget* {
+            return buildRegisteredPage(serviceRegistry(), QStringLiteral("QovaFeaturesPage"), {},
+                                       std::nullopt, nullptr);
+        });
+    ASSERT_TRUE(apps);
+    apps->setHeightShares(0.92, 0.92);
+    ASSERT_TRUE(road.waitFor(QStringLiteral("qova_features_page")));
+    auto* features = road.find<newui::QovaFeaturesPage>(QStringLiteral("qova_features_page"));
+    ASSERT_NE(features, nullptr);
+    EXPECT_EQ(features->cardTitles(), (QStringList{QStringLiteral("Qova Pay"), QStringLiteral("Pastelle"),
+                                                   QStringLiteral("Vintrel"), QStringLiteral("NanoGPT")}));
+    ASSERT_TRUE(test::waitUntil([&] { return apps && apps->dragOffset() == 0; }));
+    EXPECT_TRUE(road.noSidewaysOverflow());
+    EXPECT_TRUE(road.imagesFound());
+    EXPECT_TRUE(road.tabReachesEveryInputOf(features));
+    road.shoot(QStringLiteral("token_settings_09_apps_bitcoin"));
 }
 
 } // namespace
