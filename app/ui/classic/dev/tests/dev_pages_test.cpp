@@ -1,6 +1,8 @@
 #include "ui/classic/dev/dev_monero_pages.h"
+#include "ui/classic/dev/dev_preferences_pages.h"
 #include "ui/classic/dev/json_explorer.h"
 
+#include "page_test_support.h"
 #include "proxy_doubles.h"
 #include "run_task.h"
 #include "stub_wallet.h"
@@ -12,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 namespace qv {
@@ -94,6 +99,64 @@ TEST(JsonExplorer, TheSearchHintCountsTheLevelAndANoMatchSaysSo) {
     EXPECT_EQ(none->text(), QStringLiteral("No items found for \"zz\""));
     explorer.setQuery(QStringLiteral("K1"));
     EXPECT_EQ(explorer.shownItems().size(), 3); // k1, k10, k11
+}
+
+class PreferencesPageTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        store->setDouble(QStringLiteral("ratio"), 2.5);
+        viewModel = std::make_shared<DevSharedPreferences>(
+            [held = store]() -> QCoro::Task<std::shared_ptr<qvprefs::Preferences>> { co_return held; });
+        page = new DevSharedPreferencesPage(viewModel);
+        window.setCentralWidget(page);
+        window.resize(500, 800);
+        window.show();
+        page->ensureBuilt();
+        ASSERT_TRUE(waitUntil([&] { return viewModel->sharedPreferences.get() != nullptr; }));
+    }
+    template <class T> T* inDialog(const char* name) {
+        QDialog* dialog = page->openDialog();
+        return dialog ? dialog->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+    }
+    void press(const char* name) {
+        auto* button = inDialog<QPushButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+
+    std::shared_ptr<qvprefs::Preferences> store = qvprefs::Preferences::inMemory();
+    std::shared_ptr<DevSharedPreferences> viewModel;
+    QMainWindow window;
+    DevSharedPreferencesPage* page = nullptr;
+};
+
+TEST_F(PreferencesPageTest, CreateNeedsAKeyAndWritesTheKindsDefault) {
+    page->openCreateDialog();
+    ASSERT_TRUE(waitUntil([&] { return inDialog<QLineEdit>("dev_create_preference_key") != nullptr; }));
+    press("dev_create_preference_create");
+    EXPECT_TRUE(waitUntil([] { return test::barShown(QStringLiteral("Key cannot be empty")); }));
+    EXPECT_TRUE(page->openDialog() && page->openDialog()->isVisible());
+    inDialog<QLineEdit>("dev_create_preference_key")->setText(QStringLiteral("made"));
+    QComboBox* kind = inDialog<QComboBox>("dev_create_preference_type");
+    kind->setCurrentIndex(kind->findText(QStringLiteral("Double")));
+    press("dev_create_preference_create");
+    ASSERT_TRUE(waitUntil([&] { return store->containsKey(QStringLiteral("made")); }));
+    EXPECT_EQ(store->getDouble(QStringLiteral("made")), 0.0);
+}
+
+TEST_F(PreferencesPageTest, ALoneDecimalPointIsRefusedAndAnEmptyFieldKeepsTheValue) {
+    page->openEditDialog(QStringLiteral("ratio"));
+    ASSERT_TRUE(waitUntil([&] { return inDialog<QLineEdit>("dev_edit_preference_value") != nullptr; }));
+    auto* field = inDialog<QLineEdit>("dev_edit_preference_value");
+    EXPECT_EQ(field->text(), QStringLiteral("2.5"));
+    field->setText(QStringLiteral("."));
+    press("dev_edit_preference_save");
+    EXPECT_TRUE(waitUntil([] { return test::barShown(QStringLiteral("Invalid double value")); }));
+    EXPECT_EQ(store->getDouble(QStringLiteral("ratio")), 2.5);
+    field->clear();
+    press("dev_edit_preference_save");
+    EXPECT_TRUE(waitUntil([&] { return !page->openDialog(); }));
+    EXPECT_EQ(store->getDouble(QStringLiteral("ratio")), 2.5);
 }
 
 } // namespace
