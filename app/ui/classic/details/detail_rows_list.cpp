@@ -263,8 +263,7 @@ RenderedRow emptyBox() {
 TextFieldListRow::TextFieldListRow(Config config, QWidget* parent)
     : QFrame(parent), m_config(std::move(config)), m_edit(new QPlainTextEdit(this)) {
     setObjectName(m_config.key.value_or(QStringLiteral("text_field_list_row")));
-    setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
+    // On the list's own surface, like the painted rows around it.
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 12, 24, 12);
     column->setSpacing(4);
