@@ -14,7 +14,6 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QScrollArea>
-#include <QSvgRenderer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -172,15 +171,7 @@ QWidget* onboardingGlyph(const QString& name, int size, const QColor& color) {
 }
 
 QWidget* corvaneGlyph(const QString& name, int size, const QColor& color) {
-    auto* tile = new QFrame;
-    tile->setObjectName(QStringLiteral("corvane_glyph"));
-    tile->setFixedSize(size, size);
-    tile->setStyleSheet(QStringLiteral("QFrame#corvane_glyph { border-radius: 12px; background: %1; }")
-                            .arg(kit::cssColor(CorvaneColors::at(color, 0.10))));
-    const int inner = static_cast<int>(std::lround(0.52 * size));
-    auto* glyph = new OnboardingGlyph(name, inner, color, tile);
-    glyph->move((size - inner) / 2, (size - inner) / 2);
-    return tile;
+    return new CorvaneGlyph(name, color, size);
 }
 
 int onboardingSize(int bodyHeight, double fraction, int low, int high) {
@@ -210,6 +201,8 @@ QLabel* corvaneLabel(const QString& text, const CorvaneTextStyle& style, Qt::Ali
     // Style sheets know no letter spacing; the font carries it and the sheet's size and weight keep it.
     QFont font = label->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
+    if (!style.families.isEmpty())
+        font.setFamilies(style.families);
     label->setFont(font);
     return label;
 }
@@ -391,33 +384,8 @@ void OnboardingFrame::showHelp(QWidget* context) {
     kit::showBottomSheet(sheet, context);
 }
 
-QString corvaneAssetPath(CorvaneAsset asset) {
-    switch (asset) {
-    case CorvaneAsset::bnb:
-        return QStringLiteral("assets/icons/bnb.svg");
-    case CorvaneAsset::usdt:
-        return QStringLiteral("assets/icons/usdt.svg");
-    case CorvaneAsset::corvane:
-        break;
-    }
-    return QStringLiteral("assets/icons/corvane.svg");
-}
-
 void paintCorvaneAsset(QPainter& p, CorvaneAsset asset, const QRectF& box) {
-    QRectF icon = box;
-    if (asset == CorvaneAsset::bnb) {
-        // BNB's mark sits on its own dark tile.
-        const qreal size = box.width();
-        p.save();
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor::fromRgba(0xFF0B0E11));
-        p.drawRoundedRect(box, 0.28 * size, 0.28 * size);
-        p.restore();
-        const qreal padding = size < 28 ? 2 : 7;
-        icon = box.adjusted(padding, padding, -padding, -padding);
-    }
-    QSvgRenderer renderer(QStringLiteral(":/") + corvaneAssetPath(asset));
-    renderer.render(&p, icon);
+    CorvaneAssetIcon::paint(p, asset, box);
 }
 
 BrandOrbit::BrandOrbit(QWidget* parent) : QWidget(parent) {
@@ -480,22 +448,7 @@ void BrandOrbit::resizeEvent(QResizeEvent*) {
 }
 
 QWidget* corvaneBadge(const QString& text, const QString& glyph, const QColor& color) {
-    const QColor ink = color.isValid() ? color : CorvaneColors::current().accent();
-    auto* badge = new QFrame;
-    badge->setObjectName(QStringLiteral("corvane_badge"));
-    badge->setAccessibleName(text);
-    badge->setStyleSheet(QStringLiteral("QFrame#corvane_badge { border-radius: 9px; background: %1; }")
-                             .arg(kit::cssColor(CorvaneColors::at(ink, 0.09))));
-    auto* row = new QHBoxLayout(badge);
-    row->setContentsMargins(10, 7, 10, 7);
-    row->setSpacing(6);
-    if (!glyph.isEmpty())
-        row->addWidget(new OnboardingGlyph(glyph, 14, ink, badge));
-    auto* label = corvaneLabel(text, {11, 600, 0, ink}, Qt::AlignLeft | Qt::AlignVCenter);
-    label->setWordWrap(false);
-    row->addWidget(label);
-    badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return badge;
+    return new CorvaneBadge(text, glyph, color);
 }
 
 } // namespace qv

@@ -5,7 +5,7 @@
 // actions at the foot, scrolling as a whole when the window is short. The artwork follows the body's
 // height: the brand emblem, the badges, the glyphs and the coin marks.
 
-#include "ui/classic/auth/corvane_colors.h"
+#include "ui/classic/auth/corvane_kit.h"
 
 #include <QPushButton>
 #include <QWidget>
@@ -46,13 +46,6 @@ private:
     std::function<void(int)> m_onHeight;
 };
 
-// A text in the product's look: pixel size, weight, letter spacing and colour.
-struct CorvaneTextStyle {
-    int size = 13;
-    int weight = 400;
-    qreal letterSpacing = 0;
-    QColor color;
-};
 // Headline large at a size (weight 600, in ink); body large and body small (in muted).
 CorvaneTextStyle corvaneHeadline(const CorvaneColors& colors, int size, qreal letterSpacing = 0);
 CorvaneTextStyle corvaneBodyLarge(const CorvaneColors& colors);
@@ -103,9 +96,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 };
 
-// The kit's vector marks: the product's, USDT's and BNB's (the last on its dark tile).
-enum class CorvaneAsset { bnb, corvane, usdt };
-QString corvaneAssetPath(CorvaneAsset asset);
+// The kit's vector marks drawn into a box (BNB's on its dark tile).
 void paintCorvaneAsset(QPainter& painter, CorvaneAsset asset, const QRectF& box);
 
 // A line glyph of these screens ("key", "apps", "add", "restore", "arrow_forward", "help", "check",
