@@ -2,7 +2,8 @@
 // the words the pre-mined chain of a regtest monerod pays: each "/dev/" route pushed by its name (no menu
 // offers one), the secure-store viewer and the Monero background-sync test only after the PIN, the wallet
 // cache holding the application's outputs, the profiler listing the wallet's opening, the QR tools decoding
-// a part, the logs with entries. Each page passes the road's checks and is pictured.
+// a part, the logs with entries, the wallet library's refusal of background sync shown by the global
+// handler. Each page passes the road's checks and is pictured.
 
 #include "app_core/app_store.h"
 #include "core/sync_status.h"
@@ -205,6 +206,12 @@ TEST_F(DevPagesRoadTest, EveryDeveloperRouteOpensItsPageTheSecretOnesAfterThePin
         10000));
     EXPECT_TRUE(pageChecks());
     road.shoot(QStringLiteral("dev_11_monero_background_sync"));
+    // The wallet library of this build refuses background sync: the failure reaches the global handler.
+    ASSERT_TRUE(road.tap(QStringLiteral("dev_monero_bg_enable")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("error_report_alert"), 90000));
+    road.shoot(QStringLiteral("dev_12_monero_background_sync_refused"));
+    ASSERT_TRUE(road.tap(QStringLiteral("error_report_do_not_send_button")));
+    EXPECT_TRUE(test::waitUntil([&] { return showsText(road, QStringLiteral("Disabled")); }));
     ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
 }
