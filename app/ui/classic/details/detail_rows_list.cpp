@@ -326,6 +326,12 @@ bool TextFieldListRow::eventFilter(QObject* watched, QEvent* event) {
     return QFrame::eventFilter(watched, event);
 }
 
+void TextFieldListRow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        m_edit->setPlaceholderText(S::current().enter_your_note());
+    QFrame::changeEvent(event);
+}
+
 void TextFieldListRow::submit(const QString& text) {
     // "Done" and then leaving the field would otherwise write the same note twice.
     if (m_lastSubmitted && *m_lastSubmitted == text)

@@ -97,6 +97,12 @@ QWidget* RBFDetailsPage::body() {
     return box;
 }
 
+void RBFDetailsPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (m_send)
+        m_send->setLabel(S::current().send());
+}
+
 void RBFDetailsPage::setEffects() {
     if (m_effectsInstalled)
         return;

@@ -36,6 +36,7 @@ public:
 protected:
     QString title() const override;
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     void setEffects();

@@ -13,8 +13,10 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -92,6 +94,14 @@ QWidget* scrollable(QWidget* form, QWidget* parent) {
     return area;
 }
 
+// The field's hint in the current language.
+void setHint(kit::BaseTextFormField* field, const QString& text) {
+    if (field->lineEdit())
+        field->lineEdit()->setPlaceholderText(text);
+    else if (field->textEdit())
+        field->textEdit()->setPlaceholderText(text);
+}
+
 QCoro::Task<void> signWith(std::shared_ptr<SignViewModel> viewModel, QString message,
                            std::optional<QString> address) {
     co_await viewModel->sign(std::move(message), std::move(address));
@@ -132,6 +142,14 @@ SignForm::SignForm(WalletType type, bool includeAddress, std::optional<int> chai
     column->addStretch(1);
 }
 
+void SignForm::retranslate() {
+    setHint(m_message->field(), S::current().message());
+    if (m_address)
+        setHint(m_address->field(), S::current().address());
+    setHint(m_signature, S::current().signature());
+    m_signature->editor()->setAccessibleName(S::current().signature());
+}
+
 bool SignForm::eventFilter(QObject* watched, QEvent* event) {
     const bool tapped = event->type() == QEvent::MouseButtonRelease;
     const bool keyed =
@@ -162,6 +180,12 @@ VerifyForm::VerifyForm(WalletType type, std::optional<int> chainId, QWidget* par
     column->addWidget(m_address);
     column->addWidget(m_signature);
     column->addStretch(1);
+}
+
+void VerifyForm::retranslate() {
+    setHint(m_message->field(), S::current().message());
+    setHint(m_address->field(), S::current().address());
+    setHint(m_signature->field(), S::current().signature());
 }
 
 // ---- the page ----
@@ -250,6 +274,17 @@ void SignPage::setEffects() {
     m_stateReaction = reactive::reaction([this] { return m_viewModel->state.get(); },
                                          [this](const ExecutionState& state) { onState(state); },
                                          {.name = "SignPage.state"});
+}
+
+void SignPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (!m_signForm)
+        return;
+    m_signForm->retranslate();
+    m_verifyForm->retranslate();
+    const QStringList names = {S::current().sign_message(), S::current().verify_message()};
+    for (int i = 0; i < m_dots.size(); ++i)
+        m_dots[i]->setAccessibleName(names.value(i));
 }
 
 int SignPage::currentPage() const {

@@ -28,6 +28,7 @@ class SignForm : public QWidget {
     Q_OBJECT
 public:
     SignForm(WalletType type, bool includeAddress, std::optional<int> chainId, QWidget* parent = nullptr);
+    void retranslate();
     kit::AddressTextField* message() const { return m_message; }
     // None when the wallet signs without an address.
     kit::AddressTextField* address() const { return m_address; }
@@ -46,6 +47,7 @@ class VerifyForm : public QWidget {
     Q_OBJECT
 public:
     VerifyForm(WalletType type, std::optional<int> chainId, QWidget* parent = nullptr);
+    void retranslate();
     kit::AddressTextField* message() const { return m_message; }
     kit::AddressTextField* address() const { return m_address; }
     kit::AddressTextField* signature() const { return m_signature; }
@@ -72,6 +74,7 @@ public:
 protected:
     QString title() const override;
     QWidget* body() override;
+    void retranslate() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -154,6 +154,12 @@ QWidget* TransactionDetailsPage::body() {
     return box;
 }
 
+void TransactionDetailsPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (m_bump)
+        m_bump->setShownText(S::current().bump_fee());
+}
+
 void TransactionDetailsPage::bumpFee() {
     pushFrom(this, QStringLiteral("/bump_fee_page"),
              std::make_pair(m_viewModel->transactionInfo, m_viewModel->rawTransaction.value_or(QString())));

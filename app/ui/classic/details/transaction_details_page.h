@@ -42,6 +42,7 @@ public:
 protected:
     QString title() const override;
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     void bumpFee();

@@ -5,6 +5,8 @@
 #include "ui/classic/kit/buttons.h"
 
 #include "kit_test_support.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "stub_wallet.h"
 
@@ -158,6 +160,19 @@ TEST_F(SignPageTest, VerifyingTellsAGoodSignatureFromAWrongOne) {
         click(ok);
         EXPECT_TRUE(waitUntil([&] { return !test::shownWidget(c.alert); }));
     }
+}
+
+TEST_F(SignPageTest, AnOpenPageShowsItsTextsInANewLanguage) {
+    SignPage* page = open(WalletType::bitcoin);
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page, &change);
+    QApplication::processEvents();
+    EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+    EXPECT_EQ(page->actionButton()->label(), l10n::pseudoTable().sign_message());
+    page->setCurrentPage(1);
+    EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include "dashboard_fixture.h"
 #include "kit_test_support.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 
 #include <QClipboard>
@@ -257,6 +259,16 @@ TEST_F(TransactionDetailsPageTest, BumpFeeAppearsWhenTheCheckEndsAndOpensTheFeeB
     const auto args = std::any_cast<std::pair<std::shared_ptr<TransactionInfo>, QString>>(bumpArguments);
     EXPECT_EQ(args.first, viewModel->transactionInfo);
     EXPECT_EQ(args.second, QStringLiteral("0200ff"));
+}
+
+TEST_F(TransactionDetailsPageTest, AnOpenPageShowsItsTextsInANewLanguage) {
+    TransactionDetailsPage* page = show();
+    reactive::runInAction([&] { viewModel->canReplaceByFee.set(true); });
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page, &change);
+    EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 } // namespace
