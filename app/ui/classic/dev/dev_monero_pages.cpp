@@ -154,10 +154,7 @@ QWidget* DevMoneroBackgroundSyncPage::body() {
         };
         int i = 0;
         for (const auto& [label, value] : cells) {
-            auto* cell = new dev::TapRow([value] {
-                if (!value.isEmpty())
-                    kit::ClipboardUtil::setSensitiveDataToClipboard(value);
-            });
+            auto* cell = new QFrame;
             cell->setObjectName(QStringLiteral("dev_monero_cell_%1").arg(i));
             cell->setAccessibleName(label);
             auto* cellLayout = new QVBoxLayout(cell);
