@@ -1,6 +1,7 @@
 #include "ui/new/lightning/lightning_username_page.h"
 
 #include "core/wallet_name_generator.h"
+#include "l10n/texts.h"
 #include "settings/theme_store.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/qova_image_widget.h"
@@ -10,6 +11,7 @@
 #include "ui/new/kit/new_primary_button.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -92,9 +94,8 @@ LightningUsernamePage::LightningUsernamePage(bool isSetup, std::shared_ptr<Theme
     m_infoName->setAlignment(Qt::AlignCenter);
     m_infoName->setWordWrap(true);
     infoColumn->addWidget(m_infoName);
-    infoColumn->addWidget(
-        centredText(tr("You can use this username to receive payments from any Lightning wallet."), 14, dim,
-                    QStringLiteral("lightning_username_desc_completed")));
+    infoColumn->addWidget(centredText(S::current().lightning_username_desc_completed(), 14, dim,
+                                      QStringLiteral("lightning_username_desc_completed")));
 
     // ---- the editor ----
     auto* editor = new QWidget;
@@ -104,16 +105,14 @@ LightningUsernamePage::LightningUsernamePage(bool isSetup, std::shared_ptr<Theme
     editorColumn->setSpacing(16);
     editorColumn->addWidget(picture(isLightMode()), 0, Qt::AlignHCenter);
     if (m_isSetup)
-        editorColumn->addWidget(centredText(
-            tr("Easily receive Lightning payments with a Lightning username by choosing a custom name "
-               "or using a randomly generated one below."),
-            14, dim, QStringLiteral("lightning_username_desc")));
+        editorColumn->addWidget(centredText(S::current().lightning_username_desc(), 14, dim,
+                                            QStringLiteral("lightning_username_desc")));
     auto* inputRow = new QHBoxLayout;
     inputRow->setSpacing(0);
     m_field = new QLineEdit;
     m_field->setObjectName(fieldKey());
-    m_field->setAccessibleName(tr("Username"));
-    m_field->setPlaceholderText(tr("Username"));
+    m_field->setAccessibleName(S::current().username());
+    m_field->setPlaceholderText(S::current().username());
     m_field->setFixedHeight(56);
     m_field->setFont(kitFont(16, 500));
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; "
@@ -174,11 +173,11 @@ LightningUsernamePage::LightningUsernamePage(bool isSetup, std::shared_ptr<Theme
     // ---- the bottom column ----
     column->addSpacing(24);
     if (m_isSetup) {
-        column->addWidget(centredText(tr("If you skip now, you can set this up later in the Settings."), 12,
-                                      dim, QStringLiteral("lightning_username_setup_later")));
+        column->addWidget(centredText(S::current().lightning_username_setup_later(), 12, dim,
+                                      QStringLiteral("lightning_username_setup_later")));
         column->addSpacing(12);
-        auto* skip = new NewPrimaryButton(tr("Skip"), themeColor(kit::ColorRole::surfaceContainer), text,
-                                          [this] { leave(); });
+        auto* skip = new NewPrimaryButton(S::current().skip(), themeColor(kit::ColorRole::surfaceContainer),
+                                          text, [this] { leave(); });
         skip->setObjectName(skipButtonKey());
         column->addWidget(skip);
         column->addSpacing(12);
@@ -199,7 +198,7 @@ LightningUsernamePage::LightningUsernamePage(bool isSetup, std::shared_ptr<Theme
     ModernButtonOptions back;
     back.icon = KitIcon::backIos();
     back.iconColor = themeColor(kit::ColorRole::onSurfaceVariant);
-    back.semanticLabel = tr("Go back");
+    back.semanticLabel = S::current().seed_alert_back();
     back.onPressed = [this] { popPageOf(this); };
     bar.leadingWidget = new ModernButton(40, back);
     bar.leadingWidget->setObjectName(QStringLiteral("lightning_username_back"));
@@ -220,12 +219,33 @@ LightningUsernamePage::LightningUsernamePage(bool isSetup, std::shared_ptr<Theme
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(new ModalTopBar(tr("Lightning ") + tr("Username"), bar));
+    m_topBar = new ModalTopBar(tr("Lightning ") + S::current().username(), bar);
+    outer->addWidget(m_topBar);
     outer->addWidget(scroll, 1);
 
     m_subscription = m_bloc->subscribe([this](const LightningUsernameState& state) { onState(state); });
     setEditMode(m_editMode);
     onState(m_bloc->state());
+}
+
+void LightningUsernamePage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && m_topBar) {
+        const auto set = [this](const char* name, const QString& text) {
+            if (auto* label = findChild<QLabel*>(QString::fromLatin1(name)))
+                label->setText(text);
+        };
+        set("lightning_username_desc_completed", S::current().lightning_username_desc_completed());
+        set("lightning_username_desc", S::current().lightning_username_desc());
+        set("lightning_username_setup_later", S::current().lightning_username_setup_later());
+        m_field->setAccessibleName(S::current().username());
+        m_field->setPlaceholderText(S::current().username());
+        if (auto* skip = findChild<NewPrimaryButton*>(skipButtonKey()))
+            skip->setText(S::current().skip());
+        m_topBar->setTitle(tr("Lightning ") + S::current().username());
+        // The main button and the status line say what the state says.
+        onState(m_bloc->state());
+    }
+    QWidget::changeEvent(event);
 }
 
 LightningUsernamePage::~LightningUsernamePage() {
@@ -260,17 +280,17 @@ void LightningUsernamePage::onState(const LightningUsernameState& state) {
         const QColor color = error->error.isOwnName ? kGreen : themeColor(kit::ColorRole::error);
         m_status->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(color.name()));
     } else if (std::holds_alternative<LightningUsernameReady>(state)) {
-        m_status->setText(QStringLiteral("\u2713 ") + tr("Username Available"));
+        m_status->setText(QStringLiteral("\u2713 ") + S::current().username_available());
         m_status->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(kGreen.name()));
     } else {
         m_status->clear();
     }
     if (m_editMode) {
-        m_main->setText(tr("Confirm"));
+        m_main->setText(S::current().confirm());
         m_main->setLoading(std::holds_alternative<LightningUsernameSaving>(state));
         m_main->setDisabledState(!std::holds_alternative<LightningUsernameReady>(state));
     } else {
-        m_main->setText(tr("Change Username"));
+        m_main->setText(S::current().change_username());
         m_main->setLoading(false);
         m_main->setDisabledState(false);
     }

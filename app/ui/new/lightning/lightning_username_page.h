@@ -19,6 +19,7 @@ class ThemeStore;
 
 namespace qv::newui {
 
+class ModalTopBar;
 class NewPrimaryButton;
 
 class LightningUsernamePage : public QWidget {
@@ -42,6 +43,9 @@ public:
     // A fresh random name into the field, checked like a typed one.
     void randomizeUsername();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void setEditMode(bool on);
     void onState(const LightningUsernameState& state);
@@ -57,6 +61,7 @@ private:
     QStackedLayout* m_views = nullptr;
     QLabel* m_infoName = nullptr;
     QLineEdit* m_field = nullptr;
+    ModalTopBar* m_topBar = nullptr;
     QLabel* m_status = nullptr;
     NewPrimaryButton* m_main = nullptr;
 };

@@ -2,6 +2,8 @@
 #include "ui/new/lightning/lightning_username_page.h"
 
 #include "kit_themed_test.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "proxy_doubles.h"
 #include "qstring_printer.h"
@@ -12,6 +14,7 @@
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/new_primary_button.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -160,6 +163,18 @@ TEST_F(LightningUsernamePageTest, TheSetUpStepChecksTypedNamesAndReturnsToTheFir
         EXPECT_EQ(bitcoinDouble()->registeredUsernames.back(), QStringLiteral("carol"));
         bitcoinDouble()->lightningUsername = QStringLiteral("alice");
     }
+}
+
+// Open as the set-up step, the page shows every text in the new language after a change.
+TEST_F(LightningUsernamePageTest, AnOpenPageShowsItsTextsInANewLanguage) {
+    newui::LightningUsernamePage* page = open(true);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page, &change);
+    EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(LightningUsernamePageTest, SkipReturnsToTheFirstRouteAndAFailedSaveKeepsThePage) {
