@@ -40,6 +40,35 @@ public:
     QStringList fetched;
 };
 
+// The gift-card service: the answers in turn, then a rejected session.
+class GiftCardOrders : public OrderProviderAdapter, public OrderProviderAdapters {
+public:
+    QString title() const override { return QStringLiteral("Qova Pay"); }
+    QString trackUrl() const override { return {}; }
+    QCoro::Task<FoundOrder> findOrderById(QString id) override {
+        ++lookups;
+        if (answers.empty())
+            throw QovaPayUnauthorizedException(QStringLiteral("401"));
+        FoundOrder found;
+        found.order.id = id;
+        found.order.stateRaw = answers.front();
+        found.order.sourceRaw = 1;
+        found.order.createdAt = QDateTime(QDate(2025, 3, 1), QTime(10, 0));
+        found.order.amount = QStringLiteral("25");
+        found.cards = {
+            OrderCard{QStringLiteral("Store card"), QStringLiteral("assets/images/paste_ios.png")}};
+        answers.erase(answers.begin());
+        co_return found;
+    }
+    std::shared_ptr<OrderProviderAdapter> wyre(std::shared_ptr<WalletBase>) override { return nullptr; }
+    std::shared_ptr<OrderProviderAdapter> qovaPay(std::shared_ptr<WalletBase>) override {
+        return self.lock();
+    }
+    std::weak_ptr<GiftCardOrders> self;
+    int lookups = 0;
+    std::vector<QString> answers;
+};
+
 class HistoryDetailsPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -255,6 +284,47 @@ TEST_F(HistoryDetailsPagesTest, AnInvoiceStopsAskingAndAPayjoinSessionStopsFollo
     put(QStringLiteral("inProgress"), std::nullopt);
     QApplication::processEvents();
     EXPECT_EQ(payjoinVm->items.get().size(), closed.size()) << "no update after closing";
+}
+
+TEST_F(HistoryDetailsPagesTest, AGiftCardOrderShowsItsCardAndARejectedSessionIsSaidOnce) {
+    using namespace std::chrono_literals;
+    auto service = std::make_shared<GiftCardOrders>();
+    service->self = service;
+    service->answers = {QStringLiteral("complete")};
+    Order o;
+    o.id = QStringLiteral("gift-1");
+    o.sourceRaw = 1;
+    o.providerRaw = 0;
+    o.stateRaw = QStringLiteral("pending");
+    o.createdAt = QDateTime(QDate(2025, 3, 1), QTime(10, 0));
+    o.amount = QStringLiteral("25");
+    OrderDetailsViewModel::Options options;
+    options.scheduler = &fixture.clock;
+    const auto vm = std::make_shared<OrderDetailsViewModel>(
+        std::move(o), fixture.boxes->openBox("Orders", qvcommon::SecureBytes(32, 7)), wallet, service,
+        std::move(options));
+    auto* page = push(new OrderDetailsPage(vm, nullptr));
+    QovaPayOrderListCard* card = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (card = page->findChild<QovaPayOrderListCard*>()) != nullptr; }));
+    EXPECT_TRUE(card->imageShown());
+    const auto alerts = [] {
+        int shown = 0;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QWidget* w : top->findChildren<QWidget*>(QStringLiteral("order_session_expired_alert")))
+                shown += w->isVisible() ? 1 : 0;
+        return shown;
+    };
+    EXPECT_EQ(alerts(), 0);
+    fixture.clock.advance(20s);
+    ASSERT_TRUE(waitUntil([&] { return alerts() == 1; }));
+    const int asked = service->lookups;
+    fixture.clock.advance(60s);
+    QApplication::processEvents();
+    EXPECT_EQ(service->lookups, asked) << "a rejected session stops the refresh";
+    EXPECT_EQ(alerts(), 1);
+    navigator->pop();
+    fixture.clock.advance(60s);
+    EXPECT_EQ(service->lookups, asked);
 }
 
 } // namespace
