@@ -337,6 +337,7 @@ TEST_F(TokenSettingsRoadTest, ACustomTokenIsAddedShownAndDeletedAndTheAppsAndTab
         ASSERT_TRUE(test::waitUntil([&] { return !nav->pill()->isAnimating(); }));
         EXPECT_EQ(nav->pill()->geometry().left(), entry->geometry().left());
         EXPECT_EQ(nav->pill()->pillWidth(), entry->geometry().width());
+        EXPECT_TRUE(entry->isChecked());
         road.shoot(QStringLiteral("token_settings_08_nav_tab_") + QString::number(i));
     }
 }

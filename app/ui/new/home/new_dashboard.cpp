@@ -44,6 +44,8 @@ public:
     }
 
 protected:
+    // Only the bar selects: a tap on the selected entry leaves it selected.
+    void nextCheckState() override {}
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
