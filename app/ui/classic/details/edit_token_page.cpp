@@ -272,6 +272,12 @@ bool EditTokenPage::eventFilter(QObject* watched, QEvent* event) {
     return kit::BasePage::eventFilter(watched, event);
 }
 
+void EditTokenPage::mousePressEvent(QMouseEvent* event) {
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    kit::BasePage::mousePressEvent(event);
+}
+
 void EditTokenPage::onContractFocusChanged(bool focused) {
     if (!focused)
         ExceptionHandler::runGuarded(getTokenInfo());

@@ -62,6 +62,8 @@ public:
 protected:
     QWidget* body() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A press outside the fields takes the focus from them (the contract field then looks its text up).
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QCoro::Task<void> getTokenInfo();

@@ -498,6 +498,13 @@ TEST_F(TokenSettingsPagesTest, ALookUpFillsOnlyTheEmptyFields) {
     EXPECT_EQ(page->iconPath(), QStringLiteral("assets/images/usdt_icon.png"));
     EXPECT_TRUE(page->showDisclaimer());
 
+    // A press outside the fields also ends the contract's editing: its look-up runs.
+    page->symbolField()->setText(QString());
+    page->contractField()->field()->editor()->setFocus();
+    QTest::mouseClick(page->findChild<QWidget*>(QStringLiteral("edit_token_form")), Qt::LeftButton, {},
+                      QPoint(4, 4));
+    ASSERT_TRUE(waitUntil([&] { return page->symbolField()->text() == QStringLiteral("USDT"); }));
+
     // Another contract found later replaces nothing already filled.
     typeContract(page, kOtherContract);
     for (int i = 0; i < 5; ++i)
