@@ -117,8 +117,8 @@ NFTTileBase::NFTTileBase(const NFTTileTexts& texts, const QString& image, int ra
     row->addLayout(m_column, 1);
     for (QLabel* label : {m_subtitle, m_title})
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    // 100 for the picture and 8 on each side of it.
-    setMinimumHeight(116 + 2 * innerSpace);
+    // The picture's 100 inside the margins around it.
+    setMinimumHeight(100 + 2 * innerSpace);
 }
 
 QString NFTTileBase::subtitleText() const {
@@ -144,7 +144,7 @@ NFTTileWidget::NFTTileWidget(NFTAssetModel asset, kit::WebImageLoaderPtr loader,
     : NFTTileBase(evmTileTexts(asset),
                   asset.normalizedMetadata ? asset.normalizedMetadata->imageUrl().value_or(QString())
                                            : QString(),
-                  30, 0, std::move(loader), parent),
+                  30, 8, std::move(loader), parent),
       m_asset(std::move(asset)) {
     setObjectName(QStringLiteral("nft_tile_") + m_asset.tokenAddress.value_or(QString()) + QLatin1Char('_') +
                   m_asset.tokenId.value_or(QString()));
@@ -160,7 +160,7 @@ void NFTTileWidget::open() {
 
 SolanaNFTTileWidget::SolanaNFTTileWidget(SolanaNFTAssetModel asset, std::shared_ptr<NFTViewModel> viewModel,
                                          kit::WebImageLoaderPtr loader, QWidget* parent)
-    : NFTTileBase(solanaTileTexts(asset), asset.imageUrl.value_or(QString()), 16, 8, std::move(loader),
+    : NFTTileBase(solanaTileTexts(asset), asset.imageUrl.value_or(QString()), 16, 16, std::move(loader),
                   parent),
       m_asset(std::move(asset)), m_viewModel(std::move(viewModel)) {
     setObjectName(QStringLiteral("nft_tile_") + m_asset.mint.value_or(QString()));
