@@ -1,0 +1,315 @@
+// The NFT tab and the dEuro savings page through the running application, by object name, over an
+// Ethereum wallet on a local node of chain 1 (ganache) with the token-metadata fake answering its NFTs and
+// the fixture dEURO token, savings contract and first-version gateway at their addresses: the NFT tab
+// lists the wallet's NFT, one more is imported by contract and token id, its details page and side menu
+// open; the savings page shows its welcome, empties the first-version savings, approves the contract and
+// types an amount on the keyboard into the deposit sheet and dismisses it, each transaction mined and the
+// card following it. Each page and sheet is pictured.
+
+#include "app_core/app_store.h"
+#include "core/sync_status.h"
+#include "core/wallet_addresses.h"
+#include "core/wallet_base.h"
+#include "core_services/service_registry.h"
+#include "qvcommon/abi.h"
+#include "qvcommon/encoding.h"
+#include "settings/node_create_or_edit_view_model.h"
+#include "ui/classic/auth/welcome_pages.h"
+#include "ui/classic/details/deuro_savings_widgets.h"
+#include "ui/classic/details/nft_listing_page.h"
+#include "ui/classic/kit/bottom_sheet.h"
+#include "ui/classic/kit/buttons.h"
+#include "ui/classic/kit/modal_overlay.h"
+#include "ui/classic/routing/presentation_stack.h"
+#include "ui/new/home/assets_history/assets_section.h"
+#include "wallets/evm/deuro/deuro.h"
+#include "wallets/evm/evm_chain_wallet.h"
+#include "wallets/evm/evm_endpoints.h"
+#include "wallets/evm/proxy/evm_proxy_registration.h"
+
+#include "app_road.h"
+#include "evm_explorer/ganache_explorer.h"
+#include "evm_fixtures.h"
+#include "evm_token_api/fake_token_api.h"
+#include "ganache_node.h"
+#include "road_connection_pages.h"
+#include "road_create_pages.h"
+#include "test_certificate.h"
+#include "wait_until.h"
+
+#include <QAbstractButton>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::AppRoad;
+
+const QString kPin = QStringLiteral("2580");
+const QString kName = QStringLiteral("Collector");
+const QString kApes = QStringLiteral("0x00000000000000000000000000000000000a9e50");
+const BigInt kE18("1000000000000000000");
+namespace qabi = qvcommon::abi;
+
+quint16 closedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+QString callData(std::string_view signature, const std::vector<qabi::Value>& args) {
+    return QString::fromStdString("0x" + qvcommon::toHex(qabi::encodeCall(signature, args)));
+}
+
+QJsonObject nft(const QString& id, const QString& title, const QString& description) {
+    return {{QStringLiteral("token_address"), kApes},
+            {QStringLiteral("token_id"), id},
+            {QStringLiteral("name"), QStringLiteral("Road Apes")},
+            {QStringLiteral("symbol"), QStringLiteral("ROAD")},
+            {QStringLiteral("contract_type"), QStringLiteral("ERC721")},
+            {QStringLiteral("normalized_metadata"),
+             QJsonObject{{QStringLiteral("name"), title}, {QStringLiteral("description"), description}}}};
+}
+
+QByteArray json(const QJsonObject& object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+class NftSavingsRoadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { registerEvmProxy(); }
+
+    NftSavingsRoadTest() {
+        m_endpoints = evmchain::EvmEndpoints::current();
+        const auto& certificate = test::loopbackCertificate();
+        explorer.useTls(certificate.certificate, certificate.key);
+        evmchain::EvmEndpoints local = m_endpoints;
+        local.explorerHost = explorer.host();
+        local.explorerKey = explorer.key();
+        local.backendHost.clear();
+        local.tokenApiHost = tokenApi.host();
+        local.tokenApiKey = tokenApi.key();
+        evmchain::EvmEndpoints::replace(local);
+        for (const auto& [address, contract] :
+             {std::pair{QString::fromLatin1(evmchain::DEuro::kTokenAddress), QStringLiteral("FixtureToken")},
+              std::pair{QString::fromLatin1(evmchain::DEuro::kSavingsAddress), QStringLiteral("MockSavings")},
+              std::pair{QString::fromLatin1(evmchain::DEuro::kGatewayAddress),
+                        QStringLiteral("MockSavingsGateway")}})
+            ganache.rpc(QStringLiteral("evm_setAccountCode"), {address, test::fixtureContractCode(contract)});
+        ganache.rpc(QStringLiteral("evm_setAccountCode"),
+                    {evmchain::EVMChainWallet::usdcContractAddress(1), test::fixtureTokenCode()});
+    }
+    ~NftSavingsRoadTest() override { evmchain::EvmEndpoints::replace(m_endpoints); }
+
+    static test::GanacheNode::Options nodeOptions() {
+        test::GanacheNode::Options options;
+        options.chainId = 1;
+        options.accounts = {
+            {QStringLiteral("0x0000000000000000000000000000000000000000000000000000000000000007"),
+             QStringLiteral("100000000000000000000")}};
+        return options;
+    }
+    static std::shared_ptr<WalletBase> currentWallet() {
+        return serviceRegistry().get<AppStore>()->wallet.get();
+    }
+    // A write of the node's own account, mined at once.
+    void helper(const QString& to, const QString& data, const QString& value = QStringLiteral("0x0")) {
+        const QString from = ganache.rpc(QStringLiteral("eth_accounts")).toArray().at(0).toString();
+        const QString hash = ganache
+                                 .rpc(QStringLiteral("eth_sendTransaction"),
+                                      {QJsonObject{{QStringLiteral("from"), from},
+                                                   {QStringLiteral("to"), to},
+                                                   {QStringLiteral("data"), data},
+                                                   {QStringLiteral("value"), value},
+                                                   {QStringLiteral("gas"), QStringLiteral("0x493e0")}}})
+                                 .toString();
+        ASSERT_EQ(ganache.receipt(hash)[QStringLiteral("status")].toString(), QStringLiteral("0x1"));
+    }
+    ::testing::AssertionResult pageChecks() const {
+        if (auto r = road.noSidewaysOverflow(); !r)
+            return r;
+        if (auto r = road.imagesFound(); !r)
+            return r;
+        if (auto r = road.backOnPushedPage(); !r)
+            return r;
+        return road.tabReachesEveryInput();
+    }
+    ::testing::AssertionResult sheetChecks(QWidget* top) const {
+        if (auto r = road.noSidewaysOverflow(); !r)
+            return r;
+        return road.tabReachesEveryInputOf(top);
+    }
+    NFTListingPage* listing() const { return road.find<NFTListingPage>(QStringLiteral("nft_listing_page")); }
+    int tiles() const { return listing() ? int(listing()->list()->tiles().size()) : -1; }
+    QString label(const QString& name) const { return road.labelText(name); }
+    // Completes the slide of the confirmation sheet shown.
+    ::testing::AssertionResult slide(const QString& sheetName) const {
+        QWidget* sheet = road.find(sheetName);
+        if (!sheet)
+            return ::testing::AssertionFailure() << "no " << sheetName.toStdString();
+        auto* slider = sheet->findChild<kit::StandardSlideButton*>();
+        if (!slider)
+            return ::testing::AssertionFailure() << "no slide in " << sheetName.toStdString();
+        slider->dragBy(slider->maxOffset());
+        slider->endDrag();
+        return ::testing::AssertionSuccess();
+    }
+    ::testing::AssertionResult closeSent() const {
+        if (!test::waitUntil([&] { return road.find(QStringLiteral("deuro_sent_sheet")) != nullptr; }, 60000))
+            return ::testing::AssertionFailure() << "no sent sheet";
+        return road.tap(QStringLiteral("send_page_sent_dialog_ok_button_key"));
+    }
+
+    test::GanacheNode ganache{nodeOptions()};
+    test::GanacheExplorer explorer{ganache.port(), QStringLiteral("ROADKEY")};
+    test::FakeTokenApi tokenApi{QStringLiteral("ROADTOKENKEY")};
+    evmchain::EvmEndpoints m_endpoints;
+    quint16 m_closedPort = closedPort();
+    AppRoad road{AppRoad::loopbackOptions(QString(), m_closedPort)};
+};
+
+TEST_F(NftSavingsRoadTest, NFTsAreListedImportedAndShownAndTheSavingsAreEmptiedAndApproved) {
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.setUpPin(kPin));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
+    ASSERT_TRUE(road.tap(WelcomePage::createButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_type_ethereum_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    ASSERT_TRUE(road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), kName));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_advanced_settings_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("advanced_privacy_settings_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_add_custom_node_key")));
+    ASSERT_TRUE(road.type(node_row_key::address, QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(road.type(node_row_key::port, QString::number(ganache.port())));
+    ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_continue_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
+    ASSERT_NO_FATAL_FAILURE(test::showAndVerifyPhrase(road, QString()));
+    ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+    const std::shared_ptr<WalletBase> wallet = currentWallet();
+    ASSERT_NE(wallet, nullptr);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()); }, 30000));
+    const QString address = wallet->walletAddresses().address();
+    // 1 ETH for the fees.
+    helper(address, QStringLiteral("0x"), QStringLiteral("0xde0b6b3a7640000"));
+
+    // The indexer's answers: one NFT held, one more that the user imports.
+    tokenApi.nftAnswers[QStringLiteral("/api/v2.2/") + address + QStringLiteral("/nft")] = {
+        200, json({{QStringLiteral("result"), QJsonArray{nft(QStringLiteral("1"), QStringLiteral("Ape #1"),
+                                                             QStringLiteral("The first ape"))}}})};
+    tokenApi.nftAnswers[QStringLiteral("/api/v2.2/nft/") + kApes + QStringLiteral("/7")] = {
+        200, json(nft(QStringLiteral("7"), QStringLiteral("Ape #7"), QStringLiteral("Found by hand")))};
+
+    // ---- the NFT tab ----
+    auto* section = road.find<newui::AssetsHistorySection>(QStringLiteral("assets_history_section"));
+    ASSERT_NE(section, nullptr);
+    int nftTab = -1;
+    for (std::size_t i = 0; i < section->tabs().size(); ++i)
+        if (section->tabs()[i].kind == newui::AssetsHistoryTab::nfts)
+            nftTab = int(i);
+    ASSERT_GE(nftTab, 0) << "an Ethereum wallet has the NFT tab";
+    ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_%1_key").arg(nftTab)));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("nft_listing_page")));
+    ASSERT_TRUE(test::waitUntil([&] { return tiles() == 1; }, 30000));
+    EXPECT_EQ(listing()->list()->tiles().first()->titleText(), QStringLiteral("Ape #1"));
+    EXPECT_EQ(listing()->list()->tiles().first()->subtitleText(), QStringLiteral("Road Apes - ROAD"));
+    road.shoot(QStringLiteral("nft_01_tab"));
+
+    // ---- import by contract and token id ----
+    ASSERT_TRUE(road.tap(QString::fromLatin1(NFTListingPage::kImportButtonName)));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("import_nft_page")));
+    EXPECT_TRUE(pageChecks());
+    ASSERT_TRUE(road.type(QStringLiteral("import_nft_address_field"), kApes));
+    ASSERT_TRUE(road.type(QStringLiteral("import_nft_token_id_field"), QStringLiteral("7")));
+    road.shoot(QStringLiteral("nft_02_import"));
+    ASSERT_TRUE(road.tap(QStringLiteral("import_nft_import_button")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key"), 30000));
+    ASSERT_TRUE(test::waitUntil([&] { return tiles() == 2; }, 30000));
+    road.shoot(QStringLiteral("nft_03_tab_imported"));
+
+    // ---- the details page and its side menu ----
+    ASSERT_TRUE(road.tap(QStringLiteral("nft_tile_") + kApes + QStringLiteral("_7")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("nft_details_page")));
+    EXPECT_TRUE(pageChecks());
+    EXPECT_EQ(road.find(QStringLiteral("nft_details_send_button")), nullptr)
+        << "an EVM NFT is never sent here";
+    road.shoot(QStringLiteral("nft_04_details_evm"));
+    ASSERT_TRUE(road.tap(QStringLiteral("nft_details_menu_button")));
+    ASSERT_TRUE(test::waitUntil([&] { return PresentationStack::topLayerOf(road.page()) != nullptr; }));
+    road.shoot(QStringLiteral("nft_05_details_menu"));
+    road.press(Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return PresentationStack::topLayerOf(road.page()) == nullptr; }));
+    ASSERT_TRUE(road.tap(QStringLiteral("back_button")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+    ASSERT_TRUE(road.tap(QStringLiteral("line_tab_switcher_0_key")));
+    ASSERT_TRUE(test::waitUntil([&] { return road.assetLines().contains(QStringLiteral("1 ETH")); }, 60000))
+        << road.assetLines().join(u'|').toStdString();
+
+    // ---- the savings: 10 dEURO and some ETH in the wallet, 3 dEURO left in the first version ----
+    helper(QString::fromLatin1(evmchain::DEuro::kTokenAddress),
+           callData("mint(address,uint256)",
+                    {qabi::Value::address(address.toStdString()), qabi::Value::integer(kE18 * 10)}));
+    helper(QString::fromLatin1(evmchain::DEuro::kGatewayAddress),
+           callData("setSaved(address,uint192)",
+                    {qabi::Value::address(address.toStdString()), qabi::Value::integer(kE18 * 3)}));
+    road.navigator()->pushNamed(QStringLiteral("/integration/dEuro/savings"));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("deuro_welcome_sheet"), 30000));
+    road.shoot(QStringLiteral("deuro_01_welcome"));
+    EXPECT_TRUE(sheetChecks(road.find(QStringLiteral("deuro_welcome_sheet"))));
+    ASSERT_TRUE(road.tap(QStringLiteral("deuro_page_tooltip_dialog_welcome_ok_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("deuro_savings_page")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("deuro_savings_withdraw_v1_button"), 30000));
+    EXPECT_EQ(road.find(QStringLiteral("deuro_savings_deposit_button")), nullptr);
+    EXPECT_TRUE(pageChecks());
+    road.shoot(QStringLiteral("deuro_02_page_with_v1"));
+
+    // The savings tooltip.
+    ASSERT_TRUE(road.tap(QStringLiteral("deuro_balance_tooltip")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("deuro_tooltip_savings_tooltip")));
+    road.shoot(QStringLiteral("deuro_03_tooltip"));
+    ASSERT_TRUE(road.tap(QStringLiteral("deuro_page_tooltip_dialog_savings_tooltip_ok_button_key")));
+    ASSERT_TRUE(test::waitUntil([&] { return !road.find(QStringLiteral("deuro_tooltip_savings_tooltip")); }));
+
+    // ---- the first-version savings emptied ----
+    ASSERT_TRUE(road.tap(QStringLiteral("deuro_savings_withdraw_v1_button")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("savings_page_confirm_sending_dialog_key"), 30000));
+    road.shoot(QStringLiteral("deuro_04_confirm_v1"));
+    ASSERT_TRUE(slide(QStringLiteral("savings_page_confirm_sending_dialog_key")));
+    ASSERT_TRUE(closeSent());
+    road.shoot(QStringLiteral("deuro_05_after_v1"));
+
+    // ---- the approval, then a deposit of 2 typed on the keyboard ----
+    ASSERT_TRUE(road.waitFor(QStringLiteral("deuro_savings_approve_button"), 60000));
+    ASSERT_TRUE(road.tap(QStringLiteral("deuro_savings_approve_button")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("savings_page_confirm_approval_dialog_key"), 30000));
+    road.shoot(QStringLiteral("deuro_06_confirm_approval"));
+    ASSERT_TRUE(slide(QStringLiteral("savings_page_confirm_approval_dialog_key")));
+    ASSERT_TRUE(closeSent());
+    ASSERT_TRUE(road.waitFor(QStringLiteral("deuro_savings_deposit_button"), 60000));
+    ASSERT_TRUE(road.tap(QStringLiteral("deuro_savings_deposit_button")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("deuro_savings_edit_sheet")));
+    // The keyboard reaches the pad at once: 1, a comma as the point, 2.5 ignored after a second point.
+    road.typeKeys(QStringLiteral("1,2.5"));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return label(QStringLiteral("deuro_edit_amount")) == QStringLiteral("1.25 dEuro");
+    })) << label(QStringLiteral("deuro_edit_amount")).toStdString();
+    EXPECT_TRUE(sheetChecks(road.find(QStringLiteral("deuro_savings_edit_sheet"))));
+    road.shoot(QStringLiteral("deuro_07_amount_sheet"));
+    road.press(Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !road.find(QStringLiteral("deuro_savings_edit_sheet")); }));
+    EXPECT_EQ(road.find(QStringLiteral("savings_page_confirm_sending_dialog_key")), nullptr)
+        << "a dismissed sheet prepares nothing";
+    road.shoot(QStringLiteral("deuro_08_after_approval"));
+}
+
+} // namespace
+} // namespace qv
