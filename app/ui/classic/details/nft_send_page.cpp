@@ -32,23 +32,43 @@ QLabel* centred(const QString& text, kit::TextSlot slot, kit::ColorRole role, in
     return label;
 }
 
-// At most two lines of the value, an ellipsis at the end of a longer one.
+// At most two lines of the value, broken anywhere (an address has no spaces), an ellipsis at the end of a
+// longer one.
 QString twoLines(const QString& text, const QFontMetrics& metrics, int width) {
-    if (width <= 0 || metrics.horizontalAdvance(text) <= 2 * width)
+    if (width <= 0 || metrics.horizontalAdvance(text) <= width)
         return text;
-    return metrics.elidedText(text, Qt::ElideRight, 2 * width - metrics.averageCharWidth());
+    int cut = 0;
+    while (cut < text.size() && metrics.horizontalAdvance(text.left(cut + 1)) <= width)
+        ++cut;
+    const QString rest = text.mid(cut);
+    return text.left(cut) + QLatin1Char('\n') + metrics.elidedText(rest, Qt::ElideRight, width);
 }
 
 class ValueLabel : public QLabel {
 public:
     ValueLabel(QString value, QWidget* parent) : QLabel(parent), m_value(std::move(value)) {
-        setWordWrap(true);
+        // The label takes the width it is given and breaks the value itself.
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setAlignment(Qt::AlignCenter);
         setText(m_value);
         setToolTip(m_value);
     }
+    // Room for the second line is kept from the start: the alert is laid out before the label knows its
+    // width. A value that fits the narrowest alert's content keeps one line.
+    void polishHeight() {
+        const QFontMetrics metrics = fontMetrics();
+        setMinimumHeight(metrics.horizontalAdvance(m_value) > kNarrowestContent
+                             ? 2 * metrics.lineSpacing() + 2
+                             : metrics.lineSpacing() + 2);
+    }
+    static constexpr int kNarrowestContent = 280;
 
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::Polish)
+            polishHeight();
+        return QLabel::event(event);
+    }
     void resizeEvent(QResizeEvent* event) override {
         QLabel::resizeEvent(event);
         const QString shown = twoLines(m_value, fontMetrics(), width());

@@ -169,6 +169,14 @@ protected:
         };
         pending.push_back(waiting(navigator, route, std::move(arguments), result));
     }
+    // With QV_ROAD_SHOTS naming a folder, a picture of the window as it is now.
+    void shoot(const QString& name) {
+        const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+        if (folder.isEmpty())
+            return;
+        QApplication::processEvents();
+        window.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
     void unlockedJustNow() {
         reactive::runInAction(
             [&] { fixture.settings->pinTimeOutDuration.set(PinCodeRequiredDuration::tenMinutes); });
@@ -396,6 +404,7 @@ TEST_F(NFTPagesTest, DetailsShowTheirTilesAndOfferSendOnlyForAHeldSolanaNFTWithA
     EXPECT_EQ(section->header()->text(), QStringLiteral("Show Details"));
     QTest::mouseClick(section->header(), Qt::LeftButton);
     EXPECT_EQ(section->header()->text(), QStringLiteral("Hide Details"));
+    shoot(QStringLiteral("nft_details_solana_more_info"));
     EXPECT_EQ(infoLabels(section),
               (QStringList{QStringLiteral("Mint Address=Mint9"), QStringLiteral("Contract Name=Owls"),
                            QStringLiteral("Contract Symbol=OWL"), QStringLiteral("Collection Name=Birds"),
@@ -477,6 +486,8 @@ TEST_F(NFTPagesTest, OneSendPerPressACancelKeepsTheRecipientAndASentNFTClosesThe
     ASSERT_TRUE(waitUntil([&] { return (page = onTop<NFTSendPage>()) != nullptr; }));
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("nft_send_title"))->text(), QStringLiteral("Owl"));
 
+    shoot(QStringLiteral("nft_send_page"));
+
     // An invalid recipient stops at the field.
     page->recipientField()->setText(QStringLiteral("not an address"));
     page->onSendPressed();
@@ -497,6 +508,7 @@ TEST_F(NFTPagesTest, OneSendPerPressACancelKeepsTheRecipientAndASentNFTClosesThe
     ASSERT_TRUE(
         waitUntil([&] { return (confirm = shownDialog(NFTSendPage::kConfirmAlertName)) != nullptr; }));
     EXPECT_EQ(asked, QStringList{kRecipient + QStringLiteral(" Mint9 Owl")});
+    shoot(QStringLiteral("nft_send_confirmation"));
     QStringList rows;
     for (const ConfirmationRow* row : confirm->findChildren<ConfirmationRow*>())
         rows << row->label() + QLatin1Char('=') + row->value();
@@ -526,6 +538,7 @@ TEST_F(NFTPagesTest, OneSendPerPressACancelKeepsTheRecipientAndASentNFTClosesThe
     ASSERT_TRUE(waitUntil([&] { return (sent = shownDialog(NFTSendPage::kSentAlertName)) != nullptr; }));
     EXPECT_EQ(built->commits, 1);
     EXPECT_NE(sent->findChild<QLabel*>(), nullptr);
+    shoot(QStringLiteral("nft_send_sent"));
     EXPECT_EQ(navigator->depth(), 2) << "the page waits for OK";
     QTest::mouseClick(sent->findChild<QAbstractButton*>(QString::fromLatin1(NFTSendPage::kSentOkName)),
                       Qt::LeftButton);
