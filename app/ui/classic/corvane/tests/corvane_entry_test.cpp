@@ -1,0 +1,302 @@
+// The entry into the product's additions: the card, the checks of wallet and chain before a visit, the
+// page it pushes, the message when the chain cannot be reached, and the authorisation it gives pages.
+
+#include "ui/classic/corvane/corvane_entry.h"
+#include "ui/classic/corvane/corvane_module.h"
+
+#include "dashboard_fixture.h"
+#include "kit_themed_test.h"
+#include "run_task.h"
+#include "wait_until.h"
+
+#include "app_core/exception_handler.h"
+#include "auth/auth_navigation.h"
+#include "core_services/service_registry.h"
+#include "ui/classic/routing/navigator.h"
+#include "ui/classic/routing/registered_page.h"
+#include "wallets/evm/proxy/qv_evm.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::waitUntil;
+
+// The PIN or code page: it hands its completion to the test, which answers in the user's place.
+class AnsweredAuthPage : public QWidget, public AuthPageHandle {
+public:
+    AnsweredAuthPage(Navigator* navigator, QWidget* parent) : QWidget(parent), m_navigator(navigator) {}
+    void replaceWith(const QString&, std::any) override {}
+    QCoro::Task<> pop() override {
+        if (m_navigator)
+            m_navigator->pop();
+        co_return;
+    }
+
+private:
+    QPointer<Navigator> m_navigator;
+};
+
+class CorvaneEntryTest : public test::ThemedTest {
+protected:
+    void SetUp() override {
+        test::ThemedTest::SetUp();
+        window.resize(500, 700);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator([this](const RouteSettings& settings) {
+            PageRoute route;
+            route.name = settings.name;
+            const QString name = settings.name.value_or(QString());
+            const std::any arguments = settings.arguments;
+            route.builder = [this, name, arguments](QWidget* parent) -> QWidget* {
+                routes.push_back(name);
+                if (name == QStringLiteral("/auth") || name == QStringLiteral("/totp_auth_code_page")) {
+                    auto* page = new AnsweredAuthPage(navigator, parent);
+                    if (const auto* pin = std::any_cast<AuthPageCompletion>(&arguments))
+                        completion = *pin;
+                    if (const auto* totp = std::any_cast<TotpAuthArgumentsModel>(&arguments)) {
+                        EXPECT_FALSE(totp->isForSetup);
+                        completion = totp->onTotpAuthenticationFinished;
+                    }
+                    authPage = page;
+                    return page;
+                }
+                auto* home = new QWidget(parent);
+                home->setObjectName(QStringLiteral("home"));
+                return home;
+            };
+            return route;
+        });
+        layout->addWidget(navigator);
+        navigator->pushNamed(QStringLiteral("/"));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+    void TearDown() override {
+        delete navigator;
+        test::ThemedTest::TearDown();
+    }
+
+    QWidget* home() const { return window.findChild<QWidget*>(QStringLiteral("home")); }
+    QPushButton* button(const QString& key) const {
+        for (QPushButton* b : window.findChildren<QPushButton*>(key))
+            if (b->isVisible())
+                return b;
+        return nullptr;
+    }
+    bool labelShown(const QString& text) const {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QLabel* label : top->findChildren<QLabel*>())
+                if (label->isVisible() && label->text() == text)
+                    return true;
+        return false;
+    }
+    CorvaneEntryServices services(std::optional<int> chain) {
+        CorvaneEntryServices s;
+        s.registry = &registry;
+        s.evm = &proxy;
+        s.selectedChain = [this, chain] { return switched ? std::optional<int>(56) : chain; };
+        s.selectChain = [this]() -> QCoro::Task<void> {
+            ++switches;
+            if (switchFails)
+                throw std::runtime_error("node unreachable");
+            switched = true;
+            co_return;
+        };
+        s.makeSession = [this] {
+            ++sessions;
+            return QovaCorvaneSession::create(QovaCorvaneSessionServices{}, fixture.appStore->wallet.get());
+        };
+        return s;
+    }
+    // Runs a visit until the predicate holds; the visit goes on in the background.
+    void open(const CorvaneEntryServices& s, CorvaneOpenArgs args = {}) {
+        ExceptionHandler::runGuarded(CorvaneEntry::open(QPointer<QWidget>(home()), model, s, args));
+        QApplication::processEvents();
+    }
+
+    test::DashboardFixture fixture;
+    QVEVM proxy;
+    std::shared_ptr<DashboardViewModel> model;
+    ServiceRegistry registry;
+    QWidget window;
+    Navigator* navigator = nullptr;
+    std::vector<QString> routes;
+    std::optional<AuthPageCompletion> completion;
+    QPointer<AnsweredAuthPage> authPage;
+    int sessions = 0;
+    int switches = 0;
+    bool switched = false;
+    bool switchFails = false;
+};
+
+TEST_F(CorvaneEntryTest, ANonEvmWalletGetsOnlyTheDialog) {
+    fixture.open(WalletType::bitcoin);
+    model = fixture.model();
+    open(services(56));
+    ASSERT_TRUE(waitUntil([&] { return button(CorvaneEntry::evmDialogKey()) != nullptr; }));
+    EXPECT_TRUE(labelShown(QStringLiteral(
+        "Select or create an EVM wallet, then open Corvane. Network fees require BNB on BSC.")));
+    button(CorvaneEntry::evmDialogKey())->click();
+    EXPECT_TRUE(waitUntil([&] { return button(CorvaneEntry::evmDialogKey()) == nullptr; }));
+    EXPECT_EQ(sessions, 0);
+    EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST_F(CorvaneEntryTest, AnotherChainIsSwitchedOnlyWhenTheUserSaysSo) {
+    fixture.open(WalletType::bsc);
+    model = fixture.model();
+    // Cancel keeps the chain and opens nothing.
+    open(services(1));
+    ASSERT_TRUE(waitUntil([&] { return button(CorvaneEntry::switchCancelKey()) != nullptr; }));
+    EXPECT_TRUE(labelShown(QStringLiteral("Switch the selected wallet to BNB Smart Chain to use Corvane?")));
+    button(CorvaneEntry::switchCancelKey())->click();
+    EXPECT_TRUE(waitUntil([&] { return button(CorvaneEntry::switchCancelKey()) == nullptr; }));
+    QApplication::processEvents();
+    EXPECT_EQ(switches, 0);
+    EXPECT_EQ(sessions, 0);
+    EXPECT_EQ(navigator->depth(), 1);
+
+    // Switch moves the wallet, then the visit's page opens: the programme page, not registered yet.
+    open(services(1));
+    ASSERT_TRUE(waitUntil([&] { return button(CorvaneEntry::switchKey()) != nullptr; }));
+    button(CorvaneEntry::switchKey())->click();
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
+    EXPECT_EQ(switches, 1);
+    EXPECT_EQ(sessions, 1);
+    EXPECT_TRUE(waitUntil([&] { return labelShown(QStringLiteral("No route defined for CorvanePage")); }));
+}
+
+TEST_F(CorvaneEntryTest, EachRowOpensItsPageOrItsNoRoutePage) {
+    fixture.open(WalletType::bsc);
+    model = fixture.model();
+    registerPage(registry, QStringLiteral("KvnSwapPage"), [](const std::any& arguments, QWidget* parent) {
+        const auto& visit = std::any_cast<const CorvaneVisit&>(arguments);
+        auto* page = new QLabel(
+            QStringLiteral("swap %1").arg(visit.args.buy.value_or(false) ? "buy" : "sell"), parent);
+        EXPECT_FALSE(visit.actions.has_value());
+        EXPECT_TRUE(visit.session && visit.client && visit.authorize && visit.openTransaction);
+        return page;
+    });
+    CorvaneOpenArgs buy;
+    buy.buy = true;
+    open(services(56), buy);
+    ASSERT_TRUE(waitUntil([&] { return labelShown(QStringLiteral("swap buy")); }));
+    navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+    CorvaneOpenArgs limit;
+    limit.buy = false;
+    limit.limit = true;
+    open(services(56), limit);
+    EXPECT_TRUE(waitUntil([&] { return labelShown(QStringLiteral("No route defined for DexLimitPage")); }));
+    EXPECT_EQ(sessions, 2);
+}
+
+TEST_F(CorvaneEntryTest, AFailingSwitchShowsTheMessageAndOpensNothing) {
+    fixture.open(WalletType::bsc);
+    model = fixture.model();
+    switchFails = true;
+    open(services(1));
+    ASSERT_TRUE(waitUntil([&] { return button(CorvaneEntry::switchKey()) != nullptr; }));
+    button(CorvaneEntry::switchKey())->click();
+    EXPECT_TRUE(waitUntil(
+        [&] { return labelShown(QStringLiteral("Could not connect to BSC. Check the selected node.")); }));
+    EXPECT_EQ(sessions, 0);
+    EXPECT_EQ(navigator->depth(), 1);
+}
+
+TEST_F(CorvaneEntryTest, TheTextsAreRussianWithTheLanguageSetting) {
+    fixture.settings->languageCode.set(QStringLiteral("ru"));
+    fixture.open(WalletType::bsc);
+    model = fixture.model();
+    open(services(1));
+    ASSERT_TRUE(waitUntil([&] { return button(CorvaneEntry::switchKey()) != nullptr; }));
+    EXPECT_TRUE(
+        labelShown(QStringLiteral("Переключить выбранный кошелёк на BNB Smart Chain для работы с Corvane?")));
+    EXPECT_EQ(button(CorvaneEntry::switchKey())->text(), QStringLiteral("Переключить"));
+    button(CorvaneEntry::switchCancelKey())->click();
+
+    CorvaneEntry card(model, services(56));
+    EXPECT_NE(card.findChild<QLabel*>(QStringLiteral("corvane_entry_subtitle")), nullptr);
+    EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("corvane_entry_subtitle"))->text(),
+              QStringLiteral("Депозиты, доход и реферальная сеть"));
+    EXPECT_TRUE(corvaneRussian(QStringLiteral("ru_RU")));
+    EXPECT_FALSE(corvaneRussian(QStringLiteral("en")));
+    EXPECT_FALSE(corvaneRussian(QString()));
+}
+
+TEST_F(CorvaneEntryTest, AuthorisationAsksTheCodeOnlyWhenBothSettingsAskForIt) {
+    fixture.open(WalletType::bsc);
+    model = fixture.model();
+    struct Case {
+        bool totp;
+        bool nonContact;
+        std::vector<QString> pages;
+    };
+    for (const Case& c :
+         {Case{true, false, {QStringLiteral("/auth")}}, Case{false, true, {QStringLiteral("/auth")}},
+          Case{true, true, {QStringLiteral("/auth"), QStringLiteral("/totp_auth_code_page")}}}) {
+        SCOPED_TRACE(c.pages.size());
+        fixture.settings->useTOTP2FA.set(c.totp);
+        fixture.settings->shouldRequireTOTP2FAForSendsToNonContact.set(c.nonContact);
+        routes.clear();
+        std::optional<bool> answer;
+        auto run = [&]() -> QCoro::Task<void> {
+            QCoro::Task<bool> asked = CorvaneEntry::authorize(QPointer<QWidget>(home()), model);
+            answer = co_await std::move(asked);
+        };
+        ExceptionHandler::runGuarded(run());
+        for (size_t i = 0; i < c.pages.size(); ++i) {
+            ASSERT_TRUE(waitUntil([&] { return routes.size() == i + 1 && authPage && completion; }));
+            EXPECT_EQ(routes[i], c.pages[i]);
+            AuthPageCompletion done = *completion;
+            completion.reset();
+            done(true, *authPage);
+        }
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+        EXPECT_TRUE(*answer);
+        EXPECT_EQ(routes, c.pages);
+    }
+    // A refused PIN answers false once the page is closed.
+    fixture.settings->useTOTP2FA.set(false);
+    routes.clear();
+    std::optional<bool> answer;
+    auto run = [&]() -> QCoro::Task<void> {
+        QCoro::Task<bool> asked = CorvaneEntry::authorize(QPointer<QWidget>(home()), model);
+        answer = co_await std::move(asked);
+    };
+    ExceptionHandler::runGuarded(run());
+    ASSERT_TRUE(waitUntil([&] { return authPage && completion; }));
+    (*completion)(false, *authPage);
+    navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
+}
+
+TEST_F(CorvaneEntryTest, TheCardIsRegisteredForTheHomePage) {
+    fixture.open(WalletType::bsc);
+    model = fixture.model();
+    registerCorvanePages(registry);
+    ASSERT_TRUE(hasRegisteredPage(registry, QStringLiteral("CorvaneEntry")));
+    std::unique_ptr<QWidget> card(
+        buildRegisteredPage(registry, QStringLiteral("CorvaneEntry"), model, std::nullopt, nullptr));
+    auto* title = card->findChild<QLabel*>(QStringLiteral("corvane_entry_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Corvane"));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("corvane_entry_subtitle"))->text(),
+              QStringLiteral("Deposits, yield and your network"));
+    auto* press = card->findChild<QPushButton*>(CorvaneEntry::cardKey());
+    ASSERT_NE(press, nullptr);
+    EXPECT_EQ(press->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+}
+
+} // namespace
+} // namespace qv
