@@ -103,7 +103,8 @@ std::optional<QString> validateTokenDecimals(const QString& text) {
     if (text.isEmpty())
         return QStringLiteral("This field is required");
     bool whole = false;
-    const qlonglong value = text.toLongLong(&whole);
+    // Read as the int the token keeps: a larger count would be saved as 0 decimals.
+    const int value = text.toInt(&whole);
     // A negative count of decimals means nothing: refused like any other text that is not one.
     if (!whole || value < 0)
         return QStringLiteral("Invalid input");

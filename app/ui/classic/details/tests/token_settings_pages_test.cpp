@@ -463,6 +463,7 @@ TEST_F(TokenSettingsPagesTest, DecimalsAreAPositiveWholeNumber) {
         {QStringLiteral("six"), QStringLiteral("Invalid input")},
         {QStringLiteral("1.5"), QStringLiteral("Invalid input")},
         {QStringLiteral("-3"), QStringLiteral("Invalid input")},
+        {QStringLiteral("2147483648"), QStringLiteral("Invalid input")},
         {QStringLiteral("6"), std::nullopt},
         {QStringLiteral("18"), std::nullopt},
     };
