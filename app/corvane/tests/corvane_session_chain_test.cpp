@@ -363,6 +363,8 @@ TEST_F(CorvaneSessionChainTest, AnApprovalIsExactAndASmallerAllowanceIsResetFirs
 }
 
 TEST_F(CorvaneSessionChainTest, APreferencesStoreThatCannotWriteStopsTheSendAndTheClearing) {
+    // Without its temp dir the folder would be "/prefs", outside the test's own files.
+    ASSERT_TRUE(dir.isValid());
     // The store's folder becomes a file: every later write fails.
     const QString folder = dir.path() + QStringLiteral("/prefs");
     ASSERT_TRUE(QDir().mkpath(folder));
