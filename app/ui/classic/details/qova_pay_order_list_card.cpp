@@ -2,7 +2,6 @@
 
 #include "ui/classic/kit/theme_provider.h"
 
-#include <QFile>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -27,12 +26,12 @@ QFont labelFont(int size, int weight) {
         .font();
 }
 
-// An asset path as the resources hold it.
+// An asset path as the resources hold it: the address comes from a service's answer, so it never
+// names a file on the disk.
 QString assetFile(const QString& path) {
     if (path.startsWith(QLatin1Char(':')))
         return path;
-    const QString resource = QStringLiteral(":/") + path;
-    return QFile::exists(resource) ? resource : path;
+    return QStringLiteral(":/") + path;
 }
 
 } // namespace

@@ -16,9 +16,11 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -232,6 +234,20 @@ TEST(QovaPayOrderListCardTest, ImagesOnlyFromAssetsOrHttpsAndLabelsOnOneLine) {
         if (c.url && c.url->startsWith(QLatin1String("assets/"))) {
             EXPECT_TRUE(card.imageShown());
         }
+    }
+    {
+        // A picture on the disk named by the answer stays unread.
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString onDisk = dir.filePath(QStringLiteral("card.png"));
+        QImage picture(4, 4, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(onDisk));
+        QovaPayOrderListCardData data;
+        data.orderId = QStringLiteral("o1");
+        data.imageUrl = onDisk;
+        QovaPayOrderListCard card(data, nullptr);
+        EXPECT_FALSE(card.imageShown());
     }
     QovaPayOrderListCardData data;
     data.orderId = QString(80, QLatin1Char('7'));
