@@ -3,6 +3,7 @@
 #include "core/crypto_currency.h"
 #include "core_services/one_shot.h"
 #include "core_services/print_v.h"
+#include "l10n/texts.h"
 #include "proxies/evm/evm.h"
 #include "proxies/proxy_globals.h"
 #include "ui/classic/auth/page_navigation.h"
@@ -23,10 +24,6 @@
 namespace qv::newui {
 
 namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("AnyPayFlow", text);
-}
 
 PageRoute slidingRoute(PageBuilder builder) {
     PageRoute route = handleRouteWithPlatformAwareness(std::move(builder));
@@ -82,8 +79,9 @@ void AnyPayFlow::showError(QWidget* context, const QString& message) {
         return;
     kit::showPopUp(
         [&](QWidget* window) {
-            auto* alert = new kit::AlertWithOneAction(window, tr("Error"), message, tr("OK"), {}, true, {},
-                                                      QStringLiteral("any_pay_error_ok"));
+            auto* alert =
+                new kit::AlertWithOneAction(window, S::current().error(), message, S::current().ok(), {},
+                                            true, {}, QStringLiteral("any_pay_error_ok"));
             alert->setObjectName(QStringLiteral("any_pay_error_alert"));
             kit::closeOnPress(alert, QStringLiteral("any_pay_error_ok"), {});
             return alert;
@@ -114,13 +112,11 @@ QCoro::Task<std::optional<AnyPayFormFill>> AnyPayFlow::handleDecision(QPointer<Q
                                                                       CryptoCurrency::Ptr fallbackCurrency) {
     AnyPayRequest& request = evaluation.request;
     if (std::holds_alternative<AnyPayUnsupportedToken>(evaluation.decision)) {
-        showError(context, tr("This payment request is for a token we couldn't identify on the selected "
-                              "network."));
+        showError(context, S::current().unsupported_token_requested());
         co_return std::nullopt;
     }
     if (const auto* network = std::get_if<AnyPayUnsupportedNetwork>(&evaluation.decision)) {
-        showError(context, tr("This payment request is for a network we don't support (chain ID ") +
-                               QString::number(network->chainId) + QStringLiteral(")."));
+        showError(context, S::current().unsupported_network_requested(QString::number(network->chainId)));
         co_return std::nullopt;
     }
     if (const auto* cross = std::get_if<AnyPayCrossChainPayment>(&evaluation.decision))
@@ -145,8 +141,7 @@ AnyPayFlow::handleCrossChain(QPointer<QWidget> context, AnyPayRequest request,
     const QString targetName = networkDisplayName(decision.walletType, decision.chainId);
     const QString targetIcon = symbolIconForWalletType(decision.walletType);
     if (!decision.canSwap && !decision.hasCompatibleWallet()) {
-        showError(context, tr("This address type can't receive funds from a swap. You need a ") + targetName +
-                               tr(" wallet to send to this address."));
+        showError(context, S::current().swap_unavailable_needs_network_wallet(targetName));
         co_return std::nullopt;
     }
     const std::shared_ptr<WalletBase> current =
@@ -166,13 +161,15 @@ AnyPayFlow::handleCrossChain(QPointer<QWidget> context, AnyPayRequest request,
     NetworkDecisionOptions page;
     page.targetIcon = targetIcon;
     if (decision.hasCompatibleWallet()) {
-        page.title = evmTarget ? tr("Send to ") + targetName : targetName + tr(" Address Detected");
-        page.description =
-            decision.canSwap ? tr("Would you like to switch to your ") + targetName +
-                                   tr(" wallet or swap your ") + currentName + tr(" funds for this payment?")
-                             : tr("This address type can't receive funds from a swap. Switch to your ") +
-                                   targetName + tr(" wallet to continue.");
-        page.primaryLabel = tr("Switch to ") + targetName + tr(" Wallet");
+        page.fillTexts = [evmTarget, canSwap = decision.canSwap, targetName,
+                          currentName](NetworkDecisionOptions& texts) {
+            const S& s = S::current();
+            texts.title = evmTarget ? s.send_to_network(targetName) : s.network_address_detected(targetName);
+            texts.description = canSwap ? s.send_to_network_description(targetName, currentName)
+                                        : s.swap_unavailable_switch_to_network(targetName);
+            texts.primaryLabel = s.switch_to_x_wallet(targetName);
+            texts.secondaryLabel = canSwap ? s.swap_from_network(currentName) : s.cancel();
+        };
         page.primaryIcon = kWalletIcon;
         page.onPrimary = [this, alive, decision, targetName](NetworkDecisionPage& shown) {
             if (*alive)
@@ -182,7 +179,6 @@ AnyPayFlow::handleCrossChain(QPointer<QWidget> context, AnyPayRequest request,
                 }(this, &shown, decision, targetName);
         };
         if (decision.canSwap) {
-            page.secondaryLabel = tr("Swap from ") + currentName;
             page.secondaryIcon = kSwapIcon;
             page.onSecondary = [this, alive, request, decision](NetworkDecisionPage& shown) {
                 if (*alive)
@@ -191,8 +187,6 @@ AnyPayFlow::handleCrossChain(QPointer<QWidget> context, AnyPayRequest request,
                         co_await flow->openSwap(at, std::move(r), std::move(d));
                     }(this, &shown, request, decision);
             };
-        } else {
-            page.secondaryLabel = tr("Cancel");
         }
         // Built before the wait: temporaries inside a co_await expression are not safe with this compiler.
         PageRoute route = decisionRoute(page);
@@ -204,17 +198,16 @@ AnyPayFlow::handleCrossChain(QPointer<QWidget> context, AnyPayRequest request,
                                         std::move(fallbackCurrency));
     }
 
-    page.title = evmTarget ? tr("Swap from ") + currentName : targetName + tr(" Address Detected");
-    page.description = tr("To send funds to the ") + targetName +
-                       tr(" network, you will need to swap your ") + currentName +
-                       tr(" funds. Do you want to proceed?");
+    page.fillTexts = [evmTarget, targetName, currentName](NetworkDecisionOptions& texts) {
+        const S& s = S::current();
+        texts.title = evmTarget ? s.swap_from_network(currentName) : s.network_address_detected(targetName);
+        texts.description = s.swap_from_network_description(targetName, currentName);
+        texts.primaryLabel = evmTarget ? s.continue_to_swap() : s.swap_from_network(currentName);
+        texts.secondaryLabel = s.cancel();
+    };
     page.sourceIcon = currentIcon;
-    if (evmTarget) {
-        page.primaryLabel = tr("Continue to Swap");
-    } else {
-        page.primaryLabel = tr("Swap from ") + currentName;
+    if (!evmTarget)
         page.primaryIcon = kSwapIcon;
-    }
     page.onPrimary = [this, alive, request, decision](NetworkDecisionPage& shown) {
         if (*alive)
             [](AnyPayFlow* flow, QPointer<QWidget> at, AnyPayRequest r,
@@ -222,7 +215,6 @@ AnyPayFlow::handleCrossChain(QPointer<QWidget> context, AnyPayRequest request,
                 co_await flow->openSwap(at, std::move(r), std::move(d));
             }(this, &shown, request, decision);
     };
-    page.secondaryLabel = tr("Cancel");
     PageRoute route = decisionRoute(page);
     (void)co_await pushForResult(navigator, std::move(route));
     co_return std::nullopt;
@@ -264,7 +256,7 @@ AnyPayFlow::switchWallet(QPointer<QWidget> context, std::shared_ptr<WalletInfo> 
         ModalSheet* shown = showModalSheet(
             context,
             [](ModalSheet& host) -> QWidget* {
-                auto* loading = new kit::LoadingBottomSheet(tr("Loading your wallet"), &host);
+                auto* loading = new kit::LoadingBottomSheet(S::current().loading_your_wallet(), &host);
                 loading->setObjectName(QStringLiteral("any_pay_loading_sheet"));
                 return loading;
             },
@@ -294,9 +286,7 @@ AnyPayFlow::switchWallet(QPointer<QWidget> context, std::shared_ptr<WalletInfo> 
     if (!context || !*alive)
         co_return std::nullopt;
     if (!switched) {
-        showError(context,
-                  tr("Failed to switch to the requested network. The payment was not applied, please "
-                     "try again."));
+        showError(context, S::current().network_switch_failed());
         co_return std::nullopt;
     }
     CryptoCurrency::Ptr fallback = fallbackCurrency ? fallbackCurrency : request.detection.currency;
@@ -308,8 +298,7 @@ QCoro::Task<> AnyPayFlow::openSwap(QPointer<QWidget> decisionPage, AnyPayRequest
     if (!decisionPage)
         co_return;
     if (request.hasContract() && !decision.token) {
-        showError(decisionPage,
-                  tr("This payment request is for a token we couldn't identify on the selected network."));
+        showError(decisionPage, S::current().unsupported_token_requested());
         co_return;
     }
     std::optional<int> chainId;

@@ -1,7 +1,9 @@
 #include "ui/new/send/hardware_wallet_proceed_message.h"
 
+#include "l10n/texts.h"
 #include "ui/new/kit/kit_style.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -29,9 +31,7 @@ QString hardwareWalletDeviceImage(std::optional<HardwareWalletType> type) {
 std::optional<QString> proceedOnDeviceNotice(WalletType walletType, HardwareWalletType hardwareWalletType) {
     if (walletType != WalletType::bitcoin || hardwareWalletType != HardwareWalletType::trezor)
         return std::nullopt;
-    return QObject::tr(
-        "Your Trezor will ask you to confirm a locktime. This is a privacy feature and does not "
-        "delay your payment.");
+    return S::current().trezor_locktime_notice();
 }
 
 HardwareWalletProceedOnDeviceMessage::HardwareWalletProceedOnDeviceMessage(
@@ -46,17 +46,19 @@ HardwareWalletProceedOnDeviceMessage::HardwareWalletProceedOnDeviceMessage(
     QWidget* picture = assetIcon(m_imagePath, 36, primary, this);
     picture->setObjectName(QStringLiteral("hardware_wallet_proceed_on_device_image"));
     column->addWidget(picture, 0, Qt::AlignHCenter);
-    QLabel* title =
-        kitLabel(tr("Proceed on your device"), 16, QFont::Normal, themeColor(kit::ColorRole::onSurface),
+    m_title =
+        kitLabel(S::current().proceed_on_device(), 16, QFont::Normal, themeColor(kit::ColorRole::onSurface),
                  QStringLiteral("hardware_wallet_proceed_on_device_title"), this);
-    title->setAlignment(Qt::AlignHCenter);
-    column->addWidget(title);
+    m_title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(m_title);
     if (notice) {
         QLabel* note = kitLabel(*notice, 13, QFont::Normal, themeColor(kit::ColorRole::onSurfaceVariant),
                                 QStringLiteral("hardware_wallet_proceed_on_device_notice"), this);
         note->setAlignment(Qt::AlignHCenter);
         note->setWordWrap(true);
         column->addWidget(note);
+        if (*notice == S::current().trezor_locktime_notice())
+            m_locktimeNotice = note;
     }
 }
 
@@ -66,6 +68,18 @@ void HardwareWalletProceedOnDeviceMessage::paintEvent(QPaintEvent*) {
     p.setPen(QPen(themeColor(kit::ColorRole::primary), 1));
     p.setBrush(Qt::NoBrush);
     p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+void HardwareWalletProceedOnDeviceMessage::retranslate() {
+    m_title->setText(S::current().proceed_on_device());
+    if (m_locktimeNotice)
+        m_locktimeNotice->setText(S::current().trezor_locktime_notice());
+}
+
+void HardwareWalletProceedOnDeviceMessage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QFrame::changeEvent(event);
 }
 
 } // namespace qv::newui

@@ -7,6 +7,8 @@
 
 #include <QFrame>
 
+class QLabel;
+
 #include <optional>
 
 namespace qv::newui {
@@ -25,9 +27,14 @@ public:
     QString imagePath() const { return m_imagePath; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void retranslate();
+    QLabel* m_title = nullptr;
+    // The locktime notice follows a language change; a notice of the caller stays as given.
+    QLabel* m_locktimeNotice = nullptr;
     QString m_imagePath;
 };
 

@@ -3,6 +3,7 @@
 #include "app_core/exception_handler.h"
 #include "core/crypto_currency.h"
 #include "core_services/one_shot.h"
+#include "l10n/texts.h"
 #include "proxies/proxy_globals.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"
@@ -15,6 +16,7 @@
 #include "ui/new/send/l2_send_external_modal.h"
 #include "ui/new/send/new_send_address_input.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -86,10 +88,10 @@ L2ActionWalletSelector::L2ActionWalletSelector(L2ActionWalletSelectorArgs args, 
     column->setSpacing(0);
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::backIos();
-    bar.leadingSemanticLabel = tr("Go back");
+    bar.leadingSemanticLabel = S::current().seed_alert_back();
     bar.onLeadingPressed = [this] { popPageOf(this); };
-    column->addWidget(
-        new ModalTopBar((deposit ? tr("Send from") : tr("Receive to")) + QStringLiteral("..."), bar, this));
+    m_bar = new ModalTopBar(QString(), bar, this);
+    column->addWidget(m_bar);
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -101,8 +103,9 @@ L2ActionWalletSelector::L2ActionWalletSelector(L2ActionWalletSelectorArgs args, 
     body->setContentsMargins(16, 8, 16, 8);
     body->setSpacing(12);
     if (!m_args.showWalletList)
-        body->addWidget(kitLabel(tr("Choose wallet"), 15, 500, themeColor(kit::ColorRole::onSurfaceVariant),
-                                 QStringLiteral("l2_choose_wallet"), content));
+        body->addWidget(m_chooseWallet =
+                            kitLabel(QString(), 15, 500, themeColor(kit::ColorRole::onSurfaceVariant),
+                                     QStringLiteral("l2_choose_wallet"), content));
     m_rowsHolder = new QWidget(content);
     m_rowsHolder->setObjectName(QStringLiteral("l2_wallet_rows"));
     m_rows = new QVBoxLayout(m_rowsHolder);
@@ -142,20 +145,21 @@ L2ActionWalletSelector::L2ActionWalletSelector(L2ActionWalletSelectorArgs args, 
         line->setStyleSheet(
             QStringLiteral("background: %1;").arg(themeColor(kit::ColorRole::outlineVariant).name()));
         bottom->addWidget(line);
-        auto* external = new NewPrimaryButton(
-            tr("Send from External"), themeColor(kit::ColorRole::surfaceContainer),
-            themeColor(kit::ColorRole::onSurface), [this] { sendFromExternal(); }, this);
+        auto* external = m_external = new NewPrimaryButton(
+            QString(), themeColor(kit::ColorRole::surfaceContainer), themeColor(kit::ColorRole::onSurface),
+            [this] { sendFromExternal(); }, this);
         external->setObjectName(QStringLiteral("l2_send_from_external"));
         external->setImage(assetIcon(QStringLiteral("assets/new-ui/send_from_external.svg"), 20,
                                      themeColor(kit::ColorRole::onSurface), external));
         bottom->addWidget(external);
     }
     m_continue = new NewPrimaryButton(
-        tr("Continue"), themeColor(kit::ColorRole::primary), themeColor(kit::ColorRole::onPrimary),
+        QString(), themeColor(kit::ColorRole::primary), themeColor(kit::ColorRole::onPrimary),
         [this] { ExceptionHandler::runGuarded(continuePressed()); }, this);
     m_continue->setObjectName(QStringLiteral("l2_continue"));
     bottom->addWidget(m_continue);
     column->addLayout(bottom);
+    retranslate();
 
     if (m_args.showWalletList)
         loadWallets();
@@ -325,11 +329,9 @@ QCoro::Task<bool> L2ActionWalletSelector::handleChangeWallet(std::shared_ptr<Wal
 void L2ActionWalletSelector::showSwitchFailed() {
     kit::showPopUp(
         [&](QWidget* window) {
-            auto* alert =
-                new kit::AlertWithOneAction(window, tr("Error"),
-                                            tr("Failed to switch to the requested network. The payment was "
-                                               "not applied, please try again."),
-                                            tr("OK"), {}, true, {}, QStringLiteral("l2_switch_failed_ok"));
+            auto* alert = new kit::AlertWithOneAction(window, S::current().error(),
+                                                      S::current().network_switch_failed(), S::current().ok(),
+                                                      {}, true, {}, QStringLiteral("l2_switch_failed_ok"));
             alert->setObjectName(QStringLiteral("l2_switch_failed_alert"));
             kit::closeOnPress(alert, QStringLiteral("l2_switch_failed_ok"), {});
             return alert;
@@ -361,6 +363,23 @@ QCoro::Task<> pushL2ActionWalletSelector(QWidget* from, L2ActionWalletSelectorAr
     });
     if (!shot.hasFired())
         (void)co_await shot.wait(std::chrono::milliseconds(-1));
+}
+
+void L2ActionWalletSelector::retranslate() {
+    const S& s = S::current();
+    m_bar->setTitle((m_args.action == L2Actions::deposit ? s.send_from() : s.receive_to()) +
+                    QStringLiteral("..."));
+    if (m_chooseWallet)
+        m_chooseWallet->setText(s.choose_wallet());
+    if (m_external)
+        m_external->setText(s.send_from_external());
+    m_continue->setText(s.continue_text());
+}
+
+void L2ActionWalletSelector::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

@@ -19,11 +19,13 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
 namespace qv::newui {
 
+class ModalTopBar;
 class NewPrimaryButton;
 
 enum class L2Actions { deposit, withdraw };
@@ -65,6 +67,10 @@ public:
     void sendFromExternal();
 
 private:
+    void retranslate();
+    ModalTopBar* m_bar = nullptr;
+    QLabel* m_chooseWallet = nullptr;
+    NewPrimaryButton* m_external = nullptr;
     void loadWallets();
     void rebuildRows();
     void refreshButton();
@@ -82,6 +88,9 @@ private:
     QVBoxLayout* m_rows = nullptr;
     QWidget* m_rowsHolder = nullptr;
     NewPrimaryButton* m_continue = nullptr;
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 // Pushes the selector in its compact form on the navigator of `from` and completes once it is popped (at

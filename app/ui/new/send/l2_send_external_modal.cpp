@@ -2,6 +2,7 @@
 
 #include "core_services/payment_uri.h"
 #include "core_services/print_v.h"
+#include "l10n/texts.h"
 #include "proxies/proxy_globals.h"
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/qr_image.h"
@@ -48,8 +49,9 @@ QWidget* titleBlock(bool lightning, QWidget* parent) {
         icon->setObjectName(QStringLiteral("l2_external_lightning_icon"));
         row->addWidget(icon);
     }
-    row->addWidget(kitLabel(QObject::tr("Deposit"), 18, 600, themeColor(kit::ColorRole::onSurface),
-                            QStringLiteral("l2_external_title"), block));
+    row->addWidget(kitLabel(S::current().bitcoin_lightning_deposit(), 18, 600,
+                            themeColor(kit::ColorRole::onSurface), QStringLiteral("l2_external_title"),
+                            block));
     return block;
 }
 
@@ -60,14 +62,14 @@ QWidget* amountRow(const QString& amount, const QString& ticker, QWidget* parent
     row->setSpacing(8);
     const QColor text = themeColor(kit::ColorRole::onSurface);
     row->addStretch(1);
-    row->addWidget(kitLabel(QObject::tr("Send exactly"), 15, 400, text,
+    row->addWidget(kitLabel(S::current().send_exactly(), 15, 400, text,
                             QStringLiteral("l2_external_send_exactly"), holder));
     QLabel* box = kitLabel(amount + QLatin1Char(' ') + ticker, 15, 600, text,
                            QStringLiteral("l2_external_amount"), holder);
     box->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 10px; padding: 4px 10px; }")
                            .arg(themeColor(kit::ColorRole::surfaceContainerHigh).name()));
     row->addWidget(box);
-    row->addWidget(kitLabel(QObject::tr("To") + QLatin1Char(':'), 15, 400, text,
+    row->addWidget(kitLabel(S::current().to() + QLatin1Char(':'), 15, 400, text,
                             QStringLiteral("l2_external_to"), holder));
     row->addStretch(1);
     return holder;
@@ -90,7 +92,7 @@ L2SendExternalModal::L2SendExternalModal(std::shared_ptr<SendViewModel> sendView
     ModalTopBarOptions bar;
     bar.leadingWidget = titleBlock(type == WalletType::bitcoin, this);
     bar.trailingIcon = KitIcon::close();
-    bar.trailingSemanticLabel = tr("Close");
+    bar.trailingSemanticLabel = S::current().close();
     bar.onTrailingPressed = close;
     column->addWidget(new ModalTopBar(QString(), bar, this));
 
@@ -121,8 +123,7 @@ L2SendExternalModal::L2SendExternalModal(std::shared_ptr<SendViewModel> sendView
     address->setWordWrap(true);
     body->addWidget(address);
 
-    auto* warning = new QLabel(
-        tr("Don't close this page until you send the funds, or else the deposit won't proceed."), this);
+    auto* warning = new QLabel(S::current().send_external_desc(), this);
     warning->setObjectName(QStringLiteral("l2_external_disclaimer"));
     warning->setWordWrap(true);
     warning->setAlignment(Qt::AlignCenter);
@@ -134,11 +135,12 @@ L2SendExternalModal::L2SendExternalModal(std::shared_ptr<SendViewModel> sendView
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     auto* copy = new NewPrimaryButton(
-        tr("Copy"), themeColor(kit::ColorRole::primary), themeColor(kit::ColorRole::onPrimary),
+        S::current().copy(), themeColor(kit::ColorRole::primary), themeColor(kit::ColorRole::onPrimary),
         [this] { kit::ClipboardUtil::copyToClipboard(this, firstOutputText(*m_vm, true)); }, this);
     copy->setObjectName(QStringLiteral("l2_external_copy"));
-    auto* sent = new NewPrimaryButton(tr("I've sent the funds"), themeColor(kit::ColorRole::surfaceContainer),
-                                      themeColor(kit::ColorRole::onSurface), close, this);
+    auto* sent =
+        new NewPrimaryButton(S::current().sent_the_funds(), themeColor(kit::ColorRole::surfaceContainer),
+                             themeColor(kit::ColorRole::onSurface), close, this);
     sent->setObjectName(QStringLiteral("l2_external_sent"));
     buttons->addWidget(copy, 1);
     buttons->addWidget(sent, 1);
@@ -274,6 +276,28 @@ QWidget* openL2SendExternalModal(QWidget* context, std::shared_ptr<SendViewModel
         return made;
     });
     return made;
+}
+
+void L2SendExternalModal::retranslate() {
+    const S& s = S::current();
+    const auto set = [this](const char* name, const QString& text) {
+        if (auto* label = findChild<QLabel*>(QLatin1String(name)))
+            label->setText(text);
+    };
+    set("l2_external_title", s.bitcoin_lightning_deposit());
+    set("l2_external_send_exactly", s.send_exactly());
+    set("l2_external_to", s.to() + QLatin1Char(':'));
+    set("l2_external_disclaimer", s.send_external_desc());
+    if (auto* copy = findChild<NewPrimaryButton*>(QStringLiteral("l2_external_copy")))
+        copy->setText(s.copy());
+    if (auto* sent = findChild<NewPrimaryButton*>(QStringLiteral("l2_external_sent")))
+        sent->setText(s.sent_the_funds());
+}
+
+void L2SendExternalModal::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

@@ -40,9 +40,11 @@ public:
     int qrSide() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void retranslate();
     QCoro::Task<> start();
     void showCode();
     void placeCode(int side);

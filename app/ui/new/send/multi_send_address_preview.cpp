@@ -1,5 +1,6 @@
 #include "ui/new/send/multi_send_address_preview.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/typography.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/new/kit/kit_style.h"
@@ -41,7 +42,7 @@ MultiSendAddressPreview::MultiSendAddressPreview(int position, const QString& ad
     m_collapsed->setFont(monoFont(14));
     m_collapsed->setCursor(Qt::PointingHandCursor);
     m_collapsed->setAccessibleName(address);
-    m_collapsed->setAccessibleDescription(tr("Show full address"));
+    m_collapsed->setAccessibleDescription(S::current().show_full_address());
     m_collapsed->setStyleSheet(
         QStringLiteral(
             "QPushButton { color: %1; background: transparent; border: none; text-align: left; padding: 0; }")

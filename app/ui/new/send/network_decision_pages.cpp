@@ -1,12 +1,14 @@
 #include "ui/new/send/network_decision_pages.h"
 
 #include "core/crypto_currency.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/new/home/wallet_row.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_top_bar.h"
 #include "ui/new/kit/new_primary_button.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -27,7 +29,7 @@ void paintSurface(QWidget* page) {
 ModalTopBar* backBar(QWidget* page) {
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::backIos();
-    bar.leadingSemanticLabel = QObject::tr("Go back");
+    bar.leadingSemanticLabel = S::current().seed_alert_back();
     bar.onLeadingPressed = [page] { popPageOf(page); };
     return new ModalTopBar(QString(), bar, page);
 }
@@ -120,6 +122,8 @@ NewPrimaryButton* decisionButton(const QString& label, const QString& icon, kit:
 NetworkDecisionPage::NetworkDecisionPage(NetworkDecisionOptions options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options)) {
     setObjectName(QStringLiteral("network_decision_page"));
+    if (m_options.fillTexts)
+        m_options.fillTexts(m_options);
     paintSurface(this);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -130,24 +134,27 @@ NetworkDecisionPage::NetworkDecisionPage(NetworkDecisionOptions options, QWidget
     middle->setContentsMargins(24, 0, 24, 0);
     middle->setSpacing(16);
     middle->addWidget(decisionHeader(m_options.targetIcon, m_options.sourceIcon, this));
-    middle->addWidget(centredText(m_options.title, 22, 600, kit::ColorRole::onSurface,
-                                  QStringLiteral("network_decision_title"), this));
-    middle->addWidget(centredText(m_options.description, 15, 400, kit::ColorRole::onSurfaceVariant,
-                                  QStringLiteral("network_decision_description"), this));
+    m_title = centredText(m_options.title, 22, 600, kit::ColorRole::onSurface,
+                          QStringLiteral("network_decision_title"), this);
+    middle->addWidget(m_title);
+    m_description = centredText(m_options.description, 15, 400, kit::ColorRole::onSurfaceVariant,
+                                QStringLiteral("network_decision_description"), this);
+    middle->addWidget(m_description);
     column->addLayout(middle);
     column->addStretch(1);
     auto* buttons = new QVBoxLayout;
     buttons->setContentsMargins(16, 16, 16, 16);
     buttons->setSpacing(10);
-    buttons->addWidget(decisionButton(
+    m_primary = decisionButton(
         m_options.primaryLabel, m_options.primaryIcon, kit::ColorRole::primary, kit::ColorRole::onPrimary,
         QStringLiteral("network_decision_primary"),
         [this] {
             if (m_options.onPrimary)
                 m_options.onPrimary(*this);
         },
-        this));
-    buttons->addWidget(decisionButton(
+        this);
+    buttons->addWidget(m_primary);
+    m_secondary = decisionButton(
         m_options.secondaryLabel, m_options.secondaryIcon, kit::ColorRole::surfaceContainer,
         kit::ColorRole::onSurface, QStringLiteral("network_decision_secondary"),
         [this] {
@@ -156,13 +163,30 @@ NetworkDecisionPage::NetworkDecisionPage(NetworkDecisionOptions options, QWidget
             else
                 popPageOf(this);
         },
-        this));
+        this);
+    buttons->addWidget(m_secondary);
     column->addLayout(buttons);
+}
+
+void NetworkDecisionPage::retranslate() {
+    if (!m_options.fillTexts)
+        return;
+    m_options.fillTexts(m_options);
+    m_title->setText(m_options.title);
+    m_description->setText(m_options.description);
+    m_primary->setText(m_options.primaryLabel);
+    m_secondary->setText(m_options.secondaryLabel);
+}
+
+void NetworkDecisionPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 SwitchNetworkWalletPage::SwitchNetworkWalletPage(const QString& networkName, const QString& networkIcon,
                                                  QList<std::shared_ptr<WalletInfo>> wallets, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), m_networkName(networkName) {
     setObjectName(QStringLiteral("switch_network_wallet_page"));
     paintSurface(this);
     auto* column = new QVBoxLayout(this);
@@ -181,12 +205,13 @@ SwitchNetworkWalletPage::SwitchNetworkWalletPage(const QString& networkName, con
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(24, 0, 24, 8);
     texts->setSpacing(8);
-    texts->addWidget(centredText(tr("Switch to ") + networkName + tr(" Wallet"), 22, 600,
-                                 kit::ColorRole::onSurface, QStringLiteral("switch_network_wallet_title"),
-                                 this));
-    texts->addWidget(centredText(tr("Select one of your compatible wallets"), 15, 400,
-                                 kit::ColorRole::onSurfaceVariant,
-                                 QStringLiteral("switch_network_wallet_subtitle"), this));
+    m_title = centredText(QString(), 22, 600, kit::ColorRole::onSurface,
+                          QStringLiteral("switch_network_wallet_title"), this);
+    texts->addWidget(m_title);
+    m_subtitle = centredText(QString(), 15, 400, kit::ColorRole::onSurfaceVariant,
+                             QStringLiteral("switch_network_wallet_subtitle"), this);
+    texts->addWidget(m_subtitle);
+    retranslate();
     column->addLayout(texts);
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -211,6 +236,17 @@ SwitchNetworkWalletPage::SwitchNetworkWalletPage(const QString& networkName, con
     scroll->setWidget(list);
     scroll->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll, 1);
+}
+
+void SwitchNetworkWalletPage::retranslate() {
+    m_title->setText(S::current().switch_to_x_wallet(m_networkName));
+    m_subtitle->setText(S::current().select_compatible_wallet());
+}
+
+void SwitchNetworkWalletPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

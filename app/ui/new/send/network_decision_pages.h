@@ -12,8 +12,11 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
+
 namespace qv::newui {
 
+class NewPrimaryButton;
 class NetworkDecisionPage;
 
 struct NetworkDecisionOptions {
@@ -29,6 +32,8 @@ struct NetworkDecisionOptions {
     QString secondaryIcon;
     // Null: the second button closes the page.
     std::function<void(NetworkDecisionPage& page)> onSecondary;
+    // When given, sets the four texts above from the text table: at build and on a language change.
+    std::function<void(NetworkDecisionOptions& texts)> fillTexts;
 };
 
 class NetworkDecisionPage : public QWidget {
@@ -37,8 +42,17 @@ public:
     explicit NetworkDecisionPage(NetworkDecisionOptions options, QWidget* parent = nullptr);
     const NetworkDecisionOptions& options() const { return m_options; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
+
     NetworkDecisionOptions m_options;
+    QLabel* m_title = nullptr;
+    QLabel* m_description = nullptr;
+    NewPrimaryButton* m_primary = nullptr;
+    NewPrimaryButton* m_secondary = nullptr;
 };
 
 // Its route yields the chosen wallet (a std::shared_ptr<WalletInfo>), or nothing.
@@ -47,6 +61,16 @@ class SwitchNetworkWalletPage : public QWidget {
 public:
     SwitchNetworkWalletPage(const QString& networkName, const QString& networkIcon,
                             QList<std::shared_ptr<WalletInfo>> wallets, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void retranslate();
+
+    QString m_networkName;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
 };
 
 } // namespace qv::newui

@@ -1,5 +1,6 @@
 #include "ui/new/send/new_send_address_input.h"
 
+#include "l10n/texts.h"
 #include "ui/new/send/fade.h"
 
 #include "ui/classic/kit/permission_handler.h"
@@ -50,7 +51,6 @@ NewSendAddressInput::NewSendAddressInput(QLineEdit* controller, NewSendAddressIn
     row->setSpacing(2);
     box->setMinimumHeight(56);
     m_field->setParent(box);
-    m_field->setPlaceholderText(m_args.hintText.value_or(tr("Search or enter")));
     m_field->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     m_field->setFrame(false);
     m_field->setFont(kit::addressFont(kitFont(16, QFont::Medium)));
@@ -60,16 +60,15 @@ NewSendAddressInput::NewSendAddressInput(QLineEdit* controller, NewSendAddressIn
     const struct {
         const char* name;
         const char* icon;
-        QString label;
         std::function<void()> action;
     } buttons[] = {
-        {"new_send_address_paste", "assets/new-ui/paste.svg", tr("Paste"), [this] { pasteAddress(); }},
-        {"new_send_address_scan", "assets/new-ui/scan.svg", tr("QR code"), [this] { presentQRScanner(); }},
-        {"new_send_address_book", "assets/new-ui/contacts_outlined.svg", tr("Address Book"),
+        {"new_send_address_paste", "assets/new-ui/paste.svg", [this] { pasteAddress(); }},
+        {"new_send_address_scan", "assets/new-ui/scan.svg", [this] { presentQRScanner(); }},
+        {"new_send_address_book", "assets/new-ui/contacts_outlined.svg",
          [this] { presentAddressBookPicker(); }},
     };
     for (const auto& b : buttons) {
-        auto* button = new FloatingIconButton(QString::fromLatin1(b.icon), b.action, b.label, box);
+        auto* button = new FloatingIconButton(QString::fromLatin1(b.icon), b.action, QString(), box);
         button->setObjectName(QString::fromLatin1(b.name));
         row->addWidget(button);
     }
@@ -84,6 +83,7 @@ NewSendAddressInput::NewSendAddressInput(QLineEdit* controller, NewSendAddressIn
     m_overlay->setAccessibleName(QString());
     m_overlay->hide();
     m_field->installEventFilter(this);
+    retranslate();
     connect(m_field, &QLineEdit::textChanged, this, [this] { refresh(); });
     connect(m_field, &QLineEdit::editingFinished, this, [this] {
         if (m_args.onEditingDone)
@@ -96,7 +96,8 @@ bool NewSendAddressInput::validate() {
     const std::optional<QString> error = m_args.validator ? m_args.validator(m_field->text()) : std::nullopt;
     m_error->setVisible(error.has_value());
     m_error->setText(error.value_or(QString()));
-    m_error->setAccessibleName(error ? tr("Address or alias") + QStringLiteral(", ") + *error : QString());
+    m_error->setAccessibleName(error ? S::current().address_or_alias() + QStringLiteral(", ") + *error
+                                     : QString());
     return !error;
 }
 
@@ -112,8 +113,8 @@ bool NewSendAddressInput::overlayShown() const {
 QString NewSendAddressInput::fieldSemanticsLabel() const {
     const QString name = m_args.displayName.value_or(QString());
     if (!name.isEmpty() && name != m_field->text())
-        return tr("Address or alias") + QStringLiteral(", ") + name;
-    return tr("Address or alias");
+        return S::current().address_or_alias() + QStringLiteral(", ") + name;
+    return S::current().address_or_alias();
 }
 
 void NewSendAddressInput::refresh(std::optional<bool> focused) {
@@ -237,6 +238,27 @@ void NewSendAddressInput::presentAddressBookPicker() {
                        if (self->m_args.onContactSelected)
                            self->m_args.onContactSelected(*contact);
                    });
+}
+
+void NewSendAddressInput::retranslate() {
+    m_field->setPlaceholderText(m_args.hintText.value_or(S::current().search_or_enter()));
+    m_field->setAccessibleName(fieldSemanticsLabel());
+    const std::pair<const char*, QString> labels[] = {
+        {"new_send_address_paste", S::current().paste()},
+        {"new_send_address_scan", tr("QR code")},
+        {"new_send_address_book", S::current().address_book()},
+    };
+    for (const auto& [name, label] : labels)
+        if (auto* button = findChild<QWidget*>(QLatin1String(name))) {
+            button->setAccessibleName(label);
+            button->setToolTip(label);
+        }
+}
+
+void NewSendAddressInput::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

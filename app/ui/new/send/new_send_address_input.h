@@ -66,10 +66,12 @@ public:
     QString fieldSemanticsLabel() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void retranslate();
     Navigator* navigator() const;
     // The focus as an event reports it, before the application's record of it follows.
     void refresh(std::optional<bool> focused = std::nullopt);

@@ -6,6 +6,7 @@
 #include "core/wallet_type.h"
 #include "core_services/print_v.h"
 #include "forms/amount_validator.h"
+#include "l10n/texts.h"
 #include "settings/fiat_currency.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/checkboxes.h"
@@ -44,7 +45,7 @@ using kit::ColorRole;
 namespace {
 
 QString allText() {
-    return QCoreApplication::translate("NewSendPage", "ALL");
+    return S::current().all();
 }
 
 QLabel* sectionLabel(const QString& text, const QString& name, QWidget* parent) {
@@ -106,7 +107,7 @@ NewSendPage::NewSendPage(NewSendPageArgs args, QWidget* parent)
     ModalTopBarOptions bar;
     bar.subtitle = m_mode.subtitle.value_or(QString());
     bar.leadingIcon = KitIcon::close();
-    bar.leadingSemanticLabel = tr("Close");
+    bar.leadingSemanticLabel = S::current().close();
     bar.onLeadingPressed = [this] {
         if (m_args.popRoot)
             m_args.popRoot();
@@ -353,10 +354,10 @@ QCoro::Task<> NewSendPage::resolveAddressForOutput(std::shared_ptr<Output> outpu
     QDialog* alert = kit::showPopUp(
         [&](QWidget* window) {
             auto* made = new kit::AlertWithOneAction(
-                window, tr("Address detected"),
-                tr("You will be sending funds to\n") + found->name + QStringLiteral(" (") + source.label +
-                    QLatin1Char(')'),
-                tr("OK"), {}, true, found->profileName, QStringLiteral("address_detected_ok"),
+                window, S::current().address_detected(),
+                S::current().extracted_address_content(found->name + QStringLiteral(" (") + source.label +
+                                                       QLatin1Char(')')),
+                S::current().ok(), {}, true, found->profileName, QStringLiteral("address_detected_ok"),
                 !found->profileImageUrl.isEmpty() ? found->profileImageUrl : source.iconPath);
             made->setObjectName(QStringLiteral("address_detected_alert"));
             kit::closeOnPress(made, QStringLiteral("address_detected_ok"),
@@ -515,15 +516,15 @@ void NewSendPage::rebuildTopButtons() {
         layout->addWidget(b);
     };
     if (reactive::untracked([&] { return vm.outputs.size(); }) >= 2)
-        button(QStringLiteral("assets/new-ui/remove_recipient.svg"), tr("Remove"),
+        button(QStringLiteral("assets/new-ui/remove_recipient.svg"), S::current().remove(),
                QStringLiteral("new_send_page_remove_recipient"), [this] { removeRecipient(); });
     if (m_args.params.mode == SendPageModes::normal &&
         reactive::untracked([&] { return vm.hasMultiRecipient(); }))
-        button(QStringLiteral("assets/new-ui/add_recipient.svg"), tr("Add another receiver (optional)"),
+        button(QStringLiteral("assets/new-ui/add_recipient.svg"), S::current().add_receiver(),
                QStringLiteral("new_send_page_add_recipient"), [this] { addRecipient(); });
     if (m_mode.helpContent)
-        button(QStringLiteral("assets/new-ui/help.svg"), tr("help"), QStringLiteral("new_send_page_help"),
-               [this] {
+        button(QStringLiteral("assets/new-ui/help.svg"), S::current().help(),
+               QStringLiteral("new_send_page_help"), [this] {
                    if (m_args.openHelp)
                        m_args.openHelp(*m_mode.helpContent);
                });
@@ -574,7 +575,7 @@ void NewSendPage::rebuildForm() {
         sectionColumn->setContentsMargins(0, 0, 0, 0);
         sectionColumn->setSpacing(8);
         QLabel* label =
-            sectionLabel(tr("Address or alias"), QStringLiteral("address_or_alias_label"), section);
+            sectionLabel(S::current().address_or_alias(), QStringLiteral("address_or_alias_label"), section);
         label->setAccessibleName(QString());
         sectionColumn->addWidget(label);
         NewSendAddressInputArgs a;
@@ -620,7 +621,8 @@ void NewSendPage::rebuildForm() {
     auto* amountColumn = new QVBoxLayout(amountSection);
     amountColumn->setContentsMargins(0, 0, 0, 0);
     amountColumn->setSpacing(8);
-    amountColumn->addWidget(sectionLabel(tr("Amount: "), QStringLiteral("amount_label"), amountSection));
+    amountColumn->addWidget(
+        sectionLabel(S::current().amount(), QStringLiteral("amount_label"), amountSection));
     NewSendAmountInputArgs amountArgs;
     amountArgs.symbol = key.symbol;
     amountArgs.iconPath = key.iconPath;
@@ -672,7 +674,7 @@ void NewSendPage::rebuildForm() {
 
     if (key.mwebBox) {
         auto* box = new kit::StandardCheckbox(
-            key.mwebTicked, tr("Allow MWEB coins"),
+            key.mwebTicked, S::current().litecoin_mweb_allow_coins(),
             [this](bool allow) { m_args.sendViewModel->setAllowMwebCoins(allow); }, {}, m_form);
         box->setObjectName(QStringLiteral("new_send_page_mweb_checkbox"));
         column->addWidget(box);
@@ -753,7 +755,7 @@ QWidget* NewSendPage::buildAdvanced(const std::shared_ptr<Output>& o) {
     if (hasFees) {
         kit::ListItemRegularRow row;
         row.key = QStringLiteral("new_send_page_fees_row");
-        row.label = tr("Fees");
+        row.label = S::current().fees();
         row.trailingText = reactive::untracked(feeText);
         row.showArrow = priority;
         if (priority)
@@ -774,7 +776,7 @@ QWidget* NewSendPage::buildAdvanced(const std::shared_ptr<Output>& o) {
     if (hasCoinControl) {
         kit::ListItemRegularRow row;
         row.key = QStringLiteral("new_send_page_coin_control_row");
-        row.label = tr("Coin Control (optional)");
+        row.label = S::current().coin_control();
         row.onTap = [this] {
             if (m_args.openCoinControl)
                 m_args.openCoinControl();
@@ -783,7 +785,7 @@ QWidget* NewSendPage::buildAdvanced(const std::shared_ptr<Output>& o) {
         widget->setObjectName(row.key);
         column->addWidget(widget);
     }
-    auto* dropdown = new AnimatedDropdown(tr("Advanced Settings"), content, m_form);
+    auto* dropdown = new AnimatedDropdown(S::current().advanced_settings(), content, m_form);
     dropdown->setObjectName(QStringLiteral("new_send_page_advanced"));
     return dropdown;
 }
@@ -815,7 +817,7 @@ void NewSendPage::rebuildBottom() {
             column->addWidget(dots);
         }
         m_continue = new NewFuturePrimaryButton(
-            tr("Continue"), themeColor(ColorRole::primary), themeColor(ColorRole::onPrimary),
+            S::current().continue_text(), themeColor(ColorRole::primary), themeColor(ColorRole::onPrimary),
             [this]() -> QCoro::Task<> { co_await continueAction(); }, m_bottom);
         m_continue->setObjectName(QStringLiteral("new_send_page_continue"));
         m_continue->setDisabledState(!ready ||
@@ -959,11 +961,13 @@ void NewSendPage::showErrorValidationAlert() {
     for (std::size_t i = 0; i < outputs.size() && !empty; ++i)
         if (reactive::untracked([&] { return outputs[i]->address.get(); }).isEmpty())
             empty = int(i);
-    const QString content = empty ? tr("Please enter recipient address") : tr("Please, check receiver forms");
+    const QString content =
+        empty ? S::current().enter_recipient_address() : S::current().check_receiver_forms();
     kit::showPopUp(
         [&](QWidget* window) {
-            auto* alert = new kit::AlertWithOneAction(window, tr("Error"), content, tr("OK"), {}, true, {},
-                                                      QStringLiteral("send_validation_alert_ok"));
+            auto* alert =
+                new kit::AlertWithOneAction(window, S::current().error(), content, S::current().ok(), {},
+                                            true, {}, QStringLiteral("send_validation_alert_ok"));
             alert->setObjectName(QStringLiteral("send_validation_alert"));
             kit::closeOnPress(alert, QStringLiteral("send_validation_alert_ok"), {});
             return alert;
@@ -1064,6 +1068,28 @@ void NewSendPage::afterAuthentication(bool authenticated) {
     if (!m_sheet)
         return;
     [](std::shared_ptr<SendViewModel> v) -> QCoro::Task<> { co_await v->createTransaction(); }(vm);
+}
+
+void NewSendPage::retranslate() {
+    // The form, its buttons and the bottom are built from the table's texts: building them again
+    // shows the new language; the fields and what was typed in them outlive the rebuild.
+    m_mode = sendPageMode(m_args.params.mode);
+    m_topBar->setTitle(m_mode.title);
+    if (QLabel* subtitle = m_topBar->subtitleLabel())
+        subtitle->setText(m_mode.subtitle.value_or(QString()));
+    rebuildTopButtons();
+    rebuildForm();
+    rebuildBottom();
+    // A send-all amount reads the word of the new language, so that the field still means all.
+    const auto o = reactive::untracked([this] { return shownOutput(); });
+    if (o && reactive::untracked([&] { return o->sendAll.get(); }))
+        put(amountController(m_selectedOutput), allText());
+}
+
+void NewSendPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

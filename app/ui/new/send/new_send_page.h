@@ -144,12 +144,14 @@ public:
     QCoro::Task<> handleManualNetworkSelection(ChainInfo chain);
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // Tab goes in reading order: the form's fields outlive its rebuilds and so stand early in Qt's own
     // chain, where Tab skipped the amount.
     bool focusNextPrevChild(bool next) override;
 
 private:
+    void retranslate();
     struct FormKey;
     FormKey formKey() const;
     void addInputControllers();
@@ -177,7 +179,7 @@ private:
     void rebuildNetworkRow(QWidget* holder, const std::shared_ptr<Output>& output);
 
     NewSendPageArgs m_args;
-    const SendPageModeInfo& m_mode;
+    SendPageModeInfo m_mode;
     int m_selectedOutput = 0;
     // The same index, for the reactions that follow the shown output.
     reactive::Observable<int> m_selected{0};

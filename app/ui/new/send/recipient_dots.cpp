@@ -1,5 +1,6 @@
 #include "ui/new/send/recipient_dots.h"
 
+#include "l10n/texts.h"
 #include "ui/new/kit/kit_style.h"
 
 #include <QAccessible>
@@ -78,7 +79,7 @@ RecipientDot::RecipientDot(int index, bool isSelected, std::function<void()> onT
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     trackKeyboardFocus(this);
-    setAccessibleName(tr("Recipient ") + QString::number(index + 1));
+    setAccessibleName(S::current().recipient_number(QString::number(index + 1)));
     m_selection = isSelected ? 1 : 0;
     m_slideIn = new QVariantAnimation(this);
     m_slideIn->setEasingCurve(QEasingCurve::OutCubic);

@@ -1,6 +1,7 @@
 #include "ui/new/send/recipient_network_sheets.h"
 
 #include "core/crypto_currency.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/standard_list.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/new/kit/kit_style.h"
@@ -9,6 +10,7 @@
 #include "ui/new/kit/network_list_card.h"
 #include "ui/new/send/stacked_network_icons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -27,7 +29,7 @@ namespace {
 ModalTopBar* closeBar(const std::function<void(std::optional<qint64>)>& close, QWidget* parent) {
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::close();
-    bar.leadingSemanticLabel = QObject::tr("Close");
+    bar.leadingSemanticLabel = S::current().close();
     bar.onLeadingPressed = [close] {
         if (close)
             close(std::nullopt);
@@ -140,9 +142,9 @@ EvmAddressDetectedSheet::EvmAddressDetectedSheet(QList<RecipientNetworkItem> net
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(24, 0, 24, 0);
     texts->setSpacing(8);
-    texts->addWidget(centred(tr("EVM Address Detected"), 22, QFont::DemiBold, ColorRole::onSurface,
+    texts->addWidget(centred(S::current().evm_address_detected(), 22, QFont::DemiBold, ColorRole::onSurface,
                              QStringLiteral("evm_address_detected_title"), this));
-    texts->addWidget(centred(tr("Select the network of the Recipient to this transaction"), 14, QFont::Normal,
+    texts->addWidget(centred(S::current().select_recipient_network_for_tx(), 14, QFont::Normal,
                              ColorRole::onSurfaceVariant, QStringLiteral("evm_address_detected_description"),
                              this));
     column->addLayout(texts);
@@ -196,10 +198,10 @@ SelectRecipientNetworkSheet::SelectRecipientNetworkSheet(qint64 currentChainId,
     auto* texts = new QVBoxLayout;
     texts->setContentsMargins(24, 0, 24, 0);
     texts->setSpacing(8);
-    texts->addWidget(centred(tr("Select Recipient Network"), 22, QFont::DemiBold, ColorRole::onSurface,
-                             QStringLiteral("select_recipient_network_title"), this));
-    texts->addWidget(centred(tr("Multiple networks are compatible with the provided recipient address"), 14,
-                             QFont::Normal, ColorRole::onSurfaceVariant,
+    texts->addWidget(centred(S::current().select_recipient_network(), 22, QFont::DemiBold,
+                             ColorRole::onSurface, QStringLiteral("select_recipient_network_title"), this));
+    texts->addWidget(centred(S::current().select_recipient_network_description(), 14, QFont::Normal,
+                             ColorRole::onSurfaceVariant,
                              QStringLiteral("select_recipient_network_description"), this));
     column->addLayout(texts);
     column->addSpacing(20);
@@ -210,16 +212,16 @@ SelectRecipientNetworkSheet::SelectRecipientNetworkSheet(qint64 currentChainId,
     list->setSpacing(0);
     if (m_current) {
         auto* card = new NetworkListCard(
-            {networkRow(*m_current, m_current->iconPath, tr("Current Network"), close)}, content);
+            {networkRow(*m_current, m_current->iconPath, S::current().current_network(), close)}, content);
         card->setObjectName(QStringLiteral("select_recipient_network_current"));
         list->addWidget(card);
     }
     if (!m_compatible.isEmpty()) {
         if (m_current)
             list->addSpacing(20);
-        QLabel* caption =
-            kitLabel(tr("Compatible Networks"), 12, QFont::Medium, themeColor(ColorRole::onSurfaceVariant),
-                     QStringLiteral("select_recipient_network_compatible_caption"), content);
+        QLabel* caption = kitLabel(S::current().compatible_networks(), 12, QFont::Medium,
+                                   themeColor(ColorRole::onSurfaceVariant),
+                                   QStringLiteral("select_recipient_network_compatible_caption"), content);
         caption->setContentsMargins(4, 0, 4, 8);
         list->addWidget(caption);
         QList<QWidget*> rows;
@@ -252,7 +254,8 @@ RecipientNetworkSelector::RecipientNetworkSelector(const QString& networkName, c
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 0; }"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    const QString on = tr("on");
+    m_networkName = networkName;
+    const QString on = S::current().network_prefix_on();
     setAccessibleName(on + QLatin1Char(' ') + networkName);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 4, 2, 4);
@@ -276,6 +279,53 @@ RecipientNetworkSelector::RecipientNetworkSelector(const QString& networkName, c
         if (onTap)
             onTap();
     });
+}
+
+void EvmAddressDetectedSheet::retranslate() {
+    if (auto* title = findChild<QLabel*>(QStringLiteral("evm_address_detected_title")))
+        title->setText(S::current().evm_address_detected());
+    if (auto* description = findChild<QLabel*>(QStringLiteral("evm_address_detected_description")))
+        description->setText(S::current().select_recipient_network_for_tx());
+}
+
+void EvmAddressDetectedSheet::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void SelectRecipientNetworkSheet::retranslate() {
+    const S& s = S::current();
+    const std::pair<const char*, QString> texts[] = {
+        {"select_recipient_network_title", s.select_recipient_network()},
+        {"select_recipient_network_description", s.select_recipient_network_description()},
+        {"select_recipient_network_compatible_caption", s.compatible_networks()},
+    };
+    for (const auto& [name, text] : texts)
+        if (auto* label = findChild<QLabel*>(QLatin1String(name)))
+            label->setText(text);
+    if (auto* current = findChild<QWidget*>(QStringLiteral("select_recipient_network_current")))
+        if (auto* subtitle = current->findChild<QLabel*>(QStringLiteral("recipient_network_subtitle")))
+            subtitle->setText(s.current_network());
+}
+
+void SelectRecipientNetworkSheet::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void RecipientNetworkSelector::retranslate() {
+    const QString on = S::current().network_prefix_on();
+    setAccessibleName(on + QLatin1Char(' ') + m_networkName);
+    if (auto* prefix = findChild<QLabel*>(QStringLiteral("recipient_network_selector_prefix")))
+        prefix->setText(on);
+}
+
+void RecipientNetworkSelector::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QPushButton::changeEvent(event);
 }
 
 } // namespace qv::newui

@@ -26,6 +26,12 @@ public:
     // Shows the sheet over the context's window; the chosen chain id, or none when it was closed in
     // another way (the cross, a tap outside, a drag down).
     static QCoro::Task<std::optional<qint64>> show(QWidget* context, QList<RecipientNetworkItem> networks);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void retranslate();
 };
 
 // From the send page of an EVM wallet: the current network apart from the other compatible ones. It
@@ -44,8 +50,12 @@ public:
                                                    QList<RecipientNetworkItem> networks);
 
 private:
+    void retranslate();
     std::optional<RecipientNetworkItem> m_current;
     QList<RecipientNetworkItem> m_compatible;
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 // "on <network>" with the network's symbol and a round mark holding a chevron; one button.
@@ -54,6 +64,13 @@ class RecipientNetworkSelector : public QPushButton {
 public:
     RecipientNetworkSelector(const QString& networkName, const QString& symbolIconPath,
                              std::function<void()> onTap, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void retranslate();
+    QString m_networkName;
 };
 
 } // namespace qv::newui

@@ -2,6 +2,7 @@
 
 #include "core_services/native_utils.h"
 #include "core_services/print_v.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/clippers.h"
 #include "ui/classic/kit/list_sections.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QGraphicsBlurEffect>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -115,8 +117,7 @@ Navigator* navigatorAbove(const QWidget* widget) {
 }
 
 QString errorDialogContent() {
-    return QObject::tr("Oops, we got some error.\n\nPlease send the error report to our support team to make "
-                       "the application better.");
+    return S::current().error_dialog_content();
 }
 
 } // namespace
@@ -214,6 +215,14 @@ void ScanPageButton::setIcon(QString iconPath, QString semanticLabel) {
     update();
 }
 
+void ScanPageButton::setLabels(std::optional<QString> text, std::optional<QString> semanticLabel) {
+    m_text = std::move(text);
+    setAccessibleName(semanticLabel.value_or(m_text.value_or(QString())));
+    setText(m_text.value_or(QString()));
+    setFixedSize(sizeHint());
+    update();
+}
+
 void ScanPageButton::setColors(QColor background, QColor foreground) {
     m_background = background;
     m_foreground = foreground;
@@ -253,27 +262,52 @@ void ScanPageButton::paintEvent(QPaintEvent*) {
 
 ScanPageNetworkList::ScanPageNetworkList(int networkCount, std::function<void()> onBack, UrlOpener openUrl,
                                          QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), m_networkCount(networkCount), m_onBack(std::move(onBack)),
+      m_openUrl(std::move(openUrl)) {
     setObjectName(QStringLiteral("scan_page_network_list"));
-    if (!openUrl)
-        openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
-    auto* column = new QVBoxLayout(this);
+    if (!m_openUrl)
+        m_openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    build();
+}
+
+void ScanPageNetworkList::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        build();
+    QWidget::changeEvent(event);
+}
+
+void ScanPageNetworkList::build() {
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    layout()->addWidget(m_content);
+    QWidget* const sheet = m_content;
+    const int networkCount = m_networkCount;
+    const UrlOpener openUrl = m_openUrl;
+    const S& s = S::current();
+    auto* column = new QVBoxLayout(sheet);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(12);
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::backIos();
-    bar.leadingSemanticLabel = tr("Go back");
-    bar.onLeadingPressed = std::move(onBack);
-    column->addWidget(new ModalTopBar(tr("Compatible Services"), bar, this));
+    bar.leadingSemanticLabel = s.seed_alert_back();
+    bar.onLeadingPressed = [this] {
+        if (m_onBack)
+            m_onBack();
+    };
+    column->addWidget(new ModalTopBar(s.compatible_services(), bar, sheet));
 
     auto* image = assetIcon(QStringLiteral("assets/new-ui/scan_service.svg"), 75,
-                            themeColor(kit::ColorRole::primary), this);
+                            themeColor(kit::ColorRole::primary), sheet);
     image->setObjectName(QStringLiteral("scan_page_help_image"));
     column->addWidget(image, 0, Qt::AlignHCenter);
-    auto* desc = kitLabel(tr("Use the Scan tool to read the following types of QR codes supported on Corvane "
-                             "Wallet:"),
-                          14, QFont::Normal, themeColor(kit::ColorRole::onSurface),
-                          QStringLiteral("scan_page_help_description"), this);
+    auto* desc =
+        kitLabel(s.compatible_services_desc(), 14, QFont::Normal, themeColor(kit::ColorRole::onSurface),
+                 QStringLiteral("scan_page_help_description"), sheet);
     desc->setWordWrap(true);
     desc->setAlignment(Qt::AlignHCenter);
     auto* descRow = new QHBoxLayout;
@@ -296,7 +330,7 @@ ScanPageNetworkList::ScanPageNetworkList(int networkCount, std::function<void()>
     auto link = [&](kit::ListItemRegularRow item, const QUrl& url) {
         item.trailingView = [iconColor](QWidget* p) {
             QWidget* icon = assetIcon(QStringLiteral("assets/new-ui/external_link.svg"), 18, iconColor, p);
-            icon->setAccessibleName(tr("Opens in browser"));
+            icon->setAccessibleName(S::current().opens_in_browser());
             return icon;
         };
         item.onTap = [openUrl, url] { openUrl(url); };
@@ -304,23 +338,23 @@ ScanPageNetworkList::ScanPageNetworkList(int networkCount, std::function<void()>
     };
     kit::NewListSections::Sections sections{
         {QStringLiteral("base"),
-         {row(QStringLiteral("addrs"), tr("Crypto Addresses"),
-              QStringLiteral("%1 %2").arg(networkCount).arg(tr("Networks")),
+         {row(QStringLiteral("addrs"), s.crypto_addresses(),
+              QStringLiteral("%1 %2").arg(networkCount).arg(s.networks()),
               QStringLiteral("assets/new-ui/navbar/wallets.svg")),
-          row(QStringLiteral("invoices"), tr("Payment Invoices"), std::nullopt,
+          row(QStringLiteral("invoices"), s.payment_invoices(), std::nullopt,
               QStringLiteral("assets/new-ui/payment_invoices.svg")),
-          row(QStringLiteral("contacts"), tr("Contacts"), std::nullopt,
+          row(QStringLiteral("contacts"), s.contacts(), std::nullopt,
               QStringLiteral("assets/new-ui/navbar/contacts.svg")),
-          row(QStringLiteral("nodes"), tr("Nodes"), std::nullopt,
+          row(QStringLiteral("nodes"), s.nodes(), std::nullopt,
               QStringLiteral("assets/new-ui/node_minimal.svg"))}},
         {QStringLiteral("extra"),
-         {link(row(QStringLiteral("wc"), QStringLiteral("WalletConnect"), tr("Easily connect to DApps"),
+         {link(row(QStringLiteral("wc"), s.walletConnect(), s.wc_desc(),
                    QStringLiteral("assets/new-ui/wc_min.svg")),
                QUrl(QStringLiteral("https://walletconnect.network"))),
-          link(row(QStringLiteral("ocp"), QStringLiteral("OpenCryptoPay"), tr("Pay with crypto in stores"),
+          link(row(QStringLiteral("ocp"), QStringLiteral("OpenCryptoPay"), s.ocp_desc(),
                    QStringLiteral("assets/new-ui/ocp_min.svg")),
                QUrl(QStringLiteral("https://opencryptopay.io")))}}};
-    auto* list = new kit::NewListSections(sections, {}, {}, false, this);
+    auto* list = new kit::NewListSections(sections, {}, {}, false, sheet);
     auto* listRow = new QHBoxLayout;
     listRow->setContentsMargins(16, 0, 16, 0);
     listRow->addWidget(list);
@@ -379,22 +413,21 @@ ScanPage::ScanPage(ScanPageArgs args, QWidget* parent)
     bar->setSpacing(12);
     makeBackButton();
     m_title =
-        kitLabel(tr("Scan"), 18, QFont::DemiBold, Qt::white, QStringLiteral("scan_page_title"), m_topBar);
+        kitLabel(QString(), 18, QFont::DemiBold, Qt::white, QStringLiteral("scan_page_title"), m_topBar);
     bar->addWidget(m_title);
     bar->addStretch();
     m_trailing = new QWidget(m_topBar);
     auto* trailing = new QHBoxLayout(m_trailing);
     trailing->setContentsMargins(0, 0, 0, 0);
     trailing->setSpacing(8);
-    m_switchCamera = new ScanPageButton(
-        [this] { switchCamera(); }, QStringLiteral("assets/new-ui/camera_flip.svg"), std::nullopt,
-        tr("Switch camera"), QColor(255, 255, 255, 40), Qt::white, m_trailing);
+    m_switchCamera =
+        new ScanPageButton([this] { switchCamera(); }, QStringLiteral("assets/new-ui/camera_flip.svg"),
+                           std::nullopt, QString(), QColor(255, 255, 255, 40), Qt::white, m_trailing);
     m_switchCamera->setObjectName(QStringLiteral("scan_page_switch_camera"));
     m_switchCamera->setFixedSize(40, 40);
     trailing->addWidget(m_switchCamera);
-    m_flash =
-        new ScanPageButton([this] { toggleFlash(); }, QStringLiteral("assets/new-ui/flash.svg"), std::nullopt,
-                           tr("Turn flash on"), QColor(255, 255, 255, 40), Qt::white, m_trailing);
+    m_flash = new ScanPageButton([this] { toggleFlash(); }, QStringLiteral("assets/new-ui/flash.svg"),
+                                 std::nullopt, QString(), QColor(255, 255, 255, 40), Qt::white, m_trailing);
     m_flash->setObjectName(QStringLiteral("scan_page_flash"));
     m_flash->setFixedSize(40, 40);
     trailing->addWidget(m_flash);
@@ -409,8 +442,6 @@ ScanPage::ScanPage(ScanPageArgs args, QWidget* parent)
     codeRow->setContentsMargins(16, 4, 8, 4);
     m_code = new QLineEdit(m_codeBox);
     m_code->setObjectName(QStringLiteral("scan_page_code_field"));
-    m_code->setPlaceholderText(tr("Enter code"));
-    m_code->setAccessibleName(tr("Enter code"));
     m_code->setFrame(false);
     m_code->setFont(kitFont(16, QFont::Normal));
     m_code->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
@@ -418,7 +449,7 @@ ScanPage::ScanPage(ScanPageArgs args, QWidget* parent)
     connect(m_code, &QLineEdit::returnPressed, this, [this] { submitCode(); });
     codeRow->addWidget(m_code, 1);
     m_paste = new FloatingIconButton(
-        QStringLiteral("assets/new-ui/paste.svg"), [this] { pasteCode(); }, tr("Paste"), m_codeBox);
+        QStringLiteral("assets/new-ui/paste.svg"), [this] { pasteCode(); }, QString(), m_codeBox);
     m_paste->setObjectName(QStringLiteral("scan_page_paste"));
     codeRow->addWidget(m_paste);
     m_codeBox->hide();
@@ -438,19 +469,20 @@ ScanPage::ScanPage(ScanPageArgs args, QWidget* parent)
                         m_code->setFocus(Qt::OtherFocusReason);
                 });
             },
-            QStringLiteral("assets/new-ui/pencil.svg"), tr("Manual Input"), std::nullopt,
-            QColor(255, 255, 255, 40), Qt::white, m_buttonRow);
+            QStringLiteral("assets/new-ui/pencil.svg"), QString(), std::nullopt, QColor(255, 255, 255, 40),
+            Qt::white, m_buttonRow);
         m_manualButton->setObjectName(QStringLiteral("scan_page_manual_input"));
         buttons->addWidget(m_manualButton);
     }
     if (m_args.showHelp) {
         m_helpButton =
             new ScanPageButton([this] { openHelp(); }, QStringLiteral("assets/new-ui/question.svg"),
-                               std::nullopt, tr("help"), QColor(255, 255, 255, 40), Qt::white, m_buttonRow);
+                               std::nullopt, QString(), QColor(255, 255, 255, 40), Qt::white, m_buttonRow);
         m_helpButton->setObjectName(QStringLiteral("scan_page_help"));
         buttons->addWidget(m_helpButton);
     }
     m_buttonRow->setVisible(m_manualButton || m_helpButton);
+    retranslate();
 
     // The corner grows from square to 24 as the page opens, then to a circle with the first part.
     m_corner = new QVariantAnimation(this);
@@ -487,7 +519,7 @@ void ScanPage::makeBackButton() {
     ModernButtonOptions back;
     back.icon = KitIcon::backIos();
     back.onPressed = [this] { goBack(); };
-    back.semanticLabel = tr("Go back");
+    back.semanticLabel = S::current().seed_alert_back();
     back.iconColor = chromeForeground();
     back.backgroundColor = chromeBackground();
     auto* button = new ModernButton(36, back, m_topBar);
@@ -563,7 +595,7 @@ void ScanPage::rebuild() {
     const bool lit = state.torchState == TorchState::on || m_screenLight;
     m_flash->setIcon(lit ? QStringLiteral("assets/new-ui/flash_off.svg")
                          : QStringLiteral("assets/new-ui/flash.svg"),
-                     lit ? tr("Turn flash off") : tr("Turn flash on"));
+                     lit ? S::current().turn_flash_off() : S::current().turn_flash_on());
     if (m_back->iconColor() != chromeForeground())
         makeBackButton();
 
@@ -583,10 +615,10 @@ void ScanPage::rebuild() {
             .arg(primary)
             .arg(progress.processedPartsCount)
             .arg(progress.expectedPartCount));
-    m_counter->setAccessibleName(parts ? tr("Scanned %1 of %2 QR code parts")
-                                             .arg(progress.processedPartsCount)
-                                             .arg(progress.expectedPartCount)
-                                       : QString());
+    m_counter->setAccessibleName(
+        parts ? S::current().qr_parts_scanned(QString::number(progress.processedPartsCount),
+                                              QString::number(progress.expectedPartCount))
+              : QString());
     updateBlur();
     m_tint->update();
     place();
@@ -659,9 +691,9 @@ void ScanPage::handleBarcode(const BarcodeCapture& capture) {
         printV(QStringLiteral("Scan page: %1").arg(QString::fromUtf8(e.what())));
         kit::showPopUp(
             [](QWidget* window) -> QDialog* {
-                auto* alert =
-                    new kit::AlertWithOneAction(window, tr("Error"), errorDialogContent(), tr("OK"), {}, true,
-                                                QString(), QStringLiteral("scan_page_error_ok"));
+                auto* alert = new kit::AlertWithOneAction(window, S::current().error(), errorDialogContent(),
+                                                          S::current().ok(), {}, true, QString(),
+                                                          QStringLiteral("scan_page_error_ok"));
                 alert->setObjectName(QStringLiteral("scan_page_error_alert"));
                 kit::closeOnPress(alert, QStringLiteral("scan_page_error_ok"));
                 return alert;
@@ -812,6 +844,30 @@ void ScanPage::pasteCode() {
     const QString text = clipboard ? clipboard->text() : QString();
     if (!text.isEmpty())
         m_code->setText(text);
+}
+
+void ScanPage::retranslate() {
+    const S& s = S::current();
+    m_title->setText(s.scan());
+    m_switchCamera->setLabels(std::nullopt, s.switch_camera());
+    m_flash->setLabels(std::nullopt, s.turn_flash_on());
+    m_code->setPlaceholderText(s.enter_code());
+    m_code->setAccessibleName(s.enter_code());
+    m_paste->setAccessibleName(s.paste());
+    m_paste->setToolTip(s.paste());
+    if (m_manualButton)
+        m_manualButton->setLabels(s.manual_input(), std::nullopt);
+    if (m_helpButton)
+        m_helpButton->setLabels(std::nullopt, s.help());
+}
+
+void ScanPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        // The flash button's name follows the light's state.
+        rebuild();
+    }
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

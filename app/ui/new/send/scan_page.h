@@ -86,6 +86,8 @@ public:
                    QWidget* parent = nullptr);
     void setColors(QColor background, QColor foreground);
     void setIcon(QString iconPath, QString semanticLabel);
+    // A new text and name, as the constructor takes them.
+    void setLabels(std::optional<QString> text, std::optional<QString> semanticLabel);
     QString iconPath() const { return m_iconPath; }
     QSize sizeHint() const override;
 
@@ -107,6 +109,18 @@ public:
     // networkCount: the wallet types the application offers; onBack closes the sheet.
     ScanPageNetworkList(int networkCount, std::function<void()> onBack, UrlOpener openUrl = {},
                         QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Builds the sheet's content from the table's texts; built again on a language change.
+    void build();
+
+    int m_networkCount;
+    std::function<void()> m_onBack;
+    UrlOpener m_openUrl;
+    QWidget* m_content = nullptr;
 };
 
 struct ScanPageArgs {
@@ -155,9 +169,11 @@ public:
     void pasteCode();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void retranslate();
     void handleBarcodeInternal(const BarcodeCapture& capture);
     void finishWith(std::optional<QString> text);
     void rebuild();

@@ -1,5 +1,6 @@
 #include "ui/new/send/send_confirm_bottom.h"
 
+#include "l10n/texts.h"
 #include "ui/new/send/fade.h"
 #include "ui/new/send/hardware_wallet_proceed_message.h"
 
@@ -9,6 +10,7 @@
 #include "ui/new/kit/new_primary_button.h"
 #include "ui/new/send/send_inputs.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,14 +47,14 @@ TransactionErrorActions::TransactionErrorActions(const QString& error, std::func
     const QColor errorColor = themeColor(ColorRole::error);
     auto* box = new RoundedBox(withAlpha(roleOrSurface(ColorRole::errorContainer), 70), 16, this);
     box->setObjectName(QStringLiteral("transaction_error_box"));
-    box->setAccessibleName(tr("Transaction Error") + QLatin1Char('\n') + error);
+    box->setAccessibleName(S::current().transaction_error() + QLatin1Char('\n') + error);
     auto* inner = new QVBoxLayout(box);
     inner->setContentsMargins(16, 14, 16, 14);
     inner->setSpacing(6);
     auto* titleRow = new QHBoxLayout;
     titleRow->addStretch(1);
     titleRow->addWidget(assetIcon(QStringLiteral("assets/new-ui/warning.svg"), 20, errorColor, box));
-    titleRow->addWidget(kitLabel(tr("Transaction Error"), 16, QFont::DemiBold, errorColor,
+    titleRow->addWidget(kitLabel(S::current().transaction_error(), 16, QFont::DemiBold, errorColor,
                                  QStringLiteral("transaction_error_title"), box));
     titleRow->addStretch(1);
     inner->addLayout(titleRow);
@@ -63,7 +65,7 @@ TransactionErrorActions::TransactionErrorActions(const QString& error, std::func
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     inner->addWidget(message);
     column->addWidget(box);
-    auto* close = new NewPrimaryButton(tr("Close"), themeColor(ColorRole::primary),
+    auto* close = new NewPrimaryButton(S::current().close(), themeColor(ColorRole::primary),
                                        themeColor(ColorRole::onPrimary), std::move(onClose), this);
     close->setObjectName(QStringLiteral("transaction_error_close"));
     column->addWidget(close);
@@ -72,8 +74,8 @@ TransactionErrorActions::TransactionErrorActions(const QString& error, std::func
 SendConfirmBottomWidget::SendConfirmBottomWidget(reactive::Observable<ExecutionState>& state,
                                                  std::function<void()> onSwipe, std::function<void()> onClose,
                                                  QWidget* parent)
-    : QWidget(parent), m_onSwipe(std::move(onSwipe)), m_onClose(std::move(onClose)),
-      m_swipeText(tr("Swipe to send")), m_buttonText(tr("Send")) {
+    : QWidget(parent), m_onSwipe(std::move(onSwipe)), m_onClose(std::move(onClose)), m_state(&state),
+      m_swipeText(S::current().swipe_to_send()), m_buttonText(S::current().send()) {
     setObjectName(QStringLiteral("send_confirm_bottom_widget"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -91,6 +93,7 @@ void SendConfirmBottomWidget::setDevicePrompt(HardwareWalletType type, std::opti
 void SendConfirmBottomWidget::setSwipeTexts(const QString& swipeText, const QString& buttonText) {
     if (swipeText == m_swipeText && buttonText == m_buttonText)
         return;
+    m_ownSwipeTexts = true;
     m_swipeText = swipeText;
     m_buttonText = buttonText;
     if (m_shownKind != ExecutionState::Kind::executedSuccessfully || !m_shown)
@@ -160,16 +163,17 @@ void SendConfirmBottomWidget::showState(const ExecutionState& state) {
         m_shown = makeSwiper();
         break;
     case Kind::isExecuting:
-        m_shown = new LoadingBottomWidget(tr("Generating transaction") + QStringLiteral("..."), this);
+        m_shown =
+            new LoadingBottomWidget(S::current().generating_transaction() + QStringLiteral("..."), this);
         break;
     case Kind::failure:
         m_shown = new TransactionErrorActions(state.text, m_onClose, this);
         break;
     case Kind::isDeviceSigningResponse:
-        m_shown = new LoadingBottomWidget(tr("Signing transaction") + QStringLiteral("..."), this);
+        m_shown = new LoadingBottomWidget(S::current().signing_transaction() + QStringLiteral("..."), this);
         break;
     case Kind::transactionCommitting:
-        m_shown = new LoadingBottomWidget(tr("Sending") + QStringLiteral("..."), this);
+        m_shown = new LoadingBottomWidget(S::current().sending() + QStringLiteral("..."), this);
         break;
     case Kind::isAwaitingDeviceResponse:
         m_shown =
@@ -235,6 +239,29 @@ void SendConfirmBottomWidget::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_leaving)
         m_leaving->setGeometry(0, height() - m_leaving->height(), width(), m_leaving->height());
+}
+
+void SendConfirmBottomWidget::retranslate() {
+    if (!m_ownSwipeTexts) {
+        m_swipeText = S::current().swipe_to_send();
+        m_buttonText = S::current().send();
+    }
+    // The shown part is made again in place, with the new texts.
+    if (m_shown) {
+        m_layout->removeWidget(m_shown);
+        m_shown->hide();
+        m_shown->deleteLater();
+        m_shown = nullptr;
+    }
+    m_shownKind.reset();
+    m_shownText.clear();
+    showState(reactive::untracked([this] { return m_state->get(); }));
+}
+
+void SendConfirmBottomWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

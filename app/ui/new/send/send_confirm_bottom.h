@@ -62,15 +62,18 @@ public:
     bool isResizing() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void retranslate();
     void showState(const ExecutionState& state);
     void crossFade(int heightBefore);
     QWidget* makeSwiper();
 
     std::function<void()> m_onSwipe;
     std::function<void()> m_onClose;
+    reactive::Observable<ExecutionState>* m_state;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_shown = nullptr;
     QPointer<QWidget> m_leaving;
@@ -79,6 +82,8 @@ private:
     QString m_shownText;
     QString m_swipeText;
     QString m_buttonText;
+    // Set by the caller: kept on a language change; the defaults follow it.
+    bool m_ownSwipeTexts = false;
     std::optional<std::pair<HardwareWalletType, std::optional<QString>>> m_devicePrompt;
     std::vector<reactive::Disposer> m_disposers;
 };

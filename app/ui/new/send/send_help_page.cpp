@@ -1,10 +1,12 @@
 #include "ui/new/send/send_help_page.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_top_bar.h"
 #include "ui/new/kit/new_primary_button.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -23,16 +25,16 @@ QLabel* centred(QLabel* label) {
 } // namespace
 
 SendHelpPage::SendHelpPage(SendPageHelpContent content, std::function<void()> pop, QWidget* parent)
-    : QWidget(parent), m_pop(std::move(pop)) {
+    : QWidget(parent), m_pop(std::move(pop)), m_imagePath(content.imagePath) {
     setObjectName(QStringLiteral("send_help_page"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 24);
     column->setSpacing(0);
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::backIos();
-    bar.leadingSemanticLabel = tr("Go back");
+    bar.leadingSemanticLabel = S::current().seed_alert_back();
     bar.onLeadingPressed = [this] { leave(); };
-    auto* top = new ModalTopBar(content.title, bar, this);
+    auto* top = m_top = new ModalTopBar(content.title, bar, this);
     top->setObjectName(QStringLiteral("send_help_page_top_bar"));
     column->addWidget(top);
 
@@ -54,7 +56,7 @@ SendHelpPage::SendHelpPage(SendPageHelpContent content, std::function<void()> po
     column->addLayout(middle, 1);
 
     auto* understood = new NewPrimaryButton(
-        tr("I understand"), themeColor(kit::ColorRole::primary), themeColor(kit::ColorRole::onPrimary),
+        S::current().understand(), themeColor(kit::ColorRole::primary), themeColor(kit::ColorRole::onPrimary),
         [this] { leave(); }, this);
     understood->setObjectName(QStringLiteral("send_help_page_understood"));
     auto* bottom = new QHBoxLayout;
@@ -74,6 +76,29 @@ void SendHelpPage::leave() {
             return;
         }
     }
+}
+
+void SendHelpPage::retranslate() {
+    // A mode's help follows the language; another content stays as given.
+    for (SendPageModes mode :
+         {SendPageModes::mwebDeposit, SendPageModes::lightningDeposit, SendPageModes::lightningWithdrawal}) {
+        const std::optional<SendPageHelpContent> help = sendPageMode(mode).helpContent;
+        if (!help || help->imagePath != m_imagePath)
+            continue;
+        m_top->setTitle(help->title);
+        if (auto* description = findChild<QLabel*>(QStringLiteral("send_help_page_description")))
+            description->setText(help->description);
+        if (auto* disclaimer = findChild<QLabel*>(QStringLiteral("send_help_page_disclaimer")))
+            disclaimer->setText(help->disclaimer);
+    }
+    if (auto* understood = findChild<NewPrimaryButton*>(QStringLiteral("send_help_page_understood")))
+        understood->setText(S::current().understand());
+}
+
+void SendHelpPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

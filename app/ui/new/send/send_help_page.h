@@ -10,6 +10,8 @@
 
 namespace qv::newui {
 
+class ModalTopBar;
+
 class SendHelpPage : public QWidget {
     Q_OBJECT
 public:
@@ -18,8 +20,14 @@ public:
                           QWidget* parent = nullptr);
 
 private:
+    void retranslate();
     void leave();
     std::function<void()> m_pop;
+    QString m_imagePath;
+    ModalTopBar* m_top = nullptr;
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 } // namespace qv::newui

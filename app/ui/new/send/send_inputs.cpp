@@ -2,6 +2,7 @@
 
 #include "core/amount_text.h"
 #include "core/money.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/typography.h"
 #include "ui/new/kit/kit_style.h"
 
@@ -203,11 +204,11 @@ NewSendAmountInput::NewSendAmountInput(QLineEdit* controller, NewSendAmountInput
     m_field->setValidator(nullptr);
     // A keyboard with digits, and a decimal point only when the amount has a fraction.
     m_field->setInputMethodHints(m_args.decimals == 0 ? Qt::ImhDigitsOnly : Qt::ImhFormattedNumbersOnly);
-    m_field->setAccessibleName(tr("Amount"));
+    m_field->setAccessibleName(S::current().transaction_details_amount());
     styleField(m_field, 18, themeColor(ColorRole::onSurface));
     leftRow->addWidget(m_field, 1);
     auto* paste = new FloatingIconButton(
-        QStringLiteral("assets/new-ui/paste.svg"), [this] { this->paste(); }, tr("Paste"), left);
+        QStringLiteral("assets/new-ui/paste.svg"), [this] { this->paste(); }, S::current().paste(), left);
     paste->setObjectName(QStringLiteral("new_send_amount_paste"));
     leftRow->addWidget(paste);
     row->addWidget(left, 1);
@@ -226,7 +227,7 @@ NewSendAmountInput::NewSendAmountInput(QLineEdit* controller, NewSendAmountInput
     if (m_args.canSelectAsset) {
         selectorRow->addWidget(assetIcon(QStringLiteral("assets/new-ui/chooser.svg"), 18,
                                          themeColor(ColorRole::onSurface), selector));
-        selector->setAccessibleName(tr("Select Asset"));
+        selector->setAccessibleName(S::current().select_asset());
         selector->setAccessibleDescription(m_args.symbol);
     } else {
         selector->setAccessibleName(m_args.symbol);
@@ -251,7 +252,7 @@ NewSendAmountInput::NewSendAmountInput(QLineEdit* controller, NewSendAmountInput
 void NewSendAmountInput::showError(const std::optional<QString>& error) {
     m_error->setVisible(error.has_value());
     m_error->setText(error.value_or(QString()));
-    m_error->setAccessibleName(error ? tr("Amount: ") + *error : QString());
+    m_error->setAccessibleName(error ? S::current().amount() + *error : QString());
 }
 
 QString NewSendAmountInput::shownError() const {
@@ -326,7 +327,7 @@ FiatAmountBar::FiatAmountBar(FiatAmountBarArgs args, QWidget* parent)
     auto* switchLayout = new QHBoxLayout(switchBox);
     switchLayout->setContentsMargins(0, 0, 0, 0);
     auto* switchButton = new FloatingIconButton(QStringLiteral("assets/new-ui/switch.svg"), m_args.onSwitch,
-                                                tr("Switch between crypto and fiat entry"), switchBox);
+                                                S::current().switch_input_currency(), switchBox);
     switchButton->setObjectName(QStringLiteral("fiat_amount_bar_switch"));
     switchLayout->addWidget(switchButton);
     row->addWidget(switchBox);
@@ -344,7 +345,7 @@ FiatAmountBar::FiatAmountBar(FiatAmountBarArgs args, QWidget* parent)
 
     if (!m_args.maxAmount || m_args.maxAmount->isEmpty())
         return;
-    auto* maxLabel = kitLabel(tr("Max") + QLatin1Char('.'), 14, QFont::Medium, text,
+    auto* maxLabel = kitLabel(S::current().max() + QLatin1Char('.'), 14, QFont::Medium, text,
                               QStringLiteral("fiat_amount_bar_max_label"), this);
     maxLabel->setAccessibleName(QString());
     row->addWidget(maxLabel);
@@ -355,7 +356,7 @@ FiatAmountBar::FiatAmountBar(FiatAmountBarArgs args, QWidget* parent)
     pill->setFocusPolicy(Qt::StrongFocus);
     trackKeyboardFocus(pill);
     const QString formatted = formatMaxAmount(*m_args.maxAmount);
-    pill->setAccessibleName(tr("Max"));
+    pill->setAccessibleName(S::current().max());
     pill->setAccessibleDescription(formatted);
     auto* pillLayout = new QHBoxLayout(pill);
     pillLayout->setContentsMargins(0, 0, 0, 0);
@@ -382,14 +383,14 @@ NewSendMemoInput::NewSendMemoInput(QLineEdit* controller, int maxLength,
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(14, 6, 6, 6);
     m_field->setParent(box);
-    const QString hint = hintText.value_or(tr("Memo (optional)"));
+    const QString hint = hintText.value_or(S::current().memo_optional());
     m_field->setPlaceholderText(hint);
     m_field->setAccessibleName(hint);
     m_field->setMaxLength(maxLength);
     styleField(m_field, 16, themeColor(ColorRole::onSurface));
     row->addWidget(m_field, 1);
     auto* paste = new FloatingIconButton(
-        QStringLiteral("assets/new-ui/paste.svg"), [this] { this->paste(); }, tr("Paste"), box);
+        QStringLiteral("assets/new-ui/paste.svg"), [this] { this->paste(); }, S::current().paste(), box);
     paste->setObjectName(QStringLiteral("new_send_memo_paste"));
     row->addWidget(paste);
     column->addWidget(box);
@@ -397,7 +398,7 @@ NewSendMemoInput::NewSendMemoInput(QLineEdit* controller, int maxLength,
     auto* under = new QHBoxLayout;
     under->setContentsMargins(4, 0, 4, 0);
     auto* note =
-        kitLabel(disclaimer.value_or(tr("This memo will be visible to the receiver")), 12, QFont::Normal,
+        kitLabel(disclaimer.value_or(S::current().memo_disclaimer()), 12, QFont::Normal,
                  themeColor(ColorRole::onSurfaceVariant), QStringLiteral("new_send_memo_disclaimer"), this);
     note->setWordWrap(true);
     under->addWidget(note, 1);
@@ -424,7 +425,7 @@ QString syncingIndicatorText(const SyncStatusPtr& status) {
     QString eta;
     if (const auto* syncing = dynamic_cast<const SyncingSyncStatus*>(status.get()))
         eta = syncing->getFormattedEta().value_or(QString());
-    return QObject::tr("Synchronizing") + QStringLiteral("... ") + eta;
+    return S::current().synchronizing() + QStringLiteral("... ") + eta;
 }
 
 class SendSyncingIndicator::Progress : public QWidget {
@@ -432,7 +433,7 @@ public:
     Progress(double value, QWidget* parent) : QWidget(parent), m_value(std::clamp(value, 0.0, 1.0)) {
         setFixedSize(16, 16);
         setObjectName(QStringLiteral("send_syncing_progress"));
-        setAccessibleName(tr("Synchronizing"));
+        setAccessibleName(S::current().synchronizing());
     }
 
 protected:

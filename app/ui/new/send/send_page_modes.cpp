@@ -1,66 +1,46 @@
 #include "ui/new/send/send_page_modes.h"
 
-#include <QCoreApplication>
-
-#include <map>
+#include "l10n/texts.h"
 
 namespace qv::newui {
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("NewSendPage", text);
-}
-
 SendPageHelpContent mwebHelp() {
-    return {
-        QStringLiteral("assets/new-ui/mweb_help.svg"), tr("About Litecoin Privacy"),
-        tr("MWEB is an optional privacy layer for Litecoin that lets users hide transaction amounts and "
-           "improve their privacy.") +
-            QStringLiteral("\n\n") +
-            tr("Litecoins on the main chain remain transparent, while coins moved into the MWEB layer gain "
-               "extra anonymity."),
-        tr("You can easily move coins between the two layers by masking and unmasking")};
+    const S& s = S::current();
+    return {QStringLiteral("assets/new-ui/mweb_help.svg"), s.about_litecoin_privacy(),
+            s.mweb_help_desc_1() + QStringLiteral("\n\n") + s.mweb_help_desc_2(), s.mweb_help_disclaimer()};
 }
 
 SendPageModeInfo make(SendPageModes mode) {
+    const S& s = S::current();
     switch (mode) {
     case SendPageModes::normal:
-        return {tr("Send"), std::nullopt, std::nullopt, true, true};
+        return {s.send(), std::nullopt, std::nullopt, true, true};
     case SendPageModes::mwebDeposit:
-        return {tr("Mask") + QStringLiteral(" Litecoin"), std::nullopt, mwebHelp(), false, false};
+        return {s.mask() + QStringLiteral(" Litecoin"), std::nullopt, mwebHelp(), false, false};
     case SendPageModes::mwebWithdrawal:
-        return {tr("Unmask") + QStringLiteral(" Litecoin"), std::nullopt, mwebHelp(), false, false};
+        return {s.unmask() + QStringLiteral(" Litecoin"), std::nullopt, mwebHelp(), false, false};
     case SendPageModes::lightningDeposit:
-        return {
-            tr("Deposit"), tr("to Lightning"),
-            SendPageHelpContent{QStringLiteral("assets/new-ui/lightning_deposit_help.svg"), tr("Deposit"),
-                                tr("When you deposit to Lightning, you are swapping your on-chain Bitcoin "
-                                   "from this wallet to your Lightning account."),
-                                tr("The new Lightning balance will not be available until the Bitcoin "
-                                   "transaction is fully confirmed.")},
-            false, false};
+        return {s.bitcoin_lightning_deposit(), s.to_lightning(),
+                SendPageHelpContent{QStringLiteral("assets/new-ui/lightning_deposit_help.svg"),
+                                    s.bitcoin_lightning_deposit(), s.lightning_deposit_desc(),
+                                    s.lightning_deposit_disclaimer()},
+                false, false};
     case SendPageModes::lightningWithdrawal:
-        return {
-            tr("Withdraw"), tr("to on-chain"),
-            SendPageHelpContent{QStringLiteral("assets/new-ui/lightning_withdraw_help.svg"), tr("Withdraw"),
-                                tr("When you withdraw from Lightning, you are moving some or all of your "
-                                   "Lightning balance to on-chain Bitcoin."),
-                                tr("The new Bitcoin balance will not be available until the transaction is "
-                                   "fully confirmed.")},
-            false, false};
+        return {s.bitcoin_lightning_withdraw(), s.to_on_chain(),
+                SendPageHelpContent{QStringLiteral("assets/new-ui/lightning_withdraw_help.svg"),
+                                    s.bitcoin_lightning_withdraw(), s.lightning_withdraw_desc(),
+                                    s.lightning_withdraw_disclaimer()},
+                false, false};
     }
     return {};
 }
 
 } // namespace
 
-const SendPageModeInfo& sendPageMode(SendPageModes mode) {
-    static std::map<SendPageModes, SendPageModeInfo> built;
-    auto found = built.find(mode);
-    if (found == built.end())
-        found = built.emplace(mode, make(mode)).first;
-    return found->second;
+SendPageModeInfo sendPageMode(SendPageModes mode) {
+    return make(mode);
 }
 
 QString wrapSendAmount(const QString& text) {

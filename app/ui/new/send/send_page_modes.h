@@ -26,8 +26,8 @@ struct SendPageModeInfo {
     bool isStandalonePage = true;
 };
 
-// Built once per mode, at its first use, in the language active then.
-const SendPageModeInfo& sendPageMode(SendPageModes mode);
+// Built at each call, in the language active then.
+SendPageModeInfo sendPageMode(SendPageModes mode);
 
 // A text longer than 20 characters as its first 17 and "...".
 QString wrapSendAmount(const QString& text);

@@ -5,6 +5,7 @@
 #include "core_services/one_shot.h"
 #include "core_services/print_v.h"
 #include "dashboard/balance_view_model.h"
+#include "l10n/texts.h"
 #include "send/fees_view_model.h"
 #include "send/view_model/output.h"
 #include "send/view_model/send_view_model.h"
@@ -109,9 +110,9 @@ QCoro::Task<> pickTransactionPriority(QWidget* context, std::shared_ptr<FeesView
         focused->clearFocus();
 
     NewPickerView::Options options;
-    options.title = QObject::tr("Set fees");
-    options.description = QObject::tr("Depending on the fee amount, the deposit will go through faster");
-    options.customValueTitle = QObject::tr("Custom Fee");
+    options.title = S::current().set_fees();
+    options.description = S::current().set_fees_desc();
+    options.customValueTitle = S::current().custom_fee();
     options.unit = QStringLiteral("sat/byte");
     // The rates are the ones the fee row and the payment use: with no estimate from the server there is
     // no number to show, and the sheet says so.

@@ -1,5 +1,6 @@
 #include "ui/new/send/send_transaction_details.h"
 
+#include "l10n/texts.h"
 #include "ui/new/send/hardware_wallet_proceed_message.h"
 
 #include "app_core/amount_parsing_proxy.h"
@@ -15,6 +16,7 @@
 #include "ui/new/send/send_inputs.h"
 #include "ui/new/send/send_totals.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -250,7 +252,7 @@ SendTransactionDetails::SendTransactionDetails(SendViewModel& viewModel, const Q
     ModalTopBarOptions bar;
     bar.leadingWidget = header;
     bar.trailingIcon = KitIcon::close();
-    bar.trailingSemanticLabel = tr("Close");
+    bar.trailingSemanticLabel = S::current().close();
     bar.onTrailingPressed = [this] {
         if (m_close)
             m_close();
@@ -353,7 +355,8 @@ void SendTransactionDetails::rebuild(const SendReview& review) {
         auto* blockColumn = new QVBoxLayout(block);
         blockColumn->setContentsMargins(0, 0, 0, 0);
         blockColumn->setSpacing(8);
-        blockColumn->addWidget(secondary(tr("Send to"), 14, QStringLiteral("send_details_send_to"), block));
+        blockColumn->addWidget(
+            secondary(S::current().send_to(), 14, QStringLiteral("send_details_send_to"), block));
         QFrame* box = card(block, QStringLiteral("send_details_recipient_box"));
         auto* boxColumn = new QVBoxLayout(box);
         if (review.recipients.size() == 1) {
@@ -380,8 +383,9 @@ void SendTransactionDetails::rebuild(const SendReview& review) {
                     rowsColumn->addWidget(line);
                 }
             }
-            boxColumn->addWidget(new ExpandableSection(
-                QString::number(review.recipients.size()) + QLatin1Char(' ') + tr("Addresses"), rows, box));
+            boxColumn->addWidget(new ExpandableSection(QString::number(review.recipients.size()) +
+                                                           QLatin1Char(' ') + S::current().addresses(),
+                                                       rows, box));
         }
         blockColumn->addWidget(box);
         column->addWidget(block);
@@ -392,7 +396,7 @@ void SendTransactionDetails::rebuild(const SendReview& review) {
     feeColumn->setContentsMargins(14, 12, 14, 12);
     feeColumn->setSpacing(10);
     auto* feeRow = new QHBoxLayout;
-    feeRow->addWidget(kitLabel(tr("Fee"), 15, QFont::Medium, themeColor(ColorRole::onSurface),
+    feeRow->addWidget(kitLabel(S::current().fee(), 15, QFont::Medium, themeColor(ColorRole::onSurface),
                                QStringLiteral("send_details_fee_label"), feeBox),
                       0, Qt::AlignTop);
     auto* feeValues = new QVBoxLayout;
@@ -415,7 +419,8 @@ void SendTransactionDetails::rebuild(const SendReview& review) {
     if (review.network) {
         feeColumn->addWidget(divider(feeBox));
         auto* networkRow = new QHBoxLayout;
-        networkRow->addWidget(kitLabel(tr("Network"), 15, QFont::Medium, themeColor(ColorRole::onSurface),
+        networkRow->addWidget(kitLabel(S::current().network(), 15, QFont::Medium,
+                                       themeColor(ColorRole::onSurface),
                                        QStringLiteral("send_details_network_label"), feeBox));
         auto* network = secondary(*review.network, 14, QStringLiteral("send_details_network"), feeBox);
         network->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -433,6 +438,18 @@ QSize SendTransactionDetails::sizeHint() const {
     const int bar = m_topBar ? m_topBar->sizeHint().height() : 0;
     const int body = m_column ? m_column->sizeHint().height() : 0;
     return {QWidget::sizeHint().width(), bar + body};
+}
+
+void SendTransactionDetails::retranslate() {
+    // The review's parts are built from the table's texts: building them again shows the new language.
+    const SendReview review = m_review;
+    rebuild(review);
+}
+
+void SendTransactionDetails::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

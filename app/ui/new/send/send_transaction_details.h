@@ -65,6 +65,7 @@ public:
     QSize sizeHint() const override;
 
 private:
+    void retranslate();
     void rebuild(const SendReview& review);
 
     SendViewModel& m_viewModel;
@@ -78,6 +79,9 @@ private:
     SendConfirmBottomWidget* m_bottom = nullptr;
     QWidget* m_topBar = nullptr;
     std::vector<reactive::Disposer> m_disposers;
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 } // namespace qv::newui

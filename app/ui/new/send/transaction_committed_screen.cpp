@@ -1,10 +1,12 @@
 #include "ui/new/send/transaction_committed_screen.h"
 
+#include "l10n/texts.h"
 #include "send/view_model/send_view_model.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/new_primary_button.h"
 #include "ui/new/send/committed_action_button.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -21,8 +23,9 @@ TransactionCommitedScreen::TransactionCommitedScreen(SendViewModel* viewModel,
     column->setContentsMargins(18, 24, 18, 24);
     column->setSpacing(20);
     column->addStretch(1);
-    auto* title = kitLabel(tr("Transaction sent!"), 26, QFont::DemiBold, themeColor(ColorRole::onSurface),
-                           QStringLiteral("transaction_committed_title"), this);
+    auto* title =
+        kitLabel(S::current().transaction_sent(), 26, QFont::DemiBold, themeColor(ColorRole::onSurface),
+                 QStringLiteral("transaction_committed_title"), this);
     title->setAlignment(Qt::AlignHCenter);
     title->setAccessibleName(title->text());
     column->addWidget(title);
@@ -47,7 +50,7 @@ TransactionCommitedScreen::TransactionCommitedScreen(SendViewModel* viewModel,
                                              [this](const Tiles& shown) { showTiles(shown); });
     }
     auto* done = new NewPrimaryButton(
-        tr("Done"), themeColor(ColorRole::primary), themeColor(ColorRole::onPrimary),
+        S::current().done(), themeColor(ColorRole::primary), themeColor(ColorRole::onPrimary),
         [this] {
             if (m_actions.done)
                 m_actions.done();
@@ -92,7 +95,7 @@ void TransactionCommitedScreen::showTiles(const Tiles& tiles) {
             tile = nullptr;
         }
     };
-    place(m_saveContact, tiles.saveContact, tr("Save Contact"),
+    place(m_saveContact, tiles.saveContact, S::current().save_contact(),
           QStringLiteral("assets/new-ui/save_contact.svg"),
           QStringLiteral("transaction_committed_save_contact"), [this] {
               const auto outputs = m_viewModel->outputs.values();
@@ -101,7 +104,7 @@ void TransactionCommitedScreen::showTiles(const Tiles& tiles) {
               const auto wallet = m_viewModel->wallet.get();
               m_actions.saveContact(outputs.front()->address.get(), wallet ? wallet->currency() : nullptr);
           });
-    place(m_addNote, tiles.addNote, tr("Add a note"), QStringLiteral("assets/new-ui/add_note.svg"),
+    place(m_addNote, tiles.addNote, S::current().add_a_note(), QStringLiteral("assets/new-ui/add_note.svg"),
           QStringLiteral("transaction_committed_add_note"), [this] { addNote(); });
     // The add-note tile goes after save-contact whichever came first.
     if (m_addNote)
@@ -125,6 +128,28 @@ void TransactionCommitedScreen::addNote() {
                                     if (m_actions.openNote)
                                         m_actions.openNote(transaction);
                                 });
+}
+
+void TransactionCommitedScreen::retranslate() {
+    const S& s = S::current();
+    if (auto* title = findChild<QLabel*>(QStringLiteral("transaction_committed_title"))) {
+        title->setText(s.transaction_sent());
+        title->setAccessibleName(title->text());
+    }
+    if (auto* done = findChild<NewPrimaryButton*>(QStringLiteral("transaction_committed_done")))
+        done->setText(s.done());
+    for (auto [tile, text] :
+         {std::pair{m_saveContact, s.save_contact()}, std::pair{m_addNote, s.add_a_note()}})
+        if (tile) {
+            tile->setText(text);
+            tile->setAccessibleName(text);
+        }
+}
+
+void TransactionCommitedScreen::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

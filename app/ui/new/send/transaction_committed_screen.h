@@ -45,6 +45,7 @@ public:
     TransactionCommittedScreenActionButton* addNoteTile() const { return m_addNote; }
 
 private:
+    void retranslate();
     struct Tiles {
         bool saveContact = false;
         bool addNote = false;
@@ -62,6 +63,9 @@ private:
     TransactionCommittedScreenActionButton* m_addNote = nullptr;
     reactive::Disposer m_tilesReaction;
     reactive::Disposer m_noteWait;
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 } // namespace qv::newui

@@ -15,6 +15,8 @@
 #include "ui/new/send/stacked_network_icons.h"
 #include "ui/new/send/symbol_icons.h"
 
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "send_page_test_support.h"
 #include "stub_wallet.h"
 
@@ -275,6 +277,14 @@ TEST_F(AnyPayFlowTest, ASilentPaymentAddressNeedsABitcoinWallet) {
         QStringLiteral("This address type can't receive funds from a swap. Switch to your Bitcoin wallet "
                        "to continue."));
     EXPECT_EQ(buttonText("network_decision_secondary"), QStringLiteral("Cancel"));
+    // The open page follows a language change, the network's name kept.
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(top<NetworkDecisionPage>(), &change);
+    EXPECT_EQ(decisionText("network_decision_description"),
+              S::current().swap_unavailable_switch_to_network(QStringLiteral("Bitcoin")));
+    EXPECT_EQ(l10n::englishTextsShownIn(*top<NetworkDecisionPage>()), QStringList());
+    l10n::TextTable::setCurrent(S::base());
     press(QStringLiteral("network_decision_secondary"));
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_FALSE(answer);

@@ -19,10 +19,13 @@
 #include "ui/new/send/send_pickers.h"
 #include "ui/new/send/send_transaction_details.h"
 
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "scripted_auth_navigation.h"
 #include "send_page_test_support.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -150,6 +153,34 @@ TEST_F(NewSendPageTest, TheAmountFieldWritesTheOutput) {
     EXPECT_EQ(output(0)->address.get(), kAddress);
     reactive::runInAction([&] { output(0)->address.set(kThird); });
     EXPECT_EQ(addressField()->text(), kThird) << "the field follows the output";
+}
+
+// An open page shows every text in the new language after a change, and a send-all amount still means all.
+TEST_F(NewSendPageTest, AnOpenPageShowsItsTextsInANewLanguage) {
+    for (const SendPageModes mode : {SendPageModes::normal, SendPageModes::lightningDeposit}) {
+        open(mode);
+        if (mode == SendPageModes::normal) {
+            page->addRecipient();
+            runTask(page->sendAll());
+        }
+        l10n::TextTable::setCurrent(l10n::pseudoTable());
+        QEvent change(QEvent::LanguageChange);
+        // As Qt sends it: to every widget, some of them gone with the rebuild their parent made.
+        QList<QPointer<QWidget>> widgets{window.get()};
+        for (QWidget* child : window->findChildren<QWidget*>())
+            widgets.append(child);
+        for (const QPointer<QWidget>& widget : widgets)
+            if (widget)
+                QApplication::sendEvent(widget, &change);
+        QApplication::processEvents();
+        EXPECT_EQ(l10n::englishTextsShownIn(*window), QStringList()) << int(mode);
+        if (mode == SendPageModes::normal) {
+            EXPECT_EQ(amountField()->text(), S::current().all());
+            EXPECT_TRUE(output(page->selectedOutput())->sendAll.get());
+        }
+        l10n::TextTable::setCurrent(S::base());
+        window.reset();
+    }
 }
 
 TEST_F(NewSendPageTest, RecipientsComeAndGo) {

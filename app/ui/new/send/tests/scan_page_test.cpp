@@ -9,6 +9,8 @@
 #include "ui/new/send/scan_routes.h"
 
 #include "image_sequence_frame_source.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "mobile_scanner_plugin.h"
 #include "qr_frames.h"
 #include "run_task.h"
@@ -19,6 +21,7 @@
 #include <QGraphicsBlurEffect>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStackedWidget>
 
 #include <qvur/ur.h>
@@ -238,6 +241,36 @@ TEST_F(ScanPageTest, RingShowsTheReceivedPartsAndTheCounter) {
     EXPECT_EQ(at(M_PI / 2).alpha(), 102); // the second arc, at six o'clock
     EXPECT_EQ(at(-M_PI / 2 + 2 * M_PI - 0.5).rgb(), color(kit::ColorRole::primary).rgb());
     EXPECT_EQ(at(-M_PI / 2).alpha(), 0); // the gap at twelve o'clock
+}
+
+// The open page, with its manual input shown, and the help sheet show every text in the new language
+// after a change.
+TEST_F(ScanPageTest, AnOpenPageAndItsHelpShowTheirTextsInANewLanguage) {
+    auto made = make(true, true, 2);
+    made->page->setManualInput(true);
+    QWidget help;
+    help.resize(420, 860);
+    (new newui::ScanPageNetworkList(
+         17, [] {}, [](const QUrl&) {}, &help))
+        ->resize(help.size());
+    help.show();
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    for (QWidget* root : {static_cast<QWidget*>(made->page.get()), &help}) {
+        QList<QPointer<QWidget>> widgets{root};
+        for (QWidget* child : root->findChildren<QWidget*>())
+            widgets.append(child);
+        for (const QPointer<QWidget>& widget : widgets)
+            if (widget)
+                QApplication::sendEvent(widget, &change);
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(l10n::englishTextsShownIn(*made->page), QStringList());
+    EXPECT_EQ(l10n::englishTextsShownIn(help), QStringList());
+    auto* code = find<QLineEdit>(*made->page, "scan_page_code_field");
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->placeholderText(), S::current().enter_code());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(ScanPageTest, RingRepaintsOnlyWhenTheCountsChange) {

@@ -7,6 +7,8 @@
 #include "ui/new/kit/modern_button.h"
 #include "ui/new/send/scan_routes.h"
 
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "send_parts_test.h"
 
 #include <QAbstractButton>
@@ -21,9 +23,7 @@ using namespace qv::newui;
 
 class SendHelpPageTest : public SendPartsTest {
 protected:
-    const SendPageHelpContent& content() const {
-        return *sendPageMode(SendPageModes::mwebDeposit).helpContent;
-    }
+    SendPageHelpContent content() const { return *sendPageMode(SendPageModes::mwebDeposit).helpContent; }
 };
 
 } // namespace
@@ -53,6 +53,25 @@ TEST_F(SendHelpPageTest, BackAndIUnderstandBothReturnToTheSendPage) {
             page->findChild<QAbstractButton*>(QStringLiteral("send_help_page_understood"))->click();
         EXPECT_EQ(nav.depth(), 1);
     }
+}
+
+// An open help page shows its mode's texts in the new language after a change.
+TEST_F(SendHelpPageTest, AnOpenPageShowsItsTextsInANewLanguage) {
+    QWidget host;
+    host.resize(420, 800);
+    auto* page = new SendHelpPage(
+        *sendPageMode(SendPageModes::lightningWithdrawal).helpContent, [] {}, &host);
+    page->resize(host.size());
+    host.show();
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    for (QWidget* widget : host.findChildren<QWidget*>())
+        QApplication::sendEvent(widget, &change);
+    EXPECT_EQ(l10n::englishTextsShownIn(host), QStringList());
+    auto* description = host.findChild<QLabel*>(QStringLiteral("send_help_page_description"));
+    ASSERT_TRUE(description);
+    EXPECT_EQ(description->text(), S::current().lightning_withdraw_desc());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(SendHelpPageTest, AsSeenInBothThemes) {
