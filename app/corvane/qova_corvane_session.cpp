@@ -158,7 +158,7 @@ QCoro::Task<QString> QovaCorvaneSession::send(CorvaneCall call) {
         fail("Reopen Corvane before sending.");
     if (m_services.preferences->getString(pendingKey()))
         fail("Check the pending Corvane transaction first.");
-    if (m_wallet->walletInfo()->isHardwareWallet()) {
+    if (m_wallet->walletInfo() && m_wallet->walletInfo()->isHardwareWallet()) {
         bool connected = false;
         if (m_services.requireHardwareWalletConnection) {
             QCoro::Task<bool> ask = m_services.requireHardwareWalletConnection();
