@@ -39,6 +39,7 @@ public:
     // std::invalid_argument "Unsupported swap token" unless it is the USDT or the WBNB token.
     KvnSwapClient(std::shared_ptr<CorvaneClient> client, QString quoteToken);
 
+    const std::shared_ptr<CorvaneClient>& client() const { return m_client; }
     const QString& quoteToken() const { return m_quoteToken; }
     // "USDT" or "WBNB"; the paid and received symbols of a direction.
     QString quoteSymbol() const;

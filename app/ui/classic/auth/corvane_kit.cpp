@@ -35,6 +35,7 @@ QString componentSheet(const CorvaneColors& c) {
                "QPushButton[corvaneKind=\"outlined\"]:disabled { color: %6; }"
                "QPushButton[corvaneKind=\"text\"] { background: transparent; color: %3; border: none;"
                " min-height: 44px; }"
+               "QPushButton[corvaneKind=\"text\"]:disabled { color: %6; }"
                "QLineEdit, QPlainTextEdit { background: %1; color: %2; border: 1px solid %7;"
                " border-radius: 12px; padding: 18px 16px; font-size: 13px; }"
                "QLineEdit:focus, QPlainTextEdit:focus { border: 1.5px solid %3; }"

@@ -2,7 +2,9 @@
 
 #include "core/link_opener.h"
 #include "dashboard/dashboard_view_model.h"
+#include "settings/settings_store.h"
 #include "ui/classic/corvane/corvane_entry.h"
+#include "ui/classic/corvane/kvn_swap_page.h"
 #include "ui/classic/routing/page_route.h"
 #include "ui/classic/routing/registered_page.h"
 
