@@ -4,6 +4,7 @@
 #include "core/card_design.h"
 #include "dashboard/balance_view_model.h"
 #include "dashboard/dashboard_view_model.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/typography.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/new/kit/kit_style.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractListModel>
 #include <QAccessibleWidget>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -56,10 +58,10 @@ public:
             return item->name && !item->name->isEmpty() ? *item->name + QStringLiteral(", ") + item->address
                                                         : item->address;
         if (role == Qt::AccessibleDescriptionRole)
-            return NewAddressesPage::tr("Transactions") + QStringLiteral(": ") +
+            return S::current().transactions() + QStringLiteral(": ") +
                    QString::number(item->txCount.value_or(0)) + QStringLiteral(", ") +
-                   (received ? NewAddressesPage::tr("Received") : NewAddressesPage::tr("Balance")) +
-                   QStringLiteral(": ") + item->balanceText();
+                   (received ? S::current().received() : S::current().balance()) + QStringLiteral(": ") +
+                   item->balanceText();
         return {};
     }
     void reset(std::vector<std::shared_ptr<WalletAddressListItem>> next) {
@@ -142,10 +144,10 @@ public:
         painter->setFont(kitFont(12, 400));
         painter->setPen(themeColor(kit::ColorRole::onSurfaceVariant));
         painter->drawText(line2, Qt::AlignLeft | Qt::AlignVCenter,
-                          QObject::tr("Transactions") + QStringLiteral(": ") +
+                          S::current().transactions() + QStringLiteral(": ") +
                               QString::number(item->txCount.value_or(0)));
         painter->drawText(line2, Qt::AlignRight | Qt::AlignVCenter,
-                          (m_model->received ? QObject::tr("Received") : QObject::tr("Balance")) +
+                          (m_model->received ? S::current().received() : S::current().balance()) +
                               QStringLiteral(": ") + item->balanceText());
         if (current) {
             const QRectF mark(box.right() - 36, box.center().y() - 10, 20, 20);
@@ -382,24 +384,23 @@ NewAddressesPage::NewAddressesPage(AddressesPageInputs inputs, QWidget* parent)
     column->setSpacing(10);
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::backIos();
-    bar.leadingSemanticLabel = tr("Go back");
+    bar.leadingSemanticLabel = S::current().seed_alert_back();
     bar.onLeadingPressed = [this] {
         if (Navigator* navigator = navigatorAbove(this))
             navigator->maybePop();
     };
-    column->addWidget(new ModalTopBar(hidden ? tr("Hidden Addresses") : tr("Addresses"), bar));
+    m_topBar = new ModalTopBar(QString(), bar);
+    column->addWidget(m_topBar);
     if (!hidden) {
         if (m_in.dashboard && m_in.dashboard->isMultiAccountsEnabled.get())
             column->addWidget(accountPreview(), 0, Qt::AlignHCenter);
-        auto* hint =
-            kitLabel(tr("Long press to edit address"), 10, 400, themeColor(kit::ColorRole::onSurfaceVariant),
-                     QStringLiteral("addresses_long_press_hint"));
+        auto* hint = kitLabel(QString(), 10, 400, themeColor(kit::ColorRole::onSurfaceVariant),
+                              QStringLiteral("addresses_long_press_hint"));
         hint->setAlignment(Qt::AlignCenter);
         column->addWidget(hint);
         if (!m_in.args.pickMode) {
             auto* showHidden = new Tappable;
             showHidden->setObjectName(QStringLiteral("show_hidden_addresses"));
-            showHidden->setAccessibleName(tr("Show hidden addresses"));
             showHidden->setFixedHeight(48);
             showHidden->onTap = [this] {
                 if (Navigator* navigator = navigatorAbove(this))
@@ -407,8 +408,7 @@ NewAddressesPage::NewAddressesPage(AddressesPageInputs inputs, QWidget* parent)
             };
             auto* row = new QHBoxLayout(showHidden);
             row->setContentsMargins(34, 0, 34, 0);
-            row->addWidget(kitLabel(tr("Show hidden addresses"), 14, 500,
-                                    themeColor(kit::ColorRole::onSurface),
+            row->addWidget(kitLabel(QString(), 14, 500, themeColor(kit::ColorRole::onSurface),
                                     QStringLiteral("show_hidden_addresses_text")));
             row->addStretch();
             row->addWidget(kitLabel(QStringLiteral("\u25B8"), 14, 600, themeColor(kit::ColorRole::onSurface),
@@ -453,8 +453,6 @@ NewAddressesPage::NewAddressesPage(AddressesPageInputs inputs, QWidget* parent)
 
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("addresses_search"));
-    m_search->setPlaceholderText(QStringLiteral("\u2315  ") + tr("Search"));
-    m_search->setAccessibleName(tr("Search"));
     m_search->setFixedHeight(44);
     m_search->setStyleSheet(
         QStringLiteral("QLineEdit { background: %1; color: %2; border: none; "
@@ -467,6 +465,7 @@ NewAddressesPage::NewAddressesPage(AddressesPageInputs inputs, QWidget* parent)
     searchRow->setContentsMargins(18, 0, 18, 0);
     searchRow->addWidget(m_search);
     column->addLayout(searchRow);
+    retranslate();
 
     for (const ListItem& row : m_in.addresses->items.get())
         if (row.item && row.item->isHidden == hidden)
@@ -634,11 +633,12 @@ LongPressPopup* NewAddressesPage::openMenu(int row) {
 std::vector<NewAddressesPage::RowAction>
 NewAddressesPage::rowActions(const std::shared_ptr<WalletAddressListItem>& item) const {
     std::vector<RowAction> actions;
-    actions.push_back({tr("Set label"), std::nullopt, [item](NewAddressesPage& p) { p.editLabel(item); }});
-    actions.push_back({item->isHidden ? tr("Unhide address") : tr("Hide address"),
+    actions.push_back(
+        {S::current().set_label(), std::nullopt, [item](NewAddressesPage& p) { p.editLabel(item); }});
+    actions.push_back({item->isHidden ? S::current().unhide_address() : S::current().hide_address(),
                        themeColor(kit::ColorRole::error),
                        [item](NewAddressesPage& p) { ExceptionHandler::runGuarded(p.toggleHide(item)); }});
-    actions.push_back({tr("Info"), std::nullopt, [item](NewAddressesPage& p) { p.showInfo(item); }});
+    actions.push_back({S::current().info(), std::nullopt, [item](NewAddressesPage& p) { p.showInfo(item); }});
     return actions;
 }
 
@@ -685,8 +685,8 @@ AddressLabelInputPopup::AddressLabelInputPopup(std::shared_ptr<WalletAddressEdit
     column->setContentsMargins(16, 16, 16, 16);
     m_field = new QLineEdit;
     m_field->setObjectName(QStringLiteral("label"));
-    m_field->setPlaceholderText(tr("Label"));
-    m_field->setAccessibleName(tr("Label"));
+    m_field->setPlaceholderText(S::current().label());
+    m_field->setAccessibleName(S::current().label());
     m_field->setFixedHeight(48);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; "
                                           "border-radius: 14px; padding: 0 14px; font-size: 15px; }")
@@ -756,6 +756,26 @@ QString AddressInfoPopup::text() const {
 void AddressInfoPopup::resizeEvent(QResizeEvent* event) {
     kit::ModalOverlay::resizeEvent(event);
     centreBox(m_box, size());
+}
+
+void NewAddressesPage::retranslate() {
+    const S& s = S::current();
+    m_topBar->setTitle(m_in.args.hiddenMode ? s.hidden_addresses() : s.addresses());
+    if (auto* hint = findChild<QLabel*>(QStringLiteral("addresses_long_press_hint")))
+        hint->setText(s.long_press_edit_address());
+    if (auto* showHidden = findChild<QWidget*>(QStringLiteral("show_hidden_addresses")))
+        showHidden->setAccessibleName(s.show_hidden_addresses());
+    if (auto* showHidden = findChild<QLabel*>(QStringLiteral("show_hidden_addresses_text")))
+        showHidden->setText(s.show_hidden_addresses());
+    m_search->setPlaceholderText(QStringLiteral("\u2315  ") + s.search());
+    m_search->setAccessibleName(s.search());
+    m_list->viewport()->update();
+}
+
+void NewAddressesPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

@@ -33,6 +33,8 @@ class DashboardViewModel;
 
 namespace qv::newui {
 
+class ModalTopBar;
+
 class AddressRowModel;
 class LongPressPopup;
 
@@ -89,6 +91,8 @@ public:
     void updateItems();
 
 private:
+    void retranslate();
+    ModalTopBar* m_topBar = nullptr;
     // The row menu's entries, which are also the row's actions for screen readers.
     struct RowAction {
         QString name;
@@ -107,6 +111,9 @@ private:
     QLabel* m_previewTitle = nullptr;
     std::vector<reactive::Disposer> m_disposers;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 // The label editor over a blurred window: one field that takes the focus; Return saves; the popup closes

@@ -1,6 +1,7 @@
 #include "ui/new/receive/coin_control_page.h"
 
 #include "app_core/exception_handler.h"
+#include "l10n/texts.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_header.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractListModel>
 #include <QCoroTimer>
+#include <QEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
@@ -186,12 +188,11 @@ NewCoinControlPage::NewCoinControlPage(std::shared_ptr<UnspentCoinsListViewModel
     setObjectName(QStringLiteral("coin_control_page"));
     m_states = new QStackedWidget;
 
-    auto* loading =
-        kitLabel(tr("Loading") + QStringLiteral("..."), 16, 500, themeColor(kit::ColorRole::onSurfaceVariant),
-                 QStringLiteral("coin_control_loading"));
+    auto* loading = kitLabel(S::current().loading(), 16, 500, themeColor(kit::ColorRole::onSurfaceVariant),
+                             QStringLiteral("coin_control_loading"));
     loading->setAlignment(Qt::AlignCenter);
     auto* failed =
-        kitLabel(tr("Failed to load unspent coins"), 16, 500, themeColor(kit::ColorRole::onSurface),
+        kitLabel(S::current().coin_control_load_failed(), 16, 500, themeColor(kit::ColorRole::onSurface),
                  QStringLiteral("coin_control_load_failed"));
     failed->setAlignment(Qt::AlignCenter);
 
@@ -199,18 +200,15 @@ NewCoinControlPage::NewCoinControlPage(std::shared_ptr<UnspentCoinsListViewModel
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(18, 0, 18, 18);
     column->setSpacing(12);
-    column->addWidget(new ModalHeader(
-        QStringLiteral("assets/new-ui/settings_row_icons/coin-control.svg"), QStringLiteral("Coin Control"),
-        m_selection
-            ? tr("Filter outputs for this transaction. The changes you make here will only reflect on "
-                 "the current transaction.")
-            : tr("Freeze outputs if needed. The changes will be persistent across all transactions. You "
-                 "can also filter outputs for one transaction on the Send or Swap screens.")));
+    column->addWidget(new ModalHeader(QStringLiteral("assets/new-ui/settings_row_icons/coin-control.svg"),
+                                      S::current().coin_control_settings(),
+                                      m_selection ? S::current().coin_control_desc()
+                                                  : S::current().coin_control_desc_no_edit()));
     m_selectButtons =
         new SelectDeselectAllBar(QString(), [this](bool all) { m_viewModel->toggleSelectAll(all); });
     column->addWidget(m_selectButtons);
-    m_empty = kitLabel(tr("No unspent coins available"), 16, 500,
-                       themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("no_unspent_coins"));
+    m_empty = kitLabel(S::current().no_unspent_coins(), 16, 500, themeColor(kit::ColorRole::onSurfaceVariant),
+                       QStringLiteral("no_unspent_coins"));
     m_empty->setAlignment(Qt::AlignCenter);
     column->addWidget(m_empty);
 
@@ -243,7 +241,8 @@ NewCoinControlPage::NewCoinControlPage(std::shared_ptr<UnspentCoinsListViewModel
         return holder;
     };
     m_spendableSection = section(QStringLiteral("coin_control_spendable"), m_spendableModel, m_spendable, {});
-    m_frozenSection = section(QStringLiteral("coin_control_frozen"), m_frozenModel, m_frozen, tr("Frozen"));
+    m_frozenSection =
+        section(QStringLiteral("coin_control_frozen"), m_frozenModel, m_frozen, S::current().frozen());
     column->addStretch();
     // The wrapper scrolls the page; the sections lay out every row.
     content->setObjectName(QStringLiteral("coin_control_scroll"));
@@ -251,7 +250,7 @@ NewCoinControlPage::NewCoinControlPage(std::shared_ptr<UnspentCoinsListViewModel
     m_states->addWidget(failed);
     m_states->addWidget(content);
 
-    auto* done = new QPushButton(tr("Done"));
+    auto* done = new QPushButton(S::current().done());
     done->setObjectName(QStringLiteral("coin_control_done"));
     done->setCursor(Qt::PointingHandCursor);
     done->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: %2; border-radius: 14px; "
@@ -366,6 +365,32 @@ void NewCoinControlPage::closePage() {
             return;
         }
     }
+}
+
+void NewCoinControlPage::retranslate() {
+    const S& s = S::current();
+    const std::pair<const char*, QString> texts[] = {
+        {"coin_control_loading", s.loading()},
+        {"coin_control_load_failed", s.coin_control_load_failed()},
+        {"modal_header_title", s.coin_control_settings()},
+        {"modal_header_description", m_selection ? s.coin_control_desc() : s.coin_control_desc_no_edit()},
+        {"no_unspent_coins", s.no_unspent_coins()},
+        {"coin_control_frozen_caption", s.frozen()},
+    };
+    for (const auto& [name, text] : texts)
+        if (auto* label = findChild<QLabel*>(QLatin1String(name)))
+            label->setText(text);
+    if (auto* done = findChild<QPushButton*>(QStringLiteral("coin_control_done")))
+        done->setText(s.done());
+    // The kit's select bar takes its texts once.
+    if (auto* none = findChild<QPushButton*>(QStringLiteral("unselect_all_button")))
+        none->setText(s.unselect_all());
+}
+
+void NewCoinControlPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

@@ -42,9 +42,11 @@ public:
     void openDetails(const std::shared_ptr<UnspentCoinsItem>& item);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    void retranslate();
     void startSetup();
     void showLists();
     void closePage();

@@ -6,6 +6,7 @@
 #include "core/tron_token.h"
 #include "core/wallet_info.h"
 #include "core/wallet_type.h"
+#include "l10n/texts.h"
 #include "settings/settings_enums.h"
 #include "settings/settings_store.h"
 #include "ui/classic/kit/qr_image.h"
@@ -23,6 +24,7 @@
 #include "ui/new/receive/receive_parts.h"
 #include "ui/new/receive/receive_sheets.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -183,8 +185,7 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
     auto* qrLayout = new QVBoxLayout(qrTap);
     qrLayout->setContentsMargins(10, 10, 10, 10);
     qrLayout->setSpacing(6);
-    m_payjoinTab = kitLabel(QStringLiteral("\u21C4  ") + tr("Payjoin enabled"), 13, 500, Qt::black,
-                            QStringLiteral("receive_payjoin_tab"));
+    m_payjoinTab = kitLabel(QString(), 13, 500, Qt::black, QStringLiteral("receive_payjoin_tab"));
     m_payjoinTab->setAlignment(Qt::AlignCenter);
     m_payjoinTab->setStyleSheet(
         QStringLiteral("QLabel { color: black; background: #eef0f4; border-radius: 12px; padding: 6px; }"));
@@ -210,7 +211,6 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
 
     auto* typeLine = new Tappable;
     typeLine->setObjectName(QStringLiteral("receive_address_type"));
-    typeLine->setAccessibleName(tr("Address type"));
     typeLine->onTap = [this] { openAddressTypeSelector(); };
     m_typeLine = typeLine;
     auto* typeRow = new QHBoxLayout(typeLine);
@@ -239,7 +239,6 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
 
     auto* pill = new Tappable;
     pill->setObjectName(QStringLiteral("receive_label_pill"));
-    pill->setAccessibleDescription(tr("Set label"));
     pill->onTap = [this] { openLabelSheet(); };
     pill->setFixedHeight(36);
     pill->setAttribute(Qt::WA_StyledBackground);
@@ -276,21 +275,21 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
         return std::pair{button, captioned(button, label)};
     };
     auto [copyButton, copyBox] = makeButton(
-        QStringLiteral("receive_copy"), QStringLiteral("assets/new-ui/copy.svg"), tr("Copy"),
+        QStringLiteral("receive_copy"), QStringLiteral("assets/new-ui/copy.svg"), S::current().copy(),
         [this] { copy(); }, &m_copyCaption);
     m_copyButton = copyButton;
     auto [amountButton, amountBox] =
         makeButton(QStringLiteral("receive_set_amount"), QStringLiteral("assets/new-ui/set_amount.svg"),
-                   tr("Set amount"), [this] { openAmountSheet(); });
+                   S::current().set_amount(), [this] { openAmountSheet(); });
     (void)amountButton;
     auto [labelButton, labelBox] =
-        makeButton(QStringLiteral("receive_label"), QStringLiteral("assets/new-ui/label.svg"), tr("Label"),
-                   [this] { openLabelSheet(); });
+        makeButton(QStringLiteral("receive_label"), QStringLiteral("assets/new-ui/label.svg"),
+                   S::current().label(), [this] { openLabelSheet(); });
     m_labelButton = labelButton;
     m_labelButtonBox = labelBox;
     auto [addressesButton, addressesBox] =
         makeButton(QStringLiteral("receive_addresses"), QStringLiteral("assets/new-ui/addresses.svg"),
-                   tr("Addresses"), [this] { openAddresses(); });
+                   S::current().addresses(), [this] { openAddresses(); });
     m_addressesButton = addressesButton;
     m_addressesButtonBox = addressesBox;
     buttonRow->addStretch();
@@ -325,7 +324,7 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
     infoColumn->addWidget(m_infoText);
     // Aligned, so that the row's fixed width does not narrow the text above it.
     infoColumn->addWidget(m_infoTokens, 0, Qt::AlignLeft);
-    auto* dismiss = new QPushButton(tr("Dismiss"));
+    auto* dismiss = new QPushButton(S::current().dismiss());
     dismiss->setObjectName(QStringLiteral("receive_info_dismiss"));
     dismiss->setCursor(Qt::PointingHandCursor);
     dismiss->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: none; "
@@ -343,14 +342,15 @@ NewReceivePage::NewReceivePage(ReceivePageInputs inputs, QWidget* parent)
 
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::close();
-    bar.leadingSemanticLabel = tr("Close");
+    bar.leadingSemanticLabel = S::current().close();
     bar.onLeadingPressed = [this] { closePage(); };
-    m_topBar = new ModalTopBar(tr("Receive"), bar);
+    m_topBar = new ModalTopBar(S::current().receive(), bar);
     auto* wrapper = new ModalPageWrapper(body, m_topBar);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(wrapper);
 
+    retranslate();
     reloadAddressWithLabel();
     m_disposers.push_back(reactive::reaction([this] { return m_in.options->selectedReceiveOption.get(); },
                                              [this](const ReceivePageOption& o) { onOptionChanged(o); }));
@@ -549,7 +549,7 @@ QString NewReceivePage::optionName(bool fullScreen) const {
     const ReceivePageOption option = m_in.options->selectedReceiveOption.get();
     const QString display = m_in.options->walletTypeString();
     if (option.value == QLatin1String("mainnet"))
-        return fullScreen ? display + QLatin1Char(' ') + tr("Address")
+        return fullScreen ? display + QLatin1Char(' ') + S::current().address()
                           : display + QStringLiteral(" (Mainnet)");
     return fullScreen && option.appendsAddressSuffix ? option.value + QStringLiteral(" Address")
                                                      : option.value;
@@ -571,13 +571,12 @@ QString NewReceivePage::infoBoxText() const {
         return {};
     const WalletType t = vm.type.get();
     if (vm.hasTokensList.get()) // the chains of many tokens
-        return tr("Use this address to receive any token or collectible on") + QLatin1Char(' ') +
-               walletTypeToDisplayName(t);
+        return S::current().infobox_multichain() + QLatin1Char(' ') + walletTypeToDisplayName(t);
     if (t == WalletType::nano)
         return {};
     const bool rotates = t != WalletType::zcash ||
                          m_in.options->selectedReceiveOption.get().description == QLatin1String("Disposable");
-    return rotates ? tr("Your receive address will rotate every time you receive a transaction") : QString();
+    return rotates ? S::current().infobox_auto_address() : QString();
 }
 
 void NewReceivePage::rebuild() {
@@ -597,7 +596,7 @@ void NewReceivePage::rebuild() {
     (void)m_in.options->options.get();
     const WalletType type = vm.type.get();
 
-    m_topBar->setTitle(m_fullScreen ? QString() : tr("Receive"));
+    m_topBar->setTitle(m_fullScreen ? QString() : S::current().receive());
     rebuildActionButton();
 
     // The amount chip: the amount and symbol, then the fiat value unless fiat is hidden.
@@ -636,7 +635,7 @@ void NewReceivePage::rebuild() {
         kit::QrImageOptions o;
         o.size = shown;
         o.embeddedImagePath = centre;
-        o.semanticsLabel = tr("QR code for your receive address");
+        o.semanticsLabel = S::current().qr_code_receive_address();
         auto* made = new kit::QrImage(uri, o);
         made->setObjectName(QStringLiteral("receive_qr_code"));
         made->setFixedSize(shown, shown);
@@ -651,8 +650,8 @@ void NewReceivePage::rebuild() {
         made->show();
         m_qr = made;
     }
-    m_qrHolder->setAccessibleDescription(m_fullScreen ? tr("Tap to close full screen QR code")
-                                                      : tr("Tap to open full screen QR code"));
+    m_qrHolder->setAccessibleDescription(m_fullScreen ? S::current().qr_close_fullscreen()
+                                                      : S::current().qr_fullscreen());
     m_payjoinTab->setVisible(payjoin && !m_fullScreen);
     // Normal: the slot is the card. Full screen: it reaches down to the card's bottom, which lies the drop
     // below where it was, so that what follows stays clear of the grown card.
@@ -705,7 +704,7 @@ void NewReceivePage::rebuild() {
     m_labelText->setText(hasLabel ? *m_itemWithLabel->name : QString());
 
     m_buttons->setVisible(!m_fullScreen);
-    m_copyCaption->setText(m_copied ? tr("Copied") : tr("Copy"));
+    m_copyCaption->setText(m_copied ? S::current().copied() : S::current().copy());
     m_labelButtonBox->setVisible(hasList && !hasLabel);
     m_addressesButtonBox->setVisible(hasList);
 
@@ -760,7 +759,7 @@ void NewReceivePage::rebuildActionButton() {
     QString key;
     if (m_fullScreen) {
         o.iconPath = QStringLiteral("assets/new-ui/share.svg");
-        o.semanticLabel = tr("Share address");
+        o.semanticLabel = S::current().share_address();
         o.onPressed = [this] { kit::ShareUtil::share(this, m_in.addresses->uri.get()); };
         key = QStringLiteral("receive_share");
     } else {
@@ -779,7 +778,7 @@ void NewReceivePage::rebuildActionButton() {
                     p.drawArc(box.adjusted(3, 3, -3, -3), 90 * 16, 270 * 16);
                 };
             }
-            o.semanticLabel = tr("Get new address");
+            o.semanticLabel = S::current().rotate_address();
             key = rotating ? QStringLiteral("receive_rotating") : QStringLiteral("receive_rotate");
         }
     }
@@ -841,6 +840,36 @@ void NewReceivePage::closePage() {
     }
     if (Navigator* navigator = navigatorAbove(this))
         navigator->maybePop();
+}
+
+void NewReceivePage::retranslate() {
+    const S& s = S::current();
+    m_payjoinTab->setText(QStringLiteral("\u21C4  ") + s.payjoin_enabled());
+    m_typeLine->setAccessibleName(s.address_type());
+    m_labelPill->setAccessibleDescription(s.set_label());
+    const std::pair<const char*, QString> captions[] = {
+        {"receive_copy", s.copy()},
+        {"receive_set_amount", s.set_amount()},
+        {"receive_label", s.label()},
+        {"receive_addresses", s.addresses()},
+    };
+    for (const auto& [key, caption] : captions) {
+        if (auto* button = findChild<QWidget*>(QLatin1String(key)))
+            button->setAccessibleName(caption);
+        if (auto* label = findChild<QLabel*>(QLatin1String(key) + QStringLiteral("_caption")))
+            label->setText(caption);
+    }
+    if (auto* dismiss = findChild<QPushButton*>(QStringLiteral("receive_info_dismiss")))
+        dismiss->setText(s.dismiss());
+}
+
+void NewReceivePage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        retranslate();
+        // The title, the copy caption, the info box and the action button are set by the rebuild.
+        rebuild();
+    }
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

@@ -90,10 +90,12 @@ public:
     void openAddresses();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void retranslate();
     void afterFirstFrame();
     void onOptionChanged(const ReceivePageOption& option);
     void reloadAddressWithLabel();

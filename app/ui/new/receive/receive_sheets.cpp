@@ -4,6 +4,7 @@
 #include "core/wallet_type.h"
 #include "core_services/payment_uri.h"
 #include "core_services/print_v.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/ui_utils.h"
@@ -64,7 +65,7 @@ private:
 ModalTopBar* sheetBar(const QString& title, std::function<void()> close) {
     ModalTopBarOptions bar;
     bar.trailingIcon = KitIcon::close();
-    bar.trailingSemanticLabel = QStringLiteral("Close");
+    bar.trailingSemanticLabel = S::current().close();
     bar.onTrailingPressed = std::move(close);
     return new ModalTopBar(title, bar);
 }
@@ -243,7 +244,7 @@ ReceiveAddressTypeSelector::ReceiveAddressTypeSelector(std::shared_ptr<ReceiveOp
     };
     column->addWidget(card(groups.main));
     if (!groups.more.empty()) {
-        auto* header = new QPushButton(tr("More Options"));
+        auto* header = new QPushButton(S::current().more_options());
         header->setObjectName(QStringLiteral("receive_more_options"));
         header->setFixedHeight(64);
         header->setCursor(Qt::PointingHandCursor);
@@ -261,7 +262,7 @@ ReceiveAddressTypeSelector::ReceiveAddressTypeSelector(std::shared_ptr<ReceiveOp
         column->addWidget(m_moreRows);
     }
     column->addStretch();
-    sheetFrame(this, body, tr("Address type"), [this] {
+    sheetFrame(this, body, S::current().address_type(), [this] {
         if (m_done)
             m_done(std::nullopt);
     });
@@ -297,10 +298,11 @@ ReceiveAmountModal::ReceiveAmountModal(std::shared_ptr<WalletAddressListViewMode
     column->setSpacing(10);
     const QColor dim = themeColor(kit::ColorRole::onSurfaceVariant);
     if (m_viewModel->hasTokensList.get()) {
-        column->addWidget(kitLabel(tr("Token"), 14, 500, dim, QStringLiteral("receive_token_caption")));
+        column->addWidget(
+            kitLabel(S::current().token(), 14, 500, dim, QStringLiteral("receive_token_caption")));
         m_tokenButton = new QPushButton;
         m_tokenButton->setObjectName(QStringLiteral("receive_token_selector"));
-        m_tokenButton->setAccessibleName(tr("Select Token"));
+        m_tokenButton->setAccessibleName(S::current().select_token());
         m_tokenButton->setFixedHeight(60);
         m_tokenButton->setCursor(Qt::PointingHandCursor);
         m_tokenButton->setStyleSheet(
@@ -308,7 +310,8 @@ ReceiveAmountModal::ReceiveAmountModal(std::shared_ptr<WalletAddressListViewMode
         connect(m_tokenButton, &QPushButton::clicked, this, [this] { pickToken(); });
         column->addWidget(m_tokenButton);
     }
-    column->addWidget(kitLabel(tr("Amount: "), 14, 500, dim, QStringLiteral("receive_amount_caption")));
+    column->addWidget(
+        kitLabel(S::current().amount(), 14, 500, dim, QStringLiteral("receive_amount_caption")));
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
     m_field = new QLineEdit;
@@ -340,13 +343,14 @@ ReceiveAmountModal::ReceiveAmountModal(std::shared_ptr<WalletAddressListViewMode
     connect(m_field, &QLineEdit::textChanged, this, [this](const QString& text) {
         showError(text.isEmpty() ? std::nullopt : m_viewModel->amountError(text.trimmed()));
     });
-    auto* next = new kit::PrimaryButton(tr("Continue"), kit::ColorRole::primary, kit::ColorRole::onPrimary);
+    auto* next = new kit::PrimaryButton(S::current().continue_text(), kit::ColorRole::primary,
+                                        kit::ColorRole::onPrimary);
     next->setObjectName(QStringLiteral("receive_amount_continue"));
     next->setAction([this] { submit(); });
     column->addSpacing(12);
     column->addWidget(next);
     column->addStretch();
-    sheetFrame(this, body, tr("Set amount"), [this] {
+    sheetFrame(this, body, S::current().set_amount(), [this] {
         if (m_close)
             m_close();
     });
@@ -414,7 +418,7 @@ void ReceiveAmountModal::submit() {
 void ReceiveAmountModal::showError(const std::optional<QString>& error) {
     m_error->setVisible(error.has_value());
     m_error->setText(error.value_or(QString()));
-    m_error->setAccessibleName(error ? tr("Amount: ") + *error : QString());
+    m_error->setAccessibleName(error ? S::current().amount() + *error : QString());
 }
 
 QString ReceiveAmountModal::shownError() const {
@@ -424,7 +428,8 @@ QString ReceiveAmountModal::shownError() const {
 // ---- label ----
 
 QStringList ReceiveLabelModal::suggestions() {
-    return {tr("Donation"), tr("Savings"), tr("Business"), tr("Mining"), tr("Salary")};
+    return {S::current().donation(), S::current().savings(), S::current().business(), S::current().mining(),
+            S::current().salary()};
 }
 
 ReceiveLabelModal::ReceiveLabelModal(std::shared_ptr<WalletAddressEditOrCreateViewModel> viewModel, Done done,
@@ -435,16 +440,16 @@ ReceiveLabelModal::ReceiveLabelModal(std::shared_ptr<WalletAddressEditOrCreateVi
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(18, 0, 18, 18);
     column->setSpacing(12);
-    auto* explainer = kitLabel(
-        tr("You can access and manage all your previously used addressses by pressing Addresses"), 12, 400,
-        themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("address_label_explainer"));
+    auto* explainer =
+        kitLabel(S::current().address_label_explainer(), 12, 400,
+                 themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("address_label_explainer"));
     explainer->setAlignment(Qt::AlignCenter);
     explainer->setWordWrap(true);
     column->addWidget(explainer);
     m_field = new QLineEdit;
     m_field->setObjectName(QStringLiteral("label"));
-    m_field->setPlaceholderText(tr("Label"));
-    m_field->setAccessibleName(tr("Label"));
+    m_field->setPlaceholderText(S::current().label());
+    m_field->setAccessibleName(S::current().label());
     m_field->setFixedHeight(52);
     m_field->setFont(kitFont(16, 400));
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; "
@@ -485,14 +490,14 @@ ReceiveLabelModal::ReceiveLabelModal(std::shared_ptr<WalletAddressEditOrCreateVi
         QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     chipScroll->setFixedHeight(chipRow->sizeHint().height() + 10);
     column->addWidget(chipScroll);
-    m_continue =
-        new kit::LoadingPrimaryButton(tr("Continue"), kit::ColorRole::primary, kit::ColorRole::onPrimary);
+    m_continue = new kit::LoadingPrimaryButton(S::current().continue_text(), kit::ColorRole::primary,
+                                               kit::ColorRole::onPrimary);
     m_continue->setObjectName(QStringLiteral("receive_label_continue"));
     m_continue->setAction([this] { submit(); });
     column->addSpacing(8);
     column->addWidget(m_continue);
     column->addStretch();
-    sheetFrame(this, body, tr("Label address"), [this] { finish(std::nullopt); });
+    sheetFrame(this, body, S::current().label_address(), [this] { finish(std::nullopt); });
     const std::shared_ptr<bool> alive = m_alive;
     m_disposers.push_back(
         reactive::reaction([this] { return m_viewModel->state.get(); },
@@ -575,7 +580,7 @@ PayjoinCopyModal::PayjoinCopyModal(QString address, QString amount, QString full
         connect(button, &QPushButton::clicked, this, [this, payjoin] { copy(payjoin); });
         return button;
     };
-    column->addWidget(row(QStringLiteral("btc"), tr("Standard"),
+    column->addWidget(row(QStringLiteral("btc"), S::current().standard(),
                           QStringLiteral(":/assets/images/btc_chain_qr.svg"), false, true));
     auto* divider = new QWidget;
     divider->setFixedHeight(1);
@@ -585,7 +590,7 @@ PayjoinCopyModal::PayjoinCopyModal(QString address, QString amount, QString full
     column->addWidget(row(QStringLiteral("pj"), QStringLiteral("Payjoin"),
                           QStringLiteral(":/assets/new-ui/payjoin.svg"), true, false));
     column->addStretch();
-    sheetFrame(this, body, tr("Select Address to Copy"), [this] {
+    sheetFrame(this, body, S::current().select_address_to_copy(), [this] {
         if (m_close)
             m_close();
     });

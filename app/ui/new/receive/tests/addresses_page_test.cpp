@@ -114,6 +114,18 @@ TEST(AccountPreviewCard, IsAMiniatureOfTheAccountsCardThatFollowsLaterDesignChan
     reactive::runInAction([&] { design.set(CardDesign::brandedDesign()); });
 }
 
+// The open list, and the hidden one, show every text in the new language after a change.
+TEST_F(AddressesPageTest, AnOpenListShowsItsTextsInANewLanguage) {
+    for (const bool hidden : {false, true}) {
+        auto* page = open(QStringLiteral("/receive_addresses"), hidden);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(test::englishLeftAfterALanguageChange(*page), QStringList()) << hidden;
+        EXPECT_EQ(page->searchField()->accessibleName(), S::current().search());
+        l10n::TextTable::setCurrent(S::base());
+        navigator->pop();
+    }
+}
+
 TEST_F(AddressesPageTest, SearchFiltersTheRowsAndATapMakesARowCurrent) {
     auto* page = open(QStringLiteral("/receive_addresses"), false);
     ASSERT_NE(page, nullptr);

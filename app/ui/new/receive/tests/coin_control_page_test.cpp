@@ -68,6 +68,18 @@ protected:
     std::shared_ptr<UnspentCoinsListViewModel> made;
 };
 
+// The open page shows every text in the new language after a change, its frozen section's caption too.
+TEST_F(CoinControlPageTest, AnOpenPageShowsItsTextsInANewLanguage) {
+    coin("aa", 50000, false);
+    coin("cc", 90000, true, false);
+    auto* page = open();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(
+        waitUntil([&] { return find<QListView>(QStringLiteral("coin_control_frozen"))->isVisible(); }));
+    EXPECT_EQ(test::englishLeftAfterALanguageChange(*page), QStringList());
+    l10n::TextTable::setCurrent(S::base());
+}
+
 TEST_F(CoinControlPageTest, SelectionModeListsBothSectionsAndTogglesACoin) {
     coin("aa", 50000, false);
     coin("bb", 20000, false);

@@ -237,6 +237,17 @@ TEST_F(ReceivePageTest, EveryChainsEmblemInTheCodeIsAPictureThePageHas) {
     }
 }
 
+// The open page shows every text in the new language after a change, the information box too.
+TEST_F(ReceivePageTest, AnOpenPageShowsItsTextsInANewLanguage) {
+    settings->autoGenerateSubaddressStatus.set(AutoGenerateSubaddressStatus::enabled);
+    open(WalletType::litecoin, QStringLiteral("ltc1qlanguage"));
+    auto* page = openPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(test::englishLeftAfterALanguageChange(*page), QStringList());
+    EXPECT_EQ(page->infoBoxText(), S::current().infobox_auto_address());
+    l10n::TextTable::setCurrent(S::base());
+}
+
 TEST_F(ReceivePageTest, TappingTheCodeDismissesTheInformationBoxForGood) {
     settings->autoGenerateSubaddressStatus.set(AutoGenerateSubaddressStatus::enabled);
     open(WalletType::litecoin, QStringLiteral("ltc1qinfo"));

@@ -4,6 +4,8 @@
 // double reset, and the receive view models made for the current wallet when a page asks the registry.
 
 #include "kit_themed_test.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "proxy_doubles.h"
 #include "settings_test_support.h"
@@ -16,12 +18,29 @@
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/receive/receive_routes.h"
 
+#include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 
 namespace qv::test {
+
+// Switches to the pseudo-locale as Qt does, a change event to every widget (some gone with the rebuild
+// their parent made), and answers the English texts of the table still shown. The caller switches back.
+inline QStringList englishLeftAfterALanguageChange(QWidget& root) {
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QList<QPointer<QWidget>> widgets{&root};
+    for (QWidget* child : root.findChildren<QWidget*>())
+        widgets.append(child);
+    for (const QPointer<QWidget>& widget : widgets)
+        if (widget)
+            QApplication::sendEvent(widget, &change);
+    QApplication::processEvents();
+    return l10n::englishTextsShownIn(root);
+}
 
 class ReceivePagesTest : public ThemedTest {
 protected:
