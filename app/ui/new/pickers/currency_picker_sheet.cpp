@@ -2,6 +2,7 @@
 
 #include "core_services/print_v.h"
 #include "dashboard/picker_recents_loader.h"
+#include "l10n/texts.h"
 #include "lifecycle/wallet_new_vm.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/standard_list.h"
@@ -12,6 +13,7 @@
 #include "ui/new/kit/modal_top_bar.h"
 #include "ui/new/pickers/picker_parts.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,7 +56,7 @@ QWidget* searchRow(CurrencyPickerSearchField* field, QWidget* parent) {
 
 QLabel* noMatches() {
     QLabel* none =
-        kitLabel(QStringLiteral("No matches"), 14, 400, themeColor(kit::ColorRole::onSurfaceVariant),
+        kitLabel(S::current().picker_no_matches(), 14, 400, themeColor(kit::ColorRole::onSurfaceVariant),
                  QStringLiteral("picker_no_matches"));
     none->setAlignment(Qt::AlignCenter);
     none->setContentsMargins(24, 24, 24, 24);
@@ -110,7 +112,7 @@ public:
         : QPushButton(parent), m_symbol(symbol), m_card(card) {
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(symbol);
-        setAccessibleDescription(marked ? QStringLiteral("Selected") : QString());
+        setAccessibleDescription(marked ? S::current().picker_section_selected() : QString());
         const QColor primary = themeColor(kit::ColorRole::primary);
         setStyleSheet(QStringLiteral("QPushButton { background: %1; border: %2; border-radius: %3px; }")
                           .arg(kit::cssColor(roleOrSurface(kit::ColorRole::surfaceContainer)),
@@ -200,7 +202,8 @@ QWidget* section(const QString& title, QWidget* content, QStringList& titles) {
 }
 
 QWidget* seeAllRow(bool expanded, std::function<void()> onTap) {
-    auto* button = new QPushButton(expanded ? QStringLiteral("Show less") : QStringLiteral("See All"));
+    auto* button =
+        new QPushButton(expanded ? S::current().picker_show_less() : S::current().picker_see_all());
     button->setObjectName(QStringLiteral("picker_see_all"));
     button->setCursor(Qt::PointingHandCursor);
     button->setFlat(true);
@@ -260,7 +263,7 @@ CurrencyPickerSheet::CurrencyPickerSheet(CurrencyPickerArgs args,
     setObjectName(QStringLiteral("currency_picker_sheet"));
     m_stack = new QStackedLayout(this);
     auto* main = m_main = new QWidget(this);
-    QVBoxLayout* column = pickerColumn(main, QStringLiteral("Select Asset"), [this] { m_close(); });
+    QVBoxLayout* column = pickerColumn(main, S::current().select_asset(), [this] { m_close(); });
     if (m_args.useSingleNetworkLayout)
         column->addWidget(new SingleNetworkCurrencyPicker(m_args, this, main), 1);
     else
@@ -350,9 +353,9 @@ void CurrencyPickerSheet::pushNetworkPage(const CryptoCurrency::Ptr& asset,
     column->setSpacing(0);
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::backIos();
-    bar.leadingSemanticLabel = QStringLiteral("Go back");
+    bar.leadingSemanticLabel = S::current().seed_alert_back();
     bar.onLeadingPressed = [this] { QTimer::singleShot(0, this, [this] { popNetworkPage(); }); };
-    column->addWidget(new ModalTopBar(QStringLiteral("Select Network"), bar, page));
+    column->addWidget(new ModalTopBar(S::current().select_network_title(), bar, page));
     column->addSpacing(24);
     auto* icon = new kit::TokenImageWidget(asset->iconPath().value_or(QString()), 75, {}, page);
     column->addWidget(icon, 0, Qt::AlignHCenter);
@@ -362,9 +365,9 @@ void CurrencyPickerSheet::pushNetworkPage(const CryptoCurrency::Ptr& asset,
     symbol->setAlignment(Qt::AlignHCenter);
     column->addWidget(symbol);
     column->addSpacing(12);
-    QLabel* subtitle = kitLabel(
-        QStringLiteral("This asset is present in multiple networks. Select the one you want to use"), 14, 400,
-        themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("select_network_subtitle"), page);
+    QLabel* subtitle = kitLabel(S::current().select_network_subtitle(), 14, 400,
+                                themeColor(kit::ColorRole::onSurfaceVariant),
+                                QStringLiteral("select_network_subtitle"), page);
     subtitle->setAlignment(Qt::AlignHCenter);
     subtitle->setWordWrap(true);
     subtitle->setContentsMargins(24, 0, 24, 0);
@@ -422,7 +425,7 @@ MultiNetworkCurrencyPicker::MultiNetworkCurrencyPicker(const CurrencyPickerArgs&
     }
     m_scroll = listArea(this);
     column->addWidget(m_scroll, 1);
-    m_search = new CurrencyPickerSearchField(QStringLiteral("Search"), this);
+    m_search = new CurrencyPickerSearchField(S::current().search(), this);
     column->addWidget(searchRow(m_search, this));
     connect(m_search, &CurrencyPickerSearchField::queryChanged, this, [this] { rebuild(); });
     // Expanded at the start when the selection would otherwise be hidden.
@@ -478,7 +481,7 @@ QWidget* MultiNetworkCurrencyPicker::row(const CryptoCurrency::Ptr& currency, bo
 QWidget* MultiNetworkCurrencyPicker::chipStrip() {
     auto* strip = new QWidget;
     strip->setObjectName(QStringLiteral("chain_chip_strip"));
-    strip->setAccessibleName(QStringLiteral("Networks"));
+    strip->setAccessibleName(S::current().networks());
     strip->setFixedHeight(48);
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(16, 6, 16, 6);
@@ -490,7 +493,7 @@ QWidget* MultiNetworkCurrencyPicker::chipStrip() {
                 [this, type] { QTimer::singleShot(0, this, [this, type] { chooseNetwork(type); }); });
         row->addWidget(button);
     };
-    chip(QStringLiteral("All"), std::nullopt, QStringLiteral("picker_chip_all"));
+    chip(S::current().picker_chip_all(), std::nullopt, QStringLiteral("picker_chip_all"));
     for (WalletType type : m_networks)
         chip(chainNameForWalletType(type), type, QStringLiteral("picker_chip_") + enumName(type));
     row->addStretch();
@@ -591,15 +594,15 @@ void MultiNetworkCurrencyPicker::rebuild() {
             return out;
         };
         if (!s.recents.empty())
-            column->addWidget(section(QStringLiteral("Recents"),
+            column->addWidget(section(S::current().picker_section_recents(),
                                       pills(s.recents, markIn(PickerSection::recents), false), m_titles));
         if (!s.stablecoins.empty())
-            column->addWidget(section(QStringLiteral("Stablecoins"),
+            column->addWidget(section(S::current().picker_section_stablecoins(),
                                       pills(s.stablecoins, markIn(PickerSection::stablecoins), true),
                                       m_titles));
         if (!s.cryptocurrencies.empty())
             column->addWidget(
-                section(QStringLiteral("Cryptocurrencies"),
+                section(S::current().picker_section_cryptocurrencies(),
                         new CurrencyPickerListContainer(
                             rows(s.cryptocurrencies, PickerSection::cryptocurrencies, true, SIZE_MAX)),
                         m_titles));
@@ -615,12 +618,12 @@ void MultiNetworkCurrencyPicker::rebuild() {
                 }));
             column->addWidget(section(title, new CurrencyPickerListContainer(shown), m_titles));
         };
-        collapsible(QStringLiteral("More Cryptocurrencies"), s.moreCryptocurrencies,
+        collapsible(S::current().picker_section_more_cryptocurrencies(), s.moreCryptocurrencies,
                     PickerSection::moreCryptocurrencies, false, m_moreExpanded);
-        collapsible(QStringLiteral("Tokenized Stocks (xStocks)"), s.xstocks, PickerSection::xstocks, true,
+        collapsible(S::current().picker_section_tokenized_stocks(), s.xstocks, PickerSection::xstocks, true,
                     m_xstocksExpanded);
         column->addWidget(section(
-            QStringLiteral("All Assets (A-Z)"),
+            S::current().picker_section_all_assets(),
             new CurrencyPickerListContainer(rows(s.allAssets, PickerSection::allAssets, true, SIZE_MAX)),
             m_titles));
     }
@@ -639,7 +642,7 @@ SingleNetworkCurrencyPicker::SingleNetworkCurrencyPicker(const CurrencyPickerArg
     column->setSpacing(0);
     m_scroll = listArea(this);
     column->addWidget(m_scroll, 1);
-    m_search = new CurrencyPickerSearchField(QStringLiteral("Search"), this);
+    m_search = new CurrencyPickerSearchField(S::current().search(), this);
     column->addWidget(searchRow(m_search, this));
     connect(m_search, &CurrencyPickerSearchField::queryChanged, this, [this] { rebuild(); });
     rebuild();
@@ -672,7 +675,7 @@ void SingleNetworkCurrencyPicker::rebuild() {
         column->addWidget(new CurrencyPickerListContainer(rows));
     } else {
         if (items.nativeShown) {
-            m_titles.append(QStringLiteral("Gas Token"));
+            m_titles.append(S::current().picker_section_gas_token());
             column->addWidget(pickerSectionHeader(m_titles.back()));
             column->addWidget(new CurrencyPickerListContainer({rowOf(items.native)}));
             column->addSpacing(16);
@@ -689,6 +692,49 @@ void SingleNetworkCurrencyPicker::rebuild() {
     }
     column->addStretch();
     m_scroll->setWidget(content);
+}
+
+void CurrencyPickerSheet::retranslate() {
+    if (auto* bar = m_main->findChild<ModalTopBar*>())
+        bar->setTitle(S::current().select_asset());
+    if (!m_networkPage)
+        return;
+    if (auto* bar = m_networkPage->findChild<ModalTopBar*>())
+        bar->setTitle(S::current().select_network_title());
+    if (auto* subtitle = m_networkPage->findChild<QLabel*>(QStringLiteral("select_network_subtitle")))
+        subtitle->setText(S::current().select_network_subtitle());
+}
+
+void CurrencyPickerSheet::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void MultiNetworkCurrencyPicker::retranslate() {
+    m_search->setHint(S::current().search());
+    if (auto* strip = findChild<QWidget*>(QStringLiteral("chain_chip_strip")))
+        strip->setAccessibleName(S::current().networks());
+    if (auto* all = findChild<QAbstractButton*>(QStringLiteral("picker_chip_all")))
+        all->setText(S::current().picker_chip_all());
+    rebuild();
+}
+
+void MultiNetworkCurrencyPicker::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void SingleNetworkCurrencyPicker::retranslate() {
+    m_search->setHint(S::current().search());
+    rebuild();
+}
+
+void SingleNetworkCurrencyPicker::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

@@ -45,12 +45,14 @@ public:
     bool isSliding() const { return m_slides > 0; }
 
 private:
+    void retranslate();
     // Moves the page between one full height below and its place; `done` runs at the end (at once
     // without animations or while the sheet is not shown).
     void slide(QWidget* page, bool in, std::function<void()> done);
     void placePage(QWidget* page);
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -78,6 +80,7 @@ public:
     QStringList sectionTitles() const { return m_titles; }
 
 private:
+    void retranslate();
     void loadRecents(std::shared_ptr<const PickerRecentsLoader> loader);
     void rebuild();
     void stablecoinTapped(const CryptoCurrency::Ptr& currency);
@@ -99,6 +102,9 @@ private:
     QScrollArea* m_scroll;
     CurrencyPickerSearchField* m_search;
     QStringList m_titles;
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 class SingleNetworkCurrencyPicker : public QWidget {
@@ -111,6 +117,7 @@ public:
     QStringList sectionTitles() const { return m_titles; }
 
 private:
+    void retranslate();
     void rebuild();
 
     const CurrencyPickerArgs& m_args;
@@ -118,6 +125,9 @@ private:
     QScrollArea* m_scroll;
     CurrencyPickerSearchField* m_search;
     QStringList m_titles;
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 } // namespace qv::newui

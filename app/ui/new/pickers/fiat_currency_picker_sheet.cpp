@@ -1,6 +1,7 @@
 #include "ui/new/pickers/fiat_currency_picker_sheet.h"
 
 #include "dashboard/currency_picker_rules.h"
+#include "l10n/texts.h"
 #include "settings/fiat_currency.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/new/kit/kit_style.h"
@@ -8,6 +9,7 @@
 #include "ui/new/kit/modal_top_bar.h"
 #include "ui/new/pickers/picker_parts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -29,7 +31,7 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         trackKeyboardFocus(this);
         setAccessibleName(name);
-        setAccessibleDescription(marked ? QStringLiteral("Selected") : QString());
+        setAccessibleDescription(marked ? S::current().picker_section_selected() : QString());
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(12);
@@ -81,7 +83,7 @@ FiatCurrencyPickerSheet::FiatCurrencyPickerSheet(FiatPickerArgs args, std::funct
     QVBoxLayout* column = pickerColumn(this, QStringLiteral("Select Currency"), [this] { m_close(); });
     m_scroll = pickerListArea(this, QStringLiteral("fiat_currency_picker_list"));
     column->addWidget(m_scroll, 1);
-    m_search = new CurrencyPickerSearchField(QStringLiteral("Search"), this);
+    m_search = new CurrencyPickerSearchField(S::current().search(), this);
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(16, 8, 16, 8);
     searchRow->addWidget(m_search);
@@ -152,8 +154,8 @@ void FiatCurrencyPickerSheet::rebuild() {
     if (!query.isEmpty()) {
         if (matching.empty()) {
             QLabel* none =
-                kitLabel(QStringLiteral("No matches"), 14, 400, themeColor(kit::ColorRole::onSurfaceVariant),
-                         QStringLiteral("picker_no_matches"));
+                kitLabel(S::current().picker_no_matches(), 14, 400,
+                         themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("picker_no_matches"));
             none->setAlignment(Qt::AlignCenter);
             none->setContentsMargins(24, 24, 24, 24);
             column->addWidget(none);
@@ -172,20 +174,20 @@ void FiatCurrencyPickerSheet::rebuild() {
                 column->addSpacing(16);
         };
         if (selected)
-            section(QStringLiteral("Selected"), {fiatRow(*selected, true)}, false);
+            section(S::current().picker_section_selected(), {fiatRow(*selected, true)}, false);
         else if (m_args.selectedCrypto)
-            section(QStringLiteral("Selected"), {cryptoRow(m_args.selectedCrypto, true)}, false);
+            section(S::current().picker_section_selected(), {cryptoRow(m_args.selectedCrypto, true)}, false);
         if (m_args.cryptoOption && !m_args.selectedCrypto)
-            section(QStringLiteral("Crypto"), {cryptoRow(m_args.cryptoOption, false)}, false);
+            section(S::current().picker_section_crypto(), {cryptoRow(m_args.cryptoOption, false)}, false);
         QList<QWidget*> popular;
         for (const FiatCurrency* c : popularFiatCurrencies(selected))
             popular.append(fiatRow(*c, false));
         if (!popular.isEmpty())
-            section(QStringLiteral("Popular"), popular, false);
+            section(S::current().picker_section_popular(), popular, false);
         QList<QWidget*> all;
         for (const FiatCurrency* c : matching)
             all.append(fiatRow(*c, isMarked(c)));
-        section(QStringLiteral("All Currencies"), all, true);
+        section(S::current().picker_section_all_currencies(), all, true);
     }
     column->addStretch();
     m_scroll->setWidget(content); // the previous content goes
@@ -202,6 +204,17 @@ void FiatCurrencyPickerSheet::chooseCrypto(const CryptoCurrency::Ptr& currency) 
     if (m_args.onCryptoSelected)
         m_args.onCryptoSelected(currency);
     m_close();
+}
+
+void FiatCurrencyPickerSheet::retranslate() {
+    m_search->setHint(S::current().search());
+    rebuild();
+}
+
+void FiatCurrencyPickerSheet::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

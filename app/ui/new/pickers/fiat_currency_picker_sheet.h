@@ -42,6 +42,7 @@ public:
     QStringList sectionTitles() const;
 
 private:
+    void retranslate();
     void rebuild();
     QWidget* fiatRow(const FiatCurrency& currency, bool marked);
     QWidget* cryptoRow(const CryptoCurrency::Ptr& currency, bool marked);
@@ -53,6 +54,9 @@ private:
     QScrollArea* m_scroll;
     CurrencyPickerSearchField* m_search;
     QStringList m_sections;
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 } // namespace qv::newui

@@ -1,5 +1,6 @@
 #include "ui/new/pickers/picker_parts.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/token_image_widget.h"
 #include "ui/new/kit/kit_style.h"
@@ -79,7 +80,7 @@ QVBoxLayout* pickerColumn(QWidget* owner, const QString& title, std::function<vo
     column->setSpacing(0);
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::close();
-    bar.leadingSemanticLabel = QStringLiteral("Close");
+    bar.leadingSemanticLabel = S::current().close();
     bar.onLeadingPressed = std::move(onClose);
     column->addWidget(new ModalTopBar(title, bar, owner));
     return column;
@@ -104,7 +105,7 @@ CurrencyPickerRow::CurrencyPickerRow(CurrencyRowOptions options, QWidget* parent
     setCheckable(false);
     setAccessibleName(m_options.title +
                       (m_options.pillLabel ? QLatin1Char(' ') + *m_options.pillLabel : QString()));
-    setAccessibleDescription(m_options.isSelected ? QStringLiteral("Selected") : QString());
+    setAccessibleDescription(m_options.isSelected ? S::current().picker_section_selected() : QString());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 12, 12, 12);
@@ -224,7 +225,8 @@ QLabel* pickerSectionHeader(const QString& title, QWidget* parent) {
     return label;
 }
 
-CurrencyPickerSearchField::CurrencyPickerSearchField(const QString& hint, QWidget* parent) : QWidget(parent) {
+CurrencyPickerSearchField::CurrencyPickerSearchField(const QString& hint, QWidget* parent)
+    : QWidget(parent), m_hint(hint) {
     setObjectName(QStringLiteral("currency_picker_search_field"));
     setFixedHeight(48);
     auto* row = new QHBoxLayout(this);
@@ -244,7 +246,7 @@ CurrencyPickerSearchField::CurrencyPickerSearchField(const QString& hint, QWidge
     row->addWidget(m_edit, 1);
     ModernButtonOptions clear;
     clear.icon = KitIcon::close();
-    clear.semanticLabel = QStringLiteral("Clear");
+    clear.semanticLabel = S::current().clear();
     clear.backgroundColor = QColor(Qt::transparent);
     clear.iconColor = themeColor(kit::ColorRole::onSurfaceVariant);
     clear.onPressed = [this] { m_edit->clear(); };
@@ -252,11 +254,18 @@ CurrencyPickerSearchField::CurrencyPickerSearchField(const QString& hint, QWidge
     m_clear->setObjectName(QStringLiteral("currency_picker_search_clear"));
     m_clear->hide();
     row->addWidget(m_clear);
-    connect(m_edit, &QLineEdit::textChanged, this, [this, hint](const QString& text) {
+    connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_clear->setVisible(!text.isEmpty());
-        m_edit->setAccessibleName(text.isEmpty() ? QString() : hint);
+        m_edit->setAccessibleName(text.isEmpty() ? QString() : m_hint);
         emit queryChanged();
     });
+}
+
+void CurrencyPickerSearchField::setHint(const QString& hint) {
+    m_hint = hint;
+    m_edit->setPlaceholderText(hint);
+    if (!m_edit->text().isEmpty())
+        m_edit->setAccessibleName(hint);
 }
 
 QString CurrencyPickerSearchField::query() const {

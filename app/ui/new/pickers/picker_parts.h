@@ -91,6 +91,8 @@ public:
     QAbstractButton* clearButton() const { return m_clear; }
     // The text with surrounding white space removed.
     QString query() const;
+    // A new hint, as the constructor takes it.
+    void setHint(const QString& hint);
 
 signals:
     void queryChanged();
@@ -101,6 +103,7 @@ protected:
 private:
     QLineEdit* m_edit;
     QAbstractButton* m_clear;
+    QString m_hint;
 };
 
 } // namespace qv::newui

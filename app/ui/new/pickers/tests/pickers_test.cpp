@@ -11,6 +11,8 @@
 #include "ui/new/kit/modal_sheet.h"
 
 #include "kit_themed_test.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "wait_until.h"
 
@@ -182,6 +184,45 @@ TEST_F(PickersTest, MoreShowsThreeUntilSeeAllAndOpensExpandedForALateSelection) 
     args.selectedCurrency = c(xlm); // "Stellar": the fifth by name
     open(args);
     EXPECT_TRUE(sheet->findChild<newui::MultiNetworkCurrencyPicker*>()->moreExpanded());
+}
+
+// Switches to the pseudo-locale as Qt does, a change event to every widget (some gone with the rebuild
+// their parent made), and answers the English texts of the table still shown.
+QStringList englishLeftAfterALanguageChange(QWidget& root) {
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QList<QPointer<QWidget>> widgets{&root};
+    for (QWidget* child : root.findChildren<QWidget*>())
+        widgets.append(child);
+    for (const QPointer<QWidget>& widget : widgets)
+        if (widget)
+            QApplication::sendEvent(widget, &change);
+    QApplication::processEvents();
+    return l10n::englishTextsShownIn(root);
+}
+
+// The open asset sheet with its network page, and the fiat sheet, show every text in the new language
+// after a change.
+TEST_F(PickersTest, OpenSheetsShowTheirTextsInANewLanguage) {
+    CurrencyPickerArgs args;
+    args.showStablecoins = true;
+    args.currencies = {c(trx), c(eth), c(usdterc20), c(usdttrc20), c(usdtbsc), c(bnb)};
+    open(args);
+    tap(QStringLiteral("stablecoin_pill_usdterc20"));
+    ASSERT_TRUE(sheet->findChild<newui::CurrencyPickerSheet*>()->showsNetworkPage());
+    EXPECT_EQ(englishLeftAfterALanguageChange(*sheet), QStringList());
+    EXPECT_EQ(titles().value(0), S::current().picker_section_stablecoins());
+    l10n::TextTable::setCurrent(S::base());
+
+    newui::FiatPickerArgs fiatArgs;
+    fiatArgs.selectedFiat = &FiatCurrency::deserialize(QStringLiteral("EUR"));
+    fiatArgs.cryptoOption = c(btc);
+    QPointer<newui::ModalSheet> fiat = newui::FiatCurrencyPickerSheet::show(&window, fiatArgs);
+    ASSERT_TRUE(fiat);
+    EXPECT_EQ(englishLeftAfterALanguageChange(*fiat), QStringList());
+    EXPECT_EQ(fiat->findChild<newui::FiatCurrencyPickerSheet*>()->sectionTitles().value(0),
+              S::current().picker_section_selected());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(PickersTest, AStablecoinOnSeveralNetworksAsksForTheNetworkAndReportsOnce) {
