@@ -7,6 +7,7 @@
 #include "ui/classic/corvane/kvn_swap_page.h"
 #include "ui/classic/routing/page_route.h"
 #include "ui/classic/routing/registered_page.h"
+#include "ui/classic/routing/route_table.h"
 
 namespace qv {
 
@@ -24,6 +25,37 @@ void registerCorvanePages(ServiceRegistry& registry) {
                          services.opener = *held->get<LinkOpener>();
                      return new CorvaneEntry(*model, std::move(services), parent);
                  });
+    registerPage(
+        registry, QStringLiteral("KvnSwapPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
+            const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
+            // Opened without a visit (the balance card's Buy pill) there is no wallet check, session or
+            // client behind it: that opener keeps the route's no-route page until it runs a visit.
+            if (!visit)
+                return makeNoRoutePage(QStringLiteral("/kvn_swap"), parent);
+            KvnSwapPageArguments page;
+            try {
+                page.swap =
+                    std::make_shared<KvnSwapClient>(visit->client, dexMarketQuoteToken(visit->args.market));
+            } catch (const std::invalid_argument& e) {
+                page.swapError = QString::fromUtf8(e.what());
+            }
+            page.buy = visit->args.buy.value_or(true);
+            page.russian = visit->model && visit->model->settingsStore() &&
+                           corvaneRussian(visit->model->settingsStore()->languageCode.get());
+            page.authorize = visit->authorize;
+            page.openTransaction = visit->openTransaction;
+            auto* made = new KvnSwapPage(std::move(page), parent);
+            QPointer<KvnSwapPage> held = made;
+            const auto nested = visit->openNested;
+            made->setOpenWrap([held, nested] {
+                CorvaneOpenArgs wrap;
+                wrap.buy = true;
+                wrap.wrap = true;
+                if (held && nested)
+                    nested(held, wrap);
+            });
+            return made;
+        });
 }
 
 AppModule corvaneModule() {

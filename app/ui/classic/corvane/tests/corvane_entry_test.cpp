@@ -3,6 +3,9 @@
 
 #include "ui/classic/corvane/corvane_entry.h"
 #include "ui/classic/corvane/corvane_module.h"
+#include "ui/classic/corvane/kvn_swap_page.h"
+
+#include "corvane/corvane_client.h"
 
 #include "dashboard_fixture.h"
 #include "kit_themed_test.h"
@@ -296,6 +299,21 @@ TEST_F(CorvaneEntryTest, TheCardIsRegisteredForTheHomePage) {
     auto* press = card->findChild<QPushButton*>(CorvaneEntry::cardKey());
     ASSERT_NE(press, nullptr);
     EXPECT_EQ(press->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    // The swap page opened without a visit stays the route's no-route page; a visit's buy gets the page.
+    ASSERT_TRUE(hasRegisteredPage(registry, QStringLiteral("KvnSwapPage")));
+    std::unique_ptr<QWidget> alone(
+        buildRegisteredPage(registry, QStringLiteral("KvnSwapPage"), {}, std::nullopt, nullptr));
+    EXPECT_EQ(qobject_cast<KvnSwapPage*>(alone.get()), nullptr);
+    CorvaneVisit visit;
+    visit.model = model;
+    visit.session = QovaCorvaneSession::create(QovaCorvaneSessionServices{}, fixture.appStore->wallet.get());
+    visit.client = std::make_shared<CorvaneClient>(visit.session);
+    visit.args.buy = false;
+    std::unique_ptr<QWidget> page(
+        buildRegisteredPage(registry, QStringLiteral("KvnSwapPage"), visit, std::nullopt, nullptr));
+    auto* swap = qobject_cast<KvnSwapPage*>(page.get());
+    ASSERT_NE(swap, nullptr);
+    EXPECT_EQ(swap->title(), QStringLiteral("Sell KVN"));
 }
 
 } // namespace
