@@ -1,5 +1,6 @@
 #include "ui/new/buy_sell/buy_launch_window_ui.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/theme_provider.h"
@@ -23,7 +24,7 @@ QCoro::Task<> showAlert(QWidget* context, QString title, QString message) {
     const QString okKey = QStringLiteral("buy_sell_launch_alert_ok");
     QPointer<QDialog> dialog = kit::showPopUp(
         [title, message, okKey](QWidget* window) -> QDialog* {
-            auto* alert = new kit::AlertWithOneAction(window, title, message, QStringLiteral("OK"), {}, true, {},
+            auto* alert = new kit::AlertWithOneAction(window, title, message, S::current().ok(), {}, true, {},
                                                       okKey);
             QPointer<kit::AlertWithOneAction> guard(alert);
             if (auto* ok = alert->findChild<QAbstractButton*>(okKey))

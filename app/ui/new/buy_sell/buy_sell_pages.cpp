@@ -1,5 +1,6 @@
 #include "ui/new/buy_sell/buy_sell_pages.h"
 
+#include "l10n/texts.h"
 #include "app_core/exception_handler.h"
 #include "settings/fiat_currency.h"
 #include "settings/material_theme.h"
@@ -25,6 +26,7 @@
 
 #include <qvreactive/scheduler.h>
 
+#include <QEvent>
 #include <QCoroSignal>
 #include <QGraphicsOpacityEffect>
 #include <QGridLayout>
@@ -147,7 +149,7 @@ ModalTopBar* frame(QWidget* page, const QString& title, QWidget* body, QWidget* 
 
 QWidget* backButton(QWidget* page) {
     QPointer<QWidget> held(page);
-    return barButton(KitIcon::backIos(), QStringLiteral("Go back"),
+    return barButton(KitIcon::backIos(), S::current().seed_alert_back(),
                      page->objectName() + QStringLiteral("_back"), [held] {
                          if (held)
                              popPageOf(held);
@@ -425,13 +427,13 @@ QWidget* amountPill(const std::optional<Money>& amount, bool loading, const QStr
         column->addLayout(line);
         card->setAccessibleName(amount->toString());
     } else {
-        column->addWidget(centredLabel(QStringLiteral("Custom"), 18, 600, role(kit::ColorRole::primary),
+        column->addWidget(centredLabel(S::current().custom(), 18, 600, role(kit::ColorRole::primary),
                                        QStringLiteral("buy_sell_custom_title")));
         column->addSpacing(2);
-        column->addWidget(centredLabel(QStringLiteral("Enter Amount"), 12, 400,
+        column->addWidget(centredLabel(S::current().enter_amount(), 12, 400,
                                        role(kit::ColorRole::onSurfaceVariant),
                                        QStringLiteral("buy_sell_custom_subtitle")));
-        card->setAccessibleName(QStringLiteral("Custom"));
+        card->setAccessibleName(S::current().custom());
     }
     column->addStretch();
     return card;
@@ -507,17 +509,17 @@ QWidget* currencyPickerPill(const QString& label, const CryptoCurrency::Ptr& cry
 // ---- texts ----
 
 QString buySellPageTitle(BuySellPageMode mode, const CryptoCurrency* currency) {
-    return (mode == BuySellPageMode::buy ? QStringLiteral("Buy") : QStringLiteral("Sell")) +
+    return (mode == BuySellPageMode::buy ? S::current().buy() : S::current().sell()) +
            QLatin1Char(' ') + cryptoFullName(currency);
 }
 
 QString buySellAmountPageTitle(const BuySellViewModelInterface& viewModel) {
     if (viewModel.pageMode() == BuySellPageMode::buy)
-        return QStringLiteral("Buy");
+        return S::current().buy();
     const std::vector<CryptoCurrency::Ptr> offered = viewModel.cryptoCurrencies();
     if (offered.size() == 1 && offered.front() && offered.front()->fullName())
-        return QStringLiteral("Sell ") + *offered.front()->fullName();
-    return QStringLiteral("Sell");
+        return S::current().sell() + QLatin1Char(' ') + *offered.front()->fullName();
+    return S::current().sell();
 }
 
 std::optional<QString> quoteLimitsText(const QuoteLimits& limits) {
@@ -567,21 +569,21 @@ BuySellSelectorModal::BuySellSelectorModal(Opener openAmountPage, QWidget* paren
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(24);
-    column->addWidget(kitLabel(QStringLiteral("Buy or Sell"), 20, 500, role(kit::ColorRole::onSurface),
+    column->addWidget(kitLabel(S::current().buy_or_sell(), 20, 500, role(kit::ColorRole::onSurface),
                                QStringLiteral("buy_sell_selector_title")));
     QLabel* description =
-        kitLabel(QStringLiteral("Exchange fiat for crypto thanks to our providers"), 12, 400,
+        kitLabel(S::current().buy_or_sell_desc(), 12, 400,
                  role(kit::ColorRole::onSurfaceVariant), QStringLiteral("buy_sell_selector_desc"));
     description->setWordWrap(true);
     column->addWidget(description);
     auto* buttons = new QVBoxLayout;
     buttons->setSpacing(12);
     buttons->addWidget(
-        selectorButton(QStringLiteral("Buy Crypto"), QStringLiteral("Fund your wallet with fiat"),
+        selectorButton(S::current().buy_crypto(), S::current().buy_crypto_desc(),
                        QStringLiteral("assets/new-ui/plus.svg"), QStringLiteral("buy_sell_selector_buy"),
                        [this] { choose(BuySellPageMode::buy); }));
     buttons->addWidget(
-        selectorButton(QStringLiteral("Sell Crypto"), QStringLiteral("Get fiat for your crypto"),
+        selectorButton(S::current().sell_crypto(), S::current().sell_crypto_desc(),
                        QStringLiteral("assets/new-ui/sell.svg"), QStringLiteral("buy_sell_selector_sell"),
                        [this] { choose(BuySellPageMode::sell); }));
     column->addLayout(buttons);
@@ -648,7 +650,7 @@ NewBuySellAmountPage::NewBuySellAmountPage(std::shared_ptr<BuySellViewModelInter
     approx->setGraphicsEffect(approxEffect);
     customColumn->addWidget(approx);
     customColumn->addStretch(3);
-    m_continue = new NewPrimaryButton(QStringLiteral("Continue"), role(kit::ColorRole::primary),
+    m_continue = new NewPrimaryButton(S::current().continue_text(), role(kit::ColorRole::primary),
                                       role(kit::ColorRole::onPrimary), [this] {
                                           // A text that is no amount is named again, not sent on.
                                           if (showAmountError()) {
@@ -697,7 +699,7 @@ NewBuySellAmountPage::NewBuySellAmountPage(std::shared_ptr<BuySellViewModelInter
         ModalTopBarOptions options;
         options.bottomText = bottom;
         QPointer<NewBuySellAmountPage> self(this);
-        options.leadingWidget = barButton(KitIcon::close(), QStringLiteral("Close"),
+        options.leadingWidget = barButton(KitIcon::close(), S::current().close(),
                                           QStringLiteral("buy_sell_amount_close"), [self] {
                                               if (!self)
                                                   return;
@@ -764,7 +766,7 @@ NewBuySellAmountPage::~NewBuySellAmountPage() {
 bool NewBuySellAmountPage::showAmountError() {
     const std::optional<QString> error = m_input ? m_input->amountError() : std::nullopt;
     m_amountError->setText(error.value_or(QString()));
-    m_amountError->setAccessibleName(error ? QStringLiteral("Amount: ") + *error : QString());
+    m_amountError->setAccessibleName(error ? S::current().amount() + *error : QString());
     m_amountError->setVisible(error.has_value());
     return error.has_value();
 }
@@ -799,18 +801,18 @@ void NewBuySellAmountPage::rebuildPresets() {
     column->setSpacing(24);
     QPointer<NewBuySellAmountPage> self(this);
     if (several)
-        column->addWidget(currencyPickerPill(sell ? QStringLiteral("Sell") : QStringLiteral("Buy"), crypto,
+        column->addWidget(currencyPickerPill(sell ? S::current().sell() : S::current().buy(), crypto,
                                              nullptr, QStringLiteral("buy_sell_crypto_picker"), [self] {
                                                  if (self)
                                                      self->selectCryptoCurrency();
                                              }));
-    column->addWidget(currencyPickerPill(sell ? QStringLiteral("Receive") : QStringLiteral("Purchase with"),
+    column->addWidget(currencyPickerPill(sell ? S::current().receive() : S::current().purchase_with(),
                                          nullptr, fiat, QStringLiteral("buy_sell_fiat_picker"), [self] {
                                              if (self)
                                                  self->selectFiatCurrency();
                                          }));
     column->addWidget(
-        kitLabel(sell ? QStringLiteral("Choose amount to sell") : QStringLiteral("Choose amount to buy"), 14,
+        kitLabel(sell ? S::current().choose_amount_to_sell() : S::current().choose_amount_to_buy(), 14,
                  400, role(kit::ColorRole::onSurfaceVariant), QStringLiteral("buy_sell_choose_amount")));
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(8);
@@ -883,8 +885,8 @@ QCoro::Task<> NewBuySellAmountPage::navigateToProviders() {
                     [](QWidget* window) -> QDialog* {
                         const QString key = QStringLiteral("buy_sell_methods_failed_ok");
                         auto* alert = new kit::AlertWithOneAction(
-                            window, QStringLiteral("Failed to load payment methods"),
-                            QStringLiteral("Please try again later."), QStringLiteral("OK"), {}, true, {},
+                            window, S::current().failed_to_load_payment_methods(),
+                            S::current().please_try_again_later(), S::current().ok(), {}, true, {},
                             key);
                         kit::closeOnPress(alert, key);
                         return alert;
@@ -966,7 +968,7 @@ void BuySellProviderPage::rebuild() {
     const BuySellQuoteState state = m_viewModel->buySellQuotState.get();
     QWidget* fresh = nullptr;
     if (state.kind == BuySellStateKind::failed) {
-        fresh = failure(QStringLiteral("Could not load quotes"), state.message,
+        fresh = failure(S::current().could_not_load_quotes(), state.message,
                         QStringLiteral("buy_sell_quotes_failed"));
     } else if (state.kind == BuySellStateKind::loading) {
         fresh = new QWidget;
@@ -977,7 +979,7 @@ void BuySellProviderPage::rebuild() {
         line->addStretch();
         line->addWidget(new kit::BusySpinner(16, kit::ColorRole::onSurfaceVariant));
         line->addSpacing(8);
-        line->addWidget(kitLabel(QStringLiteral("Loading rates..."), 14, 400,
+        line->addWidget(kitLabel(S::current().loading_rates(), 14, 400,
                                  role(kit::ColorRole::onSurfaceVariant),
                                  QStringLiteral("buy_sell_loading_rates")));
         line->addStretch();
@@ -994,7 +996,7 @@ void BuySellProviderPage::rebuild() {
 
         kit::ListItemRegularRow methodRow;
         methodRow.key = QStringLiteral("payment method");
-        methodRow.label = QStringLiteral("Payment Method");
+        methodRow.label = S::current().payment_method();
         methodRow.trailingText = method ? method->title : QString();
         methodRow.onTap = [self, viewModel, loader = services.webImageLoader] {
             if (self)
@@ -1017,7 +1019,7 @@ void BuySellProviderPage::rebuild() {
             providers.push_back(quoteRow(quote));
         if (!others.empty()) {
             providers.push_back(
-                kit::ListItemDropdown{QStringLiteral("more options"), QStringLiteral("More Options"), [self] {
+                kit::ListItemDropdown{QStringLiteral("more options"), S::current().more_options(), [self] {
                                           if (self)
                                               self->m_moreOptions.set(!self->m_moreOptions.get());
                                       }});
@@ -1027,7 +1029,7 @@ void BuySellProviderPage::rebuild() {
         }
         kit::NewListSections::Sections sections;
         sections.push_back({QString(), {methodRow}});
-        sections.push_back({QStringLiteral("Available Providers"), providers});
+        sections.push_back({S::current().available_providers(), providers});
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(kSide, 8, kSide, kSide);
@@ -1053,7 +1055,7 @@ BuySellPaymentMethodPage::BuySellPaymentMethodPage(std::shared_ptr<BuySellViewMo
     auto* holder = new QWidget;
     new QVBoxLayout(holder);
     holder->layout()->setContentsMargins(0, 0, 0, 0);
-    frame(this, QStringLiteral("Payment Method"), holder, backButton(this));
+    frame(this, S::current().payment_method(), holder, backButton(this));
     m_autorun = reactive::autorun([this] { rebuild(); });
 }
 
@@ -1117,7 +1119,7 @@ BuySellConfirmationPage::BuySellConfirmationPage(std::shared_ptr<BuySellViewMode
     auto* column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, kSide);
     column->setSpacing(0);
-    auto* proceed = new NewPrimaryButton(QStringLiteral("Proceed"), role(kit::ColorRole::primary),
+    auto* proceed = new NewPrimaryButton(S::current().proceed(), role(kit::ColorRole::primary),
                                          role(kit::ColorRole::onPrimary), [this] { confirm(); });
     proceed->setObjectName(QStringLiteral("buy_sell_proceed"));
     auto* bottom = new QHBoxLayout;
@@ -1160,7 +1162,7 @@ void BuySellConfirmationPage::rebuild() {
         QList<kit::ListItem> rows;
         kit::ListItemRegularRow provider;
         provider.key = QStringLiteral("provider");
-        provider.label = QStringLiteral("Provider");
+        provider.label = S::current().provider();
         provider.showArrow = false;
         const std::optional<QString> ramp = quote->rampName();
         const QString providerName =
@@ -1181,14 +1183,14 @@ void BuySellConfirmationPage::rebuild() {
         if (const std::optional<QString> method = quotePaymentMethodText(*quote)) {
             kit::ListItemRegularRow row;
             row.key = QStringLiteral("payment method");
-            row.label = QStringLiteral("Payment Method");
+            row.label = S::current().payment_method();
             row.trailingText = *method;
             row.showArrow = false;
             rows.push_back(row);
         }
         kit::ListItemRegularRow rate;
         rate.key = QStringLiteral("rate");
-        rate.label = QStringLiteral("Rate");
+        rate.label = S::current().rate();
         rate.trailingText = quote->topLeftSubTitle();
         rate.showArrow = false;
         rows.push_back(rate);
@@ -1281,7 +1283,7 @@ void BuySellRedirectingPage::rebuild() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (failed) {
-        column->addWidget(failure(QStringLiteral("Could not proceed with trade"), state.message,
+        column->addWidget(failure(S::current().could_not_proceed_with_trade(), state.message,
                                   QStringLiteral("buy_sell_trade_failed")),
                           1);
     } else {
@@ -1309,7 +1311,7 @@ void BuySellRedirectingPage::rebuild() {
         column->addLayout(middle, 1);
     }
     if (closeShown || failed) {
-        auto* close = new NewPrimaryButton(QStringLiteral("Close"), role(kit::ColorRole::primary),
+        auto* close = new NewPrimaryButton(S::current().close(), role(kit::ColorRole::primary),
                                            role(kit::ColorRole::onPrimary), [this] { popPageOf(this); });
         close->setObjectName(QStringLiteral("buy_sell_redirect_close"));
         auto* bottom = new QHBoxLayout;
@@ -1345,6 +1347,60 @@ ModalNavigator* openBuySellFlow(QWidget* context, std::shared_ptr<BuySellViewMod
     return openBuySellFlow(context, [viewModel, services](QWidget* parent) {
         return new NewBuySellAmountPage(viewModel, services, parent);
     });
+}
+
+void BuySellSelectorModal::retranslate() {
+    const S& s = S::current();
+    if (auto* title = findChild<QLabel*>(QStringLiteral("buy_sell_selector_title")))
+        title->setText(s.buy_or_sell());
+    if (auto* description = findChild<QLabel*>(QStringLiteral("buy_sell_selector_desc")))
+        description->setText(s.buy_or_sell_desc());
+    const struct {
+        const char* name;
+        QString title;
+        QString description;
+    } choices[] = {{"buy_sell_selector_buy", s.buy_crypto(), s.buy_crypto_desc()},
+                   {"buy_sell_selector_sell", s.sell_crypto(), s.sell_crypto_desc()}};
+    for (const auto& choice : choices) {
+        QWidget* card = findChild<QWidget*>(QLatin1String(choice.name));
+        if (!card)
+            continue;
+        card->setAccessibleName(choice.title);
+        if (auto* title = card->findChild<QLabel*>(QStringLiteral("selector_title")))
+            title->setText(choice.title);
+        if (auto* description = card->findChild<QLabel*>(QStringLiteral("selector_description")))
+            description->setText(choice.description);
+    }
+}
+
+void BuySellSelectorModal::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void NewBuySellAmountPage::retranslate() {
+    // The bar and the presets follow the table in their autoruns.
+    m_continue->setText(S::current().continue_text());
+    showAmountError();
+}
+
+void NewBuySellAmountPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
+void BuySellConfirmationPage::retranslate() {
+    // The rows follow the table in the page's autorun.
+    if (auto* proceed = findChild<NewPrimaryButton*>(QStringLiteral("buy_sell_proceed")))
+        proceed->setText(S::current().proceed());
+}
+
+void BuySellConfirmationPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

@@ -71,7 +71,11 @@ public:
     void choose(BuySellPageMode mode);
 
 private:
+    void retranslate();
     Opener m_openAmountPage;
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 class NewBuySellAmountPage : public QWidget {
@@ -92,6 +96,7 @@ public:
     QCoro::Task<> navigateToProviders();
 
 private:
+    void retranslate();
     void selectCryptoCurrency();
     void selectFiatCurrency();
     void rebuildPresets();
@@ -111,6 +116,9 @@ private:
     NewPrimaryButton* m_continue = nullptr;
     std::vector<reactive::Disposer> m_disposers;
     reactive::Disposer m_methodsLoaded;
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 class BuySellProviderPage : public QWidget {
@@ -154,11 +162,15 @@ public:
     void confirm();
 
 private:
+    void retranslate();
     void rebuild();
     std::shared_ptr<BuySellViewModelInterface> m_viewModel;
     BuySellFlowServices m_services;
     QWidget* m_body = nullptr;
     reactive::Disposer m_autorun;
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 class BuySellRedirectingPage : public QWidget {

@@ -12,6 +12,8 @@
 #include "ui/new/kit/new_primary_button.h"
 
 #include "kit_themed_test.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "qstring_printer.h"
 #include "settings_test_support.h"
@@ -665,6 +667,48 @@ TEST_F(BuySellPagesTest, ThePaymentMethodPageMarksTheChoiceAndRecalculates) {
         return labelText(QStringLiteral("list_item_trailing_text"), row(QStringLiteral("payment method"))) ==
                QStringLiteral("Credit Card");
     }));
+}
+
+// Switches to the pseudo-locale as Qt does, a change event to every widget (some gone with the rebuild
+// their parent made), and answers the English texts of the table still shown.
+QStringList englishLeftAfterALanguageChange(QWidget& root) {
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QList<QPointer<QWidget>> widgets{&root};
+    for (QWidget* child : root.findChildren<QWidget*>())
+        widgets.append(child);
+    for (const QPointer<QWidget>& widget : widgets)
+        if (widget)
+            QApplication::sendEvent(widget, &change);
+    QApplication::processEvents();
+    // The parts the autoruns built again replace the old ones, which go on the next turn.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return l10n::englishTextsShownIn(root);
+}
+
+// The selector, the open amount page and the confirmation show every text in the new language after a
+// change.
+TEST_F(BuySellPagesTest, OpenPagesShowTheirTextsInANewLanguage) {
+    QWidget host;
+    host.resize(420, 600);
+    (new newui::BuySellSelectorModal({}, &host))->resize(host.size());
+    host.show();
+    EXPECT_EQ(englishLeftAfterALanguageChange(host), QStringList());
+    l10n::TextTable::setCurrent(S::base());
+
+    loadMethods();
+    model->selectedQuote.set(quote(QStringLiteral("MoonPay"), QStringLiteral("assets/icons/bnb.svg")));
+    newui::ModalNavigator* flow = open();
+    EXPECT_EQ(englishLeftAfterALanguageChange(*flow), QStringList());
+    EXPECT_EQ(labelText(QStringLiteral("buy_sell_choose_amount")), S::current().choose_amount_to_buy());
+    l10n::TextTable::setCurrent(S::base());
+    flow->navigator()->push(handleRouteWithPlatformAwareness(
+        [this](QWidget* parent) { return new newui::BuySellConfirmationPage(model, services, parent); }));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("buy_sell_confirmation_page")) != nullptr; }));
+    QApplication::processEvents();
+    EXPECT_EQ(englishLeftAfterALanguageChange(*shown(QStringLiteral("buy_sell_confirmation_page"))),
+              QStringList());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(BuySellPagesTest, TheConfirmationShowsTheQuoteAndHandsOverOnTheApplicationsNavigator) {
