@@ -203,6 +203,37 @@ TEST_F(CorvaneEntryTest, EachRowOpensItsPageOrItsNoRoutePage) {
     EXPECT_EQ(sessions, 2);
 }
 
+TEST_F(CorvaneEntryTest, DexPagesGetActionsThatSignOnlyOffHardwareWallets) {
+    std::optional<bool> canSign;
+    registerPage(registry, QStringLiteral("DexWrapPage"), [&](const std::any& arguments, QWidget* parent) {
+        const auto& visit = std::any_cast<const CorvaneVisit&>(arguments);
+        EXPECT_TRUE(visit.actions.has_value());
+        if (visit.actions) {
+            canSign = visit.actions->canSign;
+            EXPECT_TRUE(visit.actions->send && visit.actions->authorize && visit.actions->viewTransaction);
+        }
+        return new QLabel(QStringLiteral("wrap"), parent);
+    });
+    struct Case {
+        std::optional<HardwareWalletType> hardware;
+        bool canSign;
+    };
+    for (const Case& c : {Case{std::nullopt, true}, Case{HardwareWalletType::ledger, false}}) {
+        SCOPED_TRACE(c.canSign);
+        canSign.reset();
+        fixture.open(WalletType::bsc, c.hardware);
+        model = fixture.model();
+        CorvaneOpenArgs args;
+        args.wrap = true;
+        args.twap = true;
+        open(services(56), args);
+        ASSERT_TRUE(waitUntil([&] { return canSign.has_value(); }));
+        EXPECT_EQ(*canSign, c.canSign);
+        navigator->pop();
+        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+    }
+}
+
 TEST_F(CorvaneEntryTest, AFailingSwitchShowsTheMessageAndOpensNothing) {
     fixture.open(WalletType::bsc);
     model = fixture.model();
