@@ -1,0 +1,332 @@
+// The KVN swap page over ganache with the V2 router, the taxed KVN token and pools of KVN/WBNB and
+// USDT/WBNB: a first review approves exactly the amount, the next one swaps and the wallet receives at
+// least the shown minimum; a cancelled send shows its message. Sends go out as the node's unlocked
+// maker account, where the wallet's own send would sign.
+
+#include "ui/classic/corvane/kvn_swap_page.h"
+
+#include "corvane_test_chain.h"
+#include "kit_themed_test.h"
+#include "node_session.h"
+#include "run_task.h"
+#include "wait_until.h"
+
+#include "corvane/corvane_amounts.h"
+#include "corvane/corvane_client.h"
+#include "corvane/corvane_config.h"
+#include "corvane/corvane_exception.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::runTask;
+using test::waitUntil;
+namespace abi = qvcommon::abi;
+
+const BigInt kE18("1000000000000000000");
+
+QString artifactCode(const char* package, const char* name) {
+    QFile file(QStringLiteral(QV_TESTS_DIR "/node_modules/@uniswap/") + QLatin1String(package) +
+               QStringLiteral("/build/") + QLatin1String(name) + QStringLiteral(".json"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(std::string("no artifact ") + name + ": run npm ci in tests/");
+    QString code = QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("bytecode")].toString();
+    return code.startsWith(QLatin1String("0x")) ? code : QStringLiteral("0x") + code;
+}
+
+QString words(const std::vector<abi::Value>& values, std::string_view types) {
+    return QString::fromStdString(qvcommon::toHex(abi::encode(abi::Type::parseList(types), values)));
+}
+
+abi::Value addressValue(const QString& a) {
+    return abi::Value::address(a.toStdString());
+}
+
+abi::Value amount(const BigInt& value) {
+    return abi::Value::integer(value);
+}
+
+// The node's answers, with chosen contract reads answered by the test instead.
+// The visit's send as the node's unlocked maker; a cancelled send dialog is the test's to script.
+class SendingSession : public test::NodeSession {
+public:
+    SendingSession(const QString& hostPort, QString maker, test::GanacheNode* node)
+        : NodeSession(hostPort, maker), m_node(node), m_from(std::move(maker)) {}
+    bool cancel = false;
+    int sends = 0;
+    QCoro::Task<QString> send(CorvaneCall call) override {
+        if (cancel)
+            throw CorvaneException(QString::fromLatin1("Transaction cancelled."));
+        ++sends;
+        const QJsonObject tx{{QString::fromLatin1("from"), m_from},
+                             {QString::fromLatin1("to"), call.to},
+                             {QString::fromLatin1("data"), call.data},
+                             {QString::fromLatin1("gas"), QString::fromLatin1("0x4c4b40")}};
+        QString hash = m_node->rpc(QString::fromLatin1("eth_sendTransaction"), {tx}).toString();
+        pending = hash;
+        co_return hash;
+    }
+
+private:
+    test::GanacheNode* m_node;
+    QString m_from;
+};
+
+class KvnSwapPageChainTest : public test::ThemedTest {
+protected:
+    static void SetUpTestSuite() { chain = new test::CorvaneChain(); }
+    static void TearDownTestSuite() {
+        delete chain;
+        chain = nullptr;
+    }
+    void SetUp() override {
+        test::ThemedTest::SetUp();
+        snapshot = chain->node.snapshot();
+        wbnb = deployCode(artifactCode("v2-periphery", "WETH9"));
+        factory = deployCode(artifactCode("v2-core", "UniswapV2Factory") +
+                             words({addressValue(chain->helper)}, "(address)"));
+        router = deployCode(artifactCode("v2-periphery", "UniswapV2Router02") +
+                            words({addressValue(factory), addressValue(wbnb)}, "(address,address)"));
+        kvn = chain->deploy("KvnToken", words({addressValue(chain->helper)}, "(address)"));
+        usdt = chain->deploy("UsdtToken");
+        mined(chain->helperSend(
+            factory, test::abiCall("createPair(address,address)", {addressValue(kvn), addressValue(wbnb)})));
+        pair = pairOf(kvn, wbnb);
+        mined(chain->helperSend(
+            kvn, test::abiCall("configure(address,address,address)",
+                               {addressValue(router), addressValue(pair), addressValue(chain->helper)})));
+        // 1,000 KVN against 10 BNB (the pair keeps 970 after the tax), 20,000 USDT against 10 BNB.
+        addLiquidity(kvn, kE18 * 1000);
+        addLiquidity(usdt, kE18 * 20000);
+        // The wallet: KVN, USDT and WBNB beside its BNB.
+        for (const QString& token : {kvn, usdt})
+            mined(chain->helperSend(token, test::abiCall("mint(address,uint256)",
+                                                         {addressValue(chain->maker), amount(kE18 * 500)})));
+        const QString wrapped =
+            chain->node
+                .rpc(QStringLiteral("eth_sendTransaction"),
+                     {QJsonObject{{QStringLiteral("from"), chain->maker},
+                                  {QStringLiteral("to"), wbnb},
+                                  {QStringLiteral("data"), test::abiCall("deposit()", {})},
+                                  {QStringLiteral("value"), QStringLiteral("0x4563918244f40000")}}})
+                .toString();
+        mined(wrapped);
+
+        configBefore = CorvaneConfig::current();
+        CorvaneConfig config;
+        config.programme = kvn;
+        config.kvnToken = kvn;
+        config.usdtToken = usdt;
+        config.wbnbToken = wbnb;
+        config.router = router;
+        config.pair = pair;
+        CorvaneConfig::replace(config);
+        session = std::make_shared<SendingSession>(chain->node.hostPort(), chain->maker, &chain->node);
+        client = std::make_shared<CorvaneClient>(session);
+    }
+    void TearDown() override {
+        CorvaneConfig::replace(configBefore);
+        chain->node.revert(snapshot);
+        test::ThemedTest::TearDown();
+    }
+
+    QString deployCode(const QString& creation) {
+        const QJsonObject receipt = chain->node.receipt(chain->helperSend({}, creation));
+        EXPECT_EQ(receipt[QStringLiteral("status")].toString(), QStringLiteral("0x1"));
+        return receipt[QStringLiteral("contractAddress")].toString().toLower();
+    }
+    void mined(const QString& hash) {
+        ASSERT_EQ(chain->node.receipt(hash)[QStringLiteral("status")].toString(), QStringLiteral("0x1"));
+    }
+    QString pairOf(const QString& a, const QString& b) {
+        const QString word =
+            chain->node
+                .rpc(
+                    QStringLiteral("eth_call"),
+                    {QJsonObject{{QStringLiteral("to"), factory},
+                                 {QStringLiteral("data"), test::abiCall("getPair(address,address)",
+                                                                        {addressValue(a), addressValue(b)})}},
+                     QStringLiteral("latest")})
+                .toString();
+        return QStringLiteral("0x") + word.right(40).toLower();
+    }
+    void addLiquidity(const QString& token, const BigInt& tokens) {
+        mined(chain->helperSend(
+            token, test::abiCall("mint(address,uint256)", {addressValue(chain->helper), amount(tokens)})));
+        mined(chain->helperSend(
+            token, test::abiCall("approve(address,uint256)", {addressValue(router), amount(tokens)})));
+        mined(chain->helperSend(
+            router,
+            test::abiCall("addLiquidityETH(address,uint256,uint256,uint256,address,uint256)",
+                          {addressValue(token), amount(tokens), amount(0), amount(0),
+                           addressValue(chain->helper), amount(chain->latestTimestamp() + 3600)}),
+            QStringLiteral("0x8ac7230489e80000")));
+    }
+    BigInt routerOut(const BigInt& in, const QStringList& path) {
+        QVariantList list;
+        for (const QString& a : path)
+            list.push_back(a);
+        return runTask(client->read(QStringLiteral("getAmountsOut"), {bigIntValue(in), list},
+                                    QStringLiteral("latest"), router))
+            .toList()
+            .back()
+            .value<BigInt>();
+    }
+    BigInt balanceOf(const QString& token) {
+        return runTask(
+                   client->read(QStringLiteral("balanceOf"), {chain->maker}, QStringLiteral("latest"), token))
+            .value<BigInt>();
+    }
+    // The maker's own transaction, as the node's unlocked account, after the client's pre-flight.
+    void sendAsMaker(const CorvaneCall& call) {
+        runTask(client->simulate(call));
+        const QString hash = chain->node
+                                 .rpc(QStringLiteral("eth_sendTransaction"),
+                                      {QJsonObject{{QStringLiteral("from"), chain->maker},
+                                                   {QStringLiteral("to"), call.to},
+                                                   {QStringLiteral("data"), call.data},
+                                                   {QStringLiteral("gas"), QStringLiteral("0x4c4b40")}}})
+                                 .toString();
+        runTask(client->waitForReceipt(hash));
+    }
+    template <typename F> static QString failureOf(F&& run) {
+        try {
+            run();
+        } catch (const QovaException& e) {
+            return e.message();
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QStringLiteral("(no failure)");
+    }
+    QString selector(const char* function, const QVariantList& arguments) {
+        return CorvaneCodec().encode(QString::fromLatin1(function), arguments).left(10);
+    }
+
+    static test::CorvaneChain* chain;
+    QString snapshot;
+    QString wbnb, factory, router, kvn, usdt, pair;
+    std::shared_ptr<SendingSession> session;
+    std::shared_ptr<CorvaneClient> client;
+    CorvaneConfig configBefore;
+};
+
+test::CorvaneChain* KvnSwapPageChainTest::chain = nullptr;
+
+TEST_F(KvnSwapPageChainTest, AnApprovalIsMinedAndTheNextReviewSwapsForAtLeastTheMinimum) {
+    std::vector<QString> titles;
+    KvnSwapPageArguments arguments;
+    arguments.swap = std::make_shared<KvnSwapClient>(client, usdt);
+    arguments.buy = true;
+    arguments.authorize = []() -> QCoro::Task<bool> { co_return true; };
+    arguments.confirm = [&](QString title, QString, QString, QString) -> QCoro::Task<bool> {
+        titles.push_back(title);
+        co_return true;
+    };
+    KvnSwapPage page(std::move(arguments));
+    page.resize(420, 760);
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+    auto* amount = page.findChild<QLineEdit*>(KvnSwapPage::amountKey());
+    auto* notice = page.findChild<QLabel*>(KvnSwapPage::noticeKey());
+    auto* error = page.findChild<QLabel*>(KvnSwapPage::errorKey());
+    ASSERT_TRUE(amount->isEnabled());
+    amount->setText(QStringLiteral("100"));
+    page.findChild<QPushButton*>(KvnSwapPage::reviewKey())->click();
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }, 30000));
+    EXPECT_FALSE(error->isVisible()) << error->text().toStdString();
+    EXPECT_EQ(notice->text(), QStringLiteral("Approval confirmed. Review again for a fresh swap quote."));
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.front(), QStringLiteral("Token approval"));
+    EXPECT_EQ(runTask(client->read(QStringLiteral("allowance"), {chain->maker, router},
+                                   QStringLiteral("latest"), usdt))
+                  .value<BigInt>(),
+              kE18 * 100);
+
+    titles.clear();
+    const BigInt before = balanceOf(kvn);
+    const KvnSwapQuote expected = runTask(KvnSwapClient(client, usdt).quote(QStringLiteral("100"), true));
+    page.findChild<QPushButton*>(KvnSwapPage::reviewKey())->click();
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }, 30000));
+    EXPECT_FALSE(error->isVisible()) << error->text().toStdString();
+    EXPECT_EQ(notice->text(), QStringLiteral("Swap confirmed"));
+    ASSERT_FALSE(titles.empty());
+    EXPECT_EQ(titles.front(), QStringLiteral("Confirm swap"));
+    EXPECT_TRUE(amount->text().isEmpty());
+    EXPECT_GE(balanceOf(kvn) - before, expected.minimumOut);
+    EXPECT_EQ(session->sends, 2);
+}
+
+TEST_F(KvnSwapPageChainTest, TheReviewIsAskedAgainOnlyWhenTheFeeRose) {
+    const QString price = chain->node.rpc(QStringLiteral("eth_gasPrice")).toString();
+    const BigInt higher = parseHexQuantity(QJsonValue(price)) * 2;
+    struct Case {
+        bool rises;
+        size_t dialogs;
+        int sends;
+    };
+    for (const Case& c : {Case{true, 2, 0}, Case{false, 1, 1}}) {
+        SCOPED_TRACE(c.rises);
+        session->answers.clear();
+        session->sends = 0;
+        std::vector<QString> bodies;
+        KvnSwapPageArguments arguments;
+        arguments.swap = std::make_shared<KvnSwapClient>(client, usdt);
+        arguments.buy = true;
+        // The node's price moves while the user authorises.
+        arguments.authorize = [&, c]() -> QCoro::Task<bool> {
+            if (c.rises)
+                session->answers[QStringLiteral("eth_gasPrice")] = hexQuantity(higher);
+            co_return true;
+        };
+        // The second dialog is declined: nothing may go out after it.
+        arguments.confirm = [&](QString, QString body, QString, QString) -> QCoro::Task<bool> {
+            bodies.push_back(body);
+            const bool first = bodies.size() == 1;
+            co_return first;
+        };
+        KvnSwapPage page(std::move(arguments));
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+        page.findChild<QLineEdit*>(KvnSwapPage::amountKey())->setText(QStringLiteral("10"));
+        page.findChild<QPushButton*>(KvnSwapPage::reviewKey())->click();
+        ASSERT_TRUE(waitUntil([&] { return !page.busy(); }, 30000));
+        EXPECT_EQ(bodies.size(), c.dialogs);
+        if (bodies.size() == 2) {
+            EXPECT_NE(bodies[0].section(QStringLiteral("Estimated network fee"), 1),
+                      bodies[1].section(QStringLiteral("Estimated network fee"), 1));
+        }
+        EXPECT_EQ(session->sends, c.sends);
+        session->answers.clear();
+        if (session->pending)
+            runTask(client->waitForReceipt(*session->pending));
+    }
+}
+
+TEST_F(KvnSwapPageChainTest, ACancelledSendSendsNothingAndSaysSo) {
+    session->cancel = true;
+    KvnSwapPageArguments arguments;
+    arguments.swap = std::make_shared<KvnSwapClient>(client, wbnb);
+    arguments.buy = false;
+    arguments.authorize = []() -> QCoro::Task<bool> { co_return true; };
+    arguments.confirm = [](QString, QString, QString, QString) -> QCoro::Task<bool> { co_return true; };
+    KvnSwapPage page(std::move(arguments));
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+    page.findChild<QLineEdit*>(KvnSwapPage::amountKey())->setText(QStringLiteral("5"));
+    page.findChild<QPushButton*>(KvnSwapPage::reviewKey())->click();
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }, 30000));
+    EXPECT_EQ(page.findChild<QLabel*>(KvnSwapPage::errorKey())->text(),
+              QStringLiteral("Transaction cancelled."));
+    EXPECT_EQ(session->sends, 0);
+}
+
+} // namespace
+} // namespace qv
