@@ -1,5 +1,6 @@
 #include "ui/new/accounts/account_summaries.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/new/kit/kit_style.h"
@@ -45,7 +46,7 @@ QString accountNumberPrefix(const AccountListItem& account) {
 
 QString accountShownName(const AccountListItem& account) {
     const QString label = account.label.trimmed();
-    return accountNumberPrefix(account) + (label.isEmpty() ? QStringLiteral("Unnamed Account") : label);
+    return accountNumberPrefix(account) + (label.isEmpty() ? S::current().unnamed_account() : label);
 }
 
 QString currencyIconPath(const Money& balance) {
@@ -87,7 +88,7 @@ AccountSummary::AccountSummary(const AccountListItem& account, QWidget* parent)
     m_name->setText(QStringLiteral("<span style=\"color:%1\">%2</span>%3")
                         .arg(themeColor(ColorRole::primary).name(),
                              accountNumberPrefix(account).toHtmlEscaped(),
-                             (label.isEmpty() ? QStringLiteral("Unnamed Account") : label).toHtmlEscaped()));
+                             (label.isEmpty() ? S::current().unnamed_account() : label).toHtmlEscaped()));
     m_name->setAccessibleName(accountShownName(account));
     m_name->setWordWrap(true);
     row->addWidget(m_name, 1);
@@ -132,29 +133,24 @@ ArchiveConfirmationContent::ArchiveConfirmationContent(const AccountListItem& ac
     column->setSpacing(0);
     const QColor emphasis = themeColor(ColorRole::onSurface);
     if (funded) {
-        column->addWidget(centred(QStringLiteral("This account has the following funds:"), emphasis,
+        column->addWidget(centred(S::current().archive_account_funds_title(), emphasis,
                                   QStringLiteral("archive_account_funds_title"), this));
         column->addSpacing(20);
         column->addWidget(new AccountFundsSummary(account, fiatText, fundedBorderColor(), this));
         column->addSpacing(24);
-        column->addWidget(centred(
-            QStringLiteral("Before proceeding, it is recommended you move them to an account you will use"),
-            emphasis, QStringLiteral("archive_account_move_funds"), this));
+        column->addWidget(centred(S::current().archive_account_move_funds(), emphasis,
+                                  QStringLiteral("archive_account_move_funds"), this));
         column->addSpacing(20);
-        column->addWidget(
-            centred(QStringLiteral("Archiving an account does not delete any funds or activity. "
-                                   "You can reverse this action"),
-                    muted(), QStringLiteral("archive_account_funded_disclaimer"), this));
+        column->addWidget(centred(S::current().archive_account_funded_disclaimer(), muted(),
+                                  QStringLiteral("archive_account_funded_disclaimer"), this));
         return;
     }
     column->addWidget(new AccountSummary(account, this));
     column->addSpacing(24);
-    column->addWidget(
-        centred(QStringLiteral("This action won’t delete the account or its past activity, but only "
-                               "hide it inside Corvane Wallet"),
-                emphasis, QStringLiteral("archive_account_empty_disclaimer"), this));
+    column->addWidget(centred(S::current().archive_account_empty_disclaimer(), emphasis,
+                              QStringLiteral("archive_account_empty_disclaimer"), this));
     column->addSpacing(12);
-    column->addWidget(centred(QStringLiteral("You can reverse this action from Accounts settings"), muted(),
+    column->addWidget(centred(S::current().archive_account_restore_hint(), muted(),
                               QStringLiteral("archive_account_restore_hint"), this));
 }
 

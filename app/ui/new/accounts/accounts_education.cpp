@@ -1,10 +1,12 @@
 #include "ui/new/accounts/accounts_education.h"
 
+#include "l10n/texts.h"
 #include "settings/settings_store.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/new/kit/kit_style.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,8 +82,8 @@ public:
         QLabel* t = kitLabel(title, 14, QFont::Medium, themeColor(ColorRole::onSurface),
                              QStringLiteral("accounts_home_promo_title"), this);
         t->setWordWrap(true);
-        QLabel* d = kitLabel(QStringLiteral("Manage all your assets in a unified interface"), 12,
-                             QFont::Normal, themeColor(ColorRole::onSurfaceVariant),
+        QLabel* d = kitLabel(S::current().accounts_home_promo_description(), 12, QFont::Normal,
+                             themeColor(ColorRole::onSurfaceVariant),
                              QStringLiteral("accounts_home_promo_description"), this);
         d->setWordWrap(true);
         for (QLabel* l : {t, d})
@@ -154,24 +156,20 @@ QColor EducationText::highlightColor() {
 }
 
 QString AccountEducationPage::progressLabel(int current, int total) {
-    return QStringLiteral("Page %1 of %2").arg(current).arg(total);
+    return S::current().accounts_education_progress(QString::number(current), QString::number(total));
 }
 
 EducationContent AccountEducationPage::content() {
     EducationContent c;
-    c.title = QStringLiteral("Accounts");
-    c.completionLabel = QStringLiteral("I understand. Continue");
+    c.title = S::current().accounts();
+    c.completionLabel = S::current().accounts_education_understand_continue();
     c.progressLabel = &AccountEducationPage::progressLabel;
     c.slides.push_back([] {
         return educationSlide(
-            {new EducationText(QStringLiteral("Accounts let you organize your funds by acting as separate "
-                                              "pockets within one wallet")),
+            {new EducationText(S::current().accounts_education_organize_title()),
              image(QStringLiteral("assets/new-ui/account_education/accounts_overview.svg"), 133, 324,
                    QStringLiteral("accounts-education-overview-image")),
-             new EducationText(
-                 QStringLiteral("You can create one for your regular spending, another for your "
-                                "savings... all accessible from the same homescreen"),
-                 std::nullopt, true)},
+             new EducationText(S::current().accounts_education_organize_description(), std::nullopt, true)},
             true);
     });
     c.slides.push_back([] {
@@ -179,35 +177,24 @@ EducationContent AccountEducationPage::content() {
             {image(QStringLiteral("assets/new-ui/account_education/recovery_shield.svg"), 213, 213,
                    QStringLiteral("accounts-education-recovery-image")),
              gap(25.5),
-             new EducationText(
-                 QStringLiteral("Accounts belong together in one wallet, they can all be restored "
-                                "from just one Recovery Phrase"),
-                 QStringLiteral("Recovery Phrase")),
+             new EducationText(S::current().accounts_education_recovery_title(), S::current().widgets_seed()),
              gap(25.5),
-             new EducationText(QStringLiteral("This saves you from the hassle of creating and dealing with "
-                                              "multiple separate wallets"),
-                               std::nullopt, true)},
+             new EducationText(S::current().accounts_education_recovery_description(), std::nullopt, true)},
             false);
     });
     c.slides.push_back([] {
         return educationSlide(
             {image(QStringLiteral("assets/new-ui/account_education/account_order.svg"), 309, 48,
                    QStringLiteral("accounts-education-order-image")),
-             gap(51),
-             new EducationText(
-                 QStringLiteral("Accounts are created in order, and they are restored in the same order")),
-             gap(51),
+             gap(51), new EducationText(S::current().accounts_education_order_title()), gap(51),
              image(QStringLiteral("assets/new-ui/account_education/ordered_account.svg"), 160, 99,
                    QStringLiteral("accounts-education-ordered-account-image")),
              gap(51),
-             compactColumn(
-                 {new EducationText(QStringLiteral("The order of creation is shown alongside the "
-                                                   "account name, in the Accounts menu"),
-                                    QStringLiteral("Accounts")),
-                  gap(25.5),
-                  new EducationText(QStringLiteral("This is useful to know if you want to restore your "
-                                                   "accounts, both in Corvane Wallet or elsewhere"),
-                                    std::nullopt, true)})},
+             compactColumn({new EducationText(S::current().accounts_education_order_description(),
+                                              S::current().accounts()),
+                            gap(25.5),
+                            new EducationText(S::current().accounts_education_order_restore_description(),
+                                              std::nullopt, true)})},
             false);
     });
     c.slides.push_back([] {
@@ -215,13 +202,11 @@ EducationContent AccountEducationPage::content() {
             {image(QStringLiteral("assets/new-ui/account_education/archive_warning.svg"), 232, 101,
                    QStringLiteral("accounts-education-archive-image")),
              gap(51),
-             compactColumn(
-                 {new EducationText(QStringLiteral("Accounts cannot be deleted, only archived"), std::nullopt,
-                                    false, true),
-                  gap(13),
-                  new EducationText(QStringLiteral("If you deposit funds to an account, they will still "
-                                                   "be there even if you archive it"),
-                                    std::nullopt, true)})},
+             compactColumn({new EducationText(S::current().accounts_education_archive_title(), std::nullopt,
+                                              false, true),
+                            gap(13),
+                            new EducationText(S::current().accounts_education_archive_description(),
+                                              std::nullopt, true)})},
             false);
     });
     return c;
@@ -233,12 +218,13 @@ ModalSheet* AccountEducationPage::show(QWidget* context, std::shared_ptr<Setting
 }
 
 QString AccountsPromo::title(const QString& walletTypeName) {
-    return QStringLiteral("Accounts for %1 are here!").arg(walletTypeName);
+    return S::current().accounts_home_promo_title(walletTypeName);
 }
 
 AccountsPromo::AccountsPromo(std::shared_ptr<SettingsStore> settings, const QString& walletTypeName,
                              std::function<void()> onTap, QWidget* parent)
-    : QWidget(parent), m_settings(std::move(settings)), m_onTap(std::move(onTap)) {
+    : QWidget(parent), m_settings(std::move(settings)), m_onTap(std::move(onTap)),
+      m_walletTypeName(walletTypeName) {
     setObjectName(key());
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 0, 16, 0);
@@ -249,7 +235,7 @@ AccountsPromo::AccountsPromo(std::shared_ptr<SettingsStore> settings, const QStr
             m_onTap();
     });
     column->addWidget(card);
-    auto* dismiss = new QPushButton(QStringLiteral("Don’t show this anymore"), this);
+    auto* dismiss = new QPushButton(S::current().do_not_show_anymore(), this);
     dismiss->setObjectName(dismissKey());
     dismiss->setFlat(true);
     dismiss->setCursor(Qt::PointingHandCursor);
@@ -266,6 +252,24 @@ AccountsPromo::AccountsPromo(std::shared_ptr<SettingsStore> settings, const QStr
 
 AccountsPromo::~AccountsPromo() {
     m_autorun.dispose();
+}
+
+void AccountsPromo::retranslate() {
+    const QString promoTitle = title(m_walletTypeName);
+    if (auto* card = findChild<QWidget*>(cardKey()))
+        card->setAccessibleName(promoTitle);
+    if (auto* label = findChild<QLabel*>(QStringLiteral("accounts_home_promo_title")))
+        label->setText(promoTitle);
+    if (auto* description = findChild<QLabel*>(QStringLiteral("accounts_home_promo_description")))
+        description->setText(S::current().accounts_home_promo_description());
+    if (auto* dismiss = findChild<QPushButton*>(dismissKey()))
+        dismiss->setText(S::current().do_not_show_anymore());
+}
+
+void AccountsPromo::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

@@ -61,9 +61,14 @@ public:
     void setOnTap(std::function<void()> onTap) { m_onTap = std::move(onTap); }
 
 private:
+    void retranslate();
     std::shared_ptr<SettingsStore> m_settings;
     std::function<void()> m_onTap;
+    QString m_walletTypeName;
     reactive::Disposer m_autorun;
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 } // namespace qv::newui

@@ -1,6 +1,7 @@
 #include "ui/new/accounts/accounts_support.h"
 
 #include "core_services/one_shot.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/ui_utils.h"
@@ -87,7 +88,7 @@ QDialog* showOkAlert(QWidget* context, const QString& objectName, const QString&
     const QString key = objectName + QStringLiteral("_ok_button_key");
     return kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
-            auto* made = new kit::AlertWithOneAction(window, title, text, QStringLiteral("OK"), {}, false,
+            auto* made = new kit::AlertWithOneAction(window, title, text, S::current().ok(), {}, false,
                                                      QString(), key);
             made->setObjectName(objectName);
             if (auto* ok = made->findChild<QPushButton*>(key))

@@ -3,6 +3,7 @@
 #include "core_services/one_shot.h"
 #include "core_services/service_registry.h"
 #include "dashboard/dashboard_view_model.h"
+#include "l10n/texts.h"
 #include "settings/settings_store.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/theme_provider.h"
@@ -14,6 +15,7 @@
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modal_top_bar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -45,7 +47,7 @@ public:
         if (m_selected == selected)
             return;
         m_selected = selected;
-        setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
+        setAccessibleDescription(selected ? S::current().picker_section_selected() : QString());
         selectionChanged();
         update();
     }
@@ -236,7 +238,7 @@ class ArchiveRow : public Choice {
 public:
     ArchiveRow(std::function<void()> onTap, QWidget* parent) : Choice(std::move(onTap), parent) {
         setObjectName(CardCustomizer::archiveRowKey());
-        setAccessibleName(QStringLiteral("Archive Account"));
+        setAccessibleName(S::current().archive_account_title());
         setMinimumHeight(40);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 12, 16, 12);
@@ -246,10 +248,10 @@ public:
         row->addWidget(m_icon);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(kitLabel(QStringLiteral("Archive Account"), 14, QFont::Medium,
+        texts->addWidget(kitLabel(S::current().archive_account_title(), 14, QFont::Medium,
                                   themeColor(ColorRole::onSurface), QStringLiteral("archive_row_title"),
                                   this));
-        texts->addWidget(kitLabel(QStringLiteral("This change can be reverted"), 12, QFont::Normal,
+        texts->addWidget(kitLabel(S::current().archive_account_reversible(), 12, QFont::Normal,
                                   themeColor(ColorRole::onSurfaceVariant),
                                   QStringLiteral("archive_row_subtitle"), this));
         row->addLayout(texts, 1);
@@ -333,7 +335,7 @@ CardCustomizer::~CardCustomizer() {
 }
 
 QString CardCustomizer::title() const {
-    return isAccount() ? QStringLiteral("Edit Account") : QStringLiteral("Edit Card");
+    return isAccount() ? S::current().edit_account() : S::current().edit_card();
 }
 
 void CardCustomizer::build() {
@@ -344,10 +346,10 @@ void CardCustomizer::build() {
     if (isAccount()) {
         bar.subtitle = QStringLiteral("#%1").arg(m_account->id + 1);
         bar.leadingIcon = KitIcon::backIos();
-        bar.leadingSemanticLabel = QStringLiteral("Go back");
+        bar.leadingSemanticLabel = S::current().seed_alert_back();
     } else {
         bar.leadingIcon = KitIcon::close();
-        bar.leadingSemanticLabel = QStringLiteral("Close");
+        bar.leadingSemanticLabel = S::current().close();
     }
     QPointer<CardCustomizer> self(this);
     bar.onLeadingPressed = [self] {
@@ -380,14 +382,14 @@ void CardCustomizer::build() {
     m_name->setObjectName(nameFieldKey());
     m_name->setMaxLength(kMaxNameLength);
     m_name->setFont(kitFont(16, QFont::Normal));
-    m_name->setAccessibleName(QStringLiteral("Account name"));
+    m_name->setAccessibleName(S::current().account_name());
     if (isAccount()) {
         auto* nameBlock = new QWidget(content);
         auto* nameColumn = new QVBoxLayout(nameBlock);
         nameColumn->setContentsMargins(18, 0, 18, 0);
         nameColumn->setSpacing(8);
         nameColumn->addWidget(
-            caption(QStringLiteral("Account name"), QStringLiteral("account_name_label"), nameBlock));
+            caption(S::current().account_name(), QStringLiteral("account_name_label"), nameBlock));
         m_name->setParent(nameBlock);
         m_name->setMinimumHeight(44);
         nameColumn->addWidget(m_name);
@@ -410,8 +412,7 @@ void CardCustomizer::build() {
     auto* stylesColumn = new QVBoxLayout(styles);
     stylesColumn->setContentsMargins(12, 12, 12, 12);
     stylesColumn->setSpacing(8);
-    stylesColumn->addWidget(
-        caption(QStringLiteral("Card style"), QStringLiteral("card_style_label"), styles));
+    stylesColumn->addWidget(caption(S::current().card_style(), QStringLiteral("card_style_label"), styles));
     m_designRow = new QWidget(styles);
     auto* designs = new QHBoxLayout(m_designRow);
     designs->setContentsMargins(0, 0, 0, 0);
@@ -425,7 +426,7 @@ void CardCustomizer::build() {
     iconColumn->setContentsMargins(0, 8, 0, 0);
     iconColumn->setSpacing(8);
     iconColumn->addWidget(
-        caption(QStringLiteral("Icon style"), QStringLiteral("icon_style_label"), m_iconPanel));
+        caption(S::current().icon_style(), QStringLiteral("icon_style_label"), m_iconPanel));
     m_iconRow = new QWidget(m_iconPanel);
     auto* icons = new QHBoxLayout(m_iconRow);
     icons->setContentsMargins(0, 0, 0, 0);
@@ -438,7 +439,7 @@ void CardCustomizer::build() {
     auto* colorColumn = new QVBoxLayout(colorBlock);
     colorColumn->setContentsMargins(12, 12, 12, 12);
     colorColumn->setSpacing(8);
-    colorColumn->addWidget(caption(QStringLiteral("Color"), QStringLiteral("color_label"), colorBlock));
+    colorColumn->addWidget(caption(S::current().color(), QStringLiteral("color_label"), colorBlock));
     m_colors = new WrapRow(4, 8, colorBlock);
     colorColumn->addWidget(m_colors);
     stylesColumn->addSpacing(0);
@@ -498,8 +499,7 @@ void CardCustomizer::onState(const CardCustomizerState& state) {
     d.isSelected = true;
     d.animationDuration = 300;
     if (m_account) {
-        d.title =
-            state.accountName.trimmed().isEmpty() ? QStringLiteral("Unnamed Account") : state.accountName;
+        d.title = state.accountName.trimmed().isEmpty() ? S::current().unnamed_account() : state.accountName;
         d.accountNumber = m_account->id + 1;
         d.accountBalance = m_account->balance;
     } else {
@@ -587,11 +587,10 @@ QCoro::Task<void> CardCustomizer::requestArchive() {
     item.isSelected = false;
     const bool funded = item.isFunded();
     auto* content = new ArchiveConfirmationContent(item, m_fiatBalance, funded);
-    QPointer<QDialog> alert =
-        showTwoButtonAlert(this, archiveAlertKey(),
-                           funded ? QStringLiteral("Are you sure you want to Archive this account?")
-                                  : QStringLiteral("Archive Account"),
-                           content, QStringLiteral("Cancel"), QStringLiteral("Continue"), false);
+    QPointer<QDialog> alert = showTwoButtonAlert(
+        this, archiveAlertKey(),
+        funded ? S::current().archive_account_confirmation_title() : S::current().archive_account_title(),
+        content, S::current().cancel(), S::current().continue_text(), false);
     QPointer<CardCustomizer> self(this);
     const bool confirmed = co_await dialogAccepted(alert);
     if (confirmed && self)
@@ -688,6 +687,32 @@ QCoro::Task<bool> CardCustomizer::show(std::optional<AccountListItem> account, Q
         co_return false;
     }
     co_return archived;
+}
+
+void CardCustomizer::retranslate() {
+    const S& s = S::current();
+    if (auto* bar = findChild<ModalTopBar*>())
+        bar->setTitle(title());
+    m_name->setAccessibleName(s.account_name());
+    const std::pair<const char*, QString> texts[] = {
+        {"account_name_label", s.account_name()},
+        {"card_style_label", s.card_style()},
+        {"icon_style_label", s.icon_style()},
+        {"color_label", s.color()},
+        {"archive_row_title", s.archive_account_title()},
+        {"archive_row_subtitle", s.archive_account_reversible()},
+    };
+    for (const auto& [name, text] : texts)
+        if (auto* label = findChild<QLabel*>(QLatin1String(name)))
+            label->setText(text);
+    if (auto* row = findChild<QWidget*>(archiveRowKey()))
+        row->setAccessibleName(s.archive_account_title());
+}
+
+void CardCustomizer::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

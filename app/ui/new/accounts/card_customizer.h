@@ -74,9 +74,11 @@ public:
     QCoro::Task<void> requestArchive();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void retranslate();
     void build();
     void placePreview();
     void onState(const CardCustomizerState& state);

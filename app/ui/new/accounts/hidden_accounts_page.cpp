@@ -4,6 +4,7 @@
 #include "core/wallet_base.h"
 #include "dashboard/accounts/wallet_account_list_view_model.h"
 #include "dashboard/dashboard_view_model.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/qova_image_widget.h"
@@ -13,6 +14,7 @@
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_top_bar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -118,7 +120,7 @@ public:
         QLabel* name = kitLabel(QString(), 14, QFont::Medium, themeColor(ColorRole::onSurface),
                                 QStringLiteral("archived_account_name"), this);
         const QString label = account.label.trimmed();
-        const QString shown = label.isEmpty() ? QStringLiteral("Unnamed Account") : label;
+        const QString shown = label.isEmpty() ? S::current().unnamed_account() : label;
         name->setTextFormat(Qt::RichText);
         name->setText(QStringLiteral("<span style=\"color:%1\">%2</span>%3")
                           .arg(themeColor(ColorRole::primary).name(),
@@ -212,12 +214,12 @@ HiddenAccountsPage::HiddenAccountsPage(std::shared_ptr<WalletAccountListViewMode
     QPointer<HiddenAccountsPage> self(this);
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::backIos();
-    bar.leadingSemanticLabel = QStringLiteral("Go back");
+    bar.leadingSemanticLabel = S::current().seed_alert_back();
     bar.onLeadingPressed = [self] {
         if (self)
             popPageOf(self);
     };
-    column->addWidget(new ModalTopBar(QStringLiteral("Archived Accounts"), bar, this));
+    column->addWidget(new ModalTopBar(S::current().archived_accounts(), bar, this));
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("archive_scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -280,12 +282,10 @@ QCoro::Task<bool> HiddenAccountsPage::confirmUnarchival(AccountListItem account)
     column->addWidget(new AccountSummary(account, content));
     column->addSpacing(20);
     const bool funded = account.isFunded();
-    column->addWidget(
-        centredText(funded ? QStringLiteral("This account will show up again on your wallet, letting "
-                                            "you access your funds")
-                           : QStringLiteral("This account will show up again on your wallet"),
-                    themeColor(ColorRole::onSurface), QFont::Normal,
-                    QStringLiteral("unarchive_account_description"), content));
+    column->addWidget(centredText(funded ? S::current().unarchive_account_funds_description()
+                                         : S::current().unarchive_account_description(),
+                                  themeColor(ColorRole::onSurface), QFont::Normal,
+                                  QStringLiteral("unarchive_account_description"), content));
     if (funded) {
         column->addSpacing(20);
         column->addWidget(new AccountFundsSummary(
@@ -293,8 +293,8 @@ QCoro::Task<bool> HiddenAccountsPage::confirmUnarchival(AccountListItem account)
             themeColor(ColorRole::primary), content));
     }
     QPointer<QDialog> alert =
-        showTwoButtonAlert(this, unarchiveAlertKey(), QStringLiteral("Unarchive this account?"), content,
-                           QStringLiteral("Cancel"), QStringLiteral("Continue"), true);
+        showTwoButtonAlert(this, unarchiveAlertKey(), S::current().unarchive_account_title(), content,
+                           S::current().cancel(), S::current().continue_text(), true);
     co_return co_await dialogAccepted(alert);
 }
 
@@ -356,11 +356,9 @@ void HiddenAccountsPage::rebuild() {
         column->setSpacing(12);
         column->addStretch();
         column->addWidget(new ArchiveIcon(muted(), empty), 0, Qt::AlignHCenter);
-        column->addWidget(centredText(QStringLiteral("No Archived Accounts"),
-                                      themeColor(ColorRole::onSurface), QFont::Medium,
-                                      QStringLiteral("no_archived_accounts"), empty));
-        column->addWidget(centredText(QStringLiteral("When you Archive an Account, it will show up here"),
-                                      muted(), QFont::Normal,
+        column->addWidget(centredText(S::current().no_archived_accounts(), themeColor(ColorRole::onSurface),
+                                      QFont::Medium, QStringLiteral("no_archived_accounts"), empty));
+        column->addWidget(centredText(S::current().no_archived_accounts_description(), muted(), QFont::Normal,
                                       QStringLiteral("no_archived_accounts_description"), empty));
         column->addStretch();
         m_bodyLayout->addWidget(empty, 1);
@@ -370,9 +368,8 @@ void HiddenAccountsPage::rebuild() {
     }
     m_bodyLayout->addWidget(new ArchiveIcon(themeColor(ColorRole::primary), m_body), 0, Qt::AlignHCenter);
     m_bodyLayout->addSpacing(12);
-    m_bodyLayout->addWidget(centredText(QStringLiteral("Select an Account to Unarchive it"), muted(),
-                                        QFont::Normal, QStringLiteral("select_account_to_unarchive"),
-                                        m_body));
+    m_bodyLayout->addWidget(centredText(S::current().select_account_to_unarchive(), muted(), QFont::Normal,
+                                        QStringLiteral("select_account_to_unarchive"), m_body));
     m_bodyLayout->addSpacing(36);
     std::vector<AccountListItem> funded;
     std::vector<AccountListItem> empty;
@@ -404,13 +401,25 @@ void HiddenAccountsPage::rebuild() {
         m_bodyLayout->addWidget(section);
     };
     if (!funded.empty())
-        group(funded, fundedSectionKey(), QStringLiteral("Funded accounts"),
-              QStringLiteral("Unarchive an account to access its funds"));
+        group(funded, fundedSectionKey(), S::current().funded_accounts(),
+              S::current().funded_accounts_description());
     if (!funded.empty() && !empty.empty())
         m_bodyLayout->addSpacing(28);
     if (!empty.empty())
-        group(empty, emptySectionKey(), QStringLiteral("Empty Accounts"), std::nullopt);
+        group(empty, emptySectionKey(), S::current().empty_accounts(), std::nullopt);
     m_bodyLayout->addStretch(1);
+}
+
+void HiddenAccountsPage::retranslate() {
+    if (auto* bar = findChild<ModalTopBar*>())
+        bar->setTitle(S::current().archived_accounts());
+    rebuild();
+}
+
+void HiddenAccountsPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

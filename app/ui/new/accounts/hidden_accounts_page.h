@@ -44,6 +44,7 @@ public:
     QCoro::Task<bool> confirmUnarchival(AccountListItem account);
 
 private:
+    void retranslate();
     BalanceCardLayout layout() const;
     AccountListItem current(const AccountListItem& account) const;
     qint64 walletInfoId() const;
@@ -56,6 +57,9 @@ private:
     bool m_loading = true;
     QWidget* m_body = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 } // namespace qv::newui

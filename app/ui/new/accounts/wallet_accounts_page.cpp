@@ -8,6 +8,7 @@
 #include "core_services/service_registry.h"
 #include "dashboard/accounts/wallet_account_list_view_model.h"
 #include "dashboard/dashboard_view_model.h"
+#include "l10n/texts.h"
 #include "settings/settings_store.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/busy_spinner.h"
@@ -24,6 +25,7 @@
 #include "ui/new/kit/modern_button.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,7 +50,7 @@ using kit::ColorRole;
 // The full-width "Add Account" button: a plus and the text in the primary colour.
 class AddAccountButton : public QPushButton {
 public:
-    explicit AddAccountButton(QWidget* parent) : QPushButton(QStringLiteral("Add Account"), parent) {
+    explicit AddAccountButton(QWidget* parent) : QPushButton(S::current().add_account(), parent) {
         setObjectName(WalletAccountsPage::addAccountKey());
         setCursor(Qt::PointingHandCursor);
         setFont(kitFont(16, QFont::Medium));
@@ -85,8 +87,7 @@ protected:
 };
 
 QString cardTitle(const AccountListItem& account) {
-    const QString label =
-        account.label.trimmed().isEmpty() ? QStringLiteral("Unnamed Account") : account.label;
+    const QString label = account.label.trimmed().isEmpty() ? S::current().unnamed_account() : account.label;
     return QStringLiteral("%1. %2").arg(account.id + 1).arg(label);
 }
 
@@ -132,7 +133,7 @@ void AccountCards::setCards(const std::vector<AccountCustomizerListItem>& cards,
         card->setData(item.card);
         card->setFixedSize(qRound(item.card.width), qRound(item.card.height()));
         card->setAccessibleName(cardTitle(item.account));
-        card->setAccessibleDescription(i == count - 1 ? QStringLiteral("Selected") : QString());
+        card->setAccessibleDescription(i == count - 1 ? S::current().picker_section_selected() : QString());
         card->installEventFilter(this);
         connect(card, &BalanceCard::tapped, this, [this, card, count] {
             const int at = indexOf(card);
@@ -326,7 +327,7 @@ void WalletAccountsPage::build() {
                             p.setPen(c);
                             p.drawText(b, Qt::AlignCenter, QStringLiteral("?"));
                         }};
-    help.semanticLabel = QStringLiteral("Learn about accounts");
+    help.semanticLabel = S::current().accounts_help();
     help.onPressed = [self] {
         if (self)
             self->showEducation();
@@ -337,20 +338,20 @@ void WalletAccountsPage::build() {
     m_trailingRow = trailingRow;
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::close();
-    bar.leadingSemanticLabel = QStringLiteral("Close");
+    bar.leadingSemanticLabel = S::current().close();
     bar.onLeadingPressed = [self] {
         if (self)
             closePage(self);
     };
     bar.trailingWidget = trailing;
-    column->addWidget(new ModalTopBar(QStringLiteral("Accounts"), bar, this));
+    column->addWidget(new ModalTopBar(S::current().accounts(), bar, this));
 
     m_toggleSection = new QWidget(this);
     auto* toggleColumn = new QVBoxLayout(m_toggleSection);
     toggleColumn->setContentsMargins(16, 8, 16, 8);
     column->addWidget(m_toggleSection);
 
-    m_hint = kitLabel(QStringLiteral("Drag and drop cards to organize accounts."), 14, QFont::Normal,
+    m_hint = kitLabel(S::current().account_customizer_desc(), 14, QFont::Normal,
                       themeColor(ColorRole::onSurfaceVariant), hintKey(), this);
     m_hint->setAlignment(Qt::AlignHCenter);
     m_hint->setWordWrap(true);
@@ -410,7 +411,7 @@ void WalletAccountsPage::refreshView() {
         ModernButtonOptions archive;
         archive.iconPath = QStringLiteral("assets/new-ui/archived.svg");
         archive.iconSize = 20;
-        archive.semanticLabel = QStringLiteral("Archived Accounts");
+        archive.semanticLabel = S::current().archived_accounts();
         if (m_hasArchived) {
             archive.backgroundColor = themeColor(ColorRole::primary);
             archive.iconColor = themeColor(ColorRole::onPrimary);
@@ -433,7 +434,7 @@ void WalletAccountsPage::refreshView() {
         QPointer<WalletAccountsPage> self(this);
         kit::ListItemToggle item;
         item.key = toggleKey();
-        item.label = QStringLiteral("Multiple Accounts");
+        item.label = S::current().multiple_accounts();
         item.value = on;
         item.onChanged = [self](bool value) {
             if (!self)
@@ -568,9 +569,8 @@ void WalletAccountsPage::reorder(int oldIndex, int newIndex) {
 bool WalletAccountsPage::checkReadyToManage() {
     if (isSyncStatus<SyncedSyncStatus>(m_dashboard->status.get()))
         return true;
-    showOkAlert(this, QStringLiteral("wallet_is_syncing_alert"), QStringLiteral("The wallet is syncing"),
-                QStringLiteral(
-                    "You can't manage accounts while the wallet is still syncing. Please try again later."));
+    showOkAlert(this, QStringLiteral("wallet_is_syncing_alert"), S::current().wallet_is_syncing(),
+                S::current().cannot_manage_accounts_during_sync());
     return false;
 }
 
@@ -683,6 +683,26 @@ QCoro::Task<void> WalletAccountsPage::bringActiveAccountToFront() {
     reorder(int(found - m_cards.begin()), int(m_cards.size()));
     co_await saveCardOrder();
     co_await dashboard->loadCardDesigns();
+}
+
+void WalletAccountsPage::retranslate() {
+    if (auto* bar = findChild<ModalTopBar*>())
+        bar->setTitle(S::current().accounts());
+    m_hint->setText(S::current().account_customizer_desc());
+    if (auto* add = qobject_cast<QPushButton*>(m_addButton))
+        add->setText(S::current().add_account());
+    // The archive button and the toggle row are made again with their new names.
+    delete m_archiveButton;
+    m_archiveButton = nullptr;
+    delete m_toggle;
+    m_toggle = nullptr;
+    refreshView();
+}
+
+void WalletAccountsPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

@@ -111,10 +111,12 @@ public:
     void showEducation();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void retranslate();
     void build();
     void refreshView();
     // The cards again with only the last one marked as the front card and tappable.

@@ -39,6 +39,20 @@ TEST_F(AccountsEducationTest, ThePromotionNamesTheCoinAndItsDismissalOutlivesARe
     EXPECT_TRUE(restarted->accountsHomePromoDismissed.get());
 }
 
+// The shown promotion names the coin in the new language after a change.
+TEST_F(AccountsEducationTest, ThePromotionFollowsALanguageChange) {
+    bitcoinWallet({{QStringLiteral("Main"), 0}});
+    auto* homePage =
+        show<newui::NewHomePage>([this](QWidget* parent) { return new newui::NewHomePage(home(), parent); });
+    auto* promo = homePage->findChild<AccountsPromo*>(AccountsPromo::key());
+    ASSERT_NE(promo, nullptr);
+    EXPECT_EQ(englishLeftAfterALanguageChange(*promo), QStringList());
+    auto* title = promo->findChild<QLabel*>(QStringLiteral("accounts_home_promo_title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), S::current().accounts_home_promo_title(QStringLiteral("Bitcoin")));
+    l10n::TextTable::setCurrent(S::base());
+}
+
 TEST_F(AccountsEducationTest, ThePromotionShowsTheEducationThenTheAccounts) {
     bitcoinWallet({{QStringLiteral("Main"), 0}});
     auto* homePage =

@@ -6,14 +6,34 @@
 #include "dashboard/accounts/wallet_account_list_view_model.h"
 #include "dashboard/card_customizer_bloc.h"
 #include "home_test_support.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "send/wallet_account_edit_or_create_view_model.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/new/accounts/accounts_routes.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 
 namespace qv::test {
+
+// Switches to the pseudo-locale as Qt does, a change event to every widget (some gone with the rebuild
+// their parent made), and answers the English texts of the table still shown. The caller switches back.
+inline QStringList englishLeftAfterALanguageChange(QWidget& root) {
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QList<QPointer<QWidget>> widgets{&root};
+    for (QWidget* child : root.findChildren<QWidget*>())
+        widgets.append(child);
+    for (const QPointer<QWidget>& widget : widgets)
+        if (widget)
+            QApplication::sendEvent(widget, &change);
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return l10n::englishTextsShownIn(root);
+}
 
 // Accounts as the test sets them; select marks one, reload counts.
 class ScriptedAccounts : public WalletAccountListViewModel {

@@ -53,6 +53,18 @@ protected:
     std::optional<bool> result;
 };
 
+// The open customiser of an account shows every text in the new language after a change.
+TEST_F(CardCustomizerTest, AnOpenCustomiserShowsItsTextsInANewLanguage) {
+    bitcoinWallet({{QStringLiteral("Main"), 0}, {QStringLiteral("Trip"), 0}});
+    start(account(1), CardCustomizerOptions{true, true, false});
+    CardCustomizer* p = page();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(englishLeftAfterALanguageChange(*p), QStringList());
+    l10n::TextTable::setCurrent(S::base());
+    closeWithTopBar(p);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
+}
+
 TEST_F(CardCustomizerTest, TheLightningCardIsEditedWithoutANameOrAnArchiveAndSavedOnClose) {
     bitcoinWallet({{QStringLiteral("Main"), 0}});
     start(std::nullopt, CardCustomizerOptions{false, false, true});

@@ -53,6 +53,13 @@ TEST_F(HiddenAccountsPageTest, WithoutArchivedAccountsTheEmptyViewTellsWhereThey
     EXPECT_TRUE(texts(empty).contains(QStringLiteral("When you Archive an Account, it will show up here")));
 }
 
+// The open archive, empty and with both groups, shows every text in the new language after a change.
+TEST_F(HiddenAccountsPageTest, AnOpenArchiveShowsItsTextsInANewLanguage) {
+    bitcoinWallet({{QStringLiteral("Main"), 0}, {QStringLiteral("Savings"), 0}});
+    EXPECT_EQ(englishLeftAfterALanguageChange(*build()), QStringList());
+    l10n::TextTable::setCurrent(S::base());
+}
+
 TEST_F(HiddenAccountsPageTest, ArchivedAccountsAreGroupedIntoFundedAndEmptyOnes) {
     struct Case {
         std::vector<int> hidden;

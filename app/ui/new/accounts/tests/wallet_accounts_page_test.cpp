@@ -66,6 +66,16 @@ TEST_F(WalletAccountsPageTest, CardsFollowTheStoredOrderAndTheFrontCardIsTheSele
     EXPECT_TRUE(shownWidget(WalletAccountsPage::hintKey()) != nullptr);
 }
 
+// The open page shows every text in the new language after a change.
+TEST_F(WalletAccountsPageTest, AnOpenPageShowsItsTextsInANewLanguage) {
+    bitcoinWallet(three(), 2);
+    WalletAccountsPage* page = build();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(englishLeftAfterALanguageChange(*page), QStringList());
+    EXPECT_TRUE(shownWidget(WalletAccountsPage::hintKey()) != nullptr);
+    l10n::TextTable::setCurrent(S::base());
+}
+
 TEST_F(WalletAccountsPageTest, OpeningBringsTheSelectedAccountToTheFrontAndStoresTheOrder) {
     bitcoinWallet(three(), 0);
     storeOrder({0, 1, 2});
