@@ -67,6 +67,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTcpServer>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextEdit>
 
@@ -196,6 +197,12 @@ QStringList labelsIn(const QWidget* root, const QString& name) {
 
 // A click where the widget is drawn, on what the window shows there, as a mouse makes it.
 ::testing::AssertionResult clickOn(QWidget* widget) {
+    // A control scrolled out of its page is scrolled back first, as a user does.
+    for (QWidget* w = widget->parentWidget(); w; w = w->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(w)) {
+            area->ensureWidgetVisible(widget, 0, 0);
+            break;
+        }
     if (auto shown = uncovered(widget); !shown)
         return shown;
     QWidget* window = widget->window();
