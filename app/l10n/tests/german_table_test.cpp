@@ -2,6 +2,8 @@
 // putting each argument where the English one does.
 #include "l10n/texts.h"
 
+#include "argument_trail.h"
+
 #include <gtest/gtest.h>
 
 #include <QString>
@@ -13,6 +15,7 @@ namespace qv {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using test::argumentTrail;
 
 const S& german() {
     const S* table = S::forCode(u"de");
@@ -219,23 +222,6 @@ TEST(GermanTable, TranslatesEveryOtherKeyWithATextOfItsOwn) {
             EXPECT_NE(de.textAt(i), en.textAt(i)) << key;
         }
     }
-}
-
-// The order and number of the arguments as the English template has them.
-QString argumentTrail(const QString& text, const QString& a, const QString& b) {
-    QString trail;
-    for (qsizetype at = 0; at < text.size();) {
-        if (text.mid(at).startsWith(a)) {
-            trail += u'1';
-            at += a.size();
-        } else if (!b.isEmpty() && text.mid(at).startsWith(b)) {
-            trail += u'2';
-            at += b.size();
-        } else {
-            ++at;
-        }
-    }
-    return trail;
 }
 
 TEST(GermanTable, EveryTemplatePutsItsArgumentsWhereTheEnglishDoes) {
