@@ -10,7 +10,7 @@
 #include "qvcommon/encoding.h"
 #include "wallets/evm/clients/corvane_history_client.h"
 #include "wallets/evm/clients/rpc_answers.h"
-#include "wallets/evm/clients/settle.h"
+#include "core_services/settle.h"
 #include "wallets/evm/contract/erc20.h"
 #include "wallets/evm/evm_chain_client_factory.h"
 #include "wallets/evm/evm_chain_exceptions.h"

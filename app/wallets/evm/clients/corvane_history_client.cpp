@@ -3,7 +3,7 @@
 #include "core_services/print_v.h"
 #include "wallets/evm/clients/history_answers.h"
 #include "wallets/evm/clients/rpc_answers.h"
-#include "wallets/evm/clients/settle.h"
+#include "core_services/settle.h"
 #include "wallets/evm/evm_endpoints.h"
 
 #include <QJsonArray>

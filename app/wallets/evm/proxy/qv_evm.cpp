@@ -8,7 +8,7 @@
 #include "proxies/output_conversion.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/proxy_guards.h"
-#include "wallets/evm/clients/settle.h"
+#include "core_services/settle.h"
 #include "wallets/evm/clients/token_api_answers.h"
 #include "wallets/evm/deuro/deuro.h"
 #include "wallets/evm/evm_chain_registry.h"
@@ -321,7 +321,7 @@ QCoro::Task<void> QVEVM::discoverAndAddWalletTokens(WalletBase& wallet, TokenUsd
         // Every add runs to its end; the first failure is logged once all have.
         std::exception_ptr failure;
         for (QCoro::Task<void>& add : adds)
-            co_await evmchain::settle(add, failure);
+            co_await settle(add, failure);
         if (failure)
             std::rethrow_exception(failure);
     } catch (const std::exception& e) {

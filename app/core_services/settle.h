@@ -7,7 +7,7 @@
 #include <exception>
 #include <optional>
 
-namespace qv::evmchain {
+namespace qv {
 
 // `failure` keeps the first failure of the tasks settled into it.
 template <class T>
@@ -29,4 +29,4 @@ inline QCoro::Task<void> settle(QCoro::Task<void>& task, std::exception_ptr& fai
     }
 }
 
-} // namespace qv::evmchain
+} // namespace qv
