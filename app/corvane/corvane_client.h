@@ -6,12 +6,15 @@
 #include "corvane/corvane_call.h"
 #include "corvane/corvane_codec.h"
 #include "corvane/corvane_session.h"
+#include "corvane/corvane_snapshot.h"
 #include "corvane/corvane_timing.h"
 
 #include <QCoroTask>
+#include <QStringList>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace qv {
 
@@ -40,7 +43,49 @@ public:
     QCoro::Task<void> waitForReceipt(QString hash,
                                      std::chrono::milliseconds timeout = std::chrono::seconds(180));
 
+    // The programme. Each operation reads at one fresh block; a preparing one checks what it can on chain
+    // and answers a described call without sending anything. Failures are CorvaneExceptions with the
+    // user's text, or those of the block, the reads and the amount parser as they come.
+    // The wallet's whole programme state with the page (from 0) of 10 deposit positions.
+    QCoro::Task<CorvaneSnapshot> snapshot(int page);
+    // A sponsor address, a referral link of the product's web host ("invite", else "ref"), or empty for
+    // the default sponsor.
+    QCoro::Task<CorvaneCall> enroll(QString text);
+    // The USDT approval still missing (a reset first, then the exact amount), else the deposit itself.
+    QCoro::Task<CorvaneCall> deposit(QString text, int plan);
+    QCoro::Task<WithdrawalQuote> withdrawalQuote(QString text, bool inToken);
+    QCoro::Task<CorvaneCall> withdraw(WithdrawalQuote quote);
+    QCoro::Task<CorvaneCall> claimBnb();
+    // harvest(), or harvestLots batches and then harvestGrant(), each only when it reaches the minimum
+    // payout; may be empty.
+    QCoro::Task<QList<CorvaneCall>> planClaims();
+    // Whether a call of planClaims still reaches the minimum payout at a fresh block.
+    QCoro::Task<bool> stillClaimable(CorvaneCall call);
+    QCoro::Task<CorvaneCall> activateGrant(int kind);
+    // `action` "enter" or "withdraw".
+    QCoro::Task<CorvaneCall> frlpAction(qint64 id, QString action);
+    QCoro::Task<CorvaneCall> redeem(qint64 id);
+
+    // The referral network below the wallet, read one value after another at `block`.
+    // At most 10 direct referrals of `address` from `offset`, with rank, volumes and both grants.
+    QCoro::Task<QList<QVariantMap>> referrals(QString address, ChainBlock block, qint64 offset);
+    // The addresses from the wallet down to `target`; none when `target` is not below the wallet.
+    QCoro::Task<std::optional<QStringList>> referralPath(QString target, ChainBlock block);
+    // The deposit positions page × 10 to page × 10 + 9 of `address` that exist.
+    QCoro::Task<QList<QVariantMap>> referralLots(QString address, ChainBlock block, qint64 page);
+
 private:
+    // "Register this wallet first." or "This Corvane account is suspended.".
+    QCoro::Task<void> _eligible(ChainBlock block);
+    // The V2 router's output of the path tokenIn, wrapped native, tokenOut named by the USDT vault.
+    QCoro::Task<BigInt> _marketQuote(ChainBlock block, BigInt amountIn, QString tokenIn, QString tokenOut);
+    // The sum of the wallet's lotYieldDue over the ids from `from` up to, not including, `to`.
+    QCoro::Task<BigInt> _positionDue(ChainBlock block, qint64 from, qint64 to);
+    QCoro::Task<BigInt> readNumber(QString function, QVariantList arguments, QString blockTag,
+                                   QString to = {});
+    QCoro::Task<QString> readAddress(QString function, QVariantList arguments, QString blockTag,
+                                     QString to = {});
+
     // The programme contract; a build without one refuses with the first check's text, before any request.
     static QString programme();
 

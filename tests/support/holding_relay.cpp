@@ -155,6 +155,40 @@ std::vector<std::string> HoldingRelay::paths() const {
     return m_paths;
 }
 
+std::vector<std::string> HoldingRelay::methods() const {
+    std::lock_guard lock(m_mutex);
+    return m_methods;
+}
+
+void HoldingRelay::clearMethods() {
+    std::lock_guard lock(m_mutex);
+    m_methods.clear();
+}
+
+void HoldingRelay::noteMethods(const std::string& request) {
+    // Method names are plain identifiers, so the text after each "method" key up to its closing quote is
+    // the whole name; a params text that spells the key itself would be seen as a call too.
+    const std::size_t bodyStart = request.find("\r\n\r\n");
+    if (bodyStart == std::string::npos)
+        return;
+    std::vector<std::string> found;
+    const std::string key = "\"method\"";
+    for (std::size_t at = request.find(key, bodyStart); at != std::string::npos;
+         at = request.find(key, at + key.size())) {
+        std::size_t p = at + key.size();
+        while (p < request.size() && (request[p] == ' ' || request[p] == ':'))
+            ++p;
+        if (p >= request.size() || request[p] != '"')
+            continue;
+        const std::size_t close = request.find('"', p + 1);
+        if (close == std::string::npos)
+            break;
+        found.push_back(request.substr(p + 1, close - p - 1));
+    }
+    std::lock_guard lock(m_mutex);
+    m_methods.insert(m_methods.end(), found.begin(), found.end());
+}
+
 void HoldingRelay::acceptLoop() {
     while (!m_stopping) {
         pollfd waiting{m_listener, POLLIN, 0};
@@ -191,6 +225,7 @@ void HoldingRelay::serve(int client) {
         const std::size_t end = space == std::string::npos ? space : request.find(' ', space + 1);
         const std::string path =
             end == std::string::npos ? std::string() : request.substr(space + 1, end - space - 1);
+        noteMethods(request);
         if (shouldHold(path))
             break;
         if (upstream < 0 && (upstream = connectLoopback(m_upstreamPort)) < 0)

@@ -1,7 +1,8 @@
 #pragma once
 // A loopback HTTP relay in front of a local node that can hold back the requests for one path: a held
 // request reaches the node only once the relay lets it go, so a client waits on it as on a node that
-// stalls. Qt-free, one thread per client connection; every other request passes at once.
+// stalls. Qt-free, one thread per client connection; every other request passes at once. It also notes
+// the JSON-RPC method of every request, so a test counts what a client asked of the node.
 
 #include <atomic>
 #include <condition_variable>
@@ -33,11 +34,15 @@ public:
     int waiting() const { return m_waiting; }
     // Every request path seen, in order.
     std::vector<std::string> paths() const;
+    // The "method" of every JSON-RPC request seen, in order (each call of a batch); none for other bodies.
+    std::vector<std::string> methods() const;
+    void clearMethods();
 
 private:
     void acceptLoop();
     void serve(int client);
     bool shouldHold(const std::string& path);
+    void noteMethods(const std::string& request);
 
     int m_upstreamPort;
     int m_listener = -1;
@@ -48,6 +53,7 @@ private:
     std::condition_variable m_released;
     std::string m_heldPath;
     std::vector<std::string> m_paths;
+    std::vector<std::string> m_methods;
     std::vector<int> m_clients;
     std::vector<std::thread> m_connections;
     std::atomic<int> m_heldSoFar{0};
