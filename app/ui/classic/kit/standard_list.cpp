@@ -487,6 +487,13 @@ StandardListRow::StandardListRow(QString title, std::function<void(QWidget*)> on
     });
 }
 
+void StandardListRow::setTitle(const QString& title) {
+    m_title = title;
+    setAccessibleName(m_title);
+    if (auto* label = findChild<QLabel*>(QStringLiteral("standard_list_row_title")))
+        label->setText(m_title);
+}
+
 void StandardListRow::showEvent(QShowEvent* event) {
     ensureBuilt();
     QPushButton::showEvent(event);

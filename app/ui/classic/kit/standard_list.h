@@ -201,6 +201,8 @@ public:
                              QWidget* parent = nullptr);
 
     const QString& title() const { return m_title; }
+    // A new title, as after a language change; the row's own title label shows it.
+    void setTitle(const QString& title);
     void ensureBuilt();
 
     virtual QWidget* buildLeading(QWidget* context);

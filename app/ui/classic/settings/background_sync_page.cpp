@@ -2,6 +2,7 @@
 
 #include "app_core/exception_handler.h"
 #include "dashboard/dashboard_view_model.h"
+#include "l10n/texts.h"
 #include "settings/settings_enums.h"
 #include "settings/settings_store.h"
 #include "ui/classic/kit/alerts.h"
@@ -16,8 +17,7 @@ namespace qv {
 namespace {
 
 QString permissionDeniedText() {
-    return QStringLiteral(
-        "Notification permission got permamently denied, please manually enable it in settings");
+    return S::current().notification_permission_denied();
 }
 
 // A mode as the picker row holds it: shown by its name.
@@ -55,7 +55,7 @@ QWidget* BackgroundSyncPage::body() {
     const QPointer<BackgroundSyncPage> self(this);
 
     m_enabled = new SettingsSwitcherCell(
-        QStringLiteral("Background sync"),
+        S::current().background_sync(),
         reactive::untracked([&] { return vm->backgroundSyncEnabled.get(); }),
         [vm](QWidget*, bool value) {
             // A scheduler's failure reaches the error handler; the switch then stays where it was.
@@ -66,7 +66,7 @@ QWidget* BackgroundSyncPage::body() {
     layout->addWidget(m_enabled);
 
     auto* mode = new SettingsPickerCell<SyncModeChoice>(
-        QStringLiteral("Background sync mode"), modeChoices(),
+        S::current().background_sync_mode(), modeChoices(),
         reactive::untracked([&] { return currentMode(*vm); }),
         [vm](const SyncModeChoice& choice) { ExceptionHandler::runGuarded(vm->setSyncMode(*choice.mode)); },
         {}, column);
@@ -76,7 +76,7 @@ QWidget* BackgroundSyncPage::body() {
     layout->addWidget(m_mode);
 
     m_notifications = new SettingsSwitcherCell(
-        QStringLiteral("Send notifications about new transactions"),
+        S::current().new_transactions_notifications(),
         reactive::untracked([&] { return vm->backgroundSyncNotificationsEnabled.get(); }),
         [self](QWidget*, bool value) {
             if (self)
@@ -98,6 +98,15 @@ QWidget* BackgroundSyncPage::body() {
         m_notifications->setValue(m_viewModel->backgroundSyncNotificationsEnabled.get());
     });
     return column;
+}
+
+void BackgroundSyncPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (!m_enabled)
+        return;
+    m_enabled->setTitle(S::current().background_sync());
+    m_mode->setTitle(S::current().background_sync_mode());
+    m_notifications->setTitle(S::current().new_transactions_notifications());
 }
 
 QCoro::Task<> BackgroundSyncPage::showSchedulingIfAvailable() {
@@ -131,8 +140,8 @@ QCoro::Task<> BackgroundSyncPage::setNotifications(bool value) {
 QPointer<QDialog> BackgroundSyncPage::showPermissionDenied() {
     return kit::showPopUp(
         [](QWidget* window) -> QDialog* {
-            auto* alert = new kit::AlertWithOneAction(window, QStringLiteral("Error"), permissionDeniedText(),
-                                                      QStringLiteral("OK"), {}, true, {}, deniedAlertOkKey());
+            auto* alert = new kit::AlertWithOneAction(window, S::current().error(), permissionDeniedText(),
+                                                      S::current().ok(), {}, true, {}, deniedAlertOkKey());
             alert->setObjectName(deniedAlertKey());
             if (auto* ok = alert->findChild<QPushButton*>(deniedAlertOkKey()))
                 QObject::connect(ok, &QPushButton::clicked, alert, &QDialog::accept);

@@ -4,6 +4,7 @@
 // rows show only once the platform's scheduler answers: without one (as on this desktop) they could do
 // nothing.
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/base_page.h"
 
 #include <qvreactive/reactive.h>
@@ -35,8 +36,9 @@ public:
     SettingsSwitcherCell* notificationsCell() const { return m_notifications; }
 
 protected:
-    QString title() const override { return QStringLiteral("Background sync"); }
+    QString title() const override { return S::current().background_sync(); }
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     QCoro::Task<> showSchedulingIfAvailable();

@@ -7,6 +7,7 @@
 #include "core/state_error.h"
 #include "core_services/qova_tor_instance.h"
 #include "dashboard/dashboard_view_model.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/fullscreen_dialog.h"
 #include "ui/classic/kit/ui_utils.h"
@@ -24,7 +25,7 @@ void showNotice(QObject* context, const QString& title, const QString& text) {
     kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
             const QString okKey = QStringLiteral("tor_notice_ok_button");
-            auto* alert = new kit::AlertWithOneAction(window, title, text, QStringLiteral("OK"), {}, true, {}, okKey);
+            auto* alert = new kit::AlertWithOneAction(window, title, text, S::current().ok(), {}, true, {}, okKey);
             alert->setObjectName(QStringLiteral("tor_notice_alert"));
             if (auto* ok = alert->findChild<QPushButton*>(okKey))
                 QObject::connect(ok, &QPushButton::clicked, alert, &QDialog::accept);

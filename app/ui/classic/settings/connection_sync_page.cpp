@@ -1,5 +1,6 @@
 #include "ui/classic/settings/connection_sync_page.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/list_sections.h"
@@ -29,7 +30,9 @@ using VM = ConnectionSyncViewModel;
 QString signatureOf(const QList<kit::ListItem>& items) {
     QStringList parts;
     for (const kit::ListItem& item : items) {
-        QString part = kit::listItemKey(item);
+        // The label too: a language change builds the list again.
+        QString part = kit::listItemKey(item) + QLatin1Char(':') +
+                       std::visit([](const auto& row) { return row.label; }, item);
         if (const auto* t = std::get_if<kit::ListItemToggle>(&item))
             part += t->value ? QStringLiteral("=1") : QStringLiteral("=0");
         if (const auto* s = std::get_if<kit::ListItemSelector>(&item))
@@ -56,14 +59,22 @@ QWidget* ConnectionSyncPage::body() {
 
     newui::ModalTopBarOptions bar;
     bar.leadingIcon = newui::KitIcon::backIos();
-    bar.leadingSemanticLabel = QStringLiteral("Go back");
+    bar.leadingSemanticLabel = S::current().seed_alert_back();
     bar.onLeadingPressed = [this] { popPageOf(this); };
     auto* header = new newui::ModalHeader(QStringLiteral("assets/new-ui/settings_row_icons/connections.svg"),
-                                          QStringLiteral("Connections"),
-                                          QStringLiteral("Manage connections to services and third party APIs."));
+                                          S::current().connections(), S::current().connections_desc());
+    m_header = header;
     auto* wrapper = new newui::ModalPageWrapper(m_listHost, new newui::ModalTopBar(QString(), bar), header);
     m_autorun = reactive::autorun([this] { rebuild(); });
     return wrapper;
+}
+
+void ConnectionSyncPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (!m_header)
+        return;
+    m_header->titleLabel()->setText(S::current().connections());
+    m_header->descriptionLabel()->setText(S::current().connections_desc());
 }
 
 QStringList ConnectionSyncPage::rowKeys() const {
@@ -75,32 +86,32 @@ void ConnectionSyncPage::rebuild() {
     const QPointer<ConnectionSyncPage> self(this);
     QList<kit::ListItem> items;
     if (m_options.torAvailable)
-        items << settingsToggle("enable_builtin_tor", QStringLiteral("Enable built-in Tor"),
+        items << settingsToggle("enable_builtin_tor", S::current().enable_builtin_tor(),
                                 vm.builtinTor.get(), [self](bool v) {
                                     if (self)
                                         self->m_viewModel->setBuiltinTor(v, self);
                                 });
     items << settingsToggle("disable_automatic_exchange_status_updates",
-                            QStringLiteral("Disable Automatic Exchange Status Updates"),
+                            S::current().disable_automatic_exchange_status_updates(),
                             vm.disableAutomaticExchangeStatusUpdates.get(),
                             [&vm](bool v) { vm.setDisableAutomaticExchangeStatusUpdates(v); });
     if (vm.canUseBlinkProtection())
-        items << settingsToggle("can_use_blink_protection", QStringLiteral("Use Blink Protection"),
+        items << settingsToggle("can_use_blink_protection", S::current().use_blink_protection(),
                                 vm.useBlinkProtection.get(), [&vm](bool v) { vm.setUseBlinkProtection(v); });
     if (vm.canUseEtherscan.get())
-        items << settingsToggle("can_use_etherscan", QStringLiteral("Etherscan history"),
+        items << settingsToggle("can_use_etherscan", S::current().etherscan_history(),
                                 vm.useEtherscan.get(), [&vm](bool v) { vm.setUseEtherscan(v); });
     if (vm.canUsePolygonScan.get())
-        items << settingsToggle("can_use_polygonscan", QStringLiteral("PolygonScan history"),
+        items << settingsToggle("can_use_polygonscan", S::current().polygonscan_history(),
                                 vm.usePolygonScan.get(), [&vm](bool v) { vm.setUsePolygonScan(v); });
     if (vm.canUseBaseScan.get())
-        items << settingsToggle("can_use_basescan", QStringLiteral("BaseScan History"), vm.useBaseScan.get(),
+        items << settingsToggle("can_use_basescan", S::current().basescan_history(), vm.useBaseScan.get(),
                                 [&vm](bool v) { vm.setUseBaseScan(v); });
     if (vm.canUseRobinhoodScan.get())
-        items << settingsToggle("can_use_robinhoodscan", QStringLiteral("Robinhood History"),
+        items << settingsToggle("can_use_robinhoodscan", S::current().robinhoodscan_history(),
                                 vm.useRobinhoodScan.get(), [&vm](bool v) { vm.setUseRobinhoodScan(v); });
     if (vm.canUseArbiScan.get())
-        items << settingsToggle("can_use_arbiscan", QStringLiteral("ArbiScan History"), vm.useArbiScan.get(),
+        items << settingsToggle("can_use_arbiscan", S::current().arbiscan_history(), vm.useArbiScan.get(),
                                 [&vm](bool v) { vm.setUseArbiScan(v); });
     if (vm.canUseBscScan.get()) {
         const bool russian = m_options.languageCode.section(QLatin1Char('_'), 0, 0) == QStringLiteral("ru");
@@ -111,11 +122,11 @@ void ConnectionSyncPage::rebuild() {
             vm.useBscScan.get(), [&vm](bool v) { vm.setUseBscScan(v); });
     }
     if (vm.canUseTronGrid.get())
-        items << settingsToggle("can_use_trongrid", QStringLiteral("TronGrid history"), vm.useTronGrid.get(),
+        items << settingsToggle("can_use_trongrid", S::current().trongrid_history(), vm.useTronGrid.get(),
                                 [&vm](bool v) { vm.setUseTronGrid(v); });
     if (vm.canUseMempoolFeeAPI.get())
         items << settingsToggle("enable_mempool_api",
-                                QStringLiteral("Mempool API for accurate fees and dates"),
+                                S::current().enable_mempool_api(),
                                 vm.useMempoolFeeAPI.get(), [self](bool v) {
                                     if (!self)
                                         return;
@@ -125,16 +136,16 @@ void ConnectionSyncPage::rebuild() {
                                         self->confirmMempoolOff();
                                 });
     if (vm.hasPowNodes.get())
-        items << settingsNavigation("manage_pow_nodes", QStringLiteral("Manage PoW nodes"),
+        items << settingsNavigation("manage_pow_nodes", S::current().manage_pow_nodes(),
                                     [self] { self&& pushFrom(self, QStringLiteral("/manage_pow_nodes")); });
-    items << settingsSelector("fiat_api", QStringLiteral("Fiat API"), vm.fiatApiMode.get()->title(),
+    items << settingsSelector("fiat_api", S::current().fiat_api(), vm.fiatApiMode.get()->title(),
                               [self] { self && (self->openModePicker(true), true); });
-    items << settingsSelector("swap", QStringLiteral("Swap"), vm.exchangeStatus.get()->title(),
+    items << settingsSelector("swap", S::current().swap(), vm.exchangeStatus.get()->title(),
                               [self] { self && (self->openModePicker(false), true); });
-    items << settingsNavigation("domain_lookups", QStringLiteral("Domain lookups"),
+    items << settingsNavigation("domain_lookups", S::current().domain_looks_up(),
                                 [self] { self&& pushFrom(self, QStringLiteral("/domain_lookups_page")); });
     if (vm.hasRescan())
-        items << settingsNavigation("rescan", QStringLiteral("Rescan"),
+        items << settingsNavigation("rescan", S::current().rescan(),
                                     [self] { self&& pushFrom(self, QStringLiteral("/rescan")); });
 
     const QString signature = signatureOf(items);
@@ -241,7 +252,7 @@ void ConnectionSyncPage::openModePicker(bool fiat) {
             kit::PickerOptions options;
             options.selectedAtIndex = selected;
             options.isSeparated = false;
-            options.title = fiat ? QStringLiteral("Fiat API") : QStringLiteral("Swap");
+            options.title = fiat ? S::current().fiat_api() : S::current().swap();
             auto* picker = new kit::PickerView(std::move(source), options);
             picker->setObjectName(fiat ? QStringLiteral("fiat_api_picker") : QStringLiteral("swap_picker"));
             auto* wrapper = new kit::PickerWrapperWidget(window, {picker}, true);
@@ -259,10 +270,9 @@ void ConnectionSyncPage::confirmMempoolOff() {
             options.alertLeftActionButtonKey = QStringLiteral("mempool_cancel_button");
             options.alertRightActionButtonKey = QStringLiteral("mempool_confirm_button");
             auto* dialog = new kit::AlertWithTwoActions(
-                window, QStringLiteral("Warning"),
-                QStringLiteral("By turning this off, the fee rates might be inaccurate in some cases, so you might "
-                               "end up overpaying or underpaying the fees for your transactions"),
-                QStringLiteral("Cancel"), QStringLiteral("Confirm"), {}, {}, options);
+                window, S::current().warning(),
+                S::current().disable_fee_api_warning(),
+                S::current().cancel(), S::current().confirm(), {}, {}, options);
             dialog->setObjectName(QStringLiteral("mempool_off_alert"));
             if (auto* left = dialog->findChild<QPushButton*>(options.alertLeftActionButtonKey))
                 QObject::connect(left, &QPushButton::clicked, dialog, &QDialog::reject);

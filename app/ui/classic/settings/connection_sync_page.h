@@ -16,6 +16,10 @@
 
 namespace qv {
 
+namespace newui {
+class ModalHeader;
+} // namespace newui
+
 class ConnectionSyncPage : public kit::BasePage {
     Q_OBJECT
 public:
@@ -38,6 +42,7 @@ public:
 protected:
     bool hidesAppBar() const override { return true; }
     QWidget* body() override;
+    void retranslate() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -51,6 +56,7 @@ private:
     std::shared_ptr<ConnectionSyncViewModel> m_viewModel;
     Options m_options;
     QWidget* m_listHost = nullptr;
+    newui::ModalHeader* m_header = nullptr;
     QPointer<kit::NewListSections> m_list;
     QStringList m_shown;
     QMap<QObject*, std::function<void()>> m_keyActions;

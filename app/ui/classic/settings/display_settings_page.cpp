@@ -1,6 +1,7 @@
 #include "ui/classic/settings/display_settings_page.h"
 
 #include "app_core/language_service.h"
+#include "l10n/texts.h"
 #include "settings/display_settings_view_model.h"
 #include "settings/fiat_currency.h"
 #include "ui/classic/settings/settings_page_parts.h"
@@ -72,13 +73,13 @@ DisplaySettingsPage::DisplaySettingsPage(std::shared_ptr<DisplaySettingsViewMode
         rows << settingsToggle("apps", QStringLiteral("KVN"), vm->shouldShowMarketPlaceInDashboard.get(),
                                [vm](bool v) { vm->setShouldShowMarketPlaceInDashbaord(v); });
         rows << settingsToggle("display_settings_show_address_book_popup",
-                               QStringLiteral("Show Address Book popup"), vm->showAddressBookPopup.get(),
+                               S::current().show_address_book_popup(), vm->showAddressBookPopup.get(),
                                [vm](bool v) { vm->setShowAddressBookPopup(v); });
-        rows << settingsToggle("display_settings_disable_buy_button", QStringLiteral("Disable buy action"),
+        rows << settingsToggle("display_settings_disable_buy_button", S::current().disable_buy(),
                                vm->disableTradeOption.get(), [vm](bool v) { vm->setDisableTradeOption(v); });
         kit::ListItemSelector sync;
         sync.key = QStringLiteral("display_settings_sync_status_display");
-        sync.label = QStringLiteral("Sync Status Display");
+        sync.label = S::current().sync_status_display_mode();
         sync.values = {syncModeText(vm->syncStatusDisplayMode.get())};
         sync.onTap = [self] {
             if (self)
@@ -88,7 +89,7 @@ DisplaySettingsPage::DisplaySettingsPage(std::shared_ptr<DisplaySettingsViewMode
         if (vm->showDisplayAmountsInSatoshiSetting.get()) {
             kit::ListItemRegularRow amount;
             amount.key = QStringLiteral("display_settings_bitcoin_amount_display");
-            amount.label = QStringLiteral("Bitcoin Amount Display");
+            amount.label = S::current().bitcoin_amount_display();
             const BitcoinAmountDisplayMode* mode = vm->displayAmountsInSatoshi.get();
             amount.trailingText = mode ? mode->title() : QString();
             amount.onTap = [self] {
@@ -100,7 +101,7 @@ DisplaySettingsPage::DisplaySettingsPage(std::shared_ptr<DisplaySettingsViewMode
         if (!vm->disabledFiatApiMode.get()) {
             kit::ListItemSelector fiat;
             fiat.key = QStringLiteral("display_settings_fiat_currency");
-            fiat.label = QStringLiteral("Currency");
+            fiat.label = S::current().settings_currency();
             const FiatCurrency* currency = vm->fiatCurrency.get();
             fiat.values = {currency ? currency->title() : QString()};
             fiat.onTap = [self] {
@@ -111,7 +112,7 @@ DisplaySettingsPage::DisplaySettingsPage(std::shared_ptr<DisplaySettingsViewMode
         }
         kit::ListItemSelector language;
         language.key = QStringLiteral("display_settings_language");
-        language.label = QStringLiteral("Change language");
+        language.label = S::current().settings_change_language();
         language.values = {languageName(vm->languageCode.get())};
         language.onTap = [self] {
             if (self)
@@ -125,7 +126,7 @@ DisplaySettingsPage::DisplaySettingsPage(std::shared_ptr<DisplaySettingsViewMode
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_rows);
     column->addStretch();
-    frameSettingsPage(this, body, QStringLiteral("Display"));
+    frameSettingsPage(this, body, [] { return S::current().display(); });
 }
 
 kit::PickerView* DisplaySettingsPage::openSyncStatusPicker() {
@@ -161,7 +162,7 @@ kit::PickerView* DisplaySettingsPage::openLanguagePicker() {
     request.texts = names;
     request.options = plainOptions(static_cast<int>(codes.indexOf(vm->languageCode.get())));
     request.options.isSeparated = true;
-    request.options.hintText = QStringLiteral("Search language");
+    request.options.hintText = S::current().search_language();
     request.matches = [names](int index, const QString& search) {
         return languageMatchesSearch(names[index], search);
     };

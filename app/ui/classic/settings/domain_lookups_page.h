@@ -3,6 +3,7 @@
 // order, each with the service's label and icon (a blank square where it has none).
 
 #include "app_core/connection_sync_view_model.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/base_page.h"
 
 #include <qvreactive/reactive.h>
@@ -24,7 +25,7 @@ public:
     const QList<SettingsSwitcherCell*>& cells() const { return m_cells; }
 
 protected:
-    QString title() const override { return QStringLiteral("Domain lookups"); }
+    QString title() const override { return S::current().domain_looks_up(); }
     QWidget* body() override;
 
 private:

@@ -6,6 +6,7 @@
 #include "core_services/service_registry.h"
 #include "core/state_error.h"
 #include "core/wallet_base.h"
+#include "l10n/texts.h"
 #include "settings/mweb_settings_view_model.h"
 #include "settings/settings_store.h"
 #include "settings/silent_payments_settings_view_model.h"
@@ -72,17 +73,30 @@ QWidget* MwebSettingsPage::body() {
     auto* column = new QWidget;
     QVBoxLayout* layout = rowsColumn(column);
     MwebSettingsViewModel* vm = m_viewModel.get();
-    m_enable = new SettingsSwitcherCell(QStringLiteral("Enable MWEB"), vm->mwebEnabled.get(),
+    m_enable = new SettingsSwitcherCell(S::current().litecoin_mweb_enable(), vm->mwebEnabled.get(),
                                         [vm](QWidget*, bool value) { vm->setMwebEnabled(value); });
     m_enable->setObjectName(QStringLiteral("mweb_enable"));
     layout->addWidget(m_enable);
-    layout->addWidget(arrowCell(QStringLiteral("MWEB Scanning"), "/rescan", "mweb_scanning"));
-    layout->addWidget(arrowCell(QStringLiteral("MWEB Logs"), "/mweb_logs", "mweb_logs"));
-    layout->addWidget(arrowCell(QStringLiteral("MWEB Node"), "/mweb_node", "mweb_node"));
+    m_scanning = arrowCell(S::current().litecoin_mweb_scanning(), "/rescan", "mweb_scanning");
+    layout->addWidget(m_scanning);
+    m_logs = arrowCell(S::current().litecoin_mweb_logs(), "/mweb_logs", "mweb_logs");
+    layout->addWidget(m_logs);
+    m_node = arrowCell(S::current().litecoin_mweb_node(), "/mweb_node", "mweb_node");
+    layout->addWidget(m_node);
     layout->addStretch(1);
     // The switch follows its setting, also when it changes elsewhere.
     m_autorun = reactive::autorun([this] { m_enable->setValue(m_viewModel->mwebEnabled.get()); });
     return scrolling(column, "mweb_settings_scroll");
+}
+
+void MwebSettingsPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (!m_enable)
+        return;
+    m_enable->setTitle(S::current().litecoin_mweb_enable());
+    m_scanning->setTitle(S::current().litecoin_mweb_scanning());
+    m_logs->setTitle(S::current().litecoin_mweb_logs());
+    m_node->setTitle(S::current().litecoin_mweb_node());
 }
 
 // ---- silent-payment settings ----
@@ -94,21 +108,30 @@ SilentPaymentsSettingsPage::SilentPaymentsSettingsPage(std::shared_ptr<SilentPay
     auto* column = new QWidget;
     QVBoxLayout* layout = rowsColumn(column);
     SilentPaymentsSettingsViewModel* vm = m_viewModel.get();
-    m_alwaysScan = new SettingsSwitcherCell(QStringLiteral("Set Silent Payments always scanning"),
+    m_alwaysScan = new SettingsSwitcherCell(S::current().silent_payments_always_scan(),
                                             vm->silentPaymentsAlwaysScan.get(),
                                             [vm](QWidget*, bool value) { vm->setSilentPaymentsAlwaysScan(value); });
     m_alwaysScan->setObjectName(QStringLiteral("silent_payments_always_scan"));
     layout->addWidget(m_alwaysScan);
-    layout->addWidget(arrowCell(QStringLiteral("Silent Payments Scanning"), "/rescan", "silent_payments_scanning"));
-    layout->addWidget(arrowCell(QStringLiteral("Silent Payment Logs"), "/silent_payments_logs", "silent_payments_logs"));
+    SettingsCellWithArrow* scanning =
+        arrowCell(S::current().silent_payments_scanning(), "/rescan", "silent_payments_scanning");
+    layout->addWidget(scanning);
+    SettingsCellWithArrow* logs =
+        arrowCell(S::current().silent_payments_logs(), "/silent_payments_logs", "silent_payments_logs");
+    layout->addWidget(logs);
     layout->addStretch(1);
     m_autorun = reactive::autorun([this] { m_alwaysScan->setValue(m_viewModel->silentPaymentsAlwaysScan.get()); });
-    frameSettingsPage(this, column, QStringLiteral("Silent Payments settings"));
+    frameSettingsPage(this, column, [] { return S::current().silent_payments_settings(); });
+    followTexts(this, [this, scanning, logs] {
+        m_alwaysScan->setTitle(S::current().silent_payments_always_scan());
+        scanning->setTitle(S::current().silent_payments_scanning());
+        logs->setTitle(S::current().silent_payments_logs());
+    });
 }
 
 // ---- log pages ----
 
-FeatureLogPage::FeatureLogPage(QString title, ReadLog read, QString logFile, QWidget* parent)
+FeatureLogPage::FeatureLogPage(std::function<QString()> title, ReadLog read, QString logFile, QWidget* parent)
     : kit::BasePage(parent), m_title(std::move(title)), m_read(std::move(read)), m_logFile(std::move(logFile)) {}
 
 QString FeatureLogPage::shownText() const {
@@ -150,8 +173,9 @@ QWidget* FeatureLogPage::body() {
     stack->addWidget(m_empty, 1);
     stack->addWidget(m_scroll, 1);
 
-    auto* exportButton = new kit::PrimaryButton(QStringLiteral("Export logs"), kit::ColorRole::primary,
+    auto* exportButton = new kit::PrimaryButton(S::current().export_logs(), kit::ColorRole::primary,
                                                 kit::ColorRole::onPrimary);
+    m_exportButton = exportButton;
     exportButton->setObjectName(QStringLiteral("export_logs_button"));
     exportButton->setAction([this] { exportLogs(); });
     auto* buttonRow = new QHBoxLayout;
@@ -162,6 +186,12 @@ QWidget* FeatureLogPage::body() {
     m_content = page;
     [[maybe_unused]] QCoro::Task<> reading = load();
     return page;
+}
+
+void FeatureLogPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (m_exportButton)
+        m_exportButton->setText(S::current().export_logs());
 }
 
 QCoro::Task<> FeatureLogPage::load() {
@@ -207,7 +237,7 @@ void FeatureLogPage::exportLogs() {
 
 MwebLogsPage::MwebLogsPage(std::shared_ptr<MwebSettingsViewModel> viewModel, QString logFile, QWidget* parent)
     : FeatureLogPage(
-          QStringLiteral("MWEB Logs"), [vm = viewModel.get()] { return vm->getAbbreviatedLogs(); },
+          [] { return S::current().litecoin_mweb_logs(); }, [vm = viewModel.get()] { return vm->getAbbreviatedLogs(); },
           std::move(logFile), parent),
       m_viewModel(std::move(viewModel)) {
     setObjectName(QStringLiteral("mweb_logs_page"));
@@ -216,7 +246,7 @@ MwebLogsPage::MwebLogsPage(std::shared_ptr<MwebSettingsViewModel> viewModel, QSt
 SilentPaymentsLogPage::SilentPaymentsLogPage(std::shared_ptr<SilentPaymentsSettingsViewModel> viewModel,
                                              QString logFile, QWidget* parent)
     : FeatureLogPage(
-          QStringLiteral("Silent Payment Logs"), [vm = viewModel.get()] { return vm->getAbbreviatedLogs(); },
+          [] { return S::current().silent_payments_logs(); }, [vm = viewModel.get()] { return vm->getAbbreviatedLogs(); },
           std::move(logFile), parent),
       m_viewModel(std::move(viewModel)) {
     setObjectName(QStringLiteral("silent_payments_log_page"));

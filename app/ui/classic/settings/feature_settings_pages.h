@@ -3,6 +3,7 @@
 // ("/mweb_settings", "/mweb_logs") and silent payments of a Bitcoin wallet
 // ("/silent_payments_settings", "/silent_payments_logs").
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/base_page.h"
 #include "ui/classic/routing/route_table.h"
 
@@ -23,6 +24,7 @@ namespace qv {
 
 class MwebSettingsViewModel;
 class SilentPaymentsSettingsViewModel;
+class SettingsCellWithArrow;
 class SettingsSwitcherCell;
 
 namespace kit {
@@ -37,12 +39,16 @@ public:
     SettingsSwitcherCell* enableCell() const { return m_enable; }
 
 protected:
-    QString title() const override { return QStringLiteral("MWEB settings"); }
+    QString title() const override { return S::current().litecoin_mweb_settings(); }
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     std::shared_ptr<MwebSettingsViewModel> m_viewModel;
     SettingsSwitcherCell* m_enable = nullptr;
+    SettingsCellWithArrow* m_scanning = nullptr;
+    SettingsCellWithArrow* m_logs = nullptr;
+    SettingsCellWithArrow* m_node = nullptr;
     reactive::Disposer m_autorun;
 };
 
@@ -65,7 +71,7 @@ class FeatureLogPage : public kit::BasePage {
     Q_OBJECT
 public:
     using ReadLog = std::function<QCoro::Task<QString>()>;
-    FeatureLogPage(QString title, ReadLog read, QString logFile, QWidget* parent = nullptr);
+    FeatureLogPage(std::function<QString()> title, ReadLog read, QString logFile, QWidget* parent = nullptr);
 
     // What the page shows now: the log text, or empty while reading or when there is none.
     QString shownText() const;
@@ -74,14 +80,15 @@ public:
     void exportLogs();
 
 protected:
-    QString title() const override { return m_title; }
+    QString title() const override { return m_title(); }
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     QCoro::Task<> load();
     void show(const QString& text);
 
-    QString m_title;
+    std::function<QString()> m_title;
     ReadLog m_read;
     QString m_logFile;
     bool m_loading = true;
@@ -90,6 +97,7 @@ private:
     QPointer<QLabel> m_text;
     QPointer<QLabel> m_empty;
     QPointer<QScrollArea> m_scroll;
+    QPointer<kit::PrimaryButton> m_exportButton;
 };
 
 class MwebLogsPage : public FeatureLogPage {

@@ -2,6 +2,7 @@
 
 #include "core/qova_exception.h"
 #include "dashboard/dashboard_view_model.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/theme_provider.h"
@@ -21,10 +22,10 @@ namespace qv {
 
 namespace {
 
-SettingActions entry(const char* title, const char* image, const char* key, const char* route) {
+// `title` is read from the text table each time the menu is shown.
+SettingActions entry(QString (S::*title)() const, const char* image, const char* key, const char* route) {
     SettingActions action;
-    const QString text = QString::fromUtf8(title);
-    action.name = [text] { return text; };
+    action.name = [title] { return (S::current().*title)(); };
     action.image = QString::fromUtf8(image);
     action.key = QString::fromUtf8(key);
     const QString target = QString::fromUtf8(route);
@@ -43,7 +44,7 @@ void onlyDashboardFrom(QWidget* context) {
 }
 
 QString silentPaymentsTitle() {
-    return QStringLiteral("Silent Payments settings");
+    return S::current().silent_payments_settings();
 }
 
 } // namespace
@@ -51,10 +52,10 @@ QString silentPaymentsTitle() {
 const QList<SettingActions>& SettingActions::all() {
     static const QList<SettingActions> list = [] {
         QList<SettingActions> l;
-        l << entry("Connection and sync", "assets/images/nodes_menu.png",
+        l << entry(&S::connection_sync, "assets/images/nodes_menu.png",
                    "dashboard_page_menu_widget_connection_and_sync_settings_button_key", "/connection_sync_page");
         SettingActions wallets;
-        wallets.name = [] { return QStringLiteral("Wallets"); };
+        wallets.name = [] { return S::current().wallets(); };
         wallets.image = QStringLiteral("assets/images/wallet_menu.png");
         wallets.key = QStringLiteral("dashboard_page_menu_widget_wallet_menu_button_key");
         wallets.onTap = [](const MenuContext& context) {
@@ -71,19 +72,19 @@ const QList<SettingActions>& SettingActions::all() {
             pushFrom(page, QStringLiteral("/view_model.wallet_list"), backToDashboard);
         };
         l << wallets;
-        l << entry("Address book", "assets/images/open_book_menu.png",
+        l << entry(&S::address_book_menu, "assets/images/open_book_menu.png",
                    "dashboard_page_menu_widget_address_book_button_key", "/address_book");
-        l << entry("Silent Payments settings", "assets/images/bitcoin_menu.png",
+        l << entry(&S::silent_payments_settings, "assets/images/bitcoin_menu.png",
                    "dashboard_page_menu_widget_silent_payment_settings_button_key", "/silent_payments_settings");
-        l << entry("Security and backup", "assets/images/key_menu.png",
+        l << entry(&S::security_and_backup, "assets/images/key_menu.png",
                    "dashboard_page_menu_widget_security_and_backup_button_key", "/security_and_backup_page");
-        l << entry("Privacy", "assets/images/privacy_menu.png",
+        l << entry(&S::privacy, "assets/images/privacy_menu.png",
                    "dashboard_page_menu_widget_privacy_settings_button_key", "/privacy_page");
-        l << entry("Display settings", "assets/images/eye_menu.png",
+        l << entry(&S::display_settings, "assets/images/eye_menu.png",
                    "dashboard_page_menu_widget_display_settings_button_key", "/display_settings_page");
-        l << entry("Other settings", "assets/images/settings_menu.png",
+        l << entry(&S::other_settings, "assets/images/settings_menu.png",
                    "dashboard_page_menu_widget_other_settings_button_key", "/other_settings_page");
-        l << entry("Support", "assets/images/question_mark.png",
+        l << entry(&S::settings_support, "assets/images/question_mark.png",
                    "dashboard_page_menu_widget_support_settings_button_key", "/support");
         return l;
     }();

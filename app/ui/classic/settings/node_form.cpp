@@ -1,6 +1,7 @@
 #include "ui/classic/settings/node_form.h"
 
 #include "forms/node_validators.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/list_sections.h"
 
 #include <QLineEdit>
@@ -80,6 +81,8 @@ NodeForm::NodeForm(std::shared_ptr<NodeCreateOrEditViewModel> viewModel, QWidget
         const bool ssl = vm->useSSL.get();
         const bool trusted = vm->trusted.get();
         const bool socks = vm->useSocksProxy.get();
+        // The labels come from the text table: a language change builds the form again.
+        static_cast<void>(S::current());
         reactive::untracked([&] { rebuild(builtin, ssl, trusted, socks); });
     }));
 }
@@ -98,24 +101,24 @@ void NodeForm::rebuild(bool builtin, bool useSSL, bool trusted, bool useSocksPro
     if (!builtin) {
         QList<ListItem> fields;
         fields << ListItemTextField{node_row_key::label, QStringLiteral("Node label")};
-        fields << ListItemTextField{node_row_key::address, QStringLiteral("Node Address"),
+        fields << ListItemTextField{node_row_key::address, S::current().node_address(),
                                     type == WalletType::decred
                                         ? check<NodeAddressValidatorDecredBlankException>()
                                         : check<NodeAddressValidator>()};
         if (hasPathRow(type))
             fields << ListItemTextField{node_row_key::path, QStringLiteral("/path"),
                                         check<NodePathValidator>()};
-        fields << ListItemTextField{node_row_key::port, QStringLiteral("Node port"),
+        fields << ListItemTextField{node_row_key::port, S::current().node_port(),
                                     check<NodePortValidator>()};
         if (hasLoginRows(type)) {
-            fields << ListItemTextField{node_row_key::username, QStringLiteral("Login")};
-            fields << ListItemTextField{node_row_key::password, QStringLiteral("Password")};
+            fields << ListItemTextField{node_row_key::username, S::current().login()};
+            fields << ListItemTextField{node_row_key::password, S::current().password()};
         }
         sections.append({QString(), fields});
         QList<ListItem> switches;
-        switches << ListItemCheckbox{node_row_key::useSSL, QStringLiteral("Use SSL"), useSSL,
+        switches << ListItemCheckbox{node_row_key::useSSL, S::current().use_ssl(), useSSL,
                                      [vm](bool value) { vm->setSSL(value); }};
-        switches << ListItemCheckbox{node_row_key::trusted, QStringLiteral("Trusted"), trusted,
+        switches << ListItemCheckbox{node_row_key::trusted, S::current().trusted(), trusted,
                                      [vm](bool value) { vm->setTrusted(value); }};
         if (vm->usesEmbeddedProxy())
             switches << ListItemCheckbox{node_row_key::embeddedTorProxy,

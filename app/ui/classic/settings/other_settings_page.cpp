@@ -2,6 +2,7 @@
 
 #include "app_core/exception_handler.h"
 #include "core/transaction_priority.h"
+#include "l10n/texts.h"
 #include "settings/other_settings_view_model.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/share_util.h"
@@ -46,7 +47,7 @@ OtherSettingsPage::OtherSettingsPage(std::shared_ptr<OtherSettingsViewModel> vie
             if (vm->displayTransactionPriority.get()) {
                 kit::ListItemSelector fee;
                 fee.key = QStringLiteral("fee_priority");
-                fee.label = QStringLiteral("Fee priority");
+                fee.label = S::current().settings_fee_priority();
                 fee.values = {vm->transactionPriority.get()->title()};
                 fee.onTap = [self] {
                     if (self)
@@ -65,22 +66,22 @@ OtherSettingsPage::OtherSettingsPage(std::shared_ptr<OtherSettingsViewModel> vie
                 return row;
             };
             if (vm->changeRepresentativeEnabled.get())
-                main << plain(QStringLiteral("change_rep"), QStringLiteral("Change Representative"),
+                main << plain(QStringLiteral("change_rep"), S::current().change_rep(),
                               [self] { pushFrom(self, QStringLiteral("/change_representative")); });
             if (vm->changeHardwareWalletTypeEnabled.get())
                 main << plain(QStringLiteral("hardware_wallet_manufacturer"),
                               QStringLiteral("Hardware wallet manufacturer"), [self] { self->openDeviceMakers(); });
             if (vm->hasSignVerify())
-                main << plain(QStringLiteral("security_backup_page_sign_and_verify"), QStringLiteral("Sign / Verify"),
+                main << plain(QStringLiteral("security_backup_page_sign_and_verify"), S::current().sign_verify_title(),
                               [self] { pushFrom(self, QStringLiteral("/sign_page")); });
             kit::NewListSections::Sections sections{{QString(), main}};
             if (vm->walletType == WalletType::bitcoin) {
                 QList<kit::ListItem> logs;
                 if (vm->hasLightning())
-                    logs << plain(QStringLiteral("export_lightning_logs"), QStringLiteral("Export Lightning logs"),
+                    logs << plain(QStringLiteral("export_lightning_logs"), S::current().export_lightning_logs(),
                                   [self] { self->exportLog(true); });
                 if (vm->hasPayjoin())
-                    logs << plain(QStringLiteral("export_payjoin_logs"), QStringLiteral("Export Payjoin logs"),
+                    logs << plain(QStringLiteral("export_payjoin_logs"), S::current().export_payjoin_logs(),
                                   [self] { self->exportLog(false); });
                 sections.append({QStringLiteral("btc_logging"), logs});
             }
@@ -92,7 +93,7 @@ OtherSettingsPage::OtherSettingsPage(std::shared_ptr<OtherSettingsViewModel> vie
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_rows);
     column->addStretch();
-    frameSettingsPage(this, body, QStringLiteral("Other"));
+    frameSettingsPage(this, body, [] { return S::current().other(); });
 }
 
 QString OtherSettingsPage::feeLabel(const TransactionPriority& priority, std::optional<qint64> customRate) const {

@@ -1,5 +1,6 @@
 #include "ui/classic/settings/privacy_page.h"
 
+#include "l10n/texts.h"
 #include "settings/privacy_settings_view_model.h"
 #include "ui/classic/settings/settings_page_parts.h"
 
@@ -15,15 +16,15 @@ PrivacyPage::PrivacyPage(std::shared_ptr<PrivacySettingsViewModel> viewModel, QW
         QList<kit::ListItem> rows;
         if (vm->isAutoGenerateSubaddressesVisible())
             rows << settingsToggle("auto_generate_subaddresses",
-                                   vm->isMoneroWallet() ? QStringLiteral("Auto generate subaddresses")
-                                                        : QStringLiteral("Auto generate addresses"),
+                                   vm->isMoneroWallet() ? S::current().auto_generate_subaddresses()
+                                                        : S::current().auto_generate_addresses(),
                                    vm->isAutoGenerateSubaddressesEnabled.get(),
                                    [vm](bool value) { vm->setAutoGenerateSubaddresses(value); });
-        rows << settingsToggle("save_recipient_address", QStringLiteral("Save recipient address"),
+        rows << settingsToggle("save_recipient_address", S::current().settings_save_recipient_address(),
                                vm->shouldSaveRecipientAddress.get(),
                                [vm](bool value) { vm->setShouldSaveRecipientAddress(value); });
         if (vm->canUseLightning.get())
-            rows << settingsToggle("enable_lightning", QStringLiteral("Enable Lightning"),
+            rows << settingsToggle("enable_lightning", S::current().enable_lightning(),
                                    vm->useLightning.get(), [vm](bool value) { vm->setUseLightning(value); });
         return kit::NewListSections::Sections{{QString(), rows}};
     });
@@ -32,11 +33,10 @@ PrivacyPage::PrivacyPage(std::shared_ptr<PrivacySettingsViewModel> viewModel, QW
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_rows);
     column->addStretch();
-    frameSettingsPage(this, body, QString(),
+    frameSettingsPage(this, body, {},
                       SettingsFrameHeader{QStringLiteral("assets/new-ui/settings_row_icons/privacy.svg"),
-                                          QStringLiteral("Privacy"),
-                                          QStringLiteral("Change privacy settings and toggle special privacy "
-                                                         "features.")});
+                                          [] { return S::current().privacy(); },
+                                          [] { return S::current().privacy_desc(); }});
 }
 
 } // namespace qv

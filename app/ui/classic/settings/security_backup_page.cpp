@@ -4,6 +4,7 @@
 #include "auth/auth_navigation.h"
 #include "auth/auth_service.h"
 #include "auth/security_settings_view_model.h"
+#include "l10n/texts.h"
 #include "settings/settings_enums.h"
 #include "ui/classic/auth/page_auth_navigator.h"
 #include "ui/classic/auth/page_navigation.h"
@@ -42,6 +43,13 @@ QString setupDuressRoute() {
     return QStringLiteral("/setup_duress_pin");
 }
 
+// The time-out's label from the text table: "Always", or its minutes.
+QString durationText(PinCodeRequiredDuration duration) {
+    if (duration == PinCodeRequiredDuration::always)
+        return S::current().always();
+    return S::current().minutes_to_pin_code(QString::number(pinCodeRequiredDurationMinutes(duration)));
+}
+
 } // namespace
 
 SecurityBackupPage::SecurityBackupPage(std::shared_ptr<SecuritySettingsViewModel> viewModel,
@@ -54,7 +62,7 @@ SecurityBackupPage::SecurityBackupPage(std::shared_ptr<SecuritySettingsViewModel
         QList<kit::ListItem> rows;
         kit::ListItemToggle biometrics;
         biometrics.key = QStringLiteral("security_backup_page_allow_biometrics_button_key");
-        biometrics.label = QStringLiteral("Allow biometrical authentication");
+        biometrics.label = S::current().settings_allow_biometrical_authentication();
         biometrics.value = vm->allowBiometricalAuthentication.get();
         biometrics.onChanged = [self](bool v) {
             if (self)
@@ -63,7 +71,7 @@ SecurityBackupPage::SecurityBackupPage(std::shared_ptr<SecuritySettingsViewModel
         rows << biometrics;
         kit::ListItemToggle duress;
         duress.key = QStringLiteral("security_backup_page_duress_pin_button_key");
-        duress.label = QStringLiteral("Duress PIN");
+        duress.label = S::current().durres_PIN();
         duress.value = vm->enableDuressPin.get();
         duress.onChanged = [self](bool v) {
             if (self)
@@ -72,8 +80,8 @@ SecurityBackupPage::SecurityBackupPage(std::shared_ptr<SecuritySettingsViewModel
         rows << duress;
         kit::ListItemSelector timeout;
         timeout.key = QStringLiteral("security_backup_page_require_pin_after_button_key");
-        timeout.label = QStringLiteral("Require PIN after");
-        timeout.values = {pinCodeRequiredDurationLabel(vm->pinCodeRequiredDuration.get())};
+        timeout.label = S::current().require_pin_after();
+        timeout.values = {durationText(vm->pinCodeRequiredDuration.get())};
         timeout.onTap = [self] {
             if (self)
                 self->openTimeoutPicker();
@@ -81,7 +89,7 @@ SecurityBackupPage::SecurityBackupPage(std::shared_ptr<SecuritySettingsViewModel
         rows << timeout;
         kit::ListItemRegularRow changePin;
         changePin.key = QStringLiteral("security_backup_page_change_pin_button_key");
-        changePin.label = QStringLiteral("Change PIN");
+        changePin.label = S::current().settings_change_pin();
         changePin.onTap = [self] {
             if (self)
                 self->changePin();
@@ -90,7 +98,7 @@ SecurityBackupPage::SecurityBackupPage(std::shared_ptr<SecuritySettingsViewModel
         kit::ListItemRegularRow twoFactor;
         twoFactor.key = QStringLiteral("security_backup_page_totp_2fa_button_key");
         twoFactor.label =
-            vm->useTotp2FA.get() ? QStringLiteral("Modify Corvane 2FA") : QStringLiteral("Setup Corvane 2FA");
+            vm->useTotp2FA.get() ? S::current().modify_2fa() : S::current().setup_2fa();
         twoFactor.onTap = [self] {
             if (self)
                 self->openTwoFactor();
@@ -103,11 +111,10 @@ SecurityBackupPage::SecurityBackupPage(std::shared_ptr<SecuritySettingsViewModel
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(m_rows);
     column->addStretch();
-    frameSettingsPage(this, body, QString(),
+    frameSettingsPage(this, body, {},
                       SettingsFrameHeader{QStringLiteral("assets/new-ui/settings_row_icons/security.svg"),
-                                          QStringLiteral("Security"),
-                                          QStringLiteral("Configure authentication and security settings and "
-                                                         "setup Corvane 2FA.")});
+                                          [] { return S::current().security(); },
+                                          [] { return S::current().privacy_and_security_desc(); }});
 }
 
 void SecurityBackupPage::guarded(const QString& route, std::any arguments,
@@ -181,12 +188,7 @@ QPointer<QDialog> SecurityBackupPage::showDuressNotice() {
         [](QWidget* window) -> QDialog* {
             auto holder = std::make_shared<QPointer<QDialog>>();
             auto* alert = new kit::AlertWithOneAction(
-                window, QStringLiteral("Notice"),
-                QStringLiteral("This will set up a Duress PIN, an advanced feature that should not be used "
-                               "by most users. This PIN should only be used if you are in danger. After "
-                               "using this PIN, all your wallets will be deleted, so please make sure all "
-                               "your seeds are backed up before using it."),
-                QStringLiteral("OK"),
+                window, QStringLiteral("Notice"), S::current().duress_pin_description(), S::current().ok(),
                 [holder] {
                     if (*holder)
                         (*holder)->accept();
@@ -207,8 +209,8 @@ QPointer<QDialog> SecurityBackupPage::showDuressConfirmation() {
             options.alertLeftActionButtonKey = duressConfirmNoKey();
             options.alertRightActionButtonKey = duressConfirmYesKey();
             auto* alert = new kit::AlertWithTwoActions(
-                window, QStringLiteral("Confirm"), QStringLiteral("Did you back up all your seeds?"),
-                QStringLiteral("No"), QStringLiteral("Yes"),
+                window, S::current().confirm(), S::current().did_you_back_up_seeds(), S::current().no(),
+                S::current().yes(),
                 [holder] {
                     if (*holder)
                         (*holder)->reject();
@@ -229,7 +231,7 @@ kit::PickerView* SecurityBackupPage::openTimeoutPicker() {
     SecuritySettingsViewModel* vm = m_viewModel.get();
     SettingsPickerRequest request;
     for (PinCodeRequiredDuration duration : durations())
-        request.texts << pinCodeRequiredDurationLabel(duration);
+        request.texts << durationText(duration);
     request.options.selectedAtIndex =
         static_cast<int>(durations().indexOf(vm->pinCodeRequiredDuration.get()));
     request.options.isSeparated = false;

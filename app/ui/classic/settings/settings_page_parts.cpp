@@ -1,5 +1,6 @@
 #include "ui/classic/settings/settings_page_parts.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/new/kit/kit_style.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -47,14 +49,33 @@ kit::ListItemSelector settingsSelector(const char* key, const QString& label, co
     return item;
 }
 
-void frameSettingsPage(QWidget* page, QWidget* body, const QString& title,
+namespace {
+
+// Keeps a text autorun as long as its owner lives.
+class FrameTexts : public QObject {
+public:
+    FrameTexts(QObject* page, std::function<void()> set) : QObject(page) {
+        m_autorun = reactive::autorun(std::move(set), {"settings page texts"});
+    }
+
+private:
+    reactive::Disposer m_autorun;
+};
+
+} // namespace
+
+void followTexts(QObject* owner, std::function<void()> set) {
+    new FrameTexts(owner, std::move(set));
+}
+
+void frameSettingsPage(QWidget* page, QWidget* body, SettingsText title,
                        std::optional<SettingsFrameHeader> header) {
     // The back arrow is 40 by 40, so that it is a full hit area also where the page is pushed on the
     // window's own stack (the side menu's entries).
     newui::ModernButtonOptions back;
     back.icon = newui::KitIcon::backIos();
     back.iconColor = newui::themeColor(kit::ColorRole::onSurfaceVariant);
-    back.semanticLabel = QStringLiteral("Go back");
+    back.semanticLabel = S::current().seed_alert_back();
     back.onPressed = [page] { popPageOf(page); };
     auto* backButton = new newui::ModernButton(40, std::move(back));
     backButton->setObjectName(QStringLiteral("settings_page_back_button"));
@@ -62,12 +83,21 @@ void frameSettingsPage(QWidget* page, QWidget* body, const QString& title,
     bar.leadingWidget = backButton;
     newui::ModalHeader* card = nullptr;
     if (header)
-        card = new newui::ModalHeader(header->iconPath, header->title, header->description);
-    auto* topBar = new newui::ModalTopBar(title, bar);
+        card = new newui::ModalHeader(header->iconPath, header->title ? header->title() : QString(),
+                                      header->description ? header->description() : QString());
+    auto* topBar = new newui::ModalTopBar(title ? title() : QString(), bar);
     auto* wrapper = new newui::ModalPageWrapper(body, topBar, card);
     auto* outer = new QVBoxLayout(page);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(wrapper);
+    followTexts(page, [=, title = std::move(title), header = std::move(header)] {
+        topBar->setTitle(title ? title() : QString());
+        backButton->setAccessibleName(S::current().seed_alert_back());
+        if (card) {
+            card->titleLabel()->setText(header->title ? header->title() : QString());
+            card->descriptionLabel()->setText(header->description ? header->description() : QString());
+        }
+    });
 }
 
 ObservedSections::ObservedSections(Build build, bool showSectionTitles, QWidget* parent)

@@ -19,14 +19,22 @@ class QVBoxLayout;
 
 namespace qv {
 
+// A text read from the text table each time it is shown, so that it follows a language change.
+using SettingsText = std::function<QString()>;
+
+// Runs `set` now and again after every language change, for as long as `owner` lives: the texts of a
+// page that are not rebuilt with its rows.
+void followTexts(QObject* owner, std::function<void()> set);
+
 // The page's frame: a top bar titled `title` whose back arrow ("Go back") closes the page, an
-// optional header card (icon, title, description) and the body below.
+// optional header card (icon, title, description) and the body below. The texts are set again
+// whenever the language changes.
 struct SettingsFrameHeader {
     QString iconPath;
-    QString title;
-    QString description;
+    SettingsText title;
+    SettingsText description;
 };
-void frameSettingsPage(QWidget* page, QWidget* body, const QString& title,
+void frameSettingsPage(QWidget* page, QWidget* body, SettingsText title,
                        std::optional<SettingsFrameHeader> header = std::nullopt);
 
 // The rows the settings pages build most: a switch, a row that opens something, and a row showing its

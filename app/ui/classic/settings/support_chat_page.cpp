@@ -4,8 +4,10 @@
 #include "core/wallet_base.h"
 #include "core_services/print_v.h"
 #include "core_services/service_registry.h"
+#include "l10n/texts.h"
 #include "settings/settings_store.h"
 #include "ui/classic/routing/navigator.h"
+#include "ui/classic/settings/settings_page_parts.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_top_bar.h"
 #include "ui/new/kit/modern_button.h"
@@ -246,14 +248,15 @@ SupportChatPage::SupportChatPage(std::shared_ptr<SupportViewModel> viewModel,
     back.icon = newui::KitIcon::backIos();
     back.iconColor = newui::themeColor(kit::ColorRole::onSurfaceVariant);
     back.iconSize = newui::ModalTopBar::kSlot * 2.0 / 3.0;
-    back.semanticLabel = QStringLiteral("Go back");
+    back.semanticLabel = S::current().seed_alert_back();
     back.onPressed = [this] {
         if (Navigator* navigator = nearestNavigator(this))
             navigator->maybePop();
     };
     newui::ModalTopBarOptions bar;
     bar.leadingWidget = new newui::ModernButton(kBackHitArea, std::move(back));
-    auto* topBar = new newui::ModalTopBar(QStringLiteral("Support"), bar);
+    auto* topBar = new newui::ModalTopBar(S::current().settings_support(), bar);
+    followTexts(this, [topBar] { topBar->setTitle(S::current().settings_support()); });
     m_area = new QWidget;
     m_area->setObjectName(QStringLiteral("support_chat_area"));
     auto* areaLayout = new QVBoxLayout(m_area);

@@ -2,6 +2,7 @@
 
 #include "core/link_opener.h"
 #include "core_services/service_registry.h"
+#include "l10n/texts.h"
 #include "settings/support_view_model.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/standard_tiles.h"
@@ -92,33 +93,42 @@ QWidget* SupportPage::body() {
     struct Tile {
         const char* key;
         const char* image;
-        QString title;
-        QString description;
+        QString (S::*title)() const;
+        QString (S::*description)() const;
         std::function<void()> onPressed;
     };
     std::vector<Tile> tiles;
     const QString chat = m_viewModel->fetchUrl();
     if (!chat.isEmpty())
-        tiles.push_back({"support_live_chat_tile", "support_chat", QStringLiteral("Live support"),
-                         QStringLiteral("Free and fast! Trained support representatives are available to assist"),
+        tiles.push_back({"support_live_chat_tile", "support_chat", &S::support_title_live_chat,
+                         &S::support_description_live_chat,
                          [this, chat] { openLink(chat); }});
     const QString docs = m_viewModel->docsUrl();
     if (!docs.isEmpty())
-        tiles.push_back({"support_docs_tile", "support_docs", QStringLiteral("docs"),
-                         QStringLiteral("Documentation and support for common issues"),
+        tiles.push_back({"support_docs_tile", "support_docs", &S::support_title_guides,
+                         &S::support_description_guides,
                          [this, docs] { openLink(docs); }});
-    tiles.push_back({"support_other_links_tile", "support_links", QStringLiteral("Other support links"),
-                     QStringLiteral("Join our communities or reach us or our partners through other methods"),
+    tiles.push_back({"support_other_links_tile", "support_links", &S::support_title_other_links,
+                     &S::support_description_other_links,
                      [this] { pushFrom(this, QStringLiteral("/support/other")); }});
     for (const Tile& t : tiles) {
         auto* image = new SupportTileImage(QString::fromLatin1(t.image));
         image->setObjectName(QStringLiteral("%1_image").arg(QLatin1String(t.key)));
-        auto* tile = new kit::OptionTile(image, t.title, t.description, t.onPressed, tilesColumn);
+        auto* tile = new kit::OptionTile(image, (S::current().*t.title)(), (S::current().*t.description)(),
+                                         t.onPressed, tilesColumn);
         tile->setObjectName(QString::fromLatin1(t.key));
+        m_tileTexts.push_back({tile, t.title, t.description});
         column->addWidget(tile);
     }
     column->addStretch(1);
     return scrollingColumn(content, "support_page_scroll");
+}
+
+void SupportPage::retranslate() {
+    kit::BasePage::retranslate();
+    for (const TileTexts& texts : m_tileTexts)
+        if (texts.tile)
+            texts.tile->setTexts((S::current().*texts.title)(), (S::current().*texts.description)());
 }
 
 // ---- link list ----

@@ -3,9 +3,11 @@
 // "/support/other": the support link list. A tile whose address is not configured is not shown; a
 // link row without an address shows its title only.
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/base_page.h"
 #include "ui/classic/routing/route_table.h"
 
+#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -13,6 +15,10 @@
 #include <vector>
 
 namespace qv {
+
+namespace kit {
+class OptionTile;
+} // namespace kit
 
 class SupportViewModel;
 
@@ -41,14 +47,22 @@ public:
     static QString tileImage(const QString& name);
 
 protected:
-    QString title() const override { return QStringLiteral("Support"); }
+    QString title() const override { return S::current().settings_support(); }
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     void openLink(const QString& address) const;
 
+    struct TileTexts {
+        QPointer<kit::OptionTile> tile;
+        QString (S::*title)() const;
+        QString (S::*description)() const;
+    };
+
     std::shared_ptr<SupportViewModel> m_viewModel;
     SupportLinkOpener m_open;
+    std::vector<TileTexts> m_tileTexts;
 };
 
 class SupportOtherLinksPage : public kit::BasePage {
@@ -57,7 +71,7 @@ public:
     explicit SupportOtherLinksPage(std::shared_ptr<SupportViewModel> viewModel, QWidget* parent = nullptr);
 
 protected:
-    QString title() const override { return QStringLiteral("Support"); }
+    QString title() const override { return S::current().settings_support(); }
     kit::AppBarStyle appBarStyle() const override { return kit::AppBarStyle::transparent; }
     QWidget* body() override;
 

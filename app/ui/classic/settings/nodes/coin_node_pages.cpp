@@ -1,8 +1,10 @@
 #include "ui/classic/settings/nodes/coin_node_pages.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/list_sections.h"
 #include "ui/classic/routing/navigator.h"
+#include "ui/classic/settings/settings_page_parts.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_page_wrapper.h"
 #include "ui/new/kit/modal_top_bar.h"
@@ -26,7 +28,7 @@ Navigator* nearestNavigator(const QWidget* widget) {
 newui::ModalTopBar* backBar(QWidget* page, const QString& title) {
     newui::ModalTopBarOptions bar;
     bar.leadingIcon = newui::KitIcon::backIos();
-    bar.leadingSemanticLabel = QStringLiteral("Go back");
+    bar.leadingSemanticLabel = S::current().seed_alert_back();
     bar.onLeadingPressed = [page] {
         if (Navigator* navigator = nearestNavigator(page))
             navigator->maybePop();
@@ -74,7 +76,7 @@ MwebNodePage::MwebNodePage(std::shared_ptr<MwebSettingsViewModel> viewModel, QWi
     m_controller->setObjectName(QStringLiteral("mweb_node_address_field"));
     kit::ListItemTextField row;
     row.key = m_rowKey;
-    row.label = QStringLiteral("Node Address");
+    row.label = S::current().node_address();
     row.validator = [](const QString& text) { return mwebNodeAddressError(text); };
     m_sections = new kit::NewListSections({{QString(), {row}}}, {{m_rowKey, m_controller}});
     auto* body = new QWidget;
@@ -83,10 +85,15 @@ MwebNodePage::MwebNodePage(std::shared_ptr<MwebSettingsViewModel> viewModel, QWi
     column->addWidget(m_sections);
     column->addStretch();
 
-    m_save = new kit::LoadingPrimaryButton(QStringLiteral("Save"), kit::ColorRole::primary, kit::ColorRole::onPrimary);
+    m_save = new kit::LoadingPrimaryButton(S::current().save(), kit::ColorRole::primary, kit::ColorRole::onPrimary);
     m_save->setObjectName(QStringLiteral("mweb_node_save_button"));
     m_save->setAction([this] { save(); });
-    auto* frame = new newui::ModalPageWrapper(body, backBar(this, QStringLiteral("MWEB settings")), nullptr, m_save);
+    newui::ModalTopBar* topBar = backBar(this, S::current().litecoin_mweb_settings());
+    auto* frame = new newui::ModalPageWrapper(body, topBar, nullptr, m_save);
+    followTexts(this, [this, topBar] {
+        topBar->setTitle(S::current().litecoin_mweb_settings());
+        m_save->setLabel(S::current().save());
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);
@@ -108,7 +115,9 @@ NanoChangeRepPage::NanoChangeRepPage(SettingsStore& settings, std::shared_ptr<Wa
     : QWidget(parent), m_settings(settings), m_wallet(std::move(wallet)) {
     setObjectName(QStringLiteral("nano_change_rep_page"));
     auto* body = new QWidget;
-    auto* frame = new newui::ModalPageWrapper(body, backBar(this, QStringLiteral("Change Representative")));
+    newui::ModalTopBar* topBar = backBar(this, S::current().change_rep());
+    auto* frame = new newui::ModalPageWrapper(body, topBar);
+    followTexts(this, [topBar] { topBar->setTitle(S::current().change_rep()); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(frame);

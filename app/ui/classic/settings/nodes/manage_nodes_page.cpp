@@ -1,11 +1,13 @@
 #include "ui/classic/settings/nodes/manage_nodes_page.h"
 
 #include "core_services/print_v.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/settings/nodes/node_page_arguments.h"
+#include "ui/classic/settings/settings_page_parts.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_header.h"
 #include "ui/new/kit/modal_page_wrapper.h"
@@ -129,30 +131,30 @@ ManageNodesPage::ManageNodesPage(std::shared_ptr<NodeListViewModel> viewModel, b
     trailingRow->setSpacing(8);
     newui::ModernButtonOptions testOptions;
     testOptions.icon = refreshIcon(m_testing, m_spinAngle);
-    testOptions.semanticLabel = QStringLiteral("Test node speeds");
+    testOptions.semanticLabel = S::current().test_node_speeds();
     testOptions.onPressed = [this] { startSpeedTest(); };
     m_testButton = new newui::ModernButton(36, testOptions);
     m_testButton->setObjectName(QStringLiteral("manage_nodes_test_speeds_button"));
-    m_testButton->setToolTip(QStringLiteral("Test node speeds"));
+    m_testButton->setToolTip(S::current().test_node_speeds());
     newui::ModernButtonOptions addOptions;
     addOptions.icon = plusIcon();
-    addOptions.semanticLabel = QStringLiteral("Add new node");
+    addOptions.semanticLabel = S::current().add_new_node();
     addOptions.onPressed = [this] { addNode(); };
     m_addButton = new newui::ModernButton(36, addOptions);
     m_addButton->setObjectName(QStringLiteral("manage_nodes_add_button"));
-    m_addButton->setToolTip(QStringLiteral("Add new node"));
+    m_addButton->setToolTip(S::current().add_new_node());
     trailingRow->addWidget(m_testButton);
     trailingRow->addWidget(m_addButton);
 
     newui::ModalTopBarOptions bar;
     bar.leadingIcon = backIcon();
-    bar.leadingSemanticLabel = QStringLiteral("Go back");
+    bar.leadingSemanticLabel = S::current().seed_alert_back();
     bar.onLeadingPressed = [this] {
         if (Navigator* navigator = nearestNavigator(this))
             navigator->maybePop();
     };
     bar.trailingWidget = trailing;
-    auto* topBar = new newui::ModalTopBar(QStringLiteral("Manage nodes"), bar);
+    auto* topBar = new newui::ModalTopBar(S::current().manage_nodes(), bar);
 
     m_currentView = new NodeRowsView(nullptr);
     m_currentView->setObjectName(QStringLiteral("manage_nodes_current_node"));
@@ -160,8 +162,13 @@ ManageNodesPage::ManageNodesPage(std::shared_ptr<NodeListViewModel> viewModel, b
     m_currentView->setItemDelegate(delegate);
     m_currentView->setAccessibleName(QStringLiteral("Current node"));
     auto* header = new newui::ModalHeader(QStringLiteral("assets/new-ui/settings_row_icons/nodes.svg"),
-                                          QStringLiteral("Nodes"),
-                                          QStringLiteral("Manage existing nodes or add a custom one."), m_currentView);
+                                          S::current().nodes(),
+                                          S::current().nodes_desc(), m_currentView);
+    followTexts(this, [topBar, header] {
+        topBar->setTitle(S::current().manage_nodes());
+        header->titleLabel()->setText(S::current().nodes());
+        header->descriptionLabel()->setText(S::current().nodes_desc());
+    });
 
     auto* body = new QWidget;
     auto* bodyLayout = new QVBoxLayout(body);
@@ -306,8 +313,8 @@ void ManageNodesPage::askToMakeCurrent(const Node& node) {
             kit::TwoActionsOptions options;
             options.alertLeftActionButtonKey = QStringLiteral("change_node_cancel_button");
             options.alertRightActionButtonKey = QStringLiteral("change_node_change_button");
-            auto* alert = new kit::AlertWithTwoActions(window, QStringLiteral("Change current node"), content,
-                                                       QStringLiteral("Cancel"), QStringLiteral("Change"), {}, {},
+            auto* alert = new kit::AlertWithTwoActions(window, S::current().change_current_node_title(), content,
+                                                       S::current().cancel(), S::current().change(), {}, {},
                                                        options);
             alert->setObjectName(QStringLiteral("change_node_alert"));
             kit::closeOnPress(alert, options.alertLeftActionButtonKey);

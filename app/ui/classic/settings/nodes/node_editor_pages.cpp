@@ -1,6 +1,7 @@
 #include "ui/classic/settings/nodes/node_editor_pages.h"
 
 #include "core/crypto_currency.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/list_sections.h"
@@ -13,6 +14,7 @@
 #include "ui/classic/routing/present_qr_scanner.h"
 #include "ui/classic/settings/node_form.h"
 #include "ui/classic/settings/nodes/node_page_arguments.h"
+#include "ui/classic/settings/settings_page_parts.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_top_bar.h"
 
@@ -51,7 +53,7 @@ void fillSurface(QWidget* page) {
 newui::ModalTopBarOptions backBar(QWidget* page) {
     newui::ModalTopBarOptions bar;
     bar.leadingIcon = newui::KitIcon::backIos();
-    bar.leadingSemanticLabel = QStringLiteral("Go back");
+    bar.leadingSemanticLabel = S::current().seed_alert_back();
     bar.onLeadingPressed = [page] { popWith(page); };
     return bar;
 }
@@ -64,7 +66,7 @@ void showError(QWidget* context, const QString& text) {
             return;
         kit::showPopUp(
             [text](QWidget* window) -> QDialog* {
-                auto* alert = new kit::AlertWithOneAction(window, QStringLiteral("Error"), text, QStringLiteral("OK"),
+                auto* alert = new kit::AlertWithOneAction(window, S::current().error(), text, S::current().ok(),
                                                           {}, true, {}, QStringLiteral("node_error_ok_button"));
                 alert->setObjectName(QStringLiteral("node_error_alert"));
                 kit::closeOnPress(alert, QStringLiteral("node_error_ok_button"));
@@ -110,9 +112,9 @@ void askToRemoveNode(QWidget* context, std::function<void()> onRemove) {
             kit::TwoActionsOptions options;
             options.alertLeftActionButtonKey = QStringLiteral("remove_node_cancel_button");
             options.alertRightActionButtonKey = QStringLiteral("remove_node_remove_button");
-            auto* alert = new kit::AlertWithTwoActions(window, QStringLiteral("Remove node"),
-                                                       QStringLiteral("Are you sure that you want to remove selected node?"),
-                                                       QStringLiteral("Cancel"), QStringLiteral("Remove"), {}, {}, options);
+            auto* alert = new kit::AlertWithTwoActions(window, S::current().remove_node(),
+                                                       S::current().remove_node_message(),
+                                                       S::current().cancel(), S::current().remove(), {}, {}, options);
             alert->setObjectName(QStringLiteral("remove_node_alert"));
             kit::closeOnPress(alert, options.alertLeftActionButtonKey);
             kit::closeOnPress(alert, options.alertRightActionButtonKey, onRemove);
@@ -132,9 +134,9 @@ NodeCreateOrEditPage::NodeCreateOrEditPage(std::shared_ptr<NodeCreateOrEditViewM
     fillSurface(this);
     newui::ModalTopBarOptions bar = backBar(this);
     bar.trailingIcon = newui::KitIcon::check();
-    bar.trailingSemanticLabel = QStringLiteral("Save");
+    bar.trailingSemanticLabel = S::current().save();
     bar.onTrailingPressed = [this] { save(); };
-    m_topBar = new newui::ModalTopBar(m_node ? QStringLiteral("Edit Node") : QStringLiteral("New Node"), bar);
+    m_topBar = new newui::ModalTopBar(m_node ? S::current().edit_node() : S::current().node_new(), bar);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -146,14 +148,14 @@ NodeCreateOrEditPage::NodeCreateOrEditPage(std::shared_ptr<NodeCreateOrEditViewM
         QList<kit::ListItem> rows;
         kit::ListItemRegularRow shareRow;
         shareRow.key = QStringLiteral("share");
-        shareRow.label = QStringLiteral("Share this node");
+        shareRow.label = S::current().share_this_node();
         shareRow.labelColor = newui::themeColor(kit::ColorRole::primary);
         shareRow.onTap = [this] { share(); };
         rows.append(shareRow);
         if (m_viewModel->isReady.get() && !m_node->isBuiltin && !m_selected) {
             kit::ListItemRegularRow deleteRow;
             deleteRow.key = QStringLiteral("delete");
-            deleteRow.label = QStringLiteral("Delete this node");
+            deleteRow.label = S::current().delete_this_node();
             deleteRow.labelColor = newui::themeColor(kit::ColorRole::error);
             deleteRow.onTap = [this] { remove(); };
             rows.append(deleteRow);
@@ -162,6 +164,17 @@ NodeCreateOrEditPage::NodeCreateOrEditPage(std::shared_ptr<NodeCreateOrEditViewM
         column->addWidget(m_actions);
     }
     column->addStretch();
+    followTexts(this, [this] {
+        m_topBar->setTitle(m_node ? S::current().edit_node() : S::current().node_new());
+        if (!m_actions)
+            return;
+        const std::pair<QString, QString> titles[] = {{QStringLiteral("share"), S::current().share_this_node()},
+                                                      {QStringLiteral("delete"), S::current().delete_this_node()}};
+        for (const auto& [key, text] : titles)
+            if (kit::ListItemStyleWrapper* row = m_actions->row(key))
+                if (auto* title = row->findChild<QLabel*>(QStringLiteral("list_item_title")))
+                    title->setText(text);
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -238,9 +251,9 @@ PowNodeCreateOrEditPage::PowNodeCreateOrEditPage(std::shared_ptr<NodeCreateOrEdi
                                           newui::paintTintedSvg(p, QStringLiteral("assets/new-ui/scan.svg"),
                                                                 QRectF(b.center() - QPointF(12, 12), QSizeF(24, 24)), c);
                                       }};
-    bar.trailingSemanticLabel = QStringLiteral("Scan");
+    bar.trailingSemanticLabel = S::current().scan();
     bar.onTrailingPressed = [this] { scan(); };
-    m_topBar = new newui::ModalTopBar(m_node ? QStringLiteral("Edit Node") : QStringLiteral("New Node"), bar);
+    m_topBar = new newui::ModalTopBar(m_node ? S::current().edit_node() : S::current().node_new(), bar);
 
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -254,15 +267,20 @@ PowNodeCreateOrEditPage::PowNodeCreateOrEditPage(std::shared_ptr<NodeCreateOrEdi
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(18, 8, 18, 18);
     row->setSpacing(16);
-    m_delete = new kit::LoadingPrimaryButton(QStringLiteral("Delete"), kit::ColorRole::errorContainer,
+    m_delete = new kit::LoadingPrimaryButton(S::current().delete_(), kit::ColorRole::errorContainer,
                                              kit::ColorRole::onErrorContainer);
     m_delete->setObjectName(QStringLiteral("pow_node_delete_button"));
     m_delete->setAction([this] { remove(); });
-    m_save = new kit::PrimaryButton(QStringLiteral("Save"), kit::ColorRole::primary, kit::ColorRole::onPrimary);
+    m_save = new kit::PrimaryButton(S::current().save(), kit::ColorRole::primary, kit::ColorRole::onPrimary);
     m_save->setObjectName(QStringLiteral("pow_node_save_button"));
     m_save->setAction([this] { save(); });
     row->addWidget(m_delete, 1);
     row->addWidget(m_save, 1);
+    followTexts(this, [this] {
+        m_topBar->setTitle(m_node ? S::current().edit_node() : S::current().node_new());
+        m_delete->setLabel(S::current().delete_());
+        m_save->setText(S::current().save());
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -334,11 +352,15 @@ NodeSharePage::NodeSharePage(const QString& uri, WalletType type, QWidget* paren
     : QWidget(parent), m_uri(uri), m_type(type) {
     setObjectName(QStringLiteral("node_share_page"));
     fillSurface(this);
-    auto* topBar = new newui::ModalTopBar(QStringLiteral("Share"), backBar(this));
+    auto* topBar = new newui::ModalTopBar(S::current().share(), backBar(this));
     m_qrHolder = new QWidget;
     auto* holderLayout = new QHBoxLayout(m_qrHolder);
     holderLayout->setContentsMargins(0, 0, 0, 0);
-    auto* text = new QLabel(QStringLiteral("Scan this QR code from the Scan screen to import this node."));
+    auto* text = new QLabel(S::current().node_share_desc());
+    followTexts(this, [topBar, text] {
+        topBar->setTitle(S::current().share());
+        text->setText(S::current().node_share_desc());
+    });
     text->setObjectName(QStringLiteral("node_share_hint"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);

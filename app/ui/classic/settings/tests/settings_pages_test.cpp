@@ -30,6 +30,8 @@
 
 #include "dashboard_fixture.h"
 #include "kit_themed_test.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
@@ -267,6 +269,37 @@ protected:
 };
 
 // ---- the side menu ----
+
+// Every text the settings pages and the menu show comes from the text table and follows a language
+// change while the page is open.
+TEST_F(SettingsPagesTest, OpenPagesAndTheMenuShowTheirTextsInANewLanguage) {
+    useWallet(WalletType::bitcoin, [](CapableWallet& w) { w.lightning = true; });
+    const std::pair<QString, QString> pages[] = {
+        {"/privacy_page", "privacy_page"},
+        {"/display_settings_page", "display_settings_page"},
+        {"/other_settings_page", "other_settings_page"},
+        {"/security_and_backup_page", "security_backup_page"},
+    };
+    for (const auto& [route, name] : pages) {
+        SCOPED_TRACE(route.toStdString());
+        QWidget* page = open<QWidget>(route, name);
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+        l10n::TextTable::setCurrent(l10n::pseudoTable());
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(page, &change);
+        // The lists built before the change go once control is back in the event loop.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+        l10n::TextTable::setCurrent(S::base());
+        backTo(QStringLiteral("/first"));
+    }
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    for (const SettingActions& action : SettingActions::shownFor(true))
+        EXPECT_TRUE(action.name().startsWith(QStringLiteral("⟦"))) << action.name().toStdString();
+    EXPECT_EQ(SettingActions::shownFor(false).size(), SettingActions::shownFor(true).size() - 1);
+    l10n::TextTable::setCurrent(S::base());
+}
 
 TEST_F(SettingsPagesTest, TheMenuListsItsEntriesWithTheLastMarkedAndTheSilentPaymentEntryOnlyWithThem) {
     struct Case {
