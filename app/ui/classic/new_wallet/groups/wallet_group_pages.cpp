@@ -23,10 +23,23 @@ namespace {
 
 constexpr int kHeroHeight = 200;
 
-// A centred paragraph at 16 points with line height 1.5; `html` is our own fixed markup.
+// A table text inside our markup: escaped, its line breaks kept.
+QString plain(const QString& text) {
+    return text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+}
+
+QString bold(const QString& text) {
+    return QStringLiteral("<b>") + plain(text) + QStringLiteral("</b>");
+}
+
+void setParagraph(QLabel* label, const QString& html) {
+    label->setText(QStringLiteral("<div style=\"line-height: 150%\">") + html + QStringLiteral("</div>"));
+}
+
+// A centred paragraph at 16 points with line height 1.5; `html` is our own markup.
 QLabel* paragraph(const QString& html, const char* key) {
-    auto* label =
-        new QLabel(QStringLiteral("<div style=\"line-height: 150%\">") + html + QStringLiteral("</div>"));
+    auto* label = new QLabel;
+    setParagraph(label, html);
     label->setObjectName(QString::fromLatin1(key));
     label->setTextFormat(Qt::RichText);
     label->setAlignment(Qt::AlignCenter);
@@ -108,8 +121,7 @@ QWidget* WalletGroupTextPage::rootWrapper(QWidget* page) {
     return new kit::GradientBackground(page);
 }
 
-QVBoxLayout* WalletGroupTextPage::textColumn(QWidget* body, const QString& heroName, const QString& html,
-                                             const char* key) {
+QVBoxLayout* WalletGroupTextPage::textColumn(QWidget* body, const QString& heroName, const char* key) {
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(24, 0, 24, 24);
     column->setSpacing(16);
@@ -117,8 +129,15 @@ QVBoxLayout* WalletGroupTextPage::textColumn(QWidget* body, const QString& heroN
     const Hero pictures = hero(base + QStringLiteral("_light.svg"), base + QStringLiteral("_dark.svg"));
     column->addWidget(pictures.widget);
     m_themeAutorun = followTheme(m_themeStore, pictures);
-    column->addWidget(scrolling(paragraph(html, key)), 1);
+    m_text = paragraph(QString(), key);
+    column->addWidget(scrolling(m_text), 1);
     return column;
+}
+
+void WalletGroupTextPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (m_text)
+        setParagraph(m_text, html());
 }
 
 // ---- description ----
@@ -132,21 +151,31 @@ WalletGroupDescriptionPage::WalletGroupDescriptionPage(WalletType type,
 QWidget* WalletGroupDescriptionPage::body() {
     auto* body = new QWidget;
     QVBoxLayout* column =
-        textColumn(body, QStringLiteral("wallet_group_options"),
-                   QStringLiteral("In Corvane Wallet, you can create a <b>wallet group</b> by selecting an "
-                                  "existing wallet to share a recovery phrase with. Each wallet group can "
-                                  "contain a single wallet of each currency type.<br><br>You can select "
-                                  "<b>Choose Wallet Group</b> to see the available wallets and/or wallet "
-                                  "groups screen. Or choose <b>Create New Recovery Phrase</b> to create a "
-                                  "wallet with an entirely new recovery phrase."),
-                   "wallet_group_description_text");
-    auto* create = button(QStringLiteral("Create New Recovery Phrase"), createNewSeedButtonKey(), false);
-    create->setAction([this] { createWithNewPhrase(this, m_type); });
-    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(create, 400));
-    auto* choose = button(QStringLiteral("Choose Wallet Group"), chooseGroupButtonKey(), true);
-    choose->setAction([this] { pushFrom(this, QStringLiteral("/wallet_groups_display_page"), m_type); });
-    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(choose, 400));
+        textColumn(body, QStringLiteral("wallet_group_options"), "wallet_group_description_text");
+    m_create = button(QString(), createNewSeedButtonKey(), false);
+    m_create->setAction([this] { createWithNewPhrase(this, m_type); });
+    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(m_create, 400));
+    m_choose = button(QString(), chooseGroupButtonKey(), true);
+    m_choose->setAction([this] { pushFrom(this, QStringLiteral("/wallet_groups_display_page"), m_type); });
+    column->addWidget(kit::ResponsiveLayoutUtil::centredRow(m_choose, 400));
     return body;
+}
+
+QString WalletGroupDescriptionPage::html() const {
+    const S& s = S::current();
+    const QChar blank = QLatin1Char(' ');
+    return plain(s.wallet_group_description_one()) + blank + bold(s.wallet_group().toLower()) + blank +
+           plain(s.wallet_group_description_two()) + blank + bold(s.choose_wallet_group()) + blank +
+           plain(s.wallet_group_description_three()) + blank + bold(s.create_new_seed()) + blank +
+           plain(s.wallet_group_description_four());
+}
+
+void WalletGroupDescriptionPage::retranslate() {
+    WalletGroupTextPage::retranslate();
+    if (!m_create)
+        return;
+    m_create->setText(S::current().create_new_seed());
+    m_choose->setText(S::current().choose_wallet_group());
 }
 
 // ---- empty state ----
@@ -158,10 +187,12 @@ WalletGroupEmptyStateWidget::WalletGroupEmptyStateWidget(QWidget* parent) : QWid
     auto* picture = new kit::AssetImage(QStringLiteral("assets/images/corvane_wallet_new.png"), std::nullopt);
     picture->setFixedHeight(kHeroHeight);
     column->addWidget(picture);
-    column->addWidget(
-        paragraph(QStringLiteral("Looks like you don't have any compatible wallet groups!<br><br>Tap "
-                                 "<b>Create New Recovery Phrase</b> below to make a new one."),
-                  "wallet_group_empty_state_text"));
+    // Built inside the list's autorun, so a language change builds it again.
+    const S& s = S::current();
+    column->addWidget(paragraph(plain(s.wallet_group_empty_state_text_one()) + QLatin1Char(' ') +
+                                    bold(s.create_new_seed()) + QLatin1Char(' ') +
+                                    plain(s.wallet_group_empty_state_text_two()),
+                                "wallet_group_empty_state_text"));
 }
 
 // ---- groups display ----
@@ -181,8 +212,7 @@ WalletGroupsDisplayBody::WalletGroupsDisplayBody(std::shared_ptr<WalletGroupsDis
     listColumn->addWidget(m_list);
     listColumn->addStretch();
     column->addWidget(scrolling(listBox), 1);
-    m_next = new kit::LoadingPrimaryButton(QStringLiteral("Next"), kit::ColorRole::primary,
-                                           kit::ColorRole::onPrimary);
+    m_next = new kit::LoadingPrimaryButton(QString(), kit::ColorRole::primary, kit::ColorRole::onPrimary);
     m_next->setObjectName(nextButtonKey());
     m_next->setAction([this] { onNextPressed(); });
     column->addWidget(kit::ResponsiveLayoutUtil::centredRow(m_next, 400));
@@ -192,7 +222,7 @@ WalletGroupsDisplayBody::WalletGroupsDisplayBody(std::shared_ptr<WalletGroupsDis
         const bool empty = m_viewModel->hasNoFilteredWallet.get();
         const bool chosen = m_viewModel->selectedWalletGroup.get().has_value() ||
                             m_viewModel->selectedSingleWallet.get() != nullptr;
-        m_next->setLabel(empty ? QStringLiteral("Create New Recovery Phrase") : QStringLiteral("Next"));
+        m_next->setLabel(empty ? S::current().create_new_seed() : S::current().seed_language_next());
         m_next->setDisabledState(!empty && !chosen);
         m_next->setLoading(m_viewModel->isFetchingMnemonic.get());
     });
@@ -230,7 +260,8 @@ void WalletGroupsDisplayBody::rebuildList() {
         GroupedWalletExpansionTile::Options options;
         options.isSelected = chosenGroup && chosenGroup->groupKey == group.groupKey;
         options.leadingWidget = icon;
-        options.title = group.groupName.value_or(QStringLiteral("Wallet Group %1").arg(i + 1));
+        options.title =
+            group.groupName.value_or(S::current().wallet_group() + QLatin1Char(' ') + QString::number(i + 1));
         options.tileKey = groupTileKey(int(i));
         options.onTitleTapped = choose;
         options.childWallets = std::move(children);
@@ -296,23 +327,33 @@ WalletGroupExistingSeedDescriptionPage::WalletGroupExistingSeedDescriptionPage(
 QWidget* WalletGroupExistingSeedDescriptionPage::body() {
     auto* body = new QWidget;
     QVBoxLayout* column =
-        textColumn(body, QStringLiteral("wallet_group_confirmed"),
-                   QStringLiteral("You’ve chosen to use an existing Recovery Phrase for this wallet. You "
-                                  "may verify it again if you need to confirm or write it down.<br><br>"
-                                  "Otherwise, you can continue to open the wallet<br><br>You can always "
-                                  "view this Recovery Phrase again under<br><b>Settings → Wallet settings "
-                                  "→ Recovery &amp; Keys</b>"),
-                   "wallet_group_existing_seed_text");
+        textColumn(body, QStringLiteral("wallet_group_confirmed"), "wallet_group_existing_seed_text");
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
-    auto* verify = button(QStringLiteral("Verify Phrase"), verifyButtonKey(), false);
-    verify->setAction([this] { pushFrom(this, QStringLiteral("/pre_seed_page")); });
-    auto* open = button(QStringLiteral("Open Wallet"), openWalletButtonKey(), true);
-    open->setAction([this] { popToFirstRoute(this); });
-    row->addWidget(verify, 1);
-    row->addWidget(open, 1);
+    m_verify = button(QString(), verifyButtonKey(), false);
+    m_verify->setAction([this] { pushFrom(this, QStringLiteral("/pre_seed_page")); });
+    m_open = button(QString(), openWalletButtonKey(), true);
+    m_open->setAction([this] { popToFirstRoute(this); });
+    row->addWidget(m_verify, 1);
+    row->addWidget(m_open, 1);
     column->addLayout(row);
     return body;
+}
+
+QString WalletGroupExistingSeedDescriptionPage::html() const {
+    const S& s = S::current();
+    const QString blankLine = QStringLiteral("<br><br>");
+    return plain(s.wallet_group_description_existing_seed()) + blankLine +
+           plain(s.wallet_group_description_open_wallet()) + blankLine +
+           plain(s.wallet_group_description_view_seed()) + QStringLiteral("<br>") + bold(s.seed_display_path());
+}
+
+void WalletGroupExistingSeedDescriptionPage::retranslate() {
+    WalletGroupTextPage::retranslate();
+    if (!m_verify)
+        return;
+    m_verify->setText(S::current().verify_phrase());
+    m_open->setText(S::current().open_wallet());
 }
 
 } // namespace qv

@@ -3,6 +3,7 @@
 // single wallet) whose phrase the new wallet shares, and the note shown after a phrase was reused.
 
 #include "core/wallet_type.h"
+#include "l10n/texts.h"
 #include "lifecycle/wallet_edit_view_models.h"
 #include "settings/theme_store.h"
 #include "ui/classic/kit/base_page.h"
@@ -13,13 +14,15 @@
 
 #include <memory>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace qv {
 
 namespace kit {
 class LoadingPrimaryButton;
-}
+class PrimaryButton;
+} // namespace kit
 
 // The explaining pages of the groups: the picture of the theme over a scrolling text, on the gradient.
 class WalletGroupTextPage : public kit::BasePage {
@@ -27,12 +30,16 @@ class WalletGroupTextPage : public kit::BasePage {
 protected:
     WalletGroupTextPage(std::shared_ptr<ThemeStore> themeStore, const QString& objectName, QWidget* parent);
     QWidget* rootWrapper(QWidget* page) override;
-    // The body's column: the pair of pictures `heroName` over the text (our own markup); the caller adds
-    // its buttons.
-    QVBoxLayout* textColumn(QWidget* body, const QString& heroName, const QString& html, const char* key);
+    // The body's column: the pair of pictures `heroName` over the text of `html()`; the caller adds its
+    // buttons.
+    QVBoxLayout* textColumn(QWidget* body, const QString& heroName, const char* key);
+    // The text in the current language, as our own markup over escaped table texts.
+    virtual QString html() const = 0;
+    void retranslate() override;
 
 private:
     std::shared_ptr<ThemeStore> m_themeStore;
+    QLabel* m_text = nullptr;
     reactive::Disposer m_themeAutorun;
 };
 
@@ -51,11 +58,15 @@ public:
                                QWidget* parent = nullptr);
 
 protected:
-    QString title() const override { return QStringLiteral("Create New Wallet"); }
+    QString title() const override { return S::current().wallet_list_create_new_wallet(); }
     QWidget* body() override;
+    QString html() const override;
+    void retranslate() override;
 
 private:
     WalletType m_type;
+    kit::PrimaryButton* m_create = nullptr;
+    kit::PrimaryButton* m_choose = nullptr;
 };
 
 // What the groups page shows when no group or wallet can take the new wallet.
@@ -122,8 +133,14 @@ public:
                                                     QWidget* parent = nullptr);
 
 protected:
-    QString title() const override { return QStringLiteral("Wallet Group"); }
+    QString title() const override { return S::current().wallet_group(); }
     QWidget* body() override;
+    QString html() const override;
+    void retranslate() override;
+
+private:
+    kit::PrimaryButton* m_verify = nullptr;
+    kit::PrimaryButton* m_open = nullptr;
 };
 
 } // namespace qv

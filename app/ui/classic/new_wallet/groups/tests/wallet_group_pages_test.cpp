@@ -7,11 +7,14 @@
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/wallet_tiles/grouped_wallet_expansion_tile.h"
 
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "lifecycle_test_support.h"
 #include "page_test_support.h"
 #include "proxy_doubles.h"
 #include "wait_until.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -241,6 +244,75 @@ TEST_F(WalletGroupPagesTest, TheExistingSeedPageVerifiesOrOpensTheWallet) {
     click(WalletGroupExistingSeedDescriptionPage::openWalletButtonKey());
     EXPECT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
     EXPECT_EQ(topName(), QStringLiteral("first_route_page"));
+}
+
+// Each open page, the list with a group and with none, shows its texts in the new language after a
+// change: the buttons and titles, the group's numbered title, and every piece of the rich paragraphs.
+TEST_F(WalletGroupPagesTest, OpenPagesShowTheirTextsInANewLanguage) {
+    const S& pseudo = l10n::pseudoTable();
+    struct Visit {
+        QString route;
+        std::optional<WalletType> type;
+        QString paragraph;
+        std::vector<QString> pieces;
+    };
+    const std::vector<Visit> visits{
+        {QStringLiteral("/wallet_group_description"), WalletType::dogecoin,
+         QStringLiteral("wallet_group_description_text"),
+         {pseudo.wallet_group_description_one(), pseudo.wallet_group().toLower(),
+          pseudo.wallet_group_description_two().replace(QLatin1Char('\n'), QStringLiteral("<br>")),
+          pseudo.choose_wallet_group(), pseudo.wallet_group_description_three(), pseudo.create_new_seed(),
+          pseudo.wallet_group_description_four()}},
+        // Only a Bitcoin Cash wallet is stored: a Bitcoin Cash wallet finds nothing to join.
+        {QStringLiteral("/wallet_groups_display_page"), WalletType::bitcoinCash,
+         QStringLiteral("wallet_group_empty_state_text"),
+         {pseudo.wallet_group_empty_state_text_one().replace(QLatin1Char('\n'), QStringLiteral("<br>")),
+          pseudo.create_new_seed(), pseudo.wallet_group_empty_state_text_two()}},
+        {QStringLiteral("/wallet_groups_display_page"), WalletType::dogecoin, QString(), {}},
+        {QStringLiteral("/wallet_group_existing_seed_description_page"), std::nullopt,
+         QStringLiteral("wallet_group_existing_seed_text"),
+         {pseudo.wallet_group_description_existing_seed(), pseudo.wallet_group_description_open_wallet(),
+          pseudo.wallet_group_description_view_seed(), pseudo.seed_display_path().toHtmlEscaped()}},
+    };
+    store(QStringLiteral("A"), WalletType::bitcoin, 0, QStringLiteral("g1"));
+    store(QStringLiteral("C"), WalletType::bitcoinCash, 1, QStringLiteral("g1"));
+    for (const Visit& visit : visits) {
+        SCOPED_TRACE(visit.route.toStdString());
+        if (visit.type)
+            navigator->pushNamed(visit.route, *visit.type);
+        else
+            navigator->pushNamed(visit.route);
+        QWidget* page = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            return (page = navigator->currentPage()) != nullptr && page->isVisible() &&
+                   page->objectName() != QStringLiteral("first_route_page");
+        }));
+        EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+        l10n::TextTable::setCurrent(l10n::pseudoTable());
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(page, &change);
+        // A rebuilt list shows its new tiles on the next turn of the loop.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+        if (!visit.paragraph.isEmpty()) {
+            // The shown one: a rebuilt list leaves its old tiles hidden until they are deleted.
+            QLabel* label = nullptr;
+            for (QLabel* candidate : page->findChildren<QLabel*>(visit.paragraph))
+                if (candidate->isVisibleTo(page))
+                    label = candidate;
+            ASSERT_NE(label, nullptr);
+            for (const QString& piece : visit.pieces)
+                EXPECT_TRUE(label->text().contains(piece)) << piece.toStdString();
+        } else {
+            auto* group = find<GroupedWalletExpansionTile>(WalletGroupsDisplayBody::groupTileKey(0));
+            ASSERT_NE(group, nullptr);
+            EXPECT_EQ(group->title(), pseudo.wallet_group() + QStringLiteral(" 1"));
+            EXPECT_EQ(next()->label(), pseudo.seed_language_next());
+        }
+        l10n::TextTable::setCurrent(S::base());
+        navigator->pop();
+        ASSERT_TRUE(waitUntil([&] { return topName() == QStringLiteral("first_route_page"); }));
+    }
 }
 
 } // namespace
