@@ -128,6 +128,9 @@ std::vector<std::shared_ptr<TransactionListItem>> DashboardViewModel::buildRows(
     std::vector<std::pair<qint64, std::shared_ptr<TransactionInfo>>> source;
     {
         const LocalInstantBatch batch;
+        if (const auto snapshot = std::exchange(m_loadedSnapshot, nullptr))
+            m_loaded = snapshot->entries();
+        m_loadedWallet.reset();
         source.reserve(m_loaded.size());
         m_loadedDays.clear();
         for (auto& entry : std::exchange(m_loaded, {}))
@@ -150,6 +153,8 @@ void DashboardViewModel::reloadTransactions() {
         return;
     m_loaded.clear();
     m_loadedDays.clear();
+    m_loadedSnapshot.reset();
+    m_loadedWallet.reset();
     // Dates are converted when the rows are made, or for the few the home may show.
     if (w->type() == WalletType::bitcoin && bitcoin()) {
         m_loaded = currentAccountSource(*w);
@@ -157,13 +162,9 @@ void DashboardViewModel::reloadTransactions() {
         for (const auto& entry : m_loaded)
             m_loadedDays.push_back(entry->date().date().toJulianDay());
     } else {
-        const auto& history = w->transactionHistory().transactions;
-        m_loaded.reserve(history.size());
-        m_loadedDays.reserve(history.size());
-        history.forEach([&](const QString&, const std::shared_ptr<TransactionInfo>& entry) {
-            m_loaded.push_back(entry);
-            m_loadedDays.push_back(entry->date().date().toJulianDay());
-        });
+        // The whole history: nothing of it is copied or read until the rows or the home's newest are.
+        m_loadedSnapshot = w->transactionHistory().snapshot();
+        m_loadedWallet = w;
     }
     m_loadedType = w->type();
     reactive::runInAction([&] { transactions.discard(); });
@@ -174,6 +175,8 @@ void DashboardViewModel::reloadTransactions() {
 void DashboardViewModel::onMoneroTransactionsUpdate(const std::shared_ptr<WalletBase>& w) {
     m_loaded.clear();
     m_loadedDays.clear();
+    m_loadedSnapshot.reset();
+    m_loadedWallet.reset();
     std::vector<std::shared_ptr<TransactionListItem>> rows;
     if (w->type() == WalletType::monero && monero()) {
         const auto current = moneroCurrentAccountId(*w);

@@ -316,6 +316,11 @@ private:
     // The Julian day of each loaded entry's date, read in the same walk as the copy: the home's pick of
     // its newest rows passes over old entries without reaching into each one again.
     mutable std::vector<qint64> m_loadedDays;
+    // Instead of a copy, the whole history as of the last rebuild: its entries are copied only when the
+    // rows are made or the history changes, and until it changes the home's newest come from the
+    // history's own day order. m_loadedWallet holds the history.
+    mutable std::shared_ptr<const HistorySnapshot> m_loadedSnapshot;
+    mutable std::shared_ptr<WalletBase> m_loadedWallet;
     WalletType m_loadedType = WalletType::none;
     bool m_updating = false;
     bool m_updateAgain = false;

@@ -325,6 +325,7 @@ DashboardViewModel::ItemList DashboardViewModel::newestRows(std::size_t count) c
     struct Pick {
         qint64 at;
         std::size_t index;
+        std::shared_ptr<TransactionInfo> entry;
     };
     std::vector<Pick> newest;
     newest.reserve(count + 1);
@@ -337,41 +338,54 @@ DashboardViewModel::ItemList DashboardViewModel::newestRows(std::size_t count) c
     constexpr qint64 kDaysApart = 3;
     std::optional<qint64> lastPickDay;
     const LocalInstantBatch batch;
-    const bool daysKnown = m_loadedDays.size() == m_loaded.size();
-    for (std::size_t i = 0; i < m_loaded.size(); ++i) {
+    // Looks at one entry of the given day; false once no entry of that day or an earlier one can be picked.
+    const auto consider = [&](qint64 day, std::size_t index, const std::shared_ptr<TransactionInfo>& held) {
         // Without payment sessions an old entry is passed over on its recorded day alone: whether the
         // filters keep it does not matter then.
-        if (daysKnown && sessionTransactions.empty() && lastPickDay && m_loadedDays[i] <= *lastPickDay - kDaysApart)
-            continue;
-        const TransactionInfo& entry = *m_loaded[i];
+        if (sessionTransactions.empty() && lastPickDay && day <= *lastPickDay - kDaysApart)
+            return false;
+        const TransactionInfo& entry = *held;
         if (!everyEntry && !filters.keeps(entry))
-            continue;
+            return true;
         const bool session = !sessionTransactions.empty() && sessionTransactions.count(entry.id());
-        if (!session && lastPickDay && entry.date().date().toJulianDay() <= *lastPickDay - kDaysApart)
-            continue;
-        const Pick pick{itemInstant(entry.date()), i};
+        if (!session && lastPickDay && day <= *lastPickDay - kDaysApart)
+            return true;
+        Pick pick{itemInstant(entry.date()), index, held};
         if (session) {
-            sessions.push_back(pick);
-            continue;
+            sessions.push_back(std::move(pick));
+            return true;
         }
         if (newest.size() == count && (count == 0 || !before(pick, newest.back())))
-            continue;
-        newest.insert(std::upper_bound(newest.begin(), newest.end(), pick, before), pick);
+            return true;
+        const auto at = std::upper_bound(newest.begin(), newest.end(), pick, before);
+        newest.insert(at, std::move(pick));
         if (newest.size() > count)
             newest.pop_back();
-        const QDateTime& last = m_loaded[newest.back().index]->date();
+        const QDateTime& last = newest.back().entry->date();
         if (newest.size() == count && last.isValid())
             lastPickDay = last.date().toJulianDay();
+        return true;
+    };
+    if (m_loadedSnapshot && !m_loadedSnapshot->historyChanged()) {
+        // The history's own day order, latest first: the walk ends at the first day too old to matter.
+        m_loadedWallet->transactionHistory().forEachNewestDayFirst(
+            [&](qint64 day, std::uint64_t position, const std::shared_ptr<TransactionInfo>& entry) {
+                return consider(day, std::size_t(position), entry);
+            });
+    } else {
+        // The history changed since the rebuild: the entries as they were then.
+        const auto& loaded = m_loadedSnapshot ? m_loadedSnapshot->entries() : m_loaded;
+        const bool daysKnown = m_loadedDays.size() == loaded.size();
+        for (std::size_t i = 0; i < loaded.size(); ++i)
+            consider(daysKnown ? m_loadedDays[i] : loaded[i]->date().date().toJulianDay(), i, loaded[i]);
     }
-    std::vector<Pick> picked = newest;
+    std::vector<Pick> picked = std::move(newest);
     picked.insert(picked.end(), sessions.begin(), sessions.end());
     // In the rows' order.
     std::sort(picked.begin(), picked.end(),
               [](const Pick& a, const Pick& b) { return a.at != b.at ? a.at < b.at : a.index < b.index; });
-    for (const Pick& p : picked) {
-        const std::shared_ptr<TransactionInfo>& entry = m_loaded[p.index];
-        out.push_back(makeItem(entry, TransactionListItem::keyFor(m_loadedType, entry->id())));
-    }
+    for (const Pick& p : picked)
+        out.push_back(makeItem(p.entry, TransactionListItem::keyFor(m_loadedType, p.entry->id())));
     return out;
 }
 

@@ -196,6 +196,57 @@ TEST_F(DashboardViewModelTest, TheHomesRowsNeedNoFullListAndAgreeWithItAcrossCha
     EXPECT_EQ(vm->transactions.size(), 9u);
 }
 
+// Homes made one after another over one history read its newest as the history is then: entries added,
+// replaced with a new date and removed between them are found where they now belong, and every home's
+// three rows are the full list's newest three.
+TEST_F(DashboardViewModelTest, EachNewHomeShowsTheHistoryAsItIsNow) {
+    auto w = open(QStringLiteral("ltc"), WalletType::litecoin);
+    for (int i = 0; i < 40; ++i)
+        put(*w, entry(QStringLiteral("e%1").arg(i), 1, 86400 * (i + 1)));
+    const auto shownBy = [&](DashboardViewModel& vm) {
+        QStringList out;
+        for (const auto& item : vm.itemsShort.get())
+            out << dynamic_cast<const TransactionListItem&>(*item).transaction->id();
+        return out;
+    };
+    const auto newestOfList = [&](DashboardViewModel& vm) {
+        QStringList out;
+        for (const auto& item : vm.items.get())
+            if (const auto* row = dynamic_cast<const TransactionListItem*>(item.get()); row && out.size() < 3)
+                out << row->transaction->id();
+        return out;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        QStringList shown;
+    };
+    const std::vector<Step> steps = {
+        {"as loaded", [] {}, {"e0", "e1", "e2"}},
+        {"an old entry dated anew",
+         [&] { put(*w, entry(QStringLiteral("e30"), 2, 60)); },
+         {"e30", "e0", "e1"}},
+        {"a new entry", [&] { put(*w, entry(QStringLiteral("n"), 0, 30)); }, {"n", "e30", "e0"}},
+        {"the newest removed",
+         [&] {
+             reactive::runInAction([&] { w->transactionHistory().transactions.remove(QStringLiteral("n")); });
+         },
+         {"e30", "e0", "e1"}},
+        {"a recent entry moved back a year",
+         [&] { put(*w, entry(QStringLiteral("e0"), 3, 86400 * 365)); },
+         {"e30", "e1", "e2"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        auto home = model();
+        EXPECT_EQ(shownBy(*home), step.shown);
+        EXPECT_FALSE(home->transactions.made());
+        auto list = model();
+        EXPECT_EQ(newestOfList(*list), step.shown);
+    }
+}
+
 // The home's rows go by instant, also where dates of far-apart zones put the newer one on an earlier day:
 // a day behind the third row's by two is not yet old enough to pass over.
 TEST_F(DashboardViewModelTest, TheHomesRowsGoByInstantAcrossZones) {
