@@ -1,5 +1,6 @@
 #include "ui/new/settings/about_page.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/list_sections.h"
@@ -9,6 +10,7 @@
 #include "ui/new/kit/modal_top_bar.h"
 
 #include <QDesktopServices>
+#include <QEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -118,12 +120,19 @@ AboutPage::AboutPage(const QString& version, QUrl website, RandomIndex random, U
 
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::backIos();
-    bar.leadingSemanticLabel = QStringLiteral("Go back");
+    bar.leadingSemanticLabel = S::current().seed_alert_back();
     bar.onLeadingPressed = [this] { popPageOf(this); };
-    auto* wrapper = new ModalPageWrapper(body, new ModalTopBar(QStringLiteral("About"), bar));
+    m_topBar = new ModalTopBar(S::current().about(), bar);
+    auto* wrapper = new ModalPageWrapper(body, m_topBar);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(wrapper);
+}
+
+void AboutPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && m_topBar)
+        m_topBar->setTitle(S::current().about());
+    QWidget::changeEvent(event);
 }
 
 QString AboutPage::tagline() const {

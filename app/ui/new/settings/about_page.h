@@ -12,6 +12,8 @@ class QLabel;
 
 namespace qv::newui {
 
+class ModalTopBar;
+
 class AboutPage : public QWidget {
     Q_OBJECT
 public:
@@ -30,6 +32,9 @@ public:
     int tapCount() const { return m_tapCount; }
     QString tagline() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void logoTapped();
 
@@ -37,6 +42,7 @@ private:
     RandomIndex m_random;
     UrlOpener m_openUrl;
     QLabel* m_tagline = nullptr;
+    ModalTopBar* m_topBar = nullptr;
     int m_tapCount = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/new/settings/education_page.h"
 
+#include "l10n/texts.h"
 #include "settings/settings_store.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/modal_overlay.h"
@@ -108,7 +109,7 @@ EducationPage::EducationPage(EducationContent content, std::shared_ptr<SettingsS
     header->addWidget(title, 1);
     ModernButtonOptions close;
     close.icon = KitIcon::close();
-    close.semanticLabel = QStringLiteral("Close");
+    close.semanticLabel = S::current().close();
     close.onPressed = [this] { complete(); };
     auto* closeButton = new ModernButton(36, close, this);
     closeButton->setObjectName(QStringLiteral("education_close_button"));
@@ -219,7 +220,7 @@ void EducationPage::pageChanged(int index) {
     const int total = pageCount();
     if (m_content.progressLabel)
         m_dotsRow->setAccessibleName(m_content.progressLabel(index + 1, total));
-    m_button->setText(index + 1 == total ? m_content.completionLabel : QStringLiteral("Continue"));
+    m_button->setText(index + 1 == total ? m_content.completionLabel : S::current().continue_text());
     m_button->update();
 }
 

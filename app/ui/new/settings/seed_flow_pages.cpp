@@ -3,6 +3,7 @@
 #include "app_core/exception_handler.h"
 #include "auth/auth_service.h"
 #include "dashboard/dashboard_view_model.h"
+#include "l10n/texts.h"
 #include "settings/settings_store.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/qova_image_widget.h"
@@ -30,10 +31,9 @@ QWidget* column(int spacing, QWidget* parent = nullptr) {
 
 QWidget* introHeader() {
     QLabel* text =
-        seedBodyText(QStringLiteral("You will be shown a series of words. This is your unique and "
-                                    "private recovery phrase (often called a \u201cseed phrase\u201d)."),
+        seedBodyText(S::current().recovery_phrase_intro_description(),
                      themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("seed_page_body"));
-    return seedPageHeader(seedHeroImage(false), QStringLiteral("Your Secret Recovery Phrase"), text, 24, 12);
+    return seedPageHeader(seedHeroImage(false), S::current().recovery_phrase_intro_title(), text, 24, 12);
 }
 
 void pushPlainPage(QWidget* context, PageBuilder builder) {
@@ -60,16 +60,13 @@ PreSeedPage::PreSeedPage(WalletType type, QWidget* parent) : QWidget(parent), m_
         QString key;
     } const rows[] = {
         {"assets/new-ui/key.svg",
-         QStringLiteral(
-             "I understand that this Recovery Phrase is the ONLY way to recover the assets in this "
-             "wallet."),
+         S::current().recovery_phrase_check_only_way(),
          &PreSeedPage::m_onlyWay, onlyWayKey()},
         {"assets/new-ui/set-amount.svg",
-         QStringLiteral(
-             "I will write it down and store it in a safe place outside of the Corvane Wallet app."),
+         S::current().recovery_phrase_check_write_down(),
          &PreSeedPage::m_writeDown, writeDownKey()},
         {"assets/new-ui/visibility.svg",
-         QStringLiteral("I know to never show it or share with anyone, as my funds can and will be stolen."),
+         S::current().recovery_phrase_check_never_share(),
          &PreSeedPage::m_neverShare, neverShareKey()},
     };
     for (int i = 0; i < 3; ++i) {
@@ -84,7 +81,7 @@ PreSeedPage::PreSeedPage(WalletType type, QWidget* parent) : QWidget(parent), m_
         checks->layout()->addWidget(m_rows[i]);
     }
     layout->addWidget(checks);
-    m_hint = seedBodyText(QStringLiteral("Read and check all items above to proceed"), seedWarningColor(),
+    m_hint = seedBodyText(S::current().recovery_phrase_check_all_to_proceed(), seedWarningColor(),
                           hintKey(), body);
     layout->addWidget(m_hint);
     m_scaffold = new SeedPageScaffold(body, nullptr, true, this);
@@ -105,11 +102,11 @@ void PreSeedPage::rebuild() {
     if (m_scaffold->buttons())
         return;
     StackedButtonsOptions options;
-    options.primaryText = QStringLiteral("Show me my Recovery Phrase");
+    options.primaryText = S::current().show_recovery_phrase();
     options.primaryKey = showPhraseButtonKey();
     // No authentication: the wallet was made a moment ago.
     options.onPrimaryPressed = [this] { pushFrom(this, QStringLiteral("/seed"), true); };
-    options.secondaryText = QStringLiteral("Skip this step");
+    options.secondaryText = S::current().skip_this_step();
     options.secondaryKey = skipButtonKey();
     options.secondaryAsTextButton = true;
     options.onSecondaryPressed = [this] { skip(); };
@@ -139,11 +136,9 @@ SeedVerificationConfirmPage::SeedVerificationConfirmPage(bool isSkip, std::funct
     if (isSkip) {
         text = column(24);
         text->layout()->addWidget(seedBodyText(
-            QStringLiteral(
-                "If you don\u2019t back up your Recovery Phrase and then you lose access to either Corvane "
-                "Wallet or your device, your assets will be lost."),
+            S::current().skip_verification_warning(),
             seedWarningColor(), QStringLiteral("skip_verification_warning")));
-        text->layout()->addWidget(seedBodyText(QStringLiteral("Do you still want to skip verification?"),
+        text->layout()->addWidget(seedBodyText(S::current().skip_verification_question(),
                                                themeColor(kit::ColorRole::onSurfaceVariant),
                                                QStringLiteral("skip_verification_question")));
     } else {
@@ -151,13 +146,14 @@ SeedVerificationConfirmPage::SeedVerificationConfirmPage(bool isSkip, std::funct
                                      QStringLiteral("dismiss_verification_description"));
         label->setTextFormat(Qt::RichText);
         label->setText(
-            QStringLiteral("You can still find your Recovery Phrase in<br><span style=\"color:%1\">"
+            S::current().dismiss_verification_description().toHtmlEscaped() +
+            QStringLiteral("<br><span style=\"color:%1\">"
                            "Settings \u2192 Wallet settings \u2192 Recovery &amp; Keys</span>")
                 .arg(themeColor(kit::ColorRole::onSurface).name()));
         text = label;
     }
     QWidget* header = seedPageHeader(
-        image, isSkip ? QStringLiteral("Are you sure?") : QStringLiteral("Dismiss verification?"), text, 48,
+        image, isSkip ? S::current().skip_verification_title() : S::current().dismiss_verification_title(), text, 48,
         24);
     header->setMaximumWidth(295);
     auto* body = new QWidget;
@@ -166,10 +162,10 @@ SeedVerificationConfirmPage::SeedVerificationConfirmPage(bool isSkip, std::funct
     centred->addWidget(header);
     StackedButtonsOptions buttons;
     buttons.primaryText =
-        isSkip ? QStringLiteral("Yes, I want to skip it") : QStringLiteral("Yes, don\u2019t ask me again");
+        isSkip ? S::current().skip_verification_confirm() : S::current().dismiss_verification_confirm();
     buttons.primaryKey = prefix + QStringLiteral("_confirm_button_key");
     buttons.onPrimaryPressed = std::move(onConfirm);
-    buttons.secondaryText = QStringLiteral("Go back");
+    buttons.secondaryText = S::current().seed_alert_back();
     buttons.secondaryKey = prefix + QStringLiteral("_back_button_key");
     buttons.onSecondaryPressed = [this] { popPageOf(this); };
     auto* outer = new QVBoxLayout(this);
@@ -195,7 +191,7 @@ SeedBackupReminderPage::SeedBackupReminderPage(std::shared_ptr<DashboardViewMode
       m_authService(std::move(authService)) {
     setObjectName(QStringLiteral("seed_backup_reminder_page"));
     StackedButtonsOptions buttons;
-    buttons.primaryText = QStringLiteral("Show me my Recovery Phrase");
+    buttons.primaryText = S::current().show_recovery_phrase();
     buttons.primaryKey = showPhraseButtonKey();
     // The wallet is not new here: the phrase is shown only after the PIN.
     buttons.onPrimaryPressed = [this] {
@@ -204,7 +200,7 @@ SeedBackupReminderPage::SeedBackupReminderPage(std::shared_ptr<DashboardViewMode
             m_dashboardViewModel->settingsStore()->shouldRequireTOTP2FAForAllSecurityAndBackupSettings.get(),
             QStringLiteral("/seed"), false);
     };
-    buttons.secondaryText = QStringLiteral("Dismiss this step");
+    buttons.secondaryText = S::current().dismiss_this_step();
     buttons.secondaryKey = dismissButtonKey();
     buttons.secondaryAsTextButton = true;
     buttons.onSecondaryPressed = [this] { dismiss(); };
@@ -240,21 +236,22 @@ ShowKeysDisclaimerPage::ShowKeysDisclaimerPage(std::shared_ptr<AuthService> auth
                                 QStringLiteral("secret_information_ahead_description"));
     text->setTextFormat(Qt::RichText);
     text->setText(
-        QStringLiteral("Your Secret Recovery Phrase and your Private Keys will show up on the screen<br><br>"
-                       "<span style=\"color:%1\">This information belongs to you only.<br>"
-                       "Don\u2019t share it, or you will lose your funds</span>")
-            .arg(seedWarningColor().name()));
+        S::current().secret_information_ahead_description().toHtmlEscaped() +
+        QStringLiteral("<br><br><span style=\"color:%1\">%2</span>")
+            .arg(seedWarningColor().name(),
+                 S::current().secret_information_ahead_warning().toHtmlEscaped().replace(QLatin1Char('\n'),
+                                                                                          QStringLiteral("<br>"))));
     QWidget* header =
-        seedPageHeader(seedHeroImage(true), QStringLiteral("Secret information ahead"), text, 24, 12);
+        seedPageHeader(seedHeroImage(true), S::current().secret_information_ahead(), text, 24, 12);
     StackedButtonsOptions buttons;
-    buttons.primaryText = QStringLiteral("Show my Recovery Phrase & Keys");
+    buttons.primaryText = S::current().show_recovery_phrase_and_keys();
     buttons.primaryKey = showKeysButtonKey();
     buttons.onPrimaryPressed = [this] {
         authenticateFromPage(this, m_authService,
                              m_settingsStore->shouldRequireTOTP2FAForAllSecurityAndBackupSettings.get(),
                              QStringLiteral("/show_keys"));
     };
-    buttons.secondaryText = QStringLiteral("Go back");
+    buttons.secondaryText = S::current().seed_alert_back();
     buttons.secondaryKey = backButtonKey();
     buttons.onSecondaryPressed = [this] { popPageOf(this); };
     auto* outer = new QVBoxLayout(this);

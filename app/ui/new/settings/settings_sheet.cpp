@@ -3,6 +3,7 @@
 #include "core/wallet_base.h"
 #include "core/wallet_info.h"
 #include "dashboard/dashboard_view_model.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/list_sections.h"
 #include "ui/classic/kit/qova_image_widget.h"
@@ -14,6 +15,9 @@
 #include "ui/new/kit/modal_top_bar.h"
 #include "ui/new/settings/page_authentication.h"
 
+#include <QEvent>
+#include <QHash>
+#include <QLabel>
 #include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -38,17 +42,57 @@ ModalNavigator* sheetNavigatorOf(QWidget* widget) {
     return nullptr;
 }
 
-// The visible items as regular rows with the trailing arrow, each opening its item.
+using TextOf = QString (S::*)() const;
+
+// The text-table entry of an item's title, by the route it opens; none: the title stays as given.
+TextOf titleTextOf(const SettingsListItem& item) {
+    static const QHash<QString, TextOf> byRoute{
+        {QStringLiteral("/privacy_page"), &S::privacy},
+        {QStringLiteral("/show_keys_disclaimer"), &S::recovery_and_keys},
+        {QStringLiteral("/other_settings_page"), &S::other},
+        {QStringLiteral("/backup"), &S::backup},
+        {QStringLiteral("/connection_sync_page"), &S::connections},
+        {QStringLiteral("/display_settings_page"), &S::display},
+        {QStringLiteral("/security_and_backup_page"), &S::security},
+        {QStringLiteral("/about_page"), &S::about},
+        {QStringLiteral("/unspent_coins_list"), &S::coin_control_settings},
+        {QStringLiteral("/device/sync_key_images"), &S::resync_device},
+        {QStringLiteral("/manage_nodes"), &S::nodes},
+        {QStringLiteral("/silent_payments_settings"), &S::silent_payments},
+        {QStringLiteral("/mweb_settings"), &S::litecoin_mweb},
+        {QStringLiteral("/wallet-connect-connections-listing"), &S::walletConnect},
+    };
+    if (item.route == QStringLiteral("/wallet_accounts_page"))
+        return item.title == QStringLiteral("Accounts") ? &S::accounts : &S::accounts_onchain;
+    return byRoute.value(item.route, nullptr);
+}
+
+// Titles the rows of `page` again from the text table, after a language change.
+void retitleRows(QWidget* page, const QHash<QString, TextOf>& titles) {
+    for (kit::ListItemStyleWrapper* row : page->findChildren<kit::ListItemStyleWrapper*>()) {
+        const TextOf text = titles.value(row->objectName(), nullptr);
+        if (!text)
+            continue;
+        if (auto* label = row->findChild<QLabel*>(QStringLiteral("list_item_title")))
+            label->setText((S::current().*text)());
+    }
+}
+
+// The visible items as regular rows with the trailing arrow, each opening its item. The rows whose
+// title comes from the text table are noted in `titles`, by row key.
 QList<kit::ListItem> buildRows(QWidget* page, const std::vector<SettingsListItem>& items,
                                const std::shared_ptr<DashboardViewModel>& vm,
-                               const std::shared_ptr<AuthService>& auth) {
+                               const std::shared_ptr<AuthService>& auth, QHash<QString, TextOf>& titles) {
     QList<kit::ListItem> rows;
     for (const SettingsListItem& item : items) {
         if (!item.isVisible(*vm))
             continue;
         kit::ListItemRegularRow row;
         row.key = item.route;
-        row.label = item.title;
+        const TextOf text = titleTextOf(item);
+        row.label = text ? (S::current().*text)() : item.title;
+        if (text)
+            titles.insert(item.route, text);
         row.leadingIconPath = item.iconPath;
         row.showArrow = true;
         row.onTap = [page = QPointer<QWidget>(page), item, vm, auth] {
@@ -112,6 +156,13 @@ QColor SettingsSectionHeader::color() const {
         return *m_color;
     const QColor variant = themeColor(kit::ColorRole::onSurfaceVariant);
     return variant.isValid() ? variant : themeColor(kit::ColorRole::onSurface);
+}
+
+void SettingsSectionHeader::setTitle(const QString& title) {
+    m_title = title;
+    setAccessibleName(title);
+    updateGeometry();
+    update();
 }
 
 QSize SettingsSectionHeader::sizeHint() const {
@@ -181,34 +232,49 @@ SettingsMainPage::SettingsMainPage(std::shared_ptr<DashboardViewModel> dashboard
     layout->addWidget(group(QStringLiteral("wallet_type_settings"), {typeRow}));
     layout->addSpacing(kGroupGap);
     layout->addWidget(group(QStringLiteral("wallet_general"),
-                            buildRows(this, SettingsPageSectionsResolver::walletGeneral(), vm, authService)));
+                            buildRows(this, SettingsPageSectionsResolver::walletGeneral(), vm, authService,
+                                      m_titles)));
     // The application section.
     layout->addSpacing(kGroupGap);
     layout->addWidget(divider());
     layout->addSpacing(kGroupGap);
-    layout->addWidget(new SettingsSectionHeader(QStringLiteral("assets/new-ui/settings-gear.svg"),
-                                                QStringLiteral("App settings"), std::nullopt));
+    auto* appHeader = new SettingsSectionHeader(QStringLiteral("assets/new-ui/settings-gear.svg"),
+                                                S::current().app_settings(), std::nullopt);
+    layout->addWidget(appHeader);
     layout->addSpacing(16);
     layout->addWidget(group(QStringLiteral("app_settings"),
-                            buildRows(this, SettingsPageSectionsResolver::appSettings(), vm, authService)));
+                            buildRows(this, SettingsPageSectionsResolver::appSettings(), vm, authService,
+                                      m_titles)));
     layout->addSpacing(kGroupGap);
     layout->addWidget(
         group(QStringLiteral("support_and_about"),
-              buildRows(this, SettingsPageSectionsResolver::supportAndAbout(), vm, authService)));
+              buildRows(this, SettingsPageSectionsResolver::supportAndAbout(), vm, authService, m_titles)));
 
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::close();
-    bar.leadingSemanticLabel = QStringLiteral("Close");
+    bar.leadingSemanticLabel = S::current().close();
     // Closing here closes the whole sheet, whatever lies below.
     bar.onLeadingPressed = [this] {
         if (ModalNavigator* sheet = sheetNavigatorOf(this))
             sheet->closeSheet();
     };
-    auto* topBar = new ModalTopBar(QStringLiteral("Settings"), bar);
+    auto* topBar = new ModalTopBar(S::current().settings_title(), bar);
     topBar->leadingSlot()->setObjectName(closeButtonKey());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new ModalPageWrapper(body, topBar));
+    m_retranslate = [this, appHeader, topBar] {
+        appHeader->setTitle(S::current().app_settings());
+        topBar->setTitle(S::current().settings_title());
+        topBar->leadingSlot()->setAccessibleName(S::current().close());
+        retitleRows(this, m_titles);
+    };
+}
+
+void SettingsMainPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && m_retranslate)
+        m_retranslate();
+    QWidget::changeEvent(event);
 }
 
 WalletSettingsPage::WalletSettingsPage(std::shared_ptr<DashboardViewModel> dashboardViewModel,
@@ -223,19 +289,25 @@ WalletSettingsPage::WalletSettingsPage(std::shared_ptr<DashboardViewModel> dashb
         if (i > 0)
             layout->addSpacing(kGroupGap);
         layout->addWidget(group(QStringLiteral("wallet_settings_%1").arg(i),
-                                buildRows(this, sections[i], dashboardViewModel, authService)));
+                                buildRows(this, sections[i], dashboardViewModel, authService, m_titles)));
     }
 
     ModalTopBarOptions bar;
     bar.titleLeadingWidget = walletIcon(type, 24);
     bar.leadingIcon = KitIcon::backIos();
-    bar.leadingSemanticLabel = QStringLiteral("Go back");
+    bar.leadingSemanticLabel = S::current().seed_alert_back();
     bar.onLeadingPressed = [this] { popPageOf(this); };
     auto* topBar = new ModalTopBar(WalletSettingsResolver::titleFor(type), bar);
     topBar->leadingSlot()->setObjectName(backButtonKey());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new ModalPageWrapper(body, topBar));
+}
+
+void WalletSettingsPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retitleRows(this, m_titles);
+    QWidget::changeEvent(event);
 }
 
 NewSettingsPage::NewSettingsPage(std::shared_ptr<DashboardViewModel> dashboardViewModel,

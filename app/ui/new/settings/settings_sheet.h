@@ -5,8 +5,10 @@
 // inside the sheet, Backup through the PIN.
 
 #include "dashboard/settings_rows.h"
+#include "l10n/texts.h"
 #include "ui/new/kit/modal_navigator.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <functional>
@@ -31,6 +33,7 @@ public:
                           QWidget* parent = nullptr);
 
     QString title() const { return m_title; }
+    void setTitle(const QString& title);
     QColor color() const;
 
     QSize sizeHint() const override;
@@ -53,6 +56,14 @@ public:
 
     SettingsMainPage(std::shared_ptr<DashboardViewModel> dashboardViewModel,
                      std::shared_ptr<AuthService> authService, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The rows titled from the text table, by row key, and what sets the page's texts again.
+    QHash<QString, QString (S::*)() const> m_titles;
+    std::function<void()> m_retranslate;
 };
 
 class WalletSettingsPage : public QWidget {
@@ -62,6 +73,12 @@ public:
 
     WalletSettingsPage(std::shared_ptr<DashboardViewModel> dashboardViewModel,
                        std::shared_ptr<AuthService> authService, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    QHash<QString, QString (S::*)() const> m_titles;
 };
 
 // The sheet's content: its first page is the main settings page; every other route comes from the

@@ -1,6 +1,7 @@
 #include "ui/new/settings/wallet_removal_popup.h"
 
 #include "core/crypto_currency.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/list_sections.h"
 #include "ui/classic/kit/modal_overlay.h"
 #include "ui/classic/kit/qova_image_widget.h"
@@ -97,15 +98,13 @@ WalletRemovalPopup::WalletRemovalPopup(QList<std::shared_ptr<WalletInfo>> wallet
     icons->addStretch();
     column->addLayout(icons);
     column->addWidget(centredText(
-        QStringLiteral("Support for %1 will soon be removed").arg(names.join(QStringLiteral(", "))), 20, 500,
+        S::current().support_will_soon_be_removed(names.join(QStringLiteral(", "))), 20, 500,
         themeColor(kit::ColorRole::onSurface), QStringLiteral("wallet_removal_title")));
     column->addWidget(centredText(reasons.join(QStringLiteral("\n\n")), 14, 400,
                                   themeColor(kit::ColorRole::onSurface),
                                   QStringLiteral("wallet_removal_reasons")));
     column->addWidget(
-        centredText(QStringLiteral("Please be sure you've backed up your seed phrase from Recovery & "
-                                   "Keys in the meantime, and consider migrating to another %1 wallet.")
-                        .arg(names.join(QLatin1Char('/'))),
+        centredText(S::current().make_sure_you_migrated(names.join(QLatin1Char('/'))),
                     14, 500, seedWarningColor(), QStringLiteral("wallet_removal_advice")));
     QList<kit::ListItem> rows;
     for (const auto& wallet : wallets) {
@@ -121,7 +120,7 @@ WalletRemovalPopup::WalletRemovalPopup(QList<std::shared_ptr<WalletInfo>> wallet
     auto* list = new kit::NewListSections({{QString(), rows}});
     list->setObjectName(QStringLiteral("wallet_removal_list"));
     column->addWidget(list);
-    auto* close = new NewPrimaryButton(QStringLiteral("Close"), themeColor(kit::ColorRole::primary),
+    auto* close = new NewPrimaryButton(S::current().close(), themeColor(kit::ColorRole::primary),
                                        themeColor(kit::ColorRole::onPrimary), std::move(onClose), this);
     close->setObjectName(QStringLiteral("wallet_removal_close_button"));
     column->addWidget(close);

@@ -15,6 +15,8 @@
 
 #include "dashboard_fixture.h"
 #include "kit_themed_test.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "pages_test_support.h"
 #include "wait_until.h"
@@ -219,6 +221,33 @@ TEST_F(SettingsSheetTest, TheWalletPageListsTheWalletsRowsAndGoesBackToTheMainPa
     QTest::keyClick(navigator->currentPage(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
     EXPECT_EQ(closed, 1);
+}
+
+// The main and the wallet page show their texts from the text table and follow a language change
+// while open; the wallet-type title is the wallet's name for its kind and stays.
+TEST_F(SettingsSheetTest, OpenPagesShowTheirTextsInANewLanguage) {
+    open(WalletType::bitcoin, [](test::StubWallet& w) {
+        w.accountsSupport = true;
+        w.coinControl = true;
+    });
+    const auto englishAfterAChange = [&] {
+        QWidget* page = navigator->currentPage();
+        l10n::TextTable::setCurrent(l10n::pseudoTable());
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(page, &change);
+        QStringList left = l10n::englishTextsShownIn(*page);
+        l10n::TextTable::setCurrent(S::base());
+        QApplication::sendEvent(page, &change);
+        return left;
+    };
+    ASSERT_FALSE(l10n::englishTextsShownIn(*navigator->currentPage()).isEmpty());
+    EXPECT_EQ(englishAfterAChange(), QStringList());
+    tapRow(SettingsMainPage::walletTypeRowKey());
+    ASSERT_TRUE(waitUntil([&] { return topIs(QStringLiteral("wallet_settings_page")); }));
+    EXPECT_EQ(englishAfterAChange(), QStringList());
+    auto* accounts = onTop<kit::ListItemRegularRowWidget>(QStringLiteral("/wallet_accounts_page"));
+    ASSERT_NE(accounts, nullptr);
+    EXPECT_EQ(accounts->titleText(), S::base().accounts_onchain());
 }
 
 // The reminder page on the window's own stack, over its first page.
