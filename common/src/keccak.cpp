@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace qvcommon {
 namespace {
@@ -108,6 +109,15 @@ Hash256 keccak256(ByteView data) {
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<std::uint8_t>(state[i / 8] >> (8 * (i % 8)));
     return out;
+}
+
+Hash256 personalMessageHash(ByteView message) {
+    const std::string prefix = "\x19"
+                               "Ethereum Signed Message:\n" +
+                               std::to_string(message.size());
+    Bytes all(prefix.begin(), prefix.end());
+    all.insert(all.end(), message.begin(), message.end());
+    return keccak256(all);
 }
 
 } // namespace qvcommon

@@ -133,6 +133,17 @@ TEST(Keccak256, DiffersFromSha3) {
     EXPECT_NE(keccak256({}), sha3_256({}));
 }
 
+// Digests ethers' hashMessage gives for the same bytes; the byte count is written in decimal.
+TEST(PersonalMessageHash, AgreesWithEthers) {
+    const std::pair<Bytes, const char*> cases[] = {
+        {{}, "5f35dce98ba4fba25530a026ed80b2cecdaa31091ba4958b99b52ea1d068adad"},
+        {toBytes("hello world"), "d9eba16ed0ecae432b71fe008c98cc872bb4cc214d3220a36f365326cf807d68"},
+        {Bytes{0x00, 0xff}, "3638684d567df701dae9863c5df728a585cc74ce3859707edadcb509eb220f74"},
+    };
+    for (const auto& [input, expected] : cases)
+        EXPECT_EQ(hex(personalMessageHash(input)), expected) << input.size();
+}
+
 // Taproot output key tweaks and leaf hash from the BIP-341 wallet vectors.
 TEST(TaggedHash, Bip341Vectors) {
     const Bytes internal = fromHex("d6889cb081036e0faefa3a35157ad71086b123b2b144b649798b494c300a961d");

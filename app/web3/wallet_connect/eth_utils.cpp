@@ -3,10 +3,10 @@
 #include "core_services/print_v.h"
 #include "eip712/eip712.h"
 #include "qvcommon/encoding.h"
+#include "qvcommon/hash.h"
 #include "wallets/evm/utils/evm_address.h"
 #include "qvcommon/secp256k1.h"
 #include "wallets/evm/utils/evm_signer.h"
-#include "wallets/evm/utils/personal_message.h"
 
 #include <QJsonDocument>
 #include <QStringDecoder>
@@ -194,7 +194,7 @@ std::optional<QString> EthUtils::recoverSigner(const QByteArray& message, const 
         const qvcommon::ByteView bytes(reinterpret_cast<const std::uint8_t*>(message.constData()),
                                        static_cast<std::size_t>(message.size()));
         const qvcommon::Hash256 hash =
-            personalPrefix ? evmchain::personalMessageHash(bytes) : qvcommon::keccak256(bytes);
+            personalPrefix ? qvcommon::personalMessageHash(bytes) : qvcommon::keccak256(bytes);
         const qvcommon::Bytes key = qvcommon::secp256k1::recoverPublicKey(sig, hash, false);
         return QString::fromStdString(evmchain::toLowerAddress(evmchain::addressFromPublicKey(key)));
     } catch (const qvcommon::CryptoError&) {

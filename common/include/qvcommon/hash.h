@@ -35,6 +35,9 @@ Hash160 hash160(ByteView data); // RIPEMD-160 of SHA-256
 Hash256 sha3_256(ByteView data);
 // Keccak-256 with the original padding (0x01) that Ethereum uses, not SHA3-256's (0x06).
 Hash256 keccak256(ByteView data);
+// EIP-191 personal message (version 0x45): Keccak-256 of 0x19 "Ethereum Signed Message:\n", the byte count
+// in decimal, and the bytes.
+Hash256 personalMessageHash(ByteView message);
 // BIP-340 tagged hash: SHA-256(SHA-256(tag) || SHA-256(tag) || data).
 Hash256 taggedHash(std::string_view tag, ByteView data);
 

@@ -7,7 +7,6 @@
 #include "qvcommon/hash.h"
 #include "qvcommon/secp256k1.h"
 #include "wallets/evm/utils/evm_address.h"
-#include "wallets/evm/utils/personal_message.h"
 #include "wallets/evm/utils/rlp.h"
 
 #include <boost/multiprecision/cpp_int.hpp>
@@ -70,7 +69,7 @@ std::uint8_t legacyByte(std::uint64_t chainId, std::uint8_t parity) {
 }
 
 Bytes personalSignature(const qvcommon::SecureBytes& key, const Bytes& message) {
-    Bytes sig = signDigest(key, evmchain::personalMessageHash(message));
+    Bytes sig = signDigest(key, qvcommon::personalMessageHash(message));
     sig[64] = static_cast<std::uint8_t>(27 + sig[64]);
     return sig; // r, s, v
 }

@@ -3,7 +3,6 @@
 #include "qvcommon/hash.h"
 #include "qvcommon/secp256k1.h"
 #include "wallets/evm/utils/evm_address.h"
-#include "wallets/evm/utils/personal_message.h"
 
 namespace qv::evmchain {
 
@@ -23,7 +22,7 @@ EvmSignature EvmKeySigner::signPayload(ByteView payload, std::uint64_t) {
 }
 
 Bytes EvmKeySigner::signPersonalMessage(ByteView message) {
-    EvmSignature sig = signDigest(personalMessageHash(message));
+    EvmSignature sig = signDigest(qvcommon::personalMessageHash(message));
     Bytes out = sig.r;
     out.insert(out.end(), sig.s.begin(), sig.s.end());
     out.push_back(static_cast<std::uint8_t>(27 + sig.recoveryId));

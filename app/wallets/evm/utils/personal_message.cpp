@@ -28,15 +28,6 @@ std::string trimmedLower(std::string_view text) {
 
 } // namespace
 
-qvcommon::Hash256 personalMessageHash(qvcommon::ByteView message) {
-    std::string prefix = "\x19"
-                         "Ethereum Signed Message:\n" +
-                         std::to_string(message.size());
-    qvcommon::Bytes all(prefix.begin(), prefix.end());
-    all.insert(all.end(), message.begin(), message.end());
-    return qvcommon::keccak256(all);
-}
-
 bool verifyPersonalMessage(qvcommon::ByteView message, std::string_view signatureHex,
                            std::string_view address) {
     std::string expected = trimmedLower(address);
@@ -50,7 +41,7 @@ bool verifyPersonalMessage(qvcommon::ByteView message, std::string_view signatur
         if (v != 27 && v != 28)
             return false;
         sig[64] = static_cast<std::uint8_t>(v - 27);
-        qvcommon::Hash256 hash = personalMessageHash(message);
+        qvcommon::Hash256 hash = qvcommon::personalMessageHash(message);
         qvcommon::Bytes key = qvcommon::secp256k1::recoverPublicKey(sig, hash, false);
         return toLowerAddress(addressFromPublicKey(key)).substr(2) == expected;
     } catch (const std::exception&) {
