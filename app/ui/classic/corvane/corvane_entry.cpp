@@ -5,6 +5,7 @@
 #include "app_core/exception_handler.h"
 #include "auth/auth_navigation.h"
 #include "core/wallet_base.h"
+#include "dashboard/dex_navigation.h"
 #include "dashboard/dashboard_view_model.h"
 #include "proxies/evm/evm.h"
 #include "proxies/proxy_globals.h"
@@ -285,6 +286,25 @@ QCoro::Task<void> CorvaneEntry::open(QPointer<QWidget> context, std::shared_ptr<
     }
     if (failed && context)
         kit::showBar(context, connectFailure(t));
+}
+
+QCoro::Task<void> CorvaneEntry::openDexTrade(QPointer<QWidget> context,
+                                             std::shared_ptr<DashboardViewModel> model,
+                                             CorvaneEntryServices services, std::optional<bool> buy,
+                                             CorvaneOpenArgs args) {
+    args.buy = buy;
+    QCoro::Task<void> visit = open(context, std::move(model), std::move(services), args);
+    co_await std::move(visit);
+}
+
+QCoro::Task<void> CorvaneEntry::openKvnSwap(QPointer<QWidget> context, std::shared_ptr<DashboardViewModel> model,
+                                            CorvaneEntryServices services, bool buy) {
+    if (!context)
+        co_return;
+    if (const DexNavigation* navigation = DexNavigation::maybeOf(context); navigation && navigation->openTrade(buy))
+        co_return;
+    QCoro::Task<void> visit = openDexTrade(context, std::move(model), std::move(services), buy);
+    co_await std::move(visit);
 }
 
 QCoro::Task<bool> CorvaneEntry::authorize(QPointer<QWidget> context,

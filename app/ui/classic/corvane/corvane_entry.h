@@ -71,6 +71,14 @@ public:
     // The visit: completes when its page is closed or the flow ends; failures end in a message bar.
     static QCoro::Task<void> open(QPointer<QWidget> context, std::shared_ptr<DashboardViewModel> model,
                                   CorvaneEntryServices services, CorvaneOpenArgs args = {});
+    // A visit for the trade: `buy` absent opens the programme page, true buys KVN, false sells it.
+    static QCoro::Task<void> openDexTrade(QPointer<QWidget> context, std::shared_ptr<DashboardViewModel> model,
+                                          CorvaneEntryServices services, std::optional<bool> buy,
+                                          CorvaneOpenArgs args = {});
+    // The token swap: through the DEX navigation around the context (the dashboard's DEX tab) when there
+    // is one that opens it, else a visit of its own on the default market.
+    static QCoro::Task<void> openKvnSwap(QPointer<QWidget> context, std::shared_ptr<DashboardViewModel> model,
+                                         CorvaneEntryServices services, bool buy);
     // The PIN, then the TOTP code when two-factor authentication guards sends to non-contacts.
     static QCoro::Task<bool> authorize(QPointer<QWidget> context, std::shared_ptr<DashboardViewModel> model);
 

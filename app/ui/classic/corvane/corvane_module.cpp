@@ -1,7 +1,9 @@
 #include "ui/classic/corvane/corvane_module.h"
 
 #include "core/link_opener.h"
+#include "app_core/exception_handler.h"
 #include "dashboard/dashboard_view_model.h"
+#include "dashboard/dex_navigation.h"
 #include "settings/settings_store.h"
 #include "ui/classic/corvane/corvane_entry.h"
 #include "ui/classic/corvane/kvn_swap_page.h"
@@ -11,6 +13,19 @@
 
 namespace qv {
 
+namespace {
+
+CorvaneEntryServices entryServices(ServiceRegistry* registry) {
+    CorvaneEntryServices services;
+    services.registry = registry;
+    // The window's browser, registered after the pages: read when it is needed.
+    if (registry->isRegistered<LinkOpener>())
+        services.opener = *registry->get<LinkOpener>();
+    return services;
+}
+
+} // namespace
+
 void registerCorvanePages(ServiceRegistry& registry) {
     ServiceRegistry* held = &registry;
     registerPage(registry, QStringLiteral("CorvaneEntry"),
@@ -18,18 +33,30 @@ void registerCorvanePages(ServiceRegistry& registry) {
                      const auto* model = std::any_cast<std::shared_ptr<DashboardViewModel>>(&arguments);
                      if (!model || !*model)
                          throw RouteArgumentError("the Corvane entry takes the dashboard's view model");
-                     CorvaneEntryServices services;
-                     services.registry = held;
-                     // The window's browser, registered after the pages: read when the card is built.
-                     if (held->isRegistered<LinkOpener>())
-                         services.opener = *held->get<LinkOpener>();
-                     return new CorvaneEntry(*model, std::move(services), parent);
+                     return new CorvaneEntry(*model, entryServices(held), parent);
                  });
+    // The dashboard's ways in: the balance cards' Buy pill and its DEX tab.
+    registry.registerSingleton(
+        std::make_shared<DexTradeOpener>(
+            [held](QObject* context, std::shared_ptr<DashboardViewModel> model, bool buy) {
+                if (auto* widget = qobject_cast<QWidget*>(context); widget && model)
+                    ExceptionHandler::runGuarded(
+                        CorvaneEntry::openKvnSwap(QPointer<QWidget>(widget), model, entryServices(held), buy));
+            }),
+        kvnSwapOpenerName());
+    registry.registerSingleton(
+        std::make_shared<DexTradeOpener>(
+            [held](QObject* context, std::shared_ptr<DashboardViewModel> model, bool buy) {
+                if (auto* widget = qobject_cast<QWidget*>(context); widget && model)
+                    ExceptionHandler::runGuarded(
+                        CorvaneEntry::openDexTrade(QPointer<QWidget>(widget), model, entryServices(held), buy));
+            }),
+        dexTradeOpenerName());
     registerPage(
         registry, QStringLiteral("KvnSwapPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
             const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
-            // Opened without a visit (the balance card's Buy pill) there is no wallet check, session or
-            // client behind it: that opener keeps the route's no-route page until it runs a visit.
+            // Opened without a visit there is no wallet check, session or client behind it: the route's
+            // no-route page stands (the balance card's Buy pill opens a visit instead).
             if (!visit)
                 return makeNoRoutePage(QStringLiteral("/kvn_swap"), parent);
             KvnSwapPageArguments page;

@@ -3,7 +3,9 @@
 #include "app_core/app_store.h"
 #include "app_core/exception_handler.h"
 #include "core/amount_text.h"
+#include "core_services/service_registry.h"
 #include "dashboard/dashboard_view_model.h"
+#include "dashboard/dex_navigation.h"
 #include "proxies/proxy_globals.h"
 #include "settings/settings_store.h"
 #include "ui/new/home/home_fade.h"
@@ -549,7 +551,11 @@ BalanceCardData CardsView::cardData(int position, int accountIndex) const {
                                  if (!self)
                                      return;
                                  // The product-token swap and the buy-or-sell chooser are other pages' work.
-                                 if (evm)
+                                 ServiceRegistry& registry = *self->m_services.registry;
+                                 if (evm && registry.isRegistered<DexTradeOpener>(kvnSwapOpenerName()))
+                                     (*registry.getNamed<DexTradeOpener>(kvnSwapOpenerName()))(
+                                         self, self->m_services.dashboard, true);
+                                 else if (evm)
                                      openPageInSheet(self, self->m_services, QStringLiteral("KvnSwapPage"),
                                                      {}, QStringLiteral("/kvn_swap"));
                                  else

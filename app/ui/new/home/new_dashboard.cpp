@@ -4,6 +4,7 @@
 #include "app_core/exception_handler.h"
 #include "auth/auth_service.h"
 #include "dashboard/dashboard_view_model.h"
+#include "dashboard/dex_navigation.h"
 #include "lifecycle/wallet_list_view_model.h"
 #include "ui/classic/lifecycle_dialogs/vulnerable_seeds_popup.h"
 #include "ui/classic/routing/registered_page.h"
@@ -213,6 +214,8 @@ NewDashboard::NewDashboard(const HomeServices& services, QWidget* parent)
     setProperty("newDashboard", true);
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("new_dashboard_tabs"));
+    // The pages under the tabs open the DEX trade here, on the DEX tab.
+    new DexNavigation(this, [this](bool buy) { return openDexTrade(buy); });
     m_home = new NewHomePage(m_services, m_stack);
     m_stack->addWidget(m_home);
     ServiceRegistry& registry = *m_services.registry;
@@ -292,10 +295,13 @@ void NewDashboard::onTab(int index) {
     reactive::runInAction([&] { m_selected.set(index); });
 }
 
-void NewDashboard::openDexTrade(bool buy) {
+bool NewDashboard::openDexTrade(bool buy) {
     reactive::runInAction([&] { m_selected.set(main_tab::dex); });
-    if (hasRegisteredPage(*m_services.registry, QStringLiteral("DexTrade")))
-        openPageInSheet(this, m_services, QStringLiteral("DexTrade"), buy, std::nullopt);
+    ServiceRegistry& registry = *m_services.registry;
+    if (!registry.isRegistered<DexTradeOpener>(dexTradeOpenerName()))
+        return false;
+    (*registry.getNamed<DexTradeOpener>(dexTradeOpenerName()))(this, m_services.dashboard, buy);
+    return true;
 }
 
 void NewDashboard::checkVulnerableSeeds() {

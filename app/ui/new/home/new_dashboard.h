@@ -71,8 +71,9 @@ public:
     int selectedTab() const { return m_selected.get(); }
     // What a tap on an entry does: the chat page for "NanoGPT", else the tab.
     void onTab(int index);
-    // The DEX tab, then the product-token trade (buy or sell) when its page exists.
-    void openDexTrade(bool buy);
+    // The DEX tab, then the product-token trade (buy or sell) through the registered opener; false when
+    // none is registered.
+    bool openDexTrade(bool buy);
     // The dashboard above a widget, for the pages inside it that open the DEX.
     static NewDashboard* of(const QWidget* widget);
 

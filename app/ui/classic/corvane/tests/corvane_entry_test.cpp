@@ -15,6 +15,7 @@
 #include "app_core/exception_handler.h"
 #include "auth/auth_navigation.h"
 #include "core_services/service_registry.h"
+#include "dashboard/dex_navigation.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/registered_page.h"
 #include "wallets/evm/proxy/qv_evm.h"
@@ -203,6 +204,49 @@ TEST_F(CorvaneEntryTest, EachRowOpensItsPageOrItsNoRoutePage) {
     EXPECT_EQ(sessions, 2);
 }
 
+TEST_F(CorvaneEntryTest, TheSwapGoesThroughTheDexNavigationAroundItElseAVisitOfItsOwn) {
+    fixture.open(WalletType::bsc);
+    model = fixture.model();
+    registerPage(registry, QStringLiteral("KvnSwapPage"), [](const std::any& arguments, QWidget* parent) {
+        const auto& visit = std::any_cast<const CorvaneVisit&>(arguments);
+        EXPECT_EQ(visit.args.market, DexMarket::usdt);
+        return new QLabel(QStringLiteral("swap %1").arg(visit.args.buy.value_or(true) ? "buy" : "sell"), parent);
+    });
+    // Without a scope: a visit of its own.
+    ExceptionHandler::runGuarded(CorvaneEntry::openKvnSwap(QPointer<QWidget>(home()), model, services(56), false));
+    ASSERT_TRUE(waitUntil([&] { return labelShown(QStringLiteral("swap sell")); }));
+    EXPECT_EQ(sessions, 1);
+    navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+
+    // Under a scope that opens the trade: only the scope is asked, with the direction.
+    std::vector<bool> asked;
+    bool opens = true;
+    auto* scope = new DexNavigation(&window, [&](bool buy) {
+        asked.push_back(buy);
+        return opens;
+    });
+    ExceptionHandler::runGuarded(CorvaneEntry::openKvnSwap(QPointer<QWidget>(home()), model, services(56), true));
+    QApplication::processEvents();
+    EXPECT_EQ(asked, std::vector<bool>{true});
+    EXPECT_EQ(sessions, 1);
+    EXPECT_EQ(navigator->depth(), 1);
+    // A scope that opens nothing leaves it to a visit.
+    opens = false;
+    ExceptionHandler::runGuarded(CorvaneEntry::openKvnSwap(QPointer<QWidget>(home()), model, services(56), true));
+    ASSERT_TRUE(waitUntil([&] { return labelShown(QStringLiteral("swap buy")); }));
+    EXPECT_EQ(asked, (std::vector<bool>{true, true}));
+    EXPECT_EQ(sessions, 2);
+    delete scope;
+    navigator->pop();
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+
+    // The trade with no direction is the programme's visit.
+    ExceptionHandler::runGuarded(
+        CorvaneEntry::openDexTrade(QPointer<QWidget>(home()), model, services(56), std::nullopt));
+    EXPECT_TRUE(waitUntil([&] { return labelShown(QStringLiteral("No route defined for CorvanePage")); }));
+}
+
 TEST_F(CorvaneEntryTest, DexPagesGetActionsThatSignOnlyOffHardwareWallets) {
     std::optional<bool> canSign;
     registerPage(registry, QStringLiteral("DexWrapPage"), [&](const std::any& arguments, QWidget* parent) {
@@ -330,6 +374,9 @@ TEST_F(CorvaneEntryTest, TheCardIsRegisteredForTheHomePage) {
     auto* press = card->findChild<QPushButton*>(CorvaneEntry::cardKey());
     ASSERT_NE(press, nullptr);
     EXPECT_EQ(press->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+    // The dashboard's ways in.
+    EXPECT_TRUE(registry.isRegistered<DexTradeOpener>(kvnSwapOpenerName()));
+    EXPECT_TRUE(registry.isRegistered<DexTradeOpener>(dexTradeOpenerName()));
     // The swap page opened without a visit stays the route's no-route page; a visit's buy gets the page.
     ASSERT_TRUE(hasRegisteredPage(registry, QStringLiteral("KvnSwapPage")));
     std::unique_ptr<QWidget> alone(

@@ -2,6 +2,7 @@
 #include "ui/new/home/new_home_page.h"
 
 #include "app_core/exception_handler.h"
+#include "dashboard/dex_navigation.h"
 #include "home_test_support.h"
 #include "ui/new/home/balance_card.h"
 #include "ui/new/home/home_fade.h"
@@ -52,6 +53,48 @@ TEST_F(DashboardTest, NanoGptOpensAPageOfItsOwnAndKeepsTheSelectedTab) {
     navigator->pop();
     EXPECT_EQ(d->selectedTab(), main_tab::dex);
     EXPECT_TRUE(d->navBar()->entry(main_tab::dex)->isChecked());
+}
+
+TEST_F(DashboardTest, TheBuyPillOpensTheSwapOnTheDexTabThroughTheDashboard) {
+    // The product's module, scripted: its swap opener asks the scope around the pill, as the real one does.
+    std::vector<bool> swaps;
+    std::vector<bool> trades;
+    std::vector<bool> opened;
+    registry.registerSingleton(std::make_shared<DexTradeOpener>(
+                                   [&](QObject* context, std::shared_ptr<DashboardViewModel>, bool buy) {
+                                       swaps.push_back(buy);
+                                       const DexNavigation* scope = DexNavigation::maybeOf(context);
+                                       opened.push_back(scope && scope->openTrade(buy));
+                                   }),
+                               kvnSwapOpenerName());
+    open(QStringLiteral("Ether"), WalletType::ethereum);
+    NewDashboard* d = build();
+    auto* buy = d->homePage()->findChild<QPushButton*>(QStringLiteral("balance_card_action_buy"));
+    ASSERT_NE(buy, nullptr);
+    // No trade opener yet: the DEX tab shows, and the swap opener is told nothing opened there.
+    QTest::mouseClick(buy, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return swaps.size() == 1; }));
+    EXPECT_EQ(d->selectedTab(), main_tab::dex);
+    EXPECT_EQ(opened, std::vector<bool>{false});
+
+    registry.registerSingleton(
+        std::make_shared<DexTradeOpener>(
+            [&](QObject* context, std::shared_ptr<DashboardViewModel> model, bool buy) {
+                EXPECT_EQ(context, d);
+                EXPECT_EQ(model, viewModel);
+                trades.push_back(buy);
+            }),
+        dexTradeOpenerName());
+    tapEntry(*d, main_tab::home);
+    ASSERT_TRUE(waitUntil([&] { return buy->isVisible(); }));
+    QTest::mouseClick(buy, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return trades.size() == 1; }));
+    EXPECT_EQ(trades, std::vector<bool>{true});
+    EXPECT_EQ(opened, (std::vector<bool>{false, true}));
+    EXPECT_EQ(d->selectedTab(), main_tab::dex);
+    // Outside the dashboard there is no scope.
+    QWidget outside;
+    EXPECT_EQ(DexNavigation::maybeOf(&outside), nullptr);
 }
 
 TEST_F(DashboardTest, RequestSheetsShowOverTheDashboardWhileItExists) {
