@@ -1,8 +1,10 @@
 #include "ui/classic/new_wallet/advanced_privacy_settings_page.h"
 
 #include "app_core/exception_handler.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
+#include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/theme_provider.h"
@@ -13,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
@@ -21,6 +24,19 @@
 namespace qv {
 
 using kit::ColorRole;
+
+namespace {
+
+// A fiat or swap API mode as the text table names it.
+template <class Mode> QString apiModeText(const Mode& mode) {
+    if (&mode == &Mode::enabled())
+        return S::current().enabled();
+    if (&mode == &Mode::torOnly())
+        return S::current().tor_only();
+    return S::current().disabled();
+}
+
+} // namespace
 
 QString testnetElectrumHost() {
     return QStringLiteral(QV_TESTNET_ELECTRUM_HOST);
@@ -67,27 +83,29 @@ QWidget* AdvancedPrivacySettingsPage::body() {
 
     auto* fiat = new SettingsChoicesCell(
         ChoicesListItem<const FiatApiMode*>(
-            QStringLiteral("Fiat API"), privacy->fiatApiMode.get(), FiatApiMode::all(),
+            S::current().fiat_api(), privacy->fiatApiMode.get(), FiatApiMode::all(),
             [privacy](const FiatApiMode* const& mode) { privacy->setFiatApiMode(mode); }),
         cellPadding);
     fiat->setObjectName(QStringLiteral("advanced_privacy_settings_fiat_api_key"));
     column->addWidget(fiat);
     m_autoruns.push_back(reactive::autorun([fiat, privacy] {
         fiat->setItem(ChoicesListItem<const FiatApiMode*>(
-            QStringLiteral("Fiat API"), privacy->fiatApiMode.get(), FiatApiMode::all(),
-            [privacy](const FiatApiMode* const& mode) { privacy->setFiatApiMode(mode); }));
+            S::current().fiat_api(), privacy->fiatApiMode.get(), FiatApiMode::all(),
+            [privacy](const FiatApiMode* const& mode) { privacy->setFiatApiMode(mode); },
+            [](const FiatApiMode* const& mode) { return apiModeText(*mode); }));
     }));
 
     auto* swap = new SettingsChoicesCell(
-        ChoicesListItem<const ExchangeApiMode*>(QStringLiteral("Swap"), privacy->exchangeStatus.get(),
+        ChoicesListItem<const ExchangeApiMode*>(S::current().swap(), privacy->exchangeStatus.get(),
                                                 ExchangeApiMode::all(), {}),
         cellPadding);
     swap->setObjectName(QStringLiteral("advanced_privacy_settings_swap_key"));
     column->addWidget(swap);
     m_autoruns.push_back(reactive::autorun([swap, privacy] {
         swap->setItem(ChoicesListItem<const ExchangeApiMode*>(
-            QStringLiteral("Swap"), privacy->exchangeStatus.get(), ExchangeApiMode::all(),
-            [privacy](const ExchangeApiMode* const& mode) { privacy->setExchangeApiMode(mode); }));
+            S::current().swap(), privacy->exchangeStatus.get(), ExchangeApiMode::all(),
+            [privacy](const ExchangeApiMode* const& mode) { privacy->setExchangeApiMode(mode); },
+            [](const ExchangeApiMode* const& mode) { return apiModeText(*mode); }));
     }));
 
     if (privacy->isMoneroSeedTypeOptionsEnabled() && !child) {
@@ -96,7 +114,7 @@ QWidget* AdvancedPrivacySettingsPage::body() {
         column->addWidget(cell);
         m_autoruns.push_back(reactive::autorun([cell, seeds] {
             cell->setItem(ChoicesListItem<const MoneroSeedType*>(
-                QStringLiteral("Recovery phrase type"), seeds->moneroSeedType.get(),
+                S::current().seedtype(), seeds->moneroSeedType.get(),
                 {&MoneroSeedType::legacy(), &MoneroSeedType::polyseed(), &MoneroSeedType::bip39()},
                 [seeds](const MoneroSeedType* const& t) { seeds->setMoneroSeedType(t); },
                 [](const MoneroSeedType* const& t) { return t->shortTitle().value_or(t->title()); }));
@@ -108,7 +126,7 @@ QWidget* AdvancedPrivacySettingsPage::body() {
         column->addWidget(cell);
         m_autoruns.push_back(reactive::autorun([this, cell, seeds] {
             cell->setItem(ChoicesListItem<const BitcoinSeedType*>(
-                QStringLiteral("Recovery phrase type"), seeds->bitcoinSeedType.get(), BitcoinSeedType::all(),
+                S::current().seedtype(), seeds->bitcoinSeedType.get(), BitcoinSeedType::all(),
                 [this](const BitcoinSeedType* const& t) { chooseBitcoinSeedType(t); }));
         }));
     }
@@ -118,13 +136,13 @@ QWidget* AdvancedPrivacySettingsPage::body() {
         column->addWidget(cell);
         m_autoruns.push_back(reactive::autorun([this, cell, seeds] {
             cell->setItem(ChoicesListItem<const NanoSeedType*>(
-                QStringLiteral("Recovery phrase type"), seeds->nanoSeedType.get(), NanoSeedType::all(),
+                S::current().seedtype(), seeds->nanoSeedType.get(), NanoSeedType::all(),
                 [this](const NanoSeedType* const& t) { chooseNanoSeedType(t); }));
         }));
     }
     if (!restoring) {
         auto* length = new SettingsPickerCell<SeedPhraseLength>(
-            QStringLiteral("Recovery phrase length"),
+            S::current().seed_phrase_length(),
             {SeedPhraseLength::twelveWords, SeedPhraseLength::twentyFourWords},
             privacy->seedPhraseLength.get(),
             [privacy](const SeedPhraseLength& l) { privacy->setSeedPhraseLength(l); },
@@ -137,7 +155,7 @@ QWidget* AdvancedPrivacySettingsPage::body() {
         }));
         if (privacy->hasPassphraseOption()) {
             m_passphrase =
-                new PassphraseFields(QStringLiteral("Passphrase (Optional)"),
+                new PassphraseFields(S::current().passphrase(),
                                      QStringLiteral("advanced_privacy_settings_passphrase_key"),
                                      QStringLiteral("advanced_privacy_settings_confirm_passphrase_key"));
             m_passphrase->setContentsMargins(12, 8, 12, 8);
@@ -148,7 +166,7 @@ QWidget* AdvancedPrivacySettingsPage::body() {
     }
 
     auto* bulletin = new SettingsSwitcherCell(
-        QStringLiteral("Disable service status bulletin"), privacy->disableBulletin.get(),
+        S::current().disable_bulletin(), privacy->disableBulletin.get(),
         [privacy](QWidget*, bool v) { privacy->setDisableBulletin(v); });
     bulletin->setObjectName(QStringLiteral("advanced_privacy_settings_disable_bulletin_key"));
     column->addWidget(bulletin);
@@ -156,7 +174,7 @@ QWidget* AdvancedPrivacySettingsPage::body() {
         reactive::autorun([bulletin, privacy] { bulletin->setValue(privacy->disableBulletin.get()); }));
     if (privacy->canUseBlinkProtection()) {
         auto* blink = new SettingsSwitcherCell(
-            QStringLiteral("Use Blink Protection"), privacy->useBlinkProtection.get(),
+            S::current().use_blink_protection(), privacy->useBlinkProtection.get(),
             [privacy](QWidget*, bool v) { privacy->setUseBlinkProtection(v); });
         blink->setObjectName(QStringLiteral("advanced_privacy_settings_blink_protection_key"));
         column->addWidget(blink);
@@ -164,7 +182,7 @@ QWidget* AdvancedPrivacySettingsPage::body() {
             reactive::autorun([blink, privacy] { blink->setValue(privacy->useBlinkProtection.get()); }));
     }
     auto* customNode =
-        new SettingsSwitcherCell(QStringLiteral("Add New Custom Node"), privacy->addCustomNode.get(),
+        new SettingsSwitcherCell(S::current().add_custom_node(), privacy->addCustomNode.get(),
                                  [privacy](QWidget*, bool) { privacy->toggleAddCustomNode(); });
     customNode->setObjectName(QStringLiteral("advanced_privacy_settings_add_custom_node_key"));
     column->addWidget(customNode);
@@ -172,7 +190,7 @@ QWidget* AdvancedPrivacySettingsPage::body() {
     auto* scanNode = new kit::PrimaryButton(QStringLiteral("Scan node QR code"), ColorRole::surfaceContainer,
                                             ColorRole::onSurface, content);
     scanNode->setObjectName(QStringLiteral("advanced_privacy_settings_scan_node_key"));
-    scanNode->setAccessibleName(QStringLiteral("Scan"));
+    scanNode->setAccessibleName(S::current().scan());
     scanNode->setAction([this] { ExceptionHandler::runGuarded(scanNodeCode()); });
     auto* scanRow = new QWidget(content);
     auto* scanLayout = new QHBoxLayout(scanRow);
@@ -182,7 +200,7 @@ QWidget* AdvancedPrivacySettingsPage::body() {
     m_autoruns.push_back(reactive::reaction([node = m_node.get()] { return node->connectionState.get(); },
                                             [this](const ExecutionState& state) {
                                                 if (state.kind == ExecutionState::Kind::failure)
-                                                    showAlert(this, QStringLiteral("Error"), state.text);
+                                                    showAlert(this, S::current().error(), state.text);
                                             }));
     m_nodeForm = new NodeForm(m_node, content);
     m_nodeForm->setContentsMargins(12, 0, 12, 0);
@@ -203,7 +221,7 @@ QWidget* AdvancedPrivacySettingsPage::body() {
     }));
 
     if (type == WalletType::bitcoin || type == WalletType::decred) {
-        m_testnetCell = new SettingsSwitcherCell(QStringLiteral("Use Testnet"), m_testnet.value_or(false),
+        m_testnetCell = new SettingsSwitcherCell(S::current().use_testnet(), m_testnet.value_or(false),
                                                  [this](QWidget*, bool) {
                                                      const bool next = !m_testnet.value_or(false);
                                                      m_testnet = next;
@@ -217,7 +235,7 @@ QWidget* AdvancedPrivacySettingsPage::body() {
     column->addStretch(1);
 
     auto* note =
-        new QLabel(QStringLiteral("These settings can be changed later in the app settings"), content);
+        new QLabel(S::current().settings_can_be_changed_later(), content);
     note->setObjectName(QStringLiteral("advanced_privacy_settings_note"));
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
@@ -229,7 +247,7 @@ QWidget* AdvancedPrivacySettingsPage::body() {
     column->addLayout(noteRow);
     column->addSpacing(16);
     auto* proceed =
-        new kit::PrimaryButton(QStringLiteral("Continue"), ColorRole::primary, ColorRole::onPrimary, content);
+        new kit::PrimaryButton(S::current().continue_text(), ColorRole::primary, ColorRole::onPrimary, content);
     proceed->setObjectName(QStringLiteral("advanced_privacy_settings_continue_button_key"));
     proceed->setAction([this] { onContinue(); });
     auto* buttonRow = new QHBoxLayout;
@@ -239,7 +257,30 @@ QWidget* AdvancedPrivacySettingsPage::body() {
     buttonRow->addStretch(0);
     column->addLayout(buttonRow);
     scroll->setWidget(content);
+    m_setTexts = [=, this, blink = QPointer<SettingsSwitcherCell>(
+                               content->findChild<SettingsSwitcherCell*>(
+                                   QStringLiteral("advanced_privacy_settings_blink_protection_key")))] {
+        bulletin->setTitle(S::current().disable_bulletin());
+        if (blink)
+            blink->setTitle(S::current().use_blink_protection());
+        customNode->setTitle(S::current().add_custom_node());
+        scanNode->setAccessibleName(S::current().scan());
+        if (m_testnetCell)
+            m_testnetCell->setTitle(S::current().use_testnet());
+        note->setText(S::current().settings_can_be_changed_later());
+        proceed->setText(S::current().continue_text());
+        if (m_passphrase) {
+            m_passphrase->first()->lineEdit()->setPlaceholderText(S::current().passphrase());
+            m_passphrase->second()->lineEdit()->setPlaceholderText(S::current().confirm_passphrase());
+        }
+    };
     return scroll;
+}
+
+void AdvancedPrivacySettingsPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (m_setTexts)
+        m_setTexts();
 }
 
 QCoro::Task<> AdvancedPrivacySettingsPage::scanNodeCode() {
@@ -258,8 +299,8 @@ QCoro::Task<> AdvancedPrivacySettingsPage::scanNodeCode() {
 
 void AdvancedPrivacySettingsPage::showSeedTypeAlert() {
     showAlert(
-        this, QStringLiteral("Recovery phrase type alert"),
-        QStringLiteral("Sharing a recovery phrase with other wallets is only possible with the BIP39 type."),
+        this, S::current().seedtype_alert_title(),
+        S::current().seedtype_alert_content(),
         {}, QStringLiteral("advanced_privacy_settings_seed_type_alert_button_key"));
 }
 

@@ -4,6 +4,7 @@
 // switches and, for Bitcoin, testnet. Choices go to the settings at once; the custom node and the
 // passphrase are committed by Continue.
 
+#include "l10n/texts.h"
 #include "settings/advanced_privacy_settings_view_model.h"
 #include "settings/node_create_or_edit_view_model.h"
 #include "settings/seed_settings_view_model.h"
@@ -58,8 +59,9 @@ public:
     PassphraseFields* passphraseFields() const { return m_passphrase; }
 
 protected:
-    QString title() const override { return QStringLiteral("Privacy settings"); }
+    QString title() const override { return S::current().privacy_settings(); }
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     QCoro::Task<> runContinue();
@@ -78,6 +80,8 @@ private:
     PassphraseFields* m_passphrase = nullptr;
     NodeForm* m_nodeForm = nullptr;
     SettingsSwitcherCell* m_testnetCell = nullptr;
+    // Sets the texts the rows do not read again themselves.
+    std::function<void()> m_setTexts;
     std::vector<reactive::Disposer> m_autoruns;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/classic/new_wallet/passphrase_fields.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/theme_provider.h"
 
@@ -45,11 +46,11 @@ PassphraseFields::PassphraseFields(const QString& firstHint, const QString& firs
     m_first = new kit::BaseTextFormField(firstOptions, this);
     kit::BaseTextFormFieldOptions secondOptions = firstOptions;
     secondOptions.key = secondKey;
-    secondOptions.hintText = QStringLiteral("Confirm passphrase");
+    secondOptions.hintText = S::current().confirm_passphrase();
     secondOptions.suffixIcon = eye();
     secondOptions.validator = [this](const QString& text) -> std::optional<QString> {
         if (text != m_first->text())
-            return QStringLiteral("Passphrases do not match, please try again");
+            return S::current().passphrases_doesnt_match();
         return std::nullopt;
     };
     m_second = new kit::BaseTextFormField(secondOptions, this);

@@ -11,6 +11,8 @@
 #include "ui/classic/settings/node_form.h"
 #include "ui/classic/settings/settings_cells.h"
 
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "new_wallet_test_support.h"
 
 #include <QApplication>
@@ -103,6 +105,23 @@ TEST_F(AdvancedPageTest, RowsFollowTheWalletTypeChildAndRestore) {
             EXPECT_FALSE(shown(key)) << enumName(c.type).toStdString() << " shows " << key.toStdString();
         navigator->popUntil({});
     }
+}
+
+// Every text of the page, the custom node's form included, comes from the text table and follows a
+// language change while the page is open.
+TEST_F(AdvancedPageTest, TheOpenPageShowsItsTextsInANewLanguage) {
+    open(WalletType::bitcoin);
+    onTop<SettingsSwitcherCell>(kCustomNode)->click();
+    ASSERT_TRUE(waitUntil([&] { return onTop<NodeForm>(QStringLiteral("node_form"))->isVisible(); }));
+    QWidget* page = navigator->currentPage();
+    EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page, &change);
+    // The node form's rows built before the change go once control is back in the event loop.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(AdvancedPageTest, AChildBitcoinWalletKeepsBip39AndExplainsWhy) {
