@@ -4,6 +4,9 @@
 #include "corvane/corvane_config.h"
 #include "corvane/corvane_exception.h"
 #include "corvane/dex_answer.h"
+#include "corvane/dex_twap_client.h"
+
+#include "qvcommon/encoding.h"
 
 #include "app_core/app_store.h"
 #include "core/money.h"
@@ -18,6 +21,9 @@
 
 #include <prefs/preferences.h>
 
+#include <cmath>
+
+#include <QDateTime>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUrlQuery>
@@ -49,6 +55,51 @@ DialogTexts dialogTexts(const QLocale& locale) {
                 QStringLiteral("Отмена"), QStringLiteral("Отправить")};
     return {QStringLiteral("Send transaction"), QStringLiteral("Wallet network fee"),
             QStringLiteral("Cancel"), QStringLiteral("Send")};
+}
+
+// The message rebuilt member by member in the order and JSON form its builder writes: a request whose
+// members stand in another order, or carry a number where a text belongs, no longer matches it. Members
+// of the wrong kind are left out, so the texts differ.
+DexJson rebuiltMessage(const DexJson& message,
+                       const std::vector<std::pair<const char*, DexJson::value_t>>& form) {
+    DexJson out = DexJson::object();
+    if (!message.is_object())
+        return out;
+    for (const auto& [key, kind] : form) {
+        const auto found = message.find(key);
+        if (found == message.end())
+            continue;
+        const bool integer = kind == DexJson::value_t::number_integer && found->is_number_integer();
+        if (integer || found->type() == kind)
+            out[key] = *found;
+    }
+    return out;
+}
+
+DexJson orderMessage(const DexJson& message, const QString& primaryType) {
+    using K = DexJson::value_t;
+    if (primaryType == QLatin1String("Cancel"))
+        return rebuiltMessage(message, {{"orderHash", K::string}});
+    return rebuiltMessage(message, {{"maker", K::string},
+                                    {"isSell", K::boolean},
+                                    {"makerAmount", K::string},
+                                    {"minTakerAmount", K::string},
+                                    {"expiry", K::number_integer},
+                                    {"salt", K::string}});
+}
+
+DexJson planMessage(const DexJson& plan) {
+    using K = DexJson::value_t;
+    return rebuiltMessage(plan, {{"maker", K::string},
+                                 {"isSell", K::boolean},
+                                 {"totalIn", K::string},
+                                 {"maxSlice", K::string},
+                                 {"minTotalOut", K::string},
+                                 {"start", K::string},
+                                 {"end", K::string},
+                                 {"interval", K::string},
+                                 {"maxImpactBps", K::string},
+                                 {"nonce", K::string}});
 }
 
 } // namespace
@@ -301,6 +352,139 @@ QCoro::Task<QJsonObject> QovaCorvaneSession::dexRequest(QString method, QString 
         fail("Privacy settings changed. Refresh DEX.");
     QJsonObject answer = dexAnswer(response.statusCode, response.body);
     co_return answer;
+}
+
+bool QovaCorvaneSession::softwareSignerOnTop() const {
+    const bool hardware = !m_wallet || (m_wallet->walletInfo() && m_wallet->walletInfo()->isHardwareWallet());
+    return pageMountedOnTop() && !hardware;
+}
+
+QString QovaCorvaneSession::signDigest(const qvcommon::Hash256& digest) {
+    QString text = m_services.evm->getPrivateKey(*m_wallet);
+    QStringView hex(text);
+    if (hex.startsWith(u"0x") || hex.startsWith(u"0X"))
+        hex = hex.mid(2);
+    qvcommon::SecureBytes key;
+    key.reserve(32);
+    bool readable = hex.size() == 64;
+    for (qsizetype i = 0; readable && i < hex.size(); i += 2) {
+        bool ok = false;
+        key.push_back(static_cast<std::uint8_t>(hex.mid(i, 2).toUInt(&ok, 16)));
+        readable = ok;
+    }
+    // The text copy of the key is overwritten before it goes.
+    text.fill(u'0');
+    if (!readable)
+        fail("Reopen DEX with a software wallet to sign a limit order.");
+    return dexSignDigest(key, digest);
+}
+
+QString QovaCorvaneSession::signedDex(const DexJson& typedData) {
+    assertCurrent();
+    if (!softwareSignerOnTop())
+        fail("Reopen DEX with a software wallet to sign a limit order.");
+    const DexJson* domain =
+        typedData.is_object() && typedData.contains("domain") ? &typedData["domain"] : nullptr;
+    const DexJson* contract = domain && domain->is_object() && domain->contains("verifyingContract")
+                                  ? &(*domain)["verifyingContract"]
+                                  : nullptr;
+    std::optional<DexMarket> market;
+    if (contract && contract->is_string())
+        for (DexMarket each : dexMarkets)
+            if (!market && dexMarketContract(each).toStdString() == contract->get<std::string>())
+                market = each;
+    if (!market)
+        throw std::invalid_argument("the verifying contract is no DEX market's");
+    const DexJson message = typedData.contains("message") ? typedData["message"] : DexJson();
+    const DexJson primary = typedData.contains("primaryType") ? typedData["primaryType"] : DexJson();
+    if (!message.is_object() || !primary.is_string())
+        fail("Invalid DEX signing request.");
+    const QString primaryType = QString::fromStdString(primary.get<std::string>());
+    const DexJson rebuilt = dexTyped(*market, primaryType, orderMessage(message, primaryType));
+    if (dexJsonText(rebuilt) != dexJsonText(typedData))
+        fail("Invalid DEX signing request.");
+    if (primaryType == QLatin1String("Order")) {
+        const DexJson maker = message.contains("maker") ? message["maker"] : DexJson();
+        if (!maker.is_string() ||
+            QString::fromStdString(maker.get<std::string>()).toLower() != m_maker.toLower())
+            fail("Invalid DEX signing request.");
+    }
+    const QString signature = signDigest(dexTypedDataDigest(rebuilt));
+    assertCurrent();
+    return signature;
+}
+
+QString QovaCorvaneSession::signedTwap(const DexJson& typedData) {
+    assertCurrent();
+    if (!softwareSignerOnTop())
+        fail("Reopen TWAP with a software wallet.");
+    const DexJson* domain =
+        typedData.is_object() && typedData.contains("domain") ? &typedData["domain"] : nullptr;
+    const DexJson* contract = domain && domain->is_object() && domain->contains("verifyingContract")
+                                  ? &(*domain)["verifyingContract"]
+                                  : nullptr;
+    std::optional<DexMarket> market;
+    if (contract && contract->is_string())
+        for (DexMarket each : dexMarkets)
+            if (!market && !dexTwapContract(each).isEmpty() &&
+                dexTwapContract(each).toStdString() == contract->get<std::string>())
+                market = each;
+    if (!market)
+        throw std::invalid_argument("the verifying contract is no TWAP market's");
+    const DexJson plan = typedData.contains("message") ? typedData["message"] : DexJson();
+    if (!plan.is_object())
+        fail("Invalid TWAP signing request.");
+    const DexJson rebuilt = twapTyped(*market, planMessage(plan));
+    const DexJson maker = plan.contains("maker") ? plan["maker"] : DexJson();
+    if (dexJsonText(rebuilt) != dexJsonText(typedData) || !maker.is_string() ||
+        QString::fromStdString(maker.get<std::string>()).toLower() != m_maker.toLower())
+        fail("Invalid TWAP signing request.");
+    const QString signature = signDigest(dexTypedDataDigest(rebuilt));
+    assertCurrent();
+    return signature;
+}
+
+void QovaCorvaneSession::checkGasRequest(const QJsonObject& message) const {
+    const qint64 now = m_services.unixNow ? m_services.unixNow() : QDateTime::currentSecsSinceEpoch();
+    const QJsonValue maker = message.value(QStringLiteral("maker"));
+    const QJsonValue deadline = message.value(QStringLiteral("deadline"));
+    const double seconds = deadline.toDouble();
+    const bool integral = deadline.isDouble() && std::isfinite(seconds) && std::floor(seconds) == seconds &&
+                          std::fabs(seconds) <= 9007199254740992.0;
+    if (!softwareSignerOnTop() || !maker.isString() || maker.toString().toLower() != m_maker.toLower() ||
+        !integral || static_cast<qint64>(seconds) < now || static_cast<qint64>(seconds) > now + 900)
+        fail("Invalid TWAP gas signing request.");
+}
+
+QString QovaCorvaneSession::signedGas(const QJsonObject& message, const QString& keeper) {
+    const QByteArray utf8 = twapGasMessage(message, keeper).toUtf8();
+    const QString signature = signDigest(qvcommon::personalMessageHash(qvcommon::ByteView(
+        reinterpret_cast<const std::uint8_t*>(utf8.constData()), std::size_t(utf8.size()))));
+    assertCurrent();
+    return signature;
+}
+
+QCoro::Task<QString> QovaCorvaneSession::signDex(DexJson typedData) {
+    co_return signedDex(typedData);
+}
+
+QCoro::Task<QString> QovaCorvaneSession::signTwap(DexJson typedData) {
+    co_return signedTwap(typedData);
+}
+
+QCoro::Task<QString> QovaCorvaneSession::signTwapGas(QJsonObject message, QString keeper) {
+    // Held for the whole signing: the page may drop the session meanwhile.
+    std::shared_ptr<QovaCorvaneSession> self = shared_from_this();
+    assertCurrent();
+    checkGasRequest(message);
+    // A fresh client: no earlier receipt of another client holds the latest block back.
+    DexTwapClient twap(DexClient::of(std::make_shared<CorvaneClient>(self, m_services.timing)),
+                       DexMarket::usdt);
+    QCoro::Task<QString> verified = twap.verify();
+    const QString configured = co_await std::move(verified);
+    if (keeper.toLower() != configured)
+        fail("TWAP keeper changed.");
+    co_return signedGas(message, configured);
 }
 
 } // namespace qv

@@ -7,6 +7,7 @@
 
 #include "corvane/corvane_session.h"
 #include "corvane/corvane_timing.h"
+#include "corvane/dex_typed.h"
 
 #include "core_services/http_request_client.h"
 #include "core_services/qova_tor_instance.h"
@@ -59,6 +60,8 @@ struct QovaCorvaneSessionServices {
     // The backend's HTTP client and the built-in Tor; none: the application's ProxyWrapper and Tor.
     std::function<std::unique_ptr<HttpRequestClient>()> httpClient;
     std::function<QovaTorInstancePtr()> tor;
+    // Unix seconds of the wall clock, for the deadlines of signed messages; none: the system clock.
+    std::function<qint64()> unixNow;
 };
 
 class QovaCorvaneSession : public CorvaneSession, public std::enable_shared_from_this<QovaCorvaneSession> {
@@ -90,6 +93,14 @@ public:
     // "corvane.v7.pending.56.<address in lower case>".
     QString pendingKey() const;
 
+    // The DEX's off-chain authorisations, signed with the wallet's own key only after the request is
+    // rebuilt with the builders that made it and its JSON text compared: limit orders, their
+    // cancellations and range sell orders; TWAP plans; the TWAP keeper's gas message, whose keeper is
+    // read from the TWAP contract. A hardware wallet cannot sign them. Signatures are 132 characters.
+    QCoro::Task<QString> signDex(DexJson typedData);
+    QCoro::Task<QString> signTwap(DexJson typedData);
+    QCoro::Task<QString> signTwapGas(QJsonObject message, QString keeper);
+
 private:
     QovaCorvaneSession(QovaCorvaneSessionServices services, std::shared_ptr<WalletBase> wallet);
     bool pageMountedOnTop() const;
@@ -97,6 +108,14 @@ private:
     void dropPending() noexcept;
     QCoro::Task<void> preflight(CorvaneCall call);
     QCoro::Task<bool> nodeKnows(QString hash);
+    bool softwareSignerOnTop() const;
+    QString signedDex(const DexJson& typedData);
+    QString signedTwap(const DexJson& typedData);
+    // The step-2 checks of a gas message; the keeper is checked after them.
+    void checkGasRequest(const QJsonObject& message) const;
+    QString signedGas(const QJsonObject& message, const QString& keeper);
+    // The wallet's key in a wiping buffer for this one signature.
+    QString signDigest(const qvcommon::Hash256& digest);
 
     QovaCorvaneSessionServices m_services;
     std::shared_ptr<WalletBase> m_wallet;
