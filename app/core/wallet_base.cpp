@@ -1,5 +1,6 @@
 #include "wallet_base.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace qv {
@@ -69,15 +70,19 @@ QString WalletBase::idFor(const QString& name, WalletType type) {
 
 namespace qv {
 
-// Ordered latest day first, then by position: a walk from the start meets the newest entries first.
+// The entries sorted by day and, within a day, against the map's order, so that the newest are at the
+// end: a sync's changes, mostly to recent entries, move little of it. An entry is found by its record
+// (the change names the old one) among the entries of its day, which keeps no index of ids.
 struct TransactionHistoryBase::DayOrder {
-    struct Key {
+    struct Item {
         qint64 day;
         std::uint64_t position;
-        bool operator<(const Key& o) const { return day != o.day ? day > o.day : position < o.position; }
+        std::shared_ptr<TransactionInfo> entry;
     };
-    std::map<Key, std::shared_ptr<TransactionInfo>> order;
-    std::unordered_map<QString, Key> keys;
+    static bool before(const Item& a, const Item& b) {
+        return a.day != b.day ? a.day < b.day : a.position > b.position;
+    }
+    std::vector<Item> items;
     std::uint64_t next = 0;
 
     // An entry without a date yet goes with the invalid dates: the history takes it all the same.
@@ -90,27 +95,54 @@ struct TransactionHistoryBase::DayOrder {
         return QDate().toJulianDay();
     }
 
-    void add(const QString& id, const std::shared_ptr<TransactionInfo>& entry) {
-        const Key key{dayOf(entry), next++};
-        keys.emplace(id, key);
-        order.emplace(key, entry);
+    // The map's entries in its order.
+    void make(std::vector<std::shared_ptr<TransactionInfo>> entries) {
+        items.reserve(entries.size());
+        for (auto& entry : entries) {
+            const qint64 day = dayOf(entry);
+            items.push_back(Item{day, next++, std::move(entry)});
+        }
+        std::sort(items.begin(), items.end(), before);
     }
-    // A replaced entry keeps its place in the map, so its position.
-    void replace(const QString& id, const std::shared_ptr<TransactionInfo>& entry) {
-        const auto found = keys.find(id);
-        if (found == keys.end())
-            return add(id, entry);
-        const Key key{dayOf(entry), found->second.position};
-        order.erase(found->second);
-        found->second = key;
-        order.emplace(key, entry);
+    void insert(Item item) {
+        items.insert(std::upper_bound(items.begin(), items.end(), item, before), std::move(item));
     }
-    void remove(const QString& id) {
-        const auto found = keys.find(id);
-        if (found == keys.end())
-            return;
-        order.erase(found->second);
-        keys.erase(found);
+    std::vector<Item>::iterator find(const std::shared_ptr<TransactionInfo>& entry) {
+        const qint64 day = dayOf(entry);
+        auto it = std::lower_bound(items.begin(), items.end(), day,
+                                   [](const Item& i, qint64 d) { return i.day < d; });
+        for (; it != items.end() && it->day == day; ++it)
+            if (it->entry == entry)
+                return it;
+        return items.end();
+    }
+    void apply(const Change& change) {
+        std::uint64_t position = 0;
+        if (change.type == reactive::MapChangeType::add) {
+            position = next++;
+        } else {
+            const auto found = find(*change.oldValue);
+            if (found == items.end())
+                return;
+            position = found->position;
+            items.erase(found);
+        }
+        if (change.type != reactive::MapChangeType::remove)
+            insert(Item{dayOf(*change.newValue), position, *change.newValue});
+    }
+    // The entries in the map's order, as of the last change applied.
+    std::vector<std::shared_ptr<TransactionInfo>> inMapOrder() const {
+        std::vector<const Item*> byPosition;
+        byPosition.reserve(items.size());
+        for (const Item& item : items)
+            byPosition.push_back(&item);
+        std::sort(byPosition.begin(), byPosition.end(),
+                  [](const Item* a, const Item* b) { return a->position < b->position; });
+        std::vector<std::shared_ptr<TransactionInfo>> out;
+        out.reserve(items.size() + 1);
+        for (const Item* item : byPosition)
+            out.push_back(item->entry);
+        return out;
     }
 };
 
@@ -142,37 +174,29 @@ void TransactionHistoryBase::onChange(const Change& change) {
         }
         m_snapshots.clear();
     }
-    if (m_byDay) {
-        if (change.type == reactive::MapChangeType::remove)
-            m_byDay->remove(change.key);
-        else
-            m_byDay->replace(change.key, *change.newValue);
-    }
+    if (m_byDay)
+        m_byDay->apply(change);
     record(change.key);
 }
 
 TransactionHistoryBase::DayOrder& TransactionHistoryBase::dayOrder() const {
     if (!m_byDay) {
         auto made = std::make_unique<DayOrder>();
-        reactive::untracked([&] {
-            made->keys.reserve(transactions.size());
-            transactions.forEach([&](const QString& id, const std::shared_ptr<TransactionInfo>& entry) {
-                made->add(id, entry);
-            });
-        });
+        made->make(currentEntries());
         m_byDay = std::move(made);
     }
     return *m_byDay;
 }
 
 void TransactionHistoryBase::forEachNewestDayFirst(const ByDayVisitor& fn) const {
-    for (const auto& [key, entry] : dayOrder().order)
-        if (!fn(key.day, key.position, entry))
+    const auto& items = dayOrder().items;
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (!fn(it->day, it->position, it->entry))
             return;
 }
 
 std::shared_ptr<const HistorySnapshot> TransactionHistoryBase::snapshot() const {
-    // A removal's place in the map is known from the day order's positions alone.
+    // A removed entry's place in the map is known from the day order alone.
     dayOrder();
     auto s = std::make_shared<HistorySnapshot>();
     s->m_history = this;
@@ -190,23 +214,9 @@ TransactionHistoryBase::entriesBefore(const Change& change) const {
     std::vector<std::shared_ptr<TransactionInfo>> out;
     reactive::untracked([&] {
         out.reserve(transactions.size() + 1);
+        // The day order has not seen the change yet: it holds a removed entry at its place.
         if (change.type == reactive::MapChangeType::remove) {
-            // Back at its place: before the first entry that came into the map after it.
-            const auto positionOf = [&](const QString& id) {
-                const auto found = m_byDay->keys.find(id);
-                return found == m_byDay->keys.end() ? UINT64_MAX : found->second.position;
-            };
-            const std::uint64_t removedAt = positionOf(change.key);
-            bool placed = false;
-            transactions.forEach([&](const QString& id, const std::shared_ptr<TransactionInfo>& entry) {
-                if (!placed && positionOf(id) > removedAt) {
-                    out.push_back(*change.oldValue);
-                    placed = true;
-                }
-                out.push_back(entry);
-            });
-            if (!placed)
-                out.push_back(*change.oldValue);
+            out = m_byDay->inMapOrder();
             return;
         }
         const bool added = change.type == reactive::MapChangeType::add;
@@ -221,9 +231,8 @@ TransactionHistoryBase::entriesBefore(const Change& change) const {
 }
 
 const std::vector<std::shared_ptr<TransactionInfo>>& HistorySnapshot::entries() const {
-    if (!m_entries) {
+    if (!m_entries)
         m_entries = m_history ? m_history->currentEntries() : std::vector<std::shared_ptr<TransactionInfo>>{};
-    }
     return *m_entries;
 }
 
