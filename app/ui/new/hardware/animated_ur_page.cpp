@@ -1,5 +1,7 @@
 #include "ui/new/hardware/animated_ur_page.h"
 
+#include "ui/new/hardware/language_follow.h"
+
 #include "core/qova_exception.h"
 #include "proxies/bitcoin/bitcoin.h"
 #include "proxies/monero/monero.h"
@@ -355,8 +357,8 @@ void URQR::buildSwitch() {
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
     heading->addWidget(new Glyph(Glyph::Kind::qr, 18, themeColor(kit::ColorRole::onSurface), m_switch));
-    heading->addWidget(kitLabel(tr("QR Code Format"), 15, QFont::Bold, themeColor(kit::ColorRole::onSurface),
-                                QStringLiteral("qr_code_format_heading"), m_switch));
+    heading->addWidget(liveText(kitLabel(S::current().qr_code_format(), 15, QFont::Bold, themeColor(kit::ColorRole::onSurface),
+                                QStringLiteral("qr_code_format_heading"), m_switch), &S::qr_code_format));
     heading->addStretch(1);
     column->addLayout(heading);
 
@@ -440,13 +442,13 @@ QRFormatSelectionDialog::QRFormatSelectionDialog(QWidget* window, const QStringL
     auto* column = new QVBoxLayout(m_card);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(12);
-    m_title = kitLabel(tr("Choose QR Code Format"), 18, QFont::Bold, themeColor(kit::ColorRole::onSurface),
-                       QStringLiteral("qr_format_selection_title"), m_card);
+    m_title = liveText(kitLabel(S::current().choose_qr_code_format(), 18, QFont::Bold, themeColor(kit::ColorRole::onSurface),
+                       QStringLiteral("qr_format_selection_title"), m_card), &S::choose_qr_code_format);
     m_title->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_title);
-    QLabel* note = kitLabel(tr("Choose the right format for your hardware wallet:"), 14, QFont::Normal,
+    QLabel* note = liveText(kitLabel(S::current().choose_qr_code_format_note(), 14, QFont::Normal,
                             themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("qr_format_selection_note"),
-                            m_card);
+                            m_card), &S::choose_qr_code_format_note);
     note->setWordWrap(true);
     column->addWidget(note);
     for (int i = 0; i < keys.size(); ++i) {
@@ -520,17 +522,15 @@ QRFormatInfoBottomSheet::QRFormatInfoBottomSheet(QWidget* parent) : QWidget(pare
         label->setWordWrap(true);
         return label;
     };
-    column->addWidget(centred(kitLabel(tr("QR Code Format"), 20, QFont::Medium, themeColor(kit::ColorRole::onSurface),
-                                       QStringLiteral("qr_code_format"), this)));
-    column->addWidget(centred(kitLabel(tr("Different QR code formats are used by different hardware wallets in the "
-                                          "Bitcoin space"),
+    column->addWidget(centred(liveText(kitLabel(S::current().qr_code_format(), 20, QFont::Medium, themeColor(kit::ColorRole::onSurface),
+                                       QStringLiteral("qr_code_format"), this), &S::qr_code_format)));
+    column->addWidget(centred(liveText(kitLabel(S::current().qr_code_format_note(),
                                        15, QFont::Medium, themeColor(kit::ColorRole::onSurface),
-                                       QStringLiteral("qr_code_format_note"), this)));
-    column->addWidget(centred(kitLabel(
-        tr("BCUR (Blockchain Commons Uniform Resources) is the industry standard, and most widely compatible with "
-           "Bitcoin hardware wallets, and should be selected by most users. BBQR (Better Bitcoin QR) is a unique "
-           "format used only by COLDCARD hardware wallets, starting with their model Q."),
-        14, QFont::Normal, themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("qr_code_format_body"), this)));
+                                       QStringLiteral("qr_code_format_note"), this), &S::qr_code_format_note)));
+    column->addWidget(centred(liveText(kitLabel(S::current().qr_code_format_body(), 14, QFont::Normal,
+                                                themeColor(kit::ColorRole::onSurfaceVariant),
+                                                QStringLiteral("qr_code_format_body"), this),
+                                       &S::qr_code_format_body)));
 }
 
 // ---- the page ----
@@ -582,11 +582,11 @@ QWidget* AnimatedURPage::body() {
     const QString kind = urQrType();
     if (kind == QStringLiteral("ur:xmr-txunsigned") || kind == QStringLiteral("ur:xmr-output") ||
         kind == QStringLiteral("ur:psbt") || kind == QStringLiteral("B$")) {
-        m_scan = new NewPrimaryButton(tr("Scan QR Code"), themeColor(kit::ColorRole::primary),
+        m_scan = liveText(new NewPrimaryButton(S::current().scan_qr_code(), themeColor(kit::ColorRole::primary),
                                       themeColor(kit::ColorRole::onPrimary), [this] {
                                           [[maybe_unused]] auto run = continueWithAnswer();
                                       },
-                                      box);
+                                      box), &S::scan_qr_code);
         m_scan->setObjectName(QStringLiteral("animated_ur_scan"));
         column->addWidget(m_scan);
     }
@@ -643,7 +643,7 @@ QCoro::Task<> AnimatedURPage::handleAnswer(QString type) {
 void AnimatedURPage::showError(const QString& text) {
     kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
-            auto* alert = new kit::AlertWithOneAction(window, tr("Error"), text, tr("OK"), {}, true, {},
+            auto* alert = new kit::AlertWithOneAction(window, S::current().error(), text, S::current().ok(), {}, true, {},
                                                       QStringLiteral("animated_ur_error_ok"));
             alert->setObjectName(QStringLiteral("animated_ur_error"));
             kit::closeOnPress(alert, QStringLiteral("animated_ur_error_ok"));

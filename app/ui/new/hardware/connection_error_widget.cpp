@@ -1,5 +1,7 @@
 #include "ui/new/hardware/connection_error_widget.h"
 
+#include "ui/new/hardware/language_follow.h"
+
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/new_primary_button.h"
 
@@ -55,14 +57,14 @@ ConnectionErrorWidget::ConnectionErrorWidget(std::function<void()> onRetry, cons
     column->setSpacing(12);
     column->addStretch(1);
     column->addWidget(new ErrorOutlineIcon(80, this), 0, Qt::AlignHCenter);
-    column->addWidget(centred(kitLabel(tr("Pairing Error"), 20, QFont::Medium, themeColor(kit::ColorRole::onSurface),
-                                       QStringLiteral("connection_error_title"), this)));
+    column->addWidget(centred(liveText(kitLabel(S::current().pairing_error(), 20, QFont::Medium, themeColor(kit::ColorRole::onSurface),
+                                       QStringLiteral("connection_error_title"), this), &S::pairing_error)));
     m_error = centred(kitLabel(error, 16, QFont::Normal, themeColor(kit::ColorRole::onSurfaceVariant),
                                QStringLiteral("connection_error_text"), this));
     column->addWidget(m_error);
     column->addStretch(1);
-    m_retry = new NewPrimaryButton(tr("Try again"), themeColor(kit::ColorRole::primary),
-                                   themeColor(kit::ColorRole::onPrimary), std::move(onRetry), this);
+    m_retry = liveText(new NewPrimaryButton(S::current().try_again(), themeColor(kit::ColorRole::primary),
+                                   themeColor(kit::ColorRole::onPrimary), std::move(onRetry), this), &S::try_again);
     m_retry->setObjectName(QStringLiteral("connection_error_try_again"));
     column->addWidget(m_retry);
 }

@@ -1,5 +1,7 @@
 #include "ui/new/hardware/passphrase_input_modal.h"
 
+#include "ui/new/hardware/language_follow.h"
+
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_sheet.h"
@@ -16,7 +18,7 @@ namespace {
 kit::BaseTextFormFieldOptions passphraseFieldOptions() {
     kit::BaseTextFormFieldOptions options;
     options.key = QStringLiteral("passphrase_input_field");
-    options.hintText = MoneroHardwareWalletPassphraseInputModal::tr("Passphrase");
+    options.hintText = S::current().passphrase_raw();
     // A passphrase is a secret: never shown in the clear nor learnt by the keyboard.
     options.obscureText = true;
     options.keyboardType = kit::KeyboardType::visiblePassword;
@@ -38,14 +40,17 @@ MoneroHardwareWalletPassphraseInputModal::MoneroHardwareWalletPassphraseInputMod
 
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::close();
-    bar.leadingSemanticLabel = tr("Close");
+    bar.leadingSemanticLabel = S::current().close();
     bar.onLeadingPressed = [this] { emit closeRequested(); };
-    auto* top = new ModalTopBar(tr("Passphrase entry"), bar, this);
+    auto* top = new ModalTopBar(S::current().passphrase_entry(), bar, this);
     top->setObjectName(QStringLiteral("passphrase_input_top_bar"));
+    followLanguage(top, [top] { top->setTitle(S::current().passphrase_entry()); });
     column->addWidget(top);
 
     m_field = new kit::BaseTextFormField(passphraseFieldOptions(), this);
     m_field->setText(m_controller->text());
+    if (QLineEdit* edit = m_field->lineEdit())
+        followLanguage(edit, [edit] { edit->setPlaceholderText(S::current().passphrase_raw()); });
     connect(m_field, &kit::BaseTextFormField::textChanged, this,
             [this](const QString& text) { m_controller->setText(text); });
     m_listener = m_controller->addListener([this] {
@@ -57,8 +62,8 @@ MoneroHardwareWalletPassphraseInputModal::MoneroHardwareWalletPassphraseInputMod
     fieldRow->addWidget(m_field);
     column->addLayout(fieldRow);
 
-    m_next = new NewPrimaryButton(tr("Next"), themeColor(kit::ColorRole::primary),
-                                  themeColor(kit::ColorRole::onPrimary), [this] { emit closeRequested(); }, this);
+    m_next = liveText(new NewPrimaryButton(S::current().seed_language_next(), themeColor(kit::ColorRole::primary),
+                                  themeColor(kit::ColorRole::onPrimary), [this] { emit closeRequested(); }, this), &S::seed_language_next);
     m_next->setObjectName(QStringLiteral("passphrase_input_next"));
     auto* buttonRow = new QVBoxLayout;
     buttonRow->setContentsMargins(18, 0, 18, 0);

@@ -1,5 +1,7 @@
 #include "ui/new/hardware/pin_entry_widget.h"
 
+#include "ui/new/hardware/language_follow.h"
+
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/new/kit/digit_input.h"
 #include "ui/new/kit/kit_style.h"
@@ -65,10 +67,12 @@ PinEntryWidget::PinEntryWidget(DigitInputController& controller, const QString& 
     auto* codeColumn = new QVBoxLayout(m_code);
     codeColumn->setContentsMargins(0, 0, 0, 0);
     codeColumn->setSpacing(24);
-    codeColumn->addWidget(centred(kitLabel(tr("Your device will show a pairing code.") + QLatin1Char('\n') +
-                                               tr("Input here to continue"),
-                                           16, QFont::Normal, themeColor(kit::ColorRole::onSurface),
-                                           QStringLiteral("pin_entry_code_text"), m_code)));
+    QLabel* codeText = centred(kitLabel(QString(), 16, QFont::Normal, themeColor(kit::ColorRole::onSurface),
+                                        QStringLiteral("pin_entry_code_text"), m_code));
+    followLanguage(codeText, [codeText] {
+        codeText->setText(S::current().pairing_code_desc_1() + QLatin1Char('\n') + S::current().pairing_code_desc_2());
+    });
+    codeColumn->addWidget(codeText);
     m_input = new DigitInput(controller, m_code);
     m_input->setObjectName(QStringLiteral("pin_entry_code_input"));
     codeColumn->addWidget(m_input, 0, Qt::AlignHCenter);

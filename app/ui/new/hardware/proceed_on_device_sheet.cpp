@@ -1,5 +1,7 @@
 #include "ui/new/hardware/proceed_on_device_sheet.h"
 
+#include "ui/new/hardware/language_follow.h"
+
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/list_sections.h"
@@ -62,7 +64,7 @@ public:
         setFixedSize(kSize, kSize);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(HardwareWalletProceedOnDeviceSheet::tr("Confirm"));
+        setAccessibleName(S::current().confirm());
         trackKeyboardFocus(this);
     }
 
@@ -109,8 +111,8 @@ void askBeforeClosing(QWidget* context, const QString& text, std::function<void(
             options.alertRightActionButtonKey = QStringLiteral("hww_exit_yes");
             options.rightAlertButtonStyle = kit::AlertButtonStyle{kit::ColorRole::error, kit::ColorRole::onError, 500};
             auto* alert = new kit::AlertWithTwoActions(
-                window, HardwareWalletProceedOnDeviceSheet::tr("Are you sure you want to exit?"), text,
-                HardwareWalletProceedOnDeviceSheet::tr("Cancel"), HardwareWalletProceedOnDeviceSheet::tr("Yes. Exit"), {},
+                window, S::current().are_you_sure_exit(), text,
+                S::current().cancel(), S::current().yes_exit(), {},
                 {}, options);
             kit::closeOnPress(alert, options.alertLeftActionButtonKey);
             kit::closeOnPress(alert, options.alertRightActionButtonKey, std::move(onExit));
@@ -156,13 +158,13 @@ QString pairingTitle(TrezorParingState::Kind kind) {
     using K = TrezorParingState::Kind;
     switch (kind) {
     case K::initial:
-        return HardwareWalletProceedOnDeviceSheet::tr("Device Confirmation");
+        return S::current().device_confirmation();
     case K::enterPin:
-        return HardwareWalletProceedOnDeviceSheet::tr("Pairing Code");
+        return S::current().pairing_code();
     case K::awaitingSettings:
-        return HardwareWalletProceedOnDeviceSheet::tr("Other Device Settings");
+        return S::current().other_device_settings();
     case K::awaitingPassphrase:
-        return HardwareWalletProceedOnDeviceSheet::tr("Passphrase entry");
+        return S::current().passphrase_entry();
     case K::verifyingPin:
     case K::fail:
     case K::success:
@@ -182,11 +184,11 @@ VerifyingProgressIndicator::VerifyingProgressIndicator(QWidget* parent) : QWidge
     spinner->setObjectName(QStringLiteral("verifying_spinner"));
     spinner->setFixedSize(64, 64);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
-    column->addWidget(centred(kitLabel(tr("Verifying Code") + QStringLiteral("..."), 20, QFont::Medium,
+    column->addWidget(centred(kitLabel(S::current().verifying_code() + QStringLiteral("..."), 20, QFont::Medium,
                                        themeColor(kit::ColorRole::onSurface), QStringLiteral("verifying_code"), this)));
-    column->addWidget(centred(kitLabel(tr("This can take a few seconds"), 16, QFont::Normal,
+    column->addWidget(centred(liveText(kitLabel(S::current().this_can_take_few_seconds(), 16, QFont::Normal,
                                        themeColor(kit::ColorRole::onSurfaceVariant),
-                                       QStringLiteral("this_can_take_few_seconds"), this)));
+                                       QStringLiteral("this_can_take_few_seconds"), this), &S::this_can_take_few_seconds)));
     column->addStretch(1);
 }
 
@@ -213,12 +215,11 @@ WalletOptionsScreen::WalletOptionsScreen(const QString& devicePicture,
     cog->setObjectName(QStringLiteral("wallet_options_cog"));
     cog->move(64, 64);
     column->addWidget(picture, 0, Qt::AlignHCenter);
-    column->addWidget(centred(kitLabel(tr("Almost Ready"), 20, QFont::Medium, themeColor(kit::ColorRole::onSurface),
-                                       QStringLiteral("almost_ready"), this)));
-    column->addWidget(centred(kitLabel(tr("If you want to use any of these features with your device, make sure to "
-                                          "toggle them on"),
+    column->addWidget(centred(liveText(kitLabel(S::current().almost_ready(), 20, QFont::Medium, themeColor(kit::ColorRole::onSurface),
+                                       QStringLiteral("almost_ready"), this), &S::almost_ready)));
+    column->addWidget(centred(liveText(kitLabel(S::current().hww_options_desc(),
                                        14, QFont::Normal, themeColor(kit::ColorRole::onSurfaceVariant),
-                                       QStringLiteral("hww_options_desc"), this)));
+                                       QStringLiteral("hww_options_desc"), this), &S::hww_options_desc)));
 
     m_listHolder = new QWidget(this);
     auto* holder = new QVBoxLayout(m_listHolder);
@@ -234,7 +235,8 @@ WalletOptionsScreen::WalletOptionsScreen(const QString& devicePicture,
                                       this);
     m_continue->setObjectName(QStringLiteral("wallet_options_continue"));
     column->addWidget(m_continue);
-    rebuild();
+    // The rows and the button read the table: built again in a new language.
+    followLanguage(this, [this] { rebuild(); });
 }
 
 TrezorDeviceSettings WalletOptionsScreen::settings() const {
@@ -251,7 +253,7 @@ void WalletOptionsScreen::rebuild() {
     if (m_canAutoconnect) {
         kit::ListItemToggle autoconnect;
         autoconnect.key = QStringLiteral("autoconnect");
-        autoconnect.label = tr("Auto-connect");
+        autoconnect.label = S::current().auto_connect();
         autoconnect.value = m_autoConnect;
         autoconnect.onChanged = [this](bool on) {
             m_autoConnect = on;
@@ -262,8 +264,8 @@ void WalletOptionsScreen::rebuild() {
     QList<kit::ListItem> pass;
     kit::ListItemToggle passphrase;
     passphrase.key = QStringLiteral("passphrase");
-    passphrase.label = tr("Passphrase (Optional)");
-    passphrase.subtitle = tr("This wallet has a passphrase");
+    passphrase.label = S::current().passphrase();
+    passphrase.subtitle = S::current().wallet_has_passphrase();
     passphrase.value = m_hasPassphrase;
     passphrase.onChanged = [this](bool on) {
         m_hasPassphrase = on;
@@ -273,7 +275,7 @@ void WalletOptionsScreen::rebuild() {
     if (m_hasPassphrase) {
         kit::ListItemToggle onDevice;
         onDevice.key = QStringLiteral("passphrase on device");
-        onDevice.label = tr("Enter passphrase on device");
+        onDevice.label = S::current().enter_passphrase_on_device();
         onDevice.value = m_passphraseOnDevice;
         onDevice.onChanged = [this](bool on) {
             m_passphraseOnDevice = on;
@@ -283,7 +285,7 @@ void WalletOptionsScreen::rebuild() {
         if (!m_passphraseOnDevice) {
             kit::ListItemRegularRow onApp;
             onApp.key = QStringLiteral("passphrase on app");
-            onApp.label = tr("Passphrase");
+            onApp.label = S::current().passphrase_raw();
             onApp.onTap = [this] { showPassphraseInputModal(this, m_passphrase); };
             pass.append(onApp);
         }
@@ -312,7 +314,7 @@ void WalletOptionsScreen::rebuild() {
 
 void WalletOptionsScreen::updateButton() {
     const bool cont = m_autoConnect || m_hasPassphrase;
-    m_continue->setText(cont ? tr("Continue") : tr("Skip"));
+    m_continue->setText(cont ? S::current().continue_text() : S::current().skip());
     if (cont)
         m_continue->setColors(themeColor(kit::ColorRole::primary), themeColor(kit::ColorRole::onPrimary));
     else
@@ -336,9 +338,14 @@ HardwareWalletProceedOnDeviceSheet::HardwareWalletProceedOnDeviceSheet(HardwareW
     m_title = kitLabel(QString(), 16, QFont::Medium, themeColor(kit::ColorRole::onSurface),
                        QStringLiteral("proceed_on_device_title"), this);
     top->addWidget(m_title, 1);
+    followLanguage(m_title, [this] {
+        // Read here too, so that the title follows the language before a state is shown.
+        static_cast<void>(S::current());
+        m_title->setText(m_state ? pairingTitle(m_state->kind()) : QString());
+    });
     ModernButtonOptions close;
     close.icon = KitIcon::close();
-    close.semanticLabel = tr("Close");
+    close.semanticLabel = S::current().close();
     close.iconColor = themeColor(kit::ColorRole::onSurface);
     close.onPressed = [this] { requestClose(); };
     auto* closeButton = new ModernButton(36, close, this);
@@ -399,7 +406,7 @@ QWidget* HardwareWalletProceedOnDeviceSheet::content() const { return m_switcher
 
 void HardwareWalletProceedOnDeviceSheet::requestClose() {
     QPointer<HardwareWalletProceedOnDeviceSheet> self(this);
-    askBeforeClosing(this, tr("This will end the ongoing pairing process with your hardware device"), [self] {
+    askBeforeClosing(this, S::current().hww_exit_desc(), [self] {
         if (self && !self->m_closing) {
             self->m_closing = true;
             if (self->m_hooks.closeParingSheet)
@@ -437,8 +444,8 @@ QWidget* HardwareWalletProceedOnDeviceSheet::contentFor(const TrezorParingState&
     case K::initial:
     case K::enterPin:
     case K::awaitingPassphrase: {
-        auto* prompt = new PinEntryWidget(m_code, picture, state.kind() == K::enterPin, tr("Proceed on your device"),
-                                          tr("Please follow the instructions prompted on your hardware wallet"));
+        auto* prompt = new PinEntryWidget(m_code, picture, state.kind() == K::enterPin, S::current().proceed_on_device(),
+                                          S::current().proceed_on_device_description());
         if (state.kind() != K::awaitingPassphrase)
             m_prompt = prompt;
         return prompt;

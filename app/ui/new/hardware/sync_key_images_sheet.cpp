@@ -1,5 +1,7 @@
 #include "ui/new/hardware/sync_key_images_sheet.h"
 
+#include "ui/new/hardware/language_follow.h"
+
 #include "hardware/view_models/trezor_connect_view_model.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"
@@ -36,9 +38,10 @@ QWidget* initialContent() {
     box->setObjectName(QStringLiteral("resync_device_initial"));
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(centred(kitLabel(
-        SyncKeyImagesSheet::tr("Balance updating requires occasional resyncing Corvane Wallet with the device."), 16,
-        QFont::Normal, themeColor(kit::ColorRole::onSurface), QStringLiteral("resync_device_desc"), box)));
+    column->addWidget(centred(liveText(kitLabel(S::current().resync_device_desc(), 16, QFont::Normal,
+                                                themeColor(kit::ColorRole::onSurface),
+                                                QStringLiteral("resync_device_desc"), box),
+                                       &S::resync_device_desc)));
     column->addStretch(1);
     return box;
 }
@@ -49,11 +52,11 @@ QWidget* syncingContent() {
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    column->addWidget(centred(kitLabel(SyncKeyImagesSheet::tr("Proceed on your device"), 20, QFont::Medium,
-                                       themeColor(kit::ColorRole::onSurface), QStringLiteral("proceed_on_device"), box)));
-    column->addWidget(centred(kitLabel(SyncKeyImagesSheet::tr("Please follow the instructions prompted on your hardware wallet"),
+    column->addWidget(centred(liveText(kitLabel(S::current().proceed_on_device(), 20, QFont::Medium,
+                                       themeColor(kit::ColorRole::onSurface), QStringLiteral("proceed_on_device"), box), &S::proceed_on_device)));
+    column->addWidget(centred(liveText(kitLabel(S::current().proceed_on_device_description(),
                                        16, QFont::Normal, themeColor(kit::ColorRole::onSurfaceVariant),
-                                       QStringLiteral("proceed_on_device_description"), box)));
+                                       QStringLiteral("proceed_on_device_description"), box), &S::proceed_on_device_description)));
     column->addStretch(1);
     return box;
 }
@@ -97,15 +100,15 @@ SyncKeyImagesSheet::SyncKeyImagesSheet(std::shared_ptr<WalletBase> wallet, KeyIm
     auto* top = new QHBoxLayout;
     ModernButtonOptions close;
     close.icon = KitIcon::close();
-    close.semanticLabel = tr("Close");
+    close.semanticLabel = S::current().close();
     close.iconColor = themeColor(kit::ColorRole::onSurface);
     close.onPressed = [this] { requestClose(); };
     auto* closeButton = new ModernButton(36, close, this);
     closeButton->setObjectName(QStringLiteral("resync_device_close"));
     m_closeButton = closeButton;
     top->addWidget(closeButton);
-    QLabel* title = kitLabel(tr("Resync device"), 16, QFont::Medium, themeColor(kit::ColorRole::onSurface),
-                             QStringLiteral("resync_device_title"), this);
+    QLabel* title = liveText(kitLabel(S::current().resync_device(), 16, QFont::Medium, themeColor(kit::ColorRole::onSurface),
+                             QStringLiteral("resync_device_title"), this), &S::resync_device);
     title->setAlignment(Qt::AlignCenter);
     top->addWidget(title, 1);
     // Balances the close icon so that the title sits in the middle.
@@ -128,13 +131,13 @@ SyncKeyImagesSheet::SyncKeyImagesSheet(std::shared_ptr<WalletBase> wallet, KeyIm
     column->addWidget(m_switcher);
     column->addStretch(1);
 
-    m_continue = new NewPrimaryButton(tr("Continue"), themeColor(kit::ColorRole::primary),
+    m_continue = liveText(new NewPrimaryButton(S::current().continue_text(), themeColor(kit::ColorRole::primary),
                                       themeColor(kit::ColorRole::onPrimary), [this] {
                                           if (m_state != State::initial)
                                               return;
                                           [[maybe_unused]] auto run = onContinuePressed();
                                       },
-                                      this);
+                                      this), &S::continue_text);
     m_continue->setObjectName(QStringLiteral("resync_device_continue"));
     QSizePolicy keep = m_continue->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
@@ -181,8 +184,8 @@ void SyncKeyImagesSheet::requestClose() {
             options.alertRightActionButtonKey = QStringLiteral("hww_exit_yes");
             options.rightAlertButtonStyle = kit::AlertButtonStyle{kit::ColorRole::error, kit::ColorRole::onError, 500};
             auto* alert = new kit::AlertWithTwoActions(
-                window, tr("Are you sure you want to exit?"),
-                tr("This will end the ongoing sync process with your hardware device"), tr("Cancel"), tr("Yes. Exit"),
+                window, S::current().are_you_sure_exit(),
+                S::current().resync_device_cancel_warning_desc(), S::current().cancel(), S::current().yes_exit(),
                 {}, {}, options);
             kit::closeOnPress(alert, options.alertLeftActionButtonKey);
             kit::closeOnPress(alert, options.alertRightActionButtonKey, [self] {

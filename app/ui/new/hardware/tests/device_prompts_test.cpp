@@ -1,8 +1,10 @@
 // The device prompts: the pairing-code switch of the device prompt (picture size, contents, timing), the
 // pairing error's retry, and the passphrase sheet keeping what was typed however it is closed.
+#include "ui/new/hardware/animated_ur_page.h"
 #include "ui/new/hardware/connection_error_widget.h"
 #include "ui/new/hardware/passphrase_input_modal.h"
 #include "ui/new/hardware/pin_entry_widget.h"
+#include "ui/new/hardware/proceed_on_device_sheet.h"
 
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/new/kit/digit_input.h"
@@ -11,6 +13,8 @@
 #include "ui/new/kit/new_primary_button.h"
 
 #include "hardware_test_support.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -74,6 +78,59 @@ TEST_F(DevicePromptsTest, ThePairingErrorShowsItsTextAndTryAgainRunsTheRetry) {
     QTest::mouseClick(error.retryButton(), Qt::LeftButton);
     EXPECT_EQ(retries, 1);
     shoot(error, QStringLiteral("connection_error"));
+}
+
+// Each prompt, left open, shows its texts in the new language once the language changes.
+TEST_F(DevicePromptsTest, OpenPromptsShowTheirTextsInANewLanguage) {
+    const S& pseudo = l10n::pseudoTable();
+    DigitInputController code;
+    struct Prompt {
+        const char* name;
+        std::function<QWidget*()> make;
+        // An object name and the text it then shows.
+        QString child;
+        QString text;
+    };
+    const std::vector<Prompt> prompts{
+        {"pairing error", [] { return new ConnectionErrorWidget([] {}, QStringLiteral("refused")); },
+         QStringLiteral("connection_error_title"), pseudo.pairing_error()},
+        {"device prompt",
+         [&] { return new PinEntryWidget(code, kTrezor, true, QStringLiteral("t"), QStringLiteral("d")); },
+         QStringLiteral("pin_entry_code_text"),
+         pseudo.pairing_code_desc_1() + QLatin1Char('\n') + pseudo.pairing_code_desc_2()},
+        {"passphrase entry",
+         [] { return new MoneroHardwareWalletPassphraseInputModal(std::make_shared<TextController>()); },
+         QStringLiteral("passphrase_input_next"), pseudo.seed_language_next()},
+        {"device options", [] { return new WalletOptionsScreen(kTrezor, {}, true); },
+         QStringLiteral("wallet_options_continue"), pseudo.continue_text()},
+        {"QR format information", [] { return new QRFormatInfoBottomSheet; },
+         QStringLiteral("qr_code_format_body"), pseudo.qr_code_format_body()},
+    };
+    for (const Prompt& prompt : prompts) {
+        SCOPED_TRACE(prompt.name);
+        std::unique_ptr<QWidget> widget(prompt.make());
+        widget->resize(380, 560);
+        widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget.get()));
+        l10n::TextTable::setCurrent(pseudo);
+        // A part built again replaces the old one, which is deleted later.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(l10n::englishTextsShownIn(*widget), QStringList());
+        QWidget* child = nullptr;
+        for (QWidget* candidate : widget->findChildren<QWidget*>(prompt.child))
+            if (candidate->isVisibleTo(widget.get()))
+                child = candidate;
+        ASSERT_NE(child, nullptr);
+        if (auto* label = qobject_cast<QLabel*>(child))
+            EXPECT_EQ(label->text(), prompt.text);
+        else
+            EXPECT_EQ(qobject_cast<QAbstractButton*>(child)->text(), prompt.text);
+        if (auto* top = widget->findChild<ModalTopBar*>()) {
+            EXPECT_EQ(top->title(), pseudo.passphrase_entry());
+        }
+        l10n::TextTable::setCurrent(S::base());
+    }
 }
 
 TEST_F(DevicePromptsTest, ThePassphraseStaysInTheControllerWhicheverWayTheSheetCloses) {
