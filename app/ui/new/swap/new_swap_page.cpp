@@ -3,6 +3,7 @@
 #include "app_core/amount_parsing_proxy.h"
 #include "core_services/print_v.h"
 #include "forms/amount_validator.h"
+#include "l10n/texts.h"
 #include "send/address_resolver/address_resolver_service.h"
 #include "send/fees_view_model.h"
 #include "ui/classic/kit/alerts.h"
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -90,7 +92,7 @@ void NewSwapPage::build() {
     const WalletType walletType = wallet ? wallet->type() : WalletType::none;
     ModalTopBarOptions bar;
     bar.leadingIcon = fromSend ? KitIcon::backIos() : KitIcon::close();
-    bar.leadingSemanticLabel = QStringLiteral("Close");
+    bar.leadingSemanticLabel = S::current().close();
     bar.onLeadingPressed = [this] {
         if (m_args.close)
             m_args.close();
@@ -104,12 +106,11 @@ void NewSwapPage::build() {
                                                      {},
                                                      22.0,
                                                      {},
-                                                     QStringLiteral("Configure")});
+                                                     S::current().configure()});
         bar.trailingWidget->setObjectName(QStringLiteral("swap_options_button"));
     }
-    const QString title = fromSend ? QStringLiteral("Swap from ") + walletTypeToDisplayName(walletType)
-                                   : QStringLiteral("Swap");
-    column->addWidget(new ModalTopBar(title, bar, this));
+    m_topBar = new ModalTopBar(title(), bar, this);
+    column->addWidget(m_topBar);
 
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("swap_scroll"));
@@ -129,7 +130,7 @@ void NewSwapPage::build() {
     };
     SwapAmountBoxArgs deposit;
     deposit.isReceive = false;
-    deposit.title = fromSend ? QString() : QStringLiteral("Send");
+    deposit.title = fromSend ? QString() : S::current().send();
     deposit.amountValidator = validator(false);
     deposit.onCurrencySelected = [this, fromSend](const CryptoCurrency::Ptr& c) {
         reactive::runInAction([&] {
@@ -160,7 +161,7 @@ void NewSwapPage::build() {
     }
     SwapAmountBoxArgs receive;
     receive.isReceive = true;
-    receive.title = fromSend ? QString() : QStringLiteral("Receive");
+    receive.title = fromSend ? QString() : S::current().receive();
     receive.amountValidator = validator(true);
     receive.onCurrencySelected = [this, fromSend](const CryptoCurrency::Ptr& c) {
         reactive::runInAction([&] {
@@ -182,8 +183,9 @@ void NewSwapPage::build() {
         receive.pickerWalletType = m_args.fromSend->walletType;
 
     if (fromSend) {
-        form->addWidget(new SwapSectionHeader(QStringLiteral("From"), walletTypeToDisplayName(walletType),
-                                              symbolIconForWalletType(walletType), body));
+        m_fromHeader = new SwapSectionHeader(S::current().from(), walletTypeToDisplayName(walletType),
+                                             symbolIconForWalletType(walletType), body);
+        form->addWidget(m_fromHeader);
     }
     m_depositBox = new SwapAmountBox(m_vm, std::move(deposit), body);
     form->addWidget(m_depositBox);
@@ -208,7 +210,7 @@ void NewSwapPage::build() {
                                 {},
                                 22.0,
                                 {},
-                                QStringLiteral("Reverse swap direction")},
+                                S::current().swap_reverse_direction()},
             divider);
         reverse->setObjectName(QStringLiteral("swap_reverse_button"));
         row->addWidget(reverse);
@@ -217,12 +219,13 @@ void NewSwapPage::build() {
     } else {
         auto* arrow = kitLabel(QStringLiteral("↓"), 20, QFont::Bold, themeColor(ColorRole::onSurfaceVariant),
                                QStringLiteral("swap_direction_arrow"), body);
-        arrow->setAccessibleName(QStringLiteral("Reverse swap direction"));
+        arrow->setAccessibleName(S::current().swap_reverse_direction());
         arrow->setAlignment(Qt::AlignCenter);
         form->addWidget(arrow);
-        form->addWidget(new SwapSectionHeader(QStringLiteral("To"),
-                                              walletTypeToDisplayName(m_args.fromSend->walletType),
-                                              symbolIconForWalletType(m_args.fromSend->walletType), body));
+        m_toHeader =
+            new SwapSectionHeader(S::current().to(), walletTypeToDisplayName(m_args.fromSend->walletType),
+                                  symbolIconForWalletType(m_args.fromSend->walletType), body);
+        form->addWidget(m_toHeader);
     }
     m_receiveBox = new SwapAmountBox(m_vm, std::move(receive), body);
     form->addWidget(m_receiveBox);
@@ -244,7 +247,7 @@ void NewSwapPage::build() {
     m_syncing = syncing;
     bottom->addWidget(syncing);
     m_fixedRate =
-        kitLabel(QStringLiteral("Exchange rate is fixed"), 12, QFont::Normal,
+        kitLabel(S::current().exchange_rate_is_fixed(), 12, QFont::Normal,
                  themeColor(ColorRole::onSurfaceVariant), QStringLiteral("swap_fixed_rate_line"), this);
     m_fixedRate->setAlignment(Qt::AlignCenter);
     bottom->addWidget(m_fixedRate);
@@ -255,7 +258,7 @@ void NewSwapPage::build() {
         bottom->addWidget(new SwapProviderPreview(
             m_vm, [this] { openProviderSelector(); }, this));
     m_swapButton =
-        new kit::LoadingPrimaryButton(QStringLiteral("Swap"), ColorRole::primary, ColorRole::onPrimary, this);
+        new kit::LoadingPrimaryButton(S::current().swap(), ColorRole::primary, ColorRole::onPrimary, this);
     m_swapButton->setObjectName(QStringLiteral("swap_button"));
     m_swapButton->setAction([this] { pressSwap(); });
     bottom->addWidget(m_swapButton);
@@ -266,8 +269,8 @@ void NewSwapPage::build() {
         syncing->setVisible(!isSyncedStatus(status));
         syncing->setText(status ? status->toString() : QString());
         m_fixedRate->setVisible(!fromSend && m_vm->isFixedRateMode.get());
-        m_swapButton->setLabel(m_vm->isAvailableInSelected() ? QStringLiteral("Swap")
-                                                             : QStringLiteral("Change Selected Exchanges"));
+        m_swapButton->setLabel(m_vm->isAvailableInSelected() ? S::current().swap()
+                                                             : S::current().change_selected_exchanges());
         m_swapButton->setLoading(m_vm->tradeState.get().kind == ExchangeTradeStateKind::tradeIsCreating);
         m_swapButton->setDisabledState(swapButtonDisabled());
     }));
@@ -285,7 +288,7 @@ bool NewSwapPage::shouldWaitTillSynced() const {
 
 std::optional<QString> NewSwapPage::amountError(bool isReceive, const QString& text) const {
     auto& vm = *m_vm;
-    if (!isReceive && (vm.isFixedRateMode.get() || text == kSendAllText))
+    if (!isReceive && (vm.isFixedRateMode.get() || text == sendAllText()))
         return std::nullopt;
     if (isReceive && !vm.isFixedRateMode.get())
         return std::nullopt;
@@ -338,8 +341,8 @@ void NewSwapPage::startSwap() {
     if (shouldWaitTillSynced()) {
         kit::showPopUp(
             [](QWidget* window) {
-                return oneButtonAlert(window, QStringLiteral("Exchange"),
-                                      QStringLiteral("Please wait until your wallet is synchronized"),
+                return oneButtonAlert(window, S::current().exchange(),
+                                      S::current().exchange_sync_alert_content(),
                                       QStringLiteral("swap_sync_alert_ok"));
             },
             this);
@@ -392,14 +395,14 @@ void NewSwapPage::wire() {
         });
     });
     connect(deposit->amountField(), &QLineEdit::textChanged, this, [this](const QString& text) {
-        if (text == m_vm->depositAmount() || text == kSendAllText)
+        if (text == m_vm->depositAmount() || text == sendAllText())
             return;
         reactive::runInAction([&] { m_vm->isSendAllEnabled.set(false); });
         debounce(m_depositDebounce, depositAmountDelay(m_vm->selectedProviders.get()), [this] {
             reactive::runInAction([&] {
                 m_vm->calculateBestRate();
                 const QString current = m_depositBox->amountField()->text();
-                if (current != m_vm->depositAmount() && current != kSendAllText)
+                if (current != m_vm->depositAmount() && current != sendAllText())
                     m_vm->changeDepositAmount(current);
                 m_vm->isReceiveAmountEntered.set(false);
                 m_vm->isFixedRateMode.set(false);
@@ -447,10 +450,10 @@ void NewSwapPage::wire() {
                                                      return;
                                                  QLineEdit* field = m_depositBox->amountField();
                                                  if (m_vm->isSendAllEnabled.get()) {
-                                                     field->setText(kSendAllText);
+                                                     field->setText(sendAllText());
                                                      return;
                                                  }
-                                                 if (field->text() != amount && amount != kSendAllText)
+                                                 if (field->text() != amount && amount != sendAllText())
                                                      field->setText(amount);
                                              }));
     m_reactions.push_back(reactive::reaction([&vm] { return vm.receiveAmount(); },
@@ -482,7 +485,7 @@ void NewSwapPage::wire() {
                                    return;
                                }
                                const QString text = m_depositBox->amountField()->text();
-                               if (!m_depositBox->isFiatMode() && !text.isEmpty() && text != kSendAllText)
+                               if (!m_depositBox->isFiatMode() && !text.isEmpty() && text != sendAllText())
                                    m_vm->changeDepositAmount(text);
                                else
                                    m_vm->changeDepositAmount(m_vm->depositAmount());
@@ -497,7 +500,7 @@ void NewSwapPage::wire() {
                                                      return;
                                                  }
                                                  const QString text = m_depositBox->amountField()->text();
-                                                 if (!text.isEmpty() && text != kSendAllText)
+                                                 if (!text.isEmpty() && text != sendAllText())
                                                      m_vm->changeDepositAmount(text);
                                              }));
     m_reactions.push_back(reactive::reaction([&vm] { return vm.depositCurrency.get(); },
@@ -651,12 +654,8 @@ void NewSwapPage::showFeeAlert() {
             options.alertLeftActionButtonKey = QStringLiteral("swap_low_fee_ignore");
             options.alertRightActionButtonKey = QStringLiteral("swap_low_fee_use_suggested");
             auto* alert = new kit::AlertWithTwoActions(
-                window, QStringLiteral("Low fee"),
-                QStringLiteral(
-                    "You currently are using a low network fee priority. This could cause long waits, "
-                    "different rates, or canceled trades. We recommend setting a higher fee for a better "
-                    "experience."),
-                QStringLiteral("Ignore"), QStringLiteral("Use Suggested"), {},
+                window, S::current().low_fee(), S::current().low_fee_alert(), S::current().ignor(),
+                S::current().use_suggested(), {},
                 [fees] {
                     if (fees)
                         fees->setDefaultTransactionPriority();
@@ -695,6 +694,44 @@ void NewSwapPage::openProviderPicker() {
     const auto vm = m_vm;
     m_args.pushPage(new ProviderOptionsPage(m_vm, context, m_args.popPage),
                     [vm] { reactive::runInAction([&] { vm->saveSelectedProviders(); }); });
+}
+
+QString NewSwapPage::title() const {
+    if (!isSwapFromSend())
+        return S::current().swap();
+    const auto wallet = m_vm->wallet();
+    return S::current().swap_from_network(
+        walletTypeToDisplayName(wallet ? wallet->type() : WalletType::none));
+}
+
+void NewSwapPage::retranslate() {
+    const S& s = S::current();
+    m_topBar->setTitle(title());
+    if (QWidget* leading = m_topBar->leadingSlot())
+        leading->setAccessibleName(s.close());
+    if (auto* options = findChild<QWidget*>(QStringLiteral("swap_options_button")))
+        options->setAccessibleName(s.configure());
+    for (const char* key : {"swap_reverse_button", "swap_direction_arrow"})
+        if (auto* reverse = findChild<QWidget*>(QLatin1String(key)))
+            reverse->setAccessibleName(s.swap_reverse_direction());
+    if (m_fromHeader)
+        m_fromHeader->setLabel(s.from());
+    if (m_toHeader)
+        m_toHeader->setLabel(s.to());
+    if (!isSwapFromSend()) {
+        m_depositBox->setTitle(s.send());
+        m_receiveBox->setTitle(s.receive());
+    }
+    m_fixedRate->setText(s.exchange_rate_is_fixed());
+    // A send-all amount reads the word of the new language, so that the field still means all.
+    if (reactive::untracked([this] { return m_vm->isSendAllEnabled.get(); }))
+        m_depositBox->amountField()->setText(sendAllText());
+}
+
+void NewSwapPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

@@ -34,7 +34,9 @@ class LoadingPrimaryButton;
 
 namespace qv::newui {
 
+class ModalTopBar;
 class SwapAmountBox;
+class SwapSectionHeader;
 
 struct NewSwapPageArgs {
     std::shared_ptr<ExchangeViewModelInterface> exchangeViewModel;
@@ -93,9 +95,12 @@ public:
     QString formError() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    QString title() const;
+    void retranslate();
     void build();
     void start();
     void wire();
@@ -118,6 +123,9 @@ private:
     SwapAmountBox* m_depositBox = nullptr;
     SwapAmountBox* m_receiveBox = nullptr;
     kit::LoadingPrimaryButton* m_swapButton = nullptr;
+    ModalTopBar* m_topBar = nullptr;
+    SwapSectionHeader* m_fromHeader = nullptr;
+    SwapSectionHeader* m_toHeader = nullptr;
     QLabel* m_formError = nullptr;
     QWidget* m_syncing = nullptr;
     QLabel* m_fixedRate = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/new/swap/swap_address_modals.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/qr_image.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/new/kit/kit_style.h"
@@ -80,7 +81,7 @@ QString buttonStyle(const QColor& ground, const QColor& text, int radius) {
 QLineEdit* addressInput(const QString& name, QWidget* parent) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
-    edit->setPlaceholderText(QStringLiteral("Address"));
+    edit->setPlaceholderText(S::current().address());
     edit->setMinimumHeight(44);
     edit->setStyleSheet(
         QStringLiteral("QLineEdit { background: %1; color: %2; border: none; border-radius: 14px; "
@@ -100,11 +101,11 @@ ModalTopBar* closingTopBar(const QString& title, bool leading, std::function<voi
     options.leadingWidget = leadingView;
     if (leading) {
         options.leadingIcon = KitIcon::close();
-        options.leadingSemanticLabel = QStringLiteral("Close");
+        options.leadingSemanticLabel = S::current().close();
         options.onLeadingPressed = close;
     } else {
         options.trailingIcon = KitIcon::close();
-        options.trailingSemanticLabel = QStringLiteral("Close");
+        options.trailingSemanticLabel = S::current().close();
         options.onTrailingPressed = close;
     }
     return new ModalTopBar(title, options, parent);
@@ -227,7 +228,7 @@ void SwapAddressSelectionModal::build() {
             rowColumn->addWidget(list);
             auto* disclosure = new SwapAccountsDisclosure(mark, list);
             disclosure->setObjectName(QStringLiteral("swap_wallet_disclosure_") + w->name);
-            line->setAccessibleDescription(QStringLiteral("Accounts"));
+            line->setAccessibleDescription(S::current().accounts());
             line->setOnTap([disclosure] { disclosure->toggle(); });
         } else {
             line->setOnTap([this, w] { m_answer(SwapAddressSelectionResult{w->address, w, std::nullopt}); });
@@ -242,7 +243,7 @@ void SwapAddressSelectionModal::build() {
         footer->addWidget(m_address, 1);
         m_go = new QPushButton(QStringLiteral("→"), this);
         m_go->setObjectName(QStringLiteral("swap_address_selection_go"));
-        m_go->setAccessibleName(QStringLiteral("Continue"));
+        m_go->setAccessibleName(S::current().continue_text());
         m_go->setFixedSize(0, 0);
         m_go->setStyleSheet(
             buttonStyle(themeColor(ColorRole::primary), themeColor(ColorRole::onPrimary), 22));
@@ -281,7 +282,7 @@ void SwapAddressSelectionModal::build() {
             m_answer(SwapAddressSelectionResult{m_address->text(), nullptr, std::nullopt});
         });
     } else {
-        auto* external = new QPushButton(QStringLiteral("Send from External"), this);
+        auto* external = new QPushButton(S::current().send_from_external(), this);
         external->setObjectName(QStringLiteral("swap_send_from_external"));
         external->setStyleSheet(
             buttonStyle(themeColor(ColorRole::surfaceContainer), themeColor(ColorRole::onSurface), 16));
@@ -300,16 +301,14 @@ RefundAddressModal::RefundAddressModal(bool isExternal, CryptoCurrency::Ptr curr
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 20);
     column->setSpacing(14);
-    column->addWidget(closingTopBar(QStringLiteral("Set Refund Address"), false, close, nullptr, this));
+    column->addWidget(closingTopBar(S::current().set_refund_address(), false, close, nullptr, this));
     auto* body = new QVBoxLayout;
     body->setContentsMargins(18, 0, 18, 0);
     body->setSpacing(14);
     auto* icon = swapIcon(QStringLiteral("assets/new-ui/refund_address.svg"), 48,
                           themeColor(ColorRole::primary), this);
     body->addWidget(icon, 0, Qt::AlignHCenter);
-    QString text =
-        QStringLiteral("In the rare case of a failed swap, our partners can automatically refund your "
-                       "payment to the provided refund address.");
+    QString text = S::current().return_address_desc();
     if (isExternal)
         text += QStringLiteral(
             "\n\nSince you chose Send From External, please set a refund address manually below.");
@@ -335,7 +334,7 @@ RefundAddressModal::RefundAddressModal(bool isExternal, CryptoCurrency::Ptr curr
 void RefundAddressModal::refresh() {
     const bool hasText = !m_address->text().isEmpty();
     m_button->setVisible(m_isExternal || hasText);
-    m_button->setText(hasText ? QStringLiteral("Continue") : QStringLiteral("Skip or Set later"));
+    m_button->setText(hasText ? S::current().continue_text() : S::current().skip_set_later());
     m_button->setStyleSheet(
         hasText ? buttonStyle(themeColor(ColorRole::primary), themeColor(ColorRole::onPrimary), 18)
                 : buttonStyle(themeColor(ColorRole::surfaceContainer), themeColor(ColorRole::onSurface), 18));
@@ -379,9 +378,7 @@ SwapSendExternalModal::SwapSendExternalModal(SwapSendExternalArgs args, std::fun
     address->setAlignment(Qt::AlignCenter);
     address->setWordWrap(true);
     body->addWidget(address);
-    auto* warning = new QLabel(
-        QStringLiteral("Don't close this page until you send the funds, or else the deposit won't proceed."),
-        this);
+    auto* warning = new QLabel(S::current().send_external_desc(), this);
     warning->setObjectName(QStringLiteral("swap_send_external_warning"));
     warning->setWordWrap(true);
     warning->setAlignment(Qt::AlignCenter);
@@ -400,13 +397,13 @@ SwapSendExternalModal::SwapSendExternalModal(SwapSendExternalArgs args, std::fun
         body->addWidget(copy);
     }
     auto* buttons = new QHBoxLayout;
-    auto* copyAddress = new QPushButton(QStringLiteral("Copy"), this);
+    auto* copyAddress = new QPushButton(S::current().copy(), this);
     copyAddress->setObjectName(QStringLiteral("swap_send_external_copy"));
     copyAddress->setStyleSheet(
         buttonStyle(themeColor(ColorRole::primary), themeColor(ColorRole::onPrimary), 16));
     connect(copyAddress, &QPushButton::clicked, this,
             [this, a = args.payToAddress] { kit::ClipboardUtil::copyToClipboard(this, a); });
-    auto* sent = new QPushButton(QStringLiteral("I've sent the funds"), this);
+    auto* sent = new QPushButton(S::current().sent_the_funds(), this);
     sent->setObjectName(QStringLiteral("swap_send_external_sent"));
     sent->setStyleSheet(
         buttonStyle(themeColor(ColorRole::surfaceContainer), themeColor(ColorRole::onSurface), 16));

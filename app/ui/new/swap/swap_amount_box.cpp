@@ -3,6 +3,7 @@
 #include "app_core/amount_parsing_proxy.h"
 #include "core/wallet_info.h"
 #include "forms/amount_validator.h"
+#include "l10n/texts.h"
 #include "lifecycle/wallet_edit_view_models.h"
 #include "send/payment_requests/payment_request.h"
 #include "settings/fiat_currency.h"
@@ -15,6 +16,7 @@
 #include "ui/new/swap/swap_components.h"
 #include "ui/new/swap/swap_rules.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -109,8 +111,9 @@ void SwapAmountBox::buildBox() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     if (!m_args.title.isEmpty()) {
-        column->addWidget(kitLabel(m_args.title, 14, QFont::DemiBold, themeColor(ColorRole::onSurfaceVariant),
-                                   objectName() + QStringLiteral("_title"), this));
+        m_title = kitLabel(m_args.title, 14, QFont::DemiBold, themeColor(ColorRole::onSurfaceVariant),
+                           objectName() + QStringLiteral("_title"), this);
+        column->addWidget(m_title);
     }
     auto* frame = new QFrame(this);
     frame->setObjectName(objectName() + QStringLiteral("_frame"));
@@ -132,7 +135,7 @@ void SwapAmountBox::buildBox() {
     // stays as typed, with the amount message under it while it is no amount.
     for (QLineEdit* edit : {m_amount, m_fiat}) {
         const auto formatError = [this, edit](const QString& text) {
-            return text == kSendAllText
+            return text == sendAllText()
                        ? std::nullopt
                        : writtenAmountError(text, edit == m_fiat ? kFiatDecimals : m_decimals);
         };
@@ -181,8 +184,6 @@ void SwapAmountBox::buildBox() {
     if (!m_args.isReceive) {
         auto* refund = new QPushButton(frame);
         refund->setObjectName(QStringLiteral("swap_refund_address_button"));
-        refund->setAccessibleName(QStringLiteral("Refund address"));
-        refund->setToolTip(QStringLiteral("Refund address"));
         refund->setFixedSize(36, 36);
         refund->setIcon(QIcon(QStringLiteral(":/assets/new-ui/refund_address.svg")));
         refund->setStyleSheet(
@@ -195,15 +196,12 @@ void SwapAmountBox::buildBox() {
         auto* buttons = new QHBoxLayout(m_pasteScan);
         buttons->setContentsMargins(0, 0, 0, 0);
         buttons->setSpacing(6);
-        for (const auto& [name, label, icon] :
-             {std::tuple{QStringLiteral("swap_receive_paste"), QStringLiteral("Paste"),
-                         QStringLiteral(":/assets/new-ui/paste.svg")},
-              std::tuple{QStringLiteral("swap_receive_scan"), QStringLiteral("Scan"),
-                         QStringLiteral(":/assets/new-ui/swap_scan.svg")}}) {
+        for (const auto& [name, icon] :
+             {std::pair{QStringLiteral("swap_receive_paste"), QStringLiteral(":/assets/new-ui/paste.svg")},
+              std::pair{QStringLiteral("swap_receive_scan"),
+                        QStringLiteral(":/assets/new-ui/swap_scan.svg")}}) {
             auto* b = new QPushButton(m_pasteScan);
             b->setObjectName(name);
-            b->setAccessibleName(label);
-            b->setToolTip(label);
             b->setIcon(QIcon(icon));
             b->setFixedSize(36, 36);
             b->setStyleSheet(
@@ -243,9 +241,42 @@ void SwapAmountBox::buildBox() {
     }
     column->addWidget(frame);
 
+    retranslate();
     m_reactions.push_back(reactive::autorun([this] { refreshCurrency(); }));
     m_reactions.push_back(reactive::autorun([this] { refreshFiatBar(); }));
     m_reactions.push_back(reactive::autorun([this] { refreshChip(); }));
+}
+
+void SwapAmountBox::setTitle(const QString& title) {
+    if (m_title)
+        m_title->setText(title);
+}
+
+void SwapAmountBox::retranslate() {
+    const S& s = S::current();
+    const std::pair<const char*, QString> buttons[] = {
+        {"swap_refund_address_button", s.refund_address()},
+        {"swap_receive_paste", s.paste()},
+        {"swap_receive_scan", s.scan()},
+    };
+    for (const auto& [key, label] : buttons) {
+        if (auto* button = findChild<QPushButton*>(QLatin1String(key))) {
+            button->setAccessibleName(label);
+            button->setToolTip(label);
+        }
+    }
+    // The memo or tag input takes its texts when made: made again, it shows the new language.
+    if (m_extraIdRow && m_extraIdKind) {
+        const auto kind = m_extraIdKind;
+        m_extraIdKind.reset();
+        showExtraIdInput(kind);
+    }
+}
+
+void SwapAmountBox::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void SwapAmountBox::refreshCurrency() {
@@ -281,12 +312,8 @@ void SwapAmountBox::showExtraIdInput(std::optional<MemoLabelType> kind) {
     const bool tag = *kind == MemoLabelType::destinationTag;
     m_extraIdInput = new NewSendMemoInput(
         m_extraId, tag ? 20 : 256,
-        tag ? QStringLiteral("Destination tag (optional)") : QStringLiteral("Memo (optional)"),
-        tag ? QStringLiteral("Required by the receiver to credit your funds. Missing or wrong tag means lost "
-                             "funds.")
-            : QStringLiteral(
-                  "Required by the receiver to credit your funds. Missing or wrong memo means lost "
-                  "funds."),
+        tag ? S::current().destination_tag_optional() : S::current().memo_optional(),
+        tag ? S::current().destination_tag_swap_disclaimer() : S::current().memo_swap_disclaimer(),
         m_extraIdRow);
     m_extraIdInput->setObjectName(QStringLiteral("swap_extra_id_input"));
     m_extraIdLayout->addWidget(m_extraIdInput);
@@ -340,8 +367,8 @@ bool SwapAmountBox::needsChoice() const {
 
 QString SwapAmountBox::chipLabel() const {
     if (!m_args.isReceive)
-        return QStringLiteral("From");
-    return needsChoice() ? QStringLiteral("Select Receiver") : QStringLiteral("To");
+        return S::current().from();
+    return needsChoice() ? S::current().select_receiver() : S::current().to();
 }
 
 QString SwapAmountBox::chipValue() const {
@@ -352,7 +379,7 @@ QString SwapAmountBox::chipValue() const {
         return kit::middleTruncate(vm.receiveAddress.get());
     }
     if (vm.isSendFromExternal.get())
-        return QStringLiteral("External");
+        return S::current().external();
     const auto w = vm.wallet();
     return w ? w->walletInfo()->name : QString();
 }
@@ -399,7 +426,7 @@ void SwapAmountBox::showAmountError(const std::optional<QString>& error) {
     if (!m_error)
         return;
     m_error->setText(error.value_or(QString()));
-    m_error->setAccessibleName(error ? QStringLiteral("Amount: ") + *error : QString());
+    m_error->setAccessibleName(error ? S::current().amount() + *error : QString());
     m_error->setVisible(error.has_value());
 }
 

@@ -91,10 +91,17 @@ public:
     void pressMax();
     QCoro::Task<> presentQRScanner();
 
+    // The heading over the box.
+    void setTitle(const QString& title);
+
 signals:
     void errorShown(const QString& text);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
     void buildBox();
     void buildSourceSelector();
     void refreshChip();
@@ -118,6 +125,7 @@ private:
     QLineEdit* m_amount = nullptr;
     QLineEdit* m_fiat = nullptr;
     QLineEdit* m_extraId = nullptr;
+    QLabel* m_title = nullptr;
     QLabel* m_fiatCode = nullptr;
     QLabel* m_error = nullptr;
     QPushButton* m_currencyButton = nullptr;

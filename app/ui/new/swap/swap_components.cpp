@@ -2,12 +2,14 @@
 
 #include "app_core/amount_parsing_proxy.h"
 #include "core/crypto_currency.h"
+#include "l10n/texts.h"
 #include "settings/fiat_currency.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/swap/swap_rules.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -98,7 +100,7 @@ SwapSourceSelector::SwapSourceSelector(const SwapSourceSelectorArgs& args, QWidg
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     name->setText(name->fontMetrics().elidedText(args.walletName, Qt::ElideRight, 220));
     below->addWidget(name, 1);
-    below->addWidget(kitLabel(QStringLiteral("Avl: ") + args.balance, 13, QFont::DemiBold,
+    below->addWidget(kitLabel(S::current().available_balance_short(args.balance), 13, QFont::DemiBold,
                               themeColor(ColorRole::primary), QStringLiteral("swap_source_selector_balance"),
                               this));
     column->addLayout(below);
@@ -111,7 +113,9 @@ SwapSectionHeader::SwapSectionHeader(const QString& label, const QString& value,
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(6);
-    row->addWidget(kitLabel(label, 15, QFont::DemiBold, themeColor(ColorRole::onSurface), QString(), this));
+    m_label = kitLabel(label, 15, QFont::DemiBold, themeColor(ColorRole::onSurface),
+                       QStringLiteral("swap_section_header_label"), this);
+    row->addWidget(m_label);
     if (!iconPath.isEmpty()) {
         const QColor tint = isMonochromeSymbolIcon(iconPath) ? themeColor(ColorRole::primary) : QColor();
         auto* icon = swapIcon(iconPath, 18, tint, this);
@@ -122,6 +126,10 @@ SwapSectionHeader::SwapSectionHeader(const QString& label, const QString& value,
     row->addWidget(kitLabel(value, 15, QFont::DemiBold, themeColor(ColorRole::primary),
                             QStringLiteral("swap_section_header_value"), this));
     row->addStretch(1);
+}
+
+void SwapSectionHeader::setLabel(const QString& label) {
+    m_label->setText(label);
 }
 
 SwapModalHeader::SwapModalHeader(const QString& depositIconPath, const QString& receiveIconPath,
@@ -140,8 +148,15 @@ SwapModalHeader::SwapModalHeader(const QString& depositIconPath, const QString& 
     receive->move(12, 12);
     receive->raise();
     row->addWidget(pair);
-    row->addWidget(kitLabel(QStringLiteral("Swap"), 17, QFont::DemiBold, themeColor(ColorRole::onSurface),
-                            QStringLiteral("swap_modal_header_title"), this));
+    m_title = kitLabel(S::current().swap(), 17, QFont::DemiBold, themeColor(ColorRole::onSurface),
+                       QStringLiteral("swap_modal_header_title"), this);
+    row->addWidget(m_title);
+}
+
+void SwapModalHeader::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        m_title->setText(S::current().swap());
+    QWidget::changeEvent(event);
 }
 
 SwapLimitPopup::SwapLimitPopup(std::shared_ptr<ExchangeViewModelInterface> viewModel, QWidget* parent)
@@ -238,7 +253,7 @@ void closeOnButton(QDialog* alert, const QString& buttonKey) {
 QDialog* oneButtonAlert(QWidget* window, const QString& title, const QString& text,
                         const QString& buttonKey) {
     auto* alert =
-        new kit::AlertWithOneAction(window, title, text, QStringLiteral("OK"), {}, true, {}, buttonKey);
+        new kit::AlertWithOneAction(window, title, text, S::current().ok(), {}, true, {}, buttonKey);
     closeOnButton(alert, buttonKey);
     return alert;
 }
@@ -281,7 +296,7 @@ void SwapProviderPreview::refresh() {
     setVisible(shown);
     const auto provider = shownProvider(vm);
     if (!provider) {
-        m_provider->setText(QStringLiteral("Finding provider..."));
+        m_provider->setText(S::current().finding_provider());
         m_provider->setStyleSheet(
             QStringLiteral("color: %1;").arg(themeColor(ColorRole::onSurfaceVariant).name()));
         m_rate->clear();
@@ -306,7 +321,7 @@ AnyPaySwapFooter::AnyPaySwapFooter(std::shared_ptr<ExchangeViewModelInterface> v
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_noProvider =
-        kitLabel(QStringLiteral("No providers available"), 14, QFont::DemiBold, themeColor(ColorRole::error),
+        kitLabel(S::current().no_providers_available(), 14, QFont::DemiBold, themeColor(ColorRole::error),
                  QStringLiteral("any_pay_swap_footer_no_provider"), this);
     m_noProvider->setAlignment(Qt::AlignCenter);
     m_noProvider->setStyleSheet(
@@ -338,6 +353,7 @@ AnyPaySwapFooter::AnyPaySwapFooter(std::shared_ptr<ExchangeViewModelInterface> v
     m_autorun = reactive::autorun([this, openSelector] {
         auto& vm = *m_viewModel;
         const bool none = vm.noProviderForPair.get();
+        m_noProvider->setText(S::current().no_providers_available());
         m_noProvider->setVisible(none);
         const QString amount = vm.depositAmount();
         m_row->setVisible(!none && !amount.isEmpty());
@@ -349,7 +365,7 @@ AnyPaySwapFooter::AnyPaySwapFooter(std::shared_ptr<ExchangeViewModelInterface> v
             text += QStringLiteral("  ≈ %1 %2").arg(vm.fiatCurrency()->symbol(), fiat);
         m_amount->setText(text);
         const auto provider = shownProvider(vm);
-        m_provider->setText(provider ? provider->title() : QStringLiteral("Finding provider..."));
+        m_provider->setText(provider ? provider->title() : S::current().finding_provider());
         m_pill->setOnTap(provider ? openSelector : std::function<void()>());
     });
 }

@@ -58,6 +58,10 @@ class SwapSectionHeader : public QWidget {
 public:
     SwapSectionHeader(const QString& label, const QString& value, const QString& iconPath,
                       QWidget* parent = nullptr);
+    void setLabel(const QString& label);
+
+private:
+    QLabel* m_label;
 };
 
 class SwapModalHeader : public QWidget {
@@ -65,6 +69,12 @@ class SwapModalHeader : public QWidget {
 public:
     SwapModalHeader(const QString& depositIconPath, const QString& receiveIconPath,
                     QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    QLabel* m_title;
 };
 
 // The warning pill under the send box while the deposit amount is outside the providers' limits.

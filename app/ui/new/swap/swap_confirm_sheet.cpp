@@ -5,6 +5,7 @@
 #include "core/pending_transaction.h"
 #include "core/wallet_base.h"
 #include "core_services/hardware/hardware_wallet_view_model.h"
+#include "l10n/texts.h"
 #include "send/view_model/send_view_model.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/ui_utils.h"
@@ -56,8 +57,8 @@ std::vector<SwapDetailRow> swapDetailRows(const ExchangeViewModelInterface& view
     const auto from = trade.from ? trade.from : viewModel.depositCurrency.get();
     const auto to = trade.to ? trade.to : viewModel.receiveCurrency.get();
     std::vector<SwapDetailRow> rows;
-    const QString send = QStringLiteral("Send");
-    const QString receive = QStringLiteral("Receive");
+    const QString send = S::current().send();
+    const QString receive = S::current().receive();
     const QString swapId = QStringLiteral("Swap ID (Tap to copy)");
 
     if (step != SwapConfirmStep::single) {
@@ -91,21 +92,20 @@ std::vector<SwapDetailRow> swapDetailRows(const ExchangeViewModelInterface& view
         if (const auto pending = sending->pendingTransaction.get()) {
             const QString fiat = tradeViewModel.pendingTransactionFeeFiatAmountFormatted();
             // Without fiat display the fee stands alone rather than beside empty brackets.
-            rows.push_back({send,
-                            QStringLiteral("fee"),
-                            step == SwapConfirmStep::approval ? QStringLiteral("Approval fee")
-                                                              : QStringLiteral("Fee"),
-                            fiat.isEmpty()
-                                ? pending->feeFormatted()
+            rows.push_back(
+                {send,
+                 QStringLiteral("fee"),
+                 step == SwapConfirmStep::approval ? QStringLiteral("Approval fee") : S::current().fee(),
+                 fiat.isEmpty() ? pending->feeFormatted()
                                 : pending->feeFormatted() + QStringLiteral(" (") + fiat + QLatin1Char(')'),
-                            {}});
+                 {}});
         }
     }
     rows.push_back({send,
                     QStringLiteral("sender"),
-                    QStringLiteral("From"),
+                    S::current().from(),
                     viewModel.isSendFromExternal.get()
-                        ? QStringLiteral("External wallet")
+                        ? S::current().external_wallet()
                         : (viewModel.wallet() ? viewModel.wallet()->walletInfo()->name : QString()),
                     {}});
     rows.push_back({receive,
@@ -117,7 +117,7 @@ std::vector<SwapDetailRow> swapDetailRows(const ExchangeViewModelInterface& view
     rows.push_back(
         {receive,
          QStringLiteral("receiver"),
-         QStringLiteral("To"),
+         S::current().to(),
          !displayName.isEmpty() ? displayName : kit::middleTruncate(trade.payoutAddress.value_or(QString())),
          {}});
     const QString extraId = trade.toAddressExtraId.value_or(QString());
@@ -125,7 +125,7 @@ std::vector<SwapDetailRow> swapDetailRows(const ExchangeViewModelInterface& view
         const bool tag = to && memoLabelTypeFor(*to) == MemoLabelType::destinationTag;
         rows.push_back({receive,
                         QStringLiteral("receive memo"),
-                        tag ? QStringLiteral("Destination tag:") : QStringLiteral("Memo"),
+                        tag ? S::current().destination_tag() : S::current().memo(),
                         kit::middleTruncate(extraId),
                         {}});
     }
@@ -162,7 +162,7 @@ SwapTransactionDetails::SwapTransactionDetails(const SwapConfirmArgs& args, std:
     ModalTopBarOptions bar;
     bar.leadingWidget = new SwapModalHeader(iconOf(from), iconOf(to));
     bar.trailingIcon = KitIcon::close();
-    bar.trailingSemanticLabel = QStringLiteral("Close");
+    bar.trailingSemanticLabel = S::current().close();
     bar.onTrailingPressed = close;
     column->addWidget(new ModalTopBar(QString(), bar, this));
 
@@ -192,7 +192,7 @@ SwapTransactionDetails::SwapTransactionDetails(const SwapConfirmArgs& args, std:
     action->setContentsMargins(18, 6, 18, 0);
     column->addLayout(action);
     if (m_viewModel->isSendFromExternal.get()) {
-        auto* next = new QPushButton(QStringLiteral("Continue"), this);
+        auto* next = new QPushButton(S::current().continue_text(), this);
         next->setObjectName(QStringLiteral("swap_confirm_continue"));
         next->setMinimumHeight(52);
         next->setStyleSheet(
@@ -228,9 +228,9 @@ SwapTransactionDetails::SwapTransactionDetails(const SwapConfirmArgs& args, std:
         action->addWidget(m_bottom);
         const auto swipeTexts = [this](bool approval) {
             if (approval)
-                m_bottom->setSwipeTexts(QStringLiteral("Swipe to approve"), QStringLiteral("Approve"));
+                m_bottom->setSwipeTexts(S::current().wc_swipe_to_approve(), S::current().wc_action_approve());
             else
-                m_bottom->setSwipeTexts(QStringLiteral("Swipe to send"), QStringLiteral("Send"));
+                m_bottom->setSwipeTexts(S::current().swipe_to_send(), S::current().send());
         };
         swipeTexts(reactive::untracked(approving));
         m_disposers.push_back(reactive::reaction(approving, swipeTexts));
@@ -263,7 +263,7 @@ QWidget* SwapTransactionDetails::rowView(const SwapDetailRow& row, bool copied, 
     }
     // The memo row tells of a copy in its title's place.
     const bool memoCopied = copied && row.id == QStringLiteral("receive memo");
-    line->addWidget(kitLabel(memoCopied ? QStringLiteral("Copied") : row.title, 14, QFont::Normal,
+    line->addWidget(kitLabel(memoCopied ? S::current().copied() : row.title, 14, QFont::Normal,
                              themeColor(memoCopied ? ColorRole::primary : ColorRole::onSurfaceVariant),
                              frame->objectName() + QStringLiteral("_title"), frame));
     auto* value = kitLabel(row.value, 14, QFont::DemiBold, themeColor(ColorRole::onSurface),

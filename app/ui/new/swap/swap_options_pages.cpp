@@ -1,5 +1,6 @@
 #include "ui/new/swap/swap_options_pages.h"
 
+#include "l10n/texts.h"
 #include "settings/fiat_currency.h"
 #include "settings/trocador_providers_view_model.h"
 #include "ui/classic/kit/alerts.h"
@@ -97,7 +98,7 @@ void SheetFiatCurrencyPicker::pick(const FiatCurrency* current,
 QWidget* swapPageTopBar(const QString& title, std::function<void()> back, QWidget* parent) {
     ModalTopBarOptions options;
     options.leadingIcon = KitIcon::backIos();
-    options.leadingSemanticLabel = QStringLiteral("Go back");
+    options.leadingSemanticLabel = S::current().seed_alert_back();
     options.onLeadingPressed = std::move(back);
     return new ModalTopBar(title, options, parent);
 }
@@ -108,13 +109,13 @@ SwapOptionsPage::SwapOptionsPage(std::shared_ptr<ExchangeViewModelInterface> vie
     setObjectName(QStringLiteral("swap_options_page"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(swapPageTopBar(QStringLiteral("Configure"), back, this));
+    column->addWidget(swapPageTopBar(S::current().configure(), back, this));
     auto* content = new QWidget(this);
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(18, 0, 18, 18);
     list->setSpacing(8);
     auto& vm = *m_viewModel;
-    list->addWidget(kitLabel(QStringLiteral("Current Swap"), 15, QFont::DemiBold,
+    list->addWidget(kitLabel(S::current().current_swap(), 15, QFont::DemiBold,
                              themeColor(ColorRole::onSurface), QString(), content));
     auto* pair = kitLabel(QString(), 15, QFont::DemiBold, themeColor(ColorRole::primary),
                           QStringLiteral("swap_options_pair"), content);
@@ -123,7 +124,7 @@ SwapOptionsPage::SwapOptionsPage(std::shared_ptr<ExchangeViewModelInterface> vie
     auto* fixed = rowFrame(QStringLiteral("fixed rate"), content);
     auto* fixedRow = new QHBoxLayout(fixed);
     fixedRow->setContentsMargins(14, 10, 14, 10);
-    fixedRow->addWidget(rowTitle(QStringLiteral("Fixed rate"), fixed), 1);
+    fixedRow->addWidget(rowTitle(S::current().fixed_rate(), fixed), 1);
     auto* fixedSwitch = checkFor(QStringLiteral("swap_fixed_rate_switch"), vm.isFixedRateMode.get(), fixed);
     fixedRow->addWidget(fixedSwitch);
     connect(fixedSwitch, &QCheckBox::toggled, this, [this](bool on) {
@@ -137,7 +138,7 @@ SwapOptionsPage::SwapOptionsPage(std::shared_ptr<ExchangeViewModelInterface> vie
     static_cast<TapFrame*>(fixed)->setOnTap([fixedSwitch] { fixedSwitch->toggle(); });
     list->addWidget(fixed);
     list->addWidget(arrowRow(
-        QStringLiteral("refund"), QStringLiteral("Set Refund Address"), QString(),
+        QStringLiteral("refund"), S::current().set_refund_address(), QString(),
         [this] {
             openRefundAddressModal(this, m_viewModel->depositCurrency.get(), false,
                                    [vm = m_viewModel](std::optional<QString> text) {
@@ -146,16 +147,16 @@ SwapOptionsPage::SwapOptionsPage(std::shared_ptr<ExchangeViewModelInterface> vie
                                    });
         },
         content));
-    list->addWidget(sectionTitle(QStringLiteral("General"), content));
+    list->addWidget(sectionTitle(S::current().general(), content));
     list->addWidget(arrowRow(
-        QStringLiteral("providers"), QStringLiteral("Swap providers"), QString(),
+        QStringLiteral("providers"), S::current().swap_providers(), QString(),
         [this, context] {
             if (context.pushPage)
                 context.pushPage(new ProviderOptionsPage(m_viewModel, context, context.popPage), {});
         },
         content));
     list->addWidget(arrowRow(
-        QStringLiteral("coin control"), QStringLiteral("Coin Control"), QString(),
+        QStringLiteral("coin control"), S::current().coin_control_settings(), QString(),
         [this, context] {
             const auto coins = m_viewModel->unspentCoinsListViewModel();
             if (context.pushPage && coins)
@@ -163,7 +164,7 @@ SwapOptionsPage::SwapOptionsPage(std::shared_ptr<ExchangeViewModelInterface> vie
         },
         content));
     auto* fiat = arrowRow(
-        QStringLiteral("curr"), QStringLiteral("Change Fiat Currency"),
+        QStringLiteral("curr"), S::current().change_fiat_currency(),
         vm.fiatCurrency() ? vm.fiatCurrency()->title() : QString(),
         [this, context] {
             auto picker =
@@ -190,7 +191,7 @@ ProviderOptionsPage::ProviderOptionsPage(std::shared_ptr<ExchangeViewModelInterf
     setObjectName(QStringLiteral("provider_options_page"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(swapPageTopBar(QStringLiteral("Swap providers"), back, this));
+    column->addWidget(swapPageTopBar(S::current().swap_providers(), back, this));
     m_lists = new QWidget(this);
     new QVBoxLayout(m_lists);
     column->addWidget(scrolled(m_lists, this), 1);
@@ -217,8 +218,8 @@ void ProviderOptionsPage::rebuild() {
     auto& vm = *m_viewModel;
     const bool force = vm.forceDecentralizedExchanges.get();
     list->addWidget(arrowRow(
-        QStringLiteral("pref"), QStringLiteral("Preference"),
-        force ? QStringLiteral("Decentralized Only") : QStringLiteral("Best Rate"),
+        QStringLiteral("pref"), S::current().preference(),
+        force ? S::current().decentralized_only() : S::current().best_rate(),
         [this] { reactive::runInAction([&] { m_viewModel->toggleForceDecentralizedExchanges(); }); },
         m_lists));
     const auto selected = vm.selectedProviders.get();
@@ -226,13 +227,13 @@ void ProviderOptionsPage::rebuild() {
         auto* head = new QWidget(m_lists);
         auto* headRow = new QHBoxLayout(head);
         headRow->setContentsMargins(4, 10, 0, 2);
-        headRow->addWidget(
-            kitLabel(centralized ? QStringLiteral("Centralized") : QStringLiteral("Decentralized"), 13,
-                     QFont::DemiBold, themeColor(ColorRole::onSurfaceVariant), QString(), head),
-            1);
+        headRow->addWidget(kitLabel(centralized ? S::current().centralized() : S::current().decentralized(),
+                                    13, QFont::DemiBold, themeColor(ColorRole::onSurfaceVariant), QString(),
+                                    head),
+                           1);
         for (const bool enable : {true, false}) {
             auto* link =
-                new QPushButton(enable ? QStringLiteral("Select all") : QStringLiteral("Unselect all"), head);
+                new QPushButton(enable ? QStringLiteral("Select all") : S::current().unselect_all(), head);
             link->setObjectName(
                 QStringLiteral("swap_%1_%2")
                     .arg(centralized ? QStringLiteral("centralized") : QStringLiteral("decentralized"),
@@ -263,7 +264,7 @@ void ProviderOptionsPage::rebuild() {
             titles->addWidget(rowTitle(provider->title(), frame));
             const bool trocador = &provider->description() == &ExchangeProviderDescription::trocador();
             if (trocador)
-                titles->addWidget(kitLabel(QStringLiteral("Manage providers"), 12, QFont::Normal,
+                titles->addWidget(kitLabel(S::current().manage_providers(), 12, QFont::Normal,
                                            themeColor(ColorRole::onSurfaceVariant), QString(), frame));
             row->addLayout(titles, 1);
             auto* box = checkFor(QStringLiteral("swap_provider_check_") + provider->title(), ticked, frame);
@@ -313,7 +314,7 @@ void ProviderOptionsPage::switchProviderStatus(const ExchangeProviderPtr& provid
     if (!provider->isAvailable()) {
         kit::showPopUp(
             [](QWidget* window) {
-                return oneButtonAlert(window, QStringLiteral("Error"),
+                return oneButtonAlert(window, S::current().error(),
                                       QStringLiteral("The exchange is blocked in your region."),
                                       QStringLiteral("swap_provider_blocked_ok"));
             },
@@ -358,11 +359,9 @@ TrocadorProvidersSettings::TrocadorProvidersSettings(std::shared_ptr<TrocadorPro
         14, QFont::Normal, themeColor(ColorRole::onSurface), QString(), content);
     about->setWordWrap(true);
     body->addWidget(about);
-    body->addWidget(sectionTitle(QStringLiteral("Providers"), content));
-    auto* note = kitLabel(
-        QStringLiteral("Alongside the provider name, a KYC Rating is shown. This is set by Trocador and "
-                       "it's based on their own criteria."),
-        12, QFont::Normal, themeColor(ColorRole::onSurfaceVariant), QString(), content);
+    body->addWidget(sectionTitle(S::current().providers(), content));
+    auto* note = kitLabel(S::current().trocador_desc_kyc(), 12, QFont::Normal,
+                          themeColor(ColorRole::onSurfaceVariant), QString(), content);
     note->setWordWrap(true);
     body->addWidget(note);
     m_list = new QWidget(content);
@@ -392,7 +391,7 @@ TrocadorProvidersSettings::TrocadorProvidersSettings(std::shared_ptr<TrocadorPro
                 return;
             }
             if (states.empty()) {
-                layout->addWidget(kitLabel(QStringLiteral("No providers available"), 14, QFont::Normal,
+                layout->addWidget(kitLabel(S::current().no_providers_available(), 14, QFont::Normal,
                                            themeColor(ColorRole::onSurfaceVariant),
                                            QStringLiteral("trocador_no_providers"), m_list),
                                   0, Qt::AlignHCenter);
@@ -434,7 +433,7 @@ ProviderSelectorPage::ProviderSelectorPage(std::shared_ptr<ExchangeViewModelInte
     setObjectName(QStringLiteral("provider_selector_page"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(swapPageTopBar(QStringLiteral("Change Provider"), back, this));
+    column->addWidget(swapPageTopBar(S::current().change_provider(), back, this));
     auto* content = new QWidget(this);
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(18, 0, 18, 18);
@@ -455,8 +454,8 @@ ProviderSelectorPage::ProviderSelectorPage(std::shared_ptr<ExchangeViewModelInte
         };
     };
     if (const auto best = vm.bestRateProvider.get()) {
-        m_sections << QStringLiteral("Best Rate");
-        list->addWidget(sectionTitle(QStringLiteral("Best Rate"), content));
+        m_sections << S::current().best_rate();
+        list->addWidget(sectionTitle(S::current().best_rate(), content));
         auto* frame = static_cast<TapFrame*>(rowFrame(QStringLiteral("bestrate"), content));
         frame->setOnTap(pick(nullptr));
         auto* row = new QHBoxLayout(frame);
@@ -464,10 +463,9 @@ ProviderSelectorPage::ProviderSelectorPage(std::shared_ptr<ExchangeViewModelInte
         row->addWidget(swapIcon(best->description().image(), 28, {}, frame));
         auto* titles = new QVBoxLayout;
         titles->addWidget(rowTitle(best->title(), frame));
-        titles->addWidget(kitLabel(best->description().isCentralized() ? QStringLiteral("Centralized")
-                                                                       : QStringLiteral("Decentralized"),
-                                   12, QFont::Normal, themeColor(ColorRole::onSurfaceVariant), QString(),
-                                   frame));
+        titles->addWidget(kitLabel(
+            best->description().isCentralized() ? S::current().centralized() : S::current().decentralized(),
+            12, QFont::Normal, themeColor(ColorRole::onSurfaceVariant), QString(), frame));
         row->addLayout(titles, 1);
         if (!vm.forcedProvider.get())
             row->addWidget(kitLabel(QStringLiteral("✓"), 18, QFont::Bold, themeColor(ColorRole::primary),
@@ -481,7 +479,7 @@ ProviderSelectorPage::ProviderSelectorPage(std::shared_ptr<ExchangeViewModelInte
                 group.push_back(p);
         if (group.empty())
             continue;
-        const QString heading = centralized ? QStringLiteral("Centralized") : QStringLiteral("Decentralized");
+        const QString heading = centralized ? S::current().centralized() : S::current().decentralized();
         m_sections << heading;
         list->addWidget(sectionTitle(heading, content));
         for (const auto& p : group)

@@ -7,6 +7,7 @@
 #include "core/sync_status.h"
 #include "core/wallet_type.h"
 #include "exchange/exchange_view_model_interface.h"
+#include "l10n/texts.h"
 
 #include <QSet>
 #include <QString>
@@ -17,8 +18,11 @@
 
 namespace qv::newui {
 
-// The text "ALL" in the send amount field: the whole balance, never an amount for the view model.
-inline const QString kSendAllText = QStringLiteral("ALL");
+// The word in the send amount field that means the whole balance, never an amount for the view model:
+// the table's, so that it reads in the interface's language.
+inline QString sendAllText() {
+    return S::current().all();
+}
 
 // Synced or synced to the tip.
 bool isSyncedStatus(const SyncStatusPtr& status);

@@ -488,5 +488,43 @@ TEST_F(SwapTest, BalancesOfTheSourceSelector) {
     EXPECT_EQ(fiatOff->front().second.fiatValue, std::nullopt);
 }
 
+// An open page shows every text in the new language after a change, in both layouts; a send-all amount
+// reads the new word and still means all, and the memo input under the receive address follows too.
+TEST_F(SwapTest, AnOpenPageShowsItsTextsInANewLanguage) {
+    for (const bool fromSend : {false, true}) {
+        auto a = args();
+        if (fromSend)
+            a.fromSend = fromSendTo(QString::fromLatin1(kXmrAddress), std::nullopt);
+        show(a);
+        reactive::runInAction([&] {
+            vm->isSendAllEnabled.set(true);
+            vm->depositAmountValue.set(QStringLiteral("0.5"));
+            if (!fromSend)
+                vm->receiveCurrency.set(CryptoCurrency::deserialize(currency_raw::xrp));
+        });
+        // The fixed-rate line shows too.
+        reactive::runInAction([&] { vm->isFixedRateMode.set(true); });
+        if (!fromSend) {
+            EXPECT_EQ(page->depositBox()->amountField()->text(), S::current().all());
+        }
+        const QStringList left = englishLeftAfterALanguageChange(*page);
+        EXPECT_EQ(left, QStringList()) << fromSend;
+        clock.advance(milliseconds(2000));
+        EXPECT_TRUE(vm->isSendAllEnabled.get());
+        EXPECT_TRUE(vm->callsOf(QStringLiteral("changeDepositAmount(") + S::current().all()).isEmpty());
+        if (!fromSend) {
+            EXPECT_EQ(page->depositBox()->amountField()->text(), S::current().all());
+            auto* input = page->findChild<QWidget*>(QStringLiteral("swap_extra_id_input"));
+            ASSERT_TRUE(input);
+            EXPECT_TRUE(input->isVisible());
+        } else {
+            EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("swap_section_header_label"))->text(),
+                      S::current().from());
+        }
+        l10n::TextTable::setCurrent(S::base());
+        delete page;
+    }
+}
+
 } // namespace
 } // namespace qv::test

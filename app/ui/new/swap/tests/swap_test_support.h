@@ -3,6 +3,8 @@
 // hand-driven clock for every delay of the page, and a window that shows the page and its sheets.
 
 #include "dashboard_fixture.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "scripted_exchange.h"
 #include "ui/classic/kit/alerts.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 
 namespace qv::test {
@@ -30,6 +33,21 @@ inline newui::SwapConfirmArgs confirmArgs(std::shared_ptr<ExchangeViewModelInter
     args.tradeViewModel = std::move(trade);
     args.receiveAmount = receiveAmount;
     return args;
+}
+
+// Switches to the pseudo-locale as Qt does, a change event to every widget (some gone with the rebuild
+// their parent made), and answers the English texts of the table still shown. The caller switches back.
+inline QStringList englishLeftAfterALanguageChange(QWidget& root) {
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QList<QPointer<QWidget>> widgets{&root};
+    for (QWidget* child : root.findChildren<QWidget*>())
+        widgets.append(child);
+    for (const QPointer<QWidget>& widget : widgets)
+        if (widget)
+            QApplication::sendEvent(widget, &change);
+    QApplication::processEvents();
+    return l10n::englishTextsShownIn(root);
 }
 
 class SwapTest : public ::testing::Test, public DashboardFixture {
