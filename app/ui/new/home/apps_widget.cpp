@@ -1,8 +1,10 @@
 #include "ui/new/home/apps_widget.h"
 
+#include "l10n/texts.h"
 #include "ui/new/home/home_painting.h"
 #include "ui/new/kit/kit_style.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -59,11 +61,7 @@ AppsWidget::AppsWidget(AppsWidgetOptions options, QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     trackKeyboardFocus(this);
-    setAccessibleName(m_options.subtitle.isEmpty()
-                          ? m_options.title
-                          : m_options.title + QStringLiteral(", ") + m_options.subtitle);
-    if (m_options.opensExternally)
-        setAccessibleDescription(QStringLiteral("Opens externally"));
+    setAccessibleTexts();
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
@@ -71,6 +69,28 @@ AppsWidget::AppsWidget(AppsWidgetOptions options, QWidget* parent)
         if (m_options.onTap)
             m_options.onTap();
     });
+}
+
+void AppsWidget::setAccessibleTexts() {
+    setAccessibleName(m_options.subtitle.isEmpty()
+                          ? m_options.title
+                          : m_options.title + QStringLiteral(", ") + m_options.subtitle);
+    if (m_options.opensExternally)
+        setAccessibleDescription(S::current().opens_externally());
+}
+
+void AppsWidget::setTexts(const QString& title, const QString& subtitle) {
+    m_options.title = title;
+    m_options.subtitle = subtitle;
+    setAccessibleTexts();
+    updateGeometry();
+    update();
+}
+
+void AppsWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        setAccessibleTexts();
+    QAbstractButton::changeEvent(event);
 }
 
 int AppsWidget::heightForWidth(int width) const {

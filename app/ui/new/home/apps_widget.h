@@ -26,6 +26,8 @@ public:
 
     explicit AppsWidget(AppsWidgetOptions options, QWidget* parent = nullptr);
     const AppsWidgetOptions& options() const { return m_options; }
+    // New texts, for a change of language.
+    void setTexts(const QString& title, const QString& subtitle);
 
     QSize sizeHint() const override;
     // The subtitle wraps: a narrower card grows taller.
@@ -33,10 +35,12 @@ public:
     bool hasHeightForWidth() const override { return true; }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void setAccessibleTexts();
     AppsWidgetOptions m_options;
 };
 

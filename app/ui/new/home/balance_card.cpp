@@ -6,6 +6,7 @@
 #include "core_services/service_registry.h"
 #include "dashboard/dashboard_view_model.h"
 #include "dashboard/dex_navigation.h"
+#include "l10n/texts.h"
 #include "proxies/proxy_globals.h"
 #include "settings/settings_store.h"
 #include "ui/new/home/home_fade.h"
@@ -171,7 +172,7 @@ QString BalanceCardData::shownAssetText() const {
 }
 
 QString BalanceCardData::shownTitle() const {
-    return showCombinedBalance ? QStringLiteral("Wallet Balance") : title;
+    return showCombinedBalance ? S::current().wallet_balance() : title;
 }
 
 QString BalanceCardData::mainAmount() const {
@@ -532,13 +533,13 @@ BalanceCardData CardsView::cardData(int position, int accountIndex) const {
     std::weak_ptr<bool> alive = m_alive;
     QPointer<CardsView> self(const_cast<CardsView*>(this));
     if (lightning) {
-        d.actions.push_back({QStringLiteral("Deposit"), BalanceCardAction::Icon::arrowDown,
+        d.actions.push_back({S::current().bitcoin_lightning_deposit(), BalanceCardAction::Icon::arrowDown,
                              [self] {
                                  if (self)
                                      ExceptionHandler::runGuarded(self->depositToL2());
                              },
                              16});
-        d.actions.push_back({QStringLiteral("Withdraw"), BalanceCardAction::Icon::arrowUp,
+        d.actions.push_back({S::current().bitcoin_lightning_withdraw(), BalanceCardAction::Icon::arrowUp,
                              [self] {
                                  if (self)
                                      ExceptionHandler::runGuarded(self->withdrawFromL2());
@@ -546,7 +547,7 @@ BalanceCardData CardsView::cardData(int position, int accountIndex) const {
                              16});
     } else if (m_viewModel.isEVMWallet.get() || m_viewModel.isEnabledTradeAction.get()) {
         const bool evm = m_viewModel.isEVMWallet.get();
-        d.actions.push_back({QStringLiteral("Buy"), BalanceCardAction::Icon::chevronForward,
+        d.actions.push_back({S::current().buy(), BalanceCardAction::Icon::chevronForward,
                              [self, evm] {
                                  if (!self)
                                      return;
@@ -606,8 +607,8 @@ void CardsView::rebuild() {
     m_geometry = cardStackGeometry(n, selected, screen, cardWidth);
     std::map<QString, QPointer<BalanceCard>> next;
     const bool balanceHidden = m_viewModel.balanceDisplayMode.get() == &BalanceDisplayMode::hiddenBalance();
-    const QString hint = balanceHidden ? QStringLiteral("Long press card to show balance")
-                                       : QStringLiteral("Long press card to hide balance");
+    const QString hint =
+        balanceHidden ? S::current().long_press_show_balance() : S::current().long_press_hide_balance();
     for (const CardSlot& slot : m_geometry.cards) {
         const int account = stack[std::size_t(slot.position)];
         const QString key = QString::number(slot.position) + QLatin1Char(' ') + QString::number(account);
@@ -626,7 +627,7 @@ void CardsView::rebuild() {
         BalanceCardData data = cardData(slot.position, account);
         std::optional<AccountListItem> item;
         // The drawn amount is read out with the label, as a sighted user reads it, unless it is hidden.
-        const QString label = data.title.isEmpty() || hidden ? QStringLiteral("Balance") : data.title;
+        const QString label = data.title.isEmpty() || hidden ? S::current().balance() : data.title;
         card->setAccessibleName(
             balanceHidden ? label
                           : QStringLiteral("%1, %2 %3").arg(label, data.mainAmount(), data.shownAssetText()));

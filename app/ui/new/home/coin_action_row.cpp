@@ -3,6 +3,7 @@
 #include "app_core/exception_handler.h"
 #include "core/node.h"
 #include "core_services/lnurl.h"
+#include "l10n/texts.h"
 #include "send/send_page_params.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/routing/present_qr_scanner.h"
@@ -98,16 +99,16 @@ CoinActionRow::CoinActionRow(const HomeServices& services, QWidget* parent)
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     m_send = new CoinActionButton(
-        QStringLiteral("assets/new-ui/send.svg"), QStringLiteral("Send"), [this] { openSend(); }, sendKey(),
+        QStringLiteral("assets/new-ui/send.svg"), S::current().send(), [this] { openSend(); }, sendKey(),
         this);
     m_receive = new CoinActionButton(
-        QStringLiteral("assets/new-ui/receive.svg"), QStringLiteral("Receive"), [this] { openReceive(); },
+        QStringLiteral("assets/new-ui/receive.svg"), S::current().receive(), [this] { openReceive(); },
         receiveKey(), this);
     m_swapButton = new CoinActionButton(
-        QStringLiteral("assets/new-ui/exchange.svg"), QStringLiteral("Swap"), [this] { openSwap(); },
-        swapKey(), this);
+        QStringLiteral("assets/new-ui/exchange.svg"), S::current().swap(), [this] { openSwap(); }, swapKey(),
+        this);
     m_scan = new CoinActionButton(
-        QStringLiteral("assets/new-ui/scan.svg"), QStringLiteral("Scan"),
+        QStringLiteral("assets/new-ui/scan.svg"), S::current().scan(),
         [this] { ExceptionHandler::runGuarded(scan()); }, scanKey(), this);
     relayout();
 }
@@ -224,7 +225,7 @@ QCoro::Task<void> CoinActionRow::route(QString text) {
                 navigator->pushNamed(QStringLiteral("/wallet-connect-connections-listing"),
                                      *PaymentRequest::parseUri(text));
         } else {
-            showHomeAlert(this, QStringLiteral("WalletConnect"), switchToWalletConnectCompatibleWallet());
+            showHomeAlert(this, S::current().walletConnect(), switchToWalletConnectCompatibleWallet());
         }
         co_return;
     case ScanRoute::node: {

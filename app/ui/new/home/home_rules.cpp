@@ -3,6 +3,7 @@
 #include "app_core/app_store.h"
 #include "core_services/lnurl.h"
 #include "dashboard/dashboard_view_model.h"
+#include "l10n/texts.h"
 #include "send/open_crypto_pay/open_crypto_pay_service.h"
 #include "send/payment_requests/payment_request.h"
 
@@ -17,13 +18,13 @@ namespace qv {
 // ---- navigation ----
 
 const std::vector<NewMainActions>& allMainActions() {
-    static const std::vector<NewMainActions> all = {
+    static std::vector<NewMainActions> all = {
         {QStringLiteral("dashboard_page_home_action_button_key"),
-         QStringLiteral("Home"),
+         QString(),
          QStringLiteral("assets/new-ui/navbar/home.svg"),
          {}},
         {QStringLiteral("dashboard_page_wallets_action_button_key"),
-         QStringLiteral("Wallets"),
+         QString(),
          QStringLiteral("assets/new-ui/navbar/wallets.svg"),
          {}},
         {QStringLiteral("dashboard_page_apps_action_button_key"), QStringLiteral("KVN"),
@@ -38,6 +39,9 @@ const std::vector<NewMainActions>& allMainActions() {
          QStringLiteral("assets/new-ui/navbar/nanogpt.svg"),
          {}},
     };
+    // The two translated labels are read at every call, so that the bar shows the current language.
+    all[0].label = S::current().home();
+    all[1].label = S::current().wallets();
     return all;
 }
 
@@ -107,15 +111,15 @@ SyncBarForm syncBarForm(const SyncBarInputs& in) {
     if (!f.full) {
         QStringList parts;
         if (f.torIcon)
-            parts << QStringLiteral("Tor connection");
+            parts << S::current().tor_connection();
         if (f.dot)
-            parts << QStringLiteral("Synchronizing");
+            parts << S::current().synchronizing();
         if (f.lightCheck)
-            parts << QStringLiteral("Synced");
+            parts << S::current().sync_synced();
         f.accessibleName = parts.join(QStringLiteral(", "));
         return f;
     }
-    f.title = in.statusTitle.isEmpty() ? QStringLiteral("Synchronizing") : in.statusTitle;
+    f.title = in.statusTitle.isEmpty() ? S::current().synchronizing() : in.statusTitle;
     if (group == SyncGroup::synced) {
         f.icon = SyncBarIcon::check;
     } else if (status && typeid(*status) == typeid(LostConnectionSyncStatus)) {
@@ -133,11 +137,11 @@ SyncBarForm syncBarForm(const SyncBarInputs& in) {
     QStringList parts{f.title};
     if (group != SyncGroup::error) {
         if (in.isTorEnabled)
-            parts << QStringLiteral("Tor connection");
+            parts << S::current().tor_connection();
         if (in.hasMweb)
-            parts << QStringLiteral("MWEB");
+            parts << S::current().litecoin_mweb();
         if (in.hasSilentPayments)
-            parts << QStringLiteral("Silent Payments");
+            parts << S::current().silent_payments();
     }
     f.accessibleName = parts.join(QStringLiteral(", "));
     f.accessibleValue = f.silentProgress.value_or(QString());

@@ -1,6 +1,7 @@
 #include "ui/new/home/home_services.h"
 
 #include "core/qt_timer_scheduler.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/ui_utils.h"
@@ -95,7 +96,7 @@ void showHomeAlert(QWidget* context, const QString& title, const QString& text) 
     const QString key = QStringLiteral("home_alert_ok_button_key");
     kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
-            auto* alert = new kit::AlertWithOneAction(window, title, text, QStringLiteral("OK"), {}, false,
+            auto* alert = new kit::AlertWithOneAction(window, title, text, S::current().ok(), {}, false,
                                                       QString(), key);
             alert->setObjectName(QStringLiteral("home_alert"));
             if (auto* ok = alert->findChild<QPushButton*>(key))

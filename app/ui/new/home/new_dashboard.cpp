@@ -158,6 +158,7 @@ void NewMainNavBar::arrange() {
         for (const NavBarGeometry::Entry& g : m_geometry.entries) {
             QPushButton* e = m_entries[std::size_t(g.index)];
             e->setChecked(g.index == selected);
+            e->setAccessibleName(all[std::size_t(g.index)].label);
             e->setAccessibleDescription(g.index == selected ? QStringLiteral("selected") : QString());
             // Inset by the bar's own rounding so the first entry never touches its edge.
             const QRect target(int(std::round(g.left)) + 10, top, int(std::round(g.width)), e->height());

@@ -4,6 +4,7 @@
 #include "app_core/exception_handler.h"
 #include "core/wallet_type.h"
 #include "dashboard/dashboard_view_model.h"
+#include "l10n/texts.h"
 #include "settings/settings_store.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/theme_provider.h"
@@ -21,6 +22,7 @@
 
 #include <QCoroTimer>
 #include <QDesktopServices>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -126,7 +128,7 @@ private:
 ModalTopBar* sheetTopBar(const QString& title, std::function<void()> onClose, QWidget* parent) {
     ModalTopBarOptions options;
     options.trailingIcon = KitIcon::close();
-    options.trailingSemanticLabel = QStringLiteral("Close");
+    options.trailingSemanticLabel = S::current().close();
     options.onTrailingPressed = std::move(onClose);
     options.padding = QMargins(0, 0, 0, 0);
     return new ModalTopBar(title, std::move(options), parent);
@@ -204,7 +206,7 @@ UnconfirmedBalanceWidget::UnconfirmedBalanceWidget(const HomeServices& services,
         m_migrating = vm.isMigratingToIronwood.get();
         // The progress reads the whole history: only a shown row pays for it.
         m_progress = shown ? vm.confirmationProgress.get() : 0.0;
-        m_state = m_migrating ? QStringLiteral("migrating to Ironwood") : QStringLiteral("confirming");
+        m_state = m_migrating ? S::current().migrating_to_ironwood() : S::current().confirming();
         setAccessibleName(m_amount + QLatin1Char(' ') + m_state);
         // It comes in from the top and goes the same way.
         growVisible(this, shown, 300);
@@ -312,7 +314,7 @@ UnconfirmedBalanceModal::UnconfirmedBalanceModal(const QString& amountWithSymbol
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 24);
     layout->setSpacing(16);
-    layout->addWidget(sheetTopBar(QStringLiteral("Balance confirmation"), onClose, this));
+    layout->addWidget(sheetTopBar(S::current().balance_confirmation(), onClose, this));
     // The coin at 100 points, a lock on a white rounded square at its corner.
     auto* picture = new QLabel(this);
     picture->setObjectName(QStringLiteral("unconfirmed_balance_picture"));
@@ -339,7 +341,7 @@ UnconfirmedBalanceModal::UnconfirmedBalanceModal(const QString& amountWithSymbol
     layout->addWidget(wrapped(text(amountWithSymbol), 16, themeColor(kit::ColorRole::onSurface),
                               QStringLiteral("unconfirmed_balance_text"), this));
     QPushButton* close =
-        primaryButton(QStringLiteral("Close"), QStringLiteral("unconfirmed_balance_close_button"), this);
+        primaryButton(S::current().close(), QStringLiteral("unconfirmed_balance_close_button"), this);
     connect(close, &QPushButton::clicked, this, onClose);
     layout->addWidget(close);
 }
@@ -386,7 +388,7 @@ ZcashMigrationModal::ZcashMigrationModal(const QString& amountText, bool showCon
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 16, 24, 24);
     layout->setSpacing(12);
-    layout->addWidget(sheetTopBar(QStringLiteral("Zcash Network Upgrade"), onClose, this));
+    layout->addWidget(sheetTopBar(S::current().zcash_network_upgrade(), onClose, this));
     layout->addWidget(new MigrationPicture(this));
     QLabel* amount =
         wrapped(amountText + QStringLiteral(" is currently being migrated"), 16,
@@ -403,7 +405,7 @@ ZcashMigrationModal::ZcashMigrationModal(const QString& amountText, bool showCon
     layout->addWidget(
         wrapped(QStringLiteral("Keep the wallet open and synced until the migration has finished."), 14,
                 migrationNoteAmber(), QStringLiteral("zcash_migration_desc_3"), this));
-    QPushButton* learnMore = outlinedButton(QStringLiteral("Learn More"), learnMoreKey(), this);
+    QPushButton* learnMore = outlinedButton(S::current().learn_more(), learnMoreKey(), this);
     connect(learnMore, &QPushButton::clicked, this, [] {
         // The browser's failure to open the page leaves the sheet as it is.
         if (const QUrl url = learnMoreUrl(); url.isValid())
@@ -412,7 +414,7 @@ ZcashMigrationModal::ZcashMigrationModal(const QString& amountText, bool showCon
     layout->addWidget(learnMore);
     if (showContinue) {
         QPushButton* next =
-            primaryButton(QStringLiteral("Continue"), QStringLiteral("zcash_migration_continue"), this);
+            primaryButton(S::current().continue_text(), QStringLiteral("zcash_migration_continue"), this);
         connect(next, &QPushButton::clicked, this, onClose);
         layout->addWidget(next);
     }
@@ -484,6 +486,14 @@ NewHomePage::~NewHomePage() {
         m_observed->removeObserver(m_popObserver.get());
 }
 
+void NewHomePage::changeEvent(QEvent* event) {
+    // The page's parts take their texts when built: built again, as for another wallet, they show the
+    // new language.
+    if (event->type() == QEvent::LanguageChange)
+        build();
+    QWidget::changeEvent(event);
+}
+
 void NewHomePage::build() {
     ++m_rebuilds;
     m_parts.clear();
@@ -528,17 +538,15 @@ void NewHomePage::build() {
         },
         m_content);
     cardsColumn->addWidget(m_cards);
-    QLabel* hint = kitLabel(QStringLiteral("Long press card to show balance"), 13, QFont::Normal,
+    QLabel* hint = kitLabel(S::current().long_press_show_balance(), 13, QFont::Normal,
                             themeColor(kit::ColorRole::onSurfaceVariant), hiddenHintKey(), m_content);
     hint->setAlignment(Qt::AlignHCenter);
     cardsColumn->addWidget(hint);
     auto* unconfirmed = new UnconfirmedBalanceWidget(m_services, m_content);
     cardsColumn->addWidget(unconfirmed);
-    auto* seedCard = new NoticeCard(
-        QStringLiteral("assets/new-ui/key.svg"), QStringLiteral("Back up your Recovery Phrase"),
-        QStringLiteral("If you don’t back up your phrase and then lose access to Corvane "
-                       "Wallet or your device, your funds will be lost forever"),
-        72, m_content);
+    auto* seedCard =
+        new NoticeCard(QStringLiteral("assets/new-ui/key.svg"), S::current().back_up_recovery_phrase(),
+                       S::current().back_up_recovery_phrase_description(), 72, m_content);
     seedCard->setObjectName(seedCardKey());
     connect(seedCard, &QPushButton::clicked, this, [self] {
         if (self)
@@ -584,17 +592,14 @@ void NewHomePage::build() {
     mweb->setObjectName(mwebAdKey());
     auto* mwebColumn = new QVBoxLayout(mweb);
     mwebColumn->setContentsMargins(0, 0, 0, 0);
-    auto* mwebCard =
-        new NoticeCard(QStringLiteral("assets/new-ui/mweb_sync.svg"), QString(),
-                       QStringLiteral("Enable MWEB, the privacy layer for Litecoin that adds extra "
-                                      "anonymity to your coins"),
-                       64, mweb);
+    auto* mwebCard = new NoticeCard(QStringLiteral("assets/new-ui/mweb_sync.svg"), QString(),
+                                    S::current().mweb_ad(), 64, mweb);
     mwebCard->setObjectName(QStringLiteral("home_page_mweb_ad_card"));
     connect(mwebCard, &QPushButton::clicked, this, [self] {
         if (self)
             pushFrom(self, QStringLiteral("/mweb_settings"));
     });
-    auto* dismiss = new QPushButton(QStringLiteral("Don’t show this anymore"), mweb);
+    auto* dismiss = new QPushButton(S::current().do_not_show_anymore(), mweb);
     dismiss->setObjectName(QStringLiteral("home_page_mweb_ad_dismiss"));
     dismiss->setFlat(true);
     dismiss->setCursor(Qt::PointingHandCursor);
@@ -633,7 +638,7 @@ bool NewHomePage::checkReadyToManage() {
     if (isSyncStatus<SyncedSyncStatus>(m_services.dashboard->status.get()))
         return true;
     showHomeAlert(
-        this, QStringLiteral("The wallet is syncing"),
+        this, S::current().wallet_is_syncing(),
         QStringLiteral(
             "You can't manage accounts while the wallet is still syncing. Please try again later."));
     return false;

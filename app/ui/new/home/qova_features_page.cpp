@@ -2,11 +2,13 @@
 
 #include "core_services/print_v.h"
 #include "dashboard/dashboard_view_model.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/new/home/apps_widget.h"
 #include "ui/new/kit/kit_style.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QUrl>
@@ -27,10 +29,10 @@ QovaFeaturesPage::QovaFeaturesPage(std::shared_ptr<DashboardViewModel> dashboard
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addSpacing(24);
-    auto* header = kitLabel(QStringLiteral("Apps"), 18, 600, themeColor(kit::ColorRole::onSurface),
-                            QStringLiteral("qova_features_header"));
-    header->setAlignment(Qt::AlignCenter);
-    column->addWidget(header);
+    m_header = kitLabel(S::current().apps(), 18, 600, themeColor(kit::ColorRole::onSurface),
+                        QStringLiteral("qova_features_header"));
+    m_header->setAlignment(Qt::AlignCenter);
+    column->addWidget(m_header);
     column->addSpacing(24);
 
     auto* scroll = new QScrollArea(this);
@@ -55,10 +57,11 @@ QovaFeaturesPage::QovaFeaturesPage(std::shared_ptr<DashboardViewModel> dashboard
     m_cards->addWidget(logo, 0, Qt::AlignLeft);
 
     const auto site = [this](const QString& host) { return [this, host] { openSite(host); }; };
-    m_cards->addWidget(new AppsWidget({site(sites.giftCards), QStringLiteral("Qova Pay"),
-                                       QStringLiteral("Buy worldwide prepaid cards and gift cards"),
-                                       QStringLiteral("assets/images/qovapay.png"), false, true},
-                                      list));
+    m_giftCardsCard =
+        new AppsWidget({site(sites.giftCards), QStringLiteral("Qova Pay"), S::current().qova_pay_subtitle(),
+                        QStringLiteral("assets/images/qovapay.png"), false, true},
+                       list);
+    m_cards->addWidget(m_giftCardsCard);
     m_cards->addWidget(
         new AppsWidget({site(sites.companionApp), QStringLiteral("Pastelle"),
                         QStringLiteral("Turn your old phone into your new hardware wallet with our new app"),
@@ -72,11 +75,11 @@ QovaFeaturesPage::QovaFeaturesPage(std::shared_ptr<DashboardViewModel> dashboard
     auto* featured = kitLabel(QStringLiteral("Featured Apps"), 20, 500, themeColor(kit::ColorRole::onSurface),
                               QStringLiteral("qova_features_featured_heading"));
     m_cards->addWidget(featured);
-    m_cards->addWidget(new AppsWidget({site(sites.nanoGpt), QStringLiteral("NanoGPT"),
-                                       QStringLiteral("All the newest models (GPT-5.3, Claude 4.6).\n"
-                                                      "No subscription, pay with crypto."),
-                                       QStringLiteral("assets/images/nanogpt.png"), true, false},
-                                      list));
+    m_nanoGptCard =
+        new AppsWidget({site(sites.nanoGpt), QStringLiteral("NanoGPT"), S::current().nanogpt_subtitle(),
+                        QStringLiteral("assets/images/nanogpt.png"), true, false},
+                       list);
+    m_cards->addWidget(m_nanoGptCard);
     m_cards->addSpacing(125);
     m_cards->addStretch();
     scroll->setWidget(list);
@@ -102,8 +105,7 @@ void QovaFeaturesPage::updateDEuroCard(bool show) {
                                       if (self)
                                           pushFrom(self, QString::fromLatin1(dEuroRoute));
                                   },
-                                  QStringLiteral("dEuro Savings"),
-                                  QStringLiteral("Earn up to 10% interest on your dEuro Stablecoin holdings"),
+                                  S::current().deuro_savings(), S::current().deuro_savings_subtitle(),
                                   QStringLiteral("assets/images/deuro_icon.png"), false, false},
                                  m_cards->parentWidget());
     // At the end of the cards, before the closing gap.
@@ -142,6 +144,21 @@ bool QovaFeaturesPage::openSite(const QString& host) {
     if (!opened)
         printV(QStringLiteral("Could not open ") + url.toString());
     return opened;
+}
+
+void QovaFeaturesPage::retranslate() {
+    const S& s = S::current();
+    m_header->setText(s.apps());
+    m_giftCardsCard->setTexts(m_giftCardsCard->options().title, s.qova_pay_subtitle());
+    m_nanoGptCard->setTexts(m_nanoGptCard->options().title, s.nanogpt_subtitle());
+    if (auto* dEuro = qobject_cast<AppsWidget*>(m_dEuroCard))
+        dEuro->setTexts(s.deuro_savings(), s.deuro_savings_subtitle());
+}
+
+void QovaFeaturesPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

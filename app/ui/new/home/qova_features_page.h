@@ -12,6 +12,7 @@
 
 #include <memory>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace qv {
@@ -45,13 +46,20 @@ public:
     // "https", the host and an empty path; false when it could not be opened.
     bool openSite(const QString& host);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
     void updateDEuroCard(bool show);
 
     std::shared_ptr<DashboardViewModel> m_dashboard;
     UrlOpener m_open;
     QVBoxLayout* m_cards = nullptr;
     QWidget* m_dEuroCard = nullptr;
+    QLabel* m_header = nullptr;
+    AppsWidget* m_giftCardsCard = nullptr;
+    AppsWidget* m_nanoGptCard = nullptr;
     reactive::Disposer m_typeAutorun;
 };
 

@@ -2,6 +2,7 @@
 
 #include "dashboard/dashboard_view_model.h"
 #include "dashboard/sync_status_title.h"
+#include "l10n/texts.h"
 #include "settings/settings_store.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/new/home/home_fade.h"
@@ -141,7 +142,7 @@ void SyncBar::apply(SyncBarInputs inputs) {
     setFocusPolicy(m_form.full ? Qt::StrongFocus : Qt::NoFocus);
     setCursor(m_form.full ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setAccessibleName(m_form.accessibleName);
-    setAccessibleDescription(m_form.full ? QStringLiteral("Manage nodes") : QString());
+    setAccessibleDescription(m_form.full ? S::current().manage_nodes() : QString());
     if (m_form.dot)
         m_spinner->start();
     else

@@ -1,6 +1,7 @@
 #include "ui/new/home/top_bar.h"
 
 #include "dashboard/dashboard_view_model.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/new/home/home_fade.h"
 #include "ui/new/home/sync_bar.h"
@@ -157,7 +158,7 @@ LightningSwitcher::LightningSwitcher(std::function<void()> onSwitch, QWidget* pa
     setCheckable(true);
     setFixedSize(63, 36);
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QStringLiteral("Lightning mode"));
+    setAccessibleName(S::current().lightning_mode());
     trackKeyboardFocus(this);
     // The view model holds the mode: a click asks for the change and the view model's answer moves the knob.
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -314,7 +315,7 @@ TopBar::TopBar(const HomeServices& services, std::function<void()> onLightningSw
     middle->addStretch(0);
     auto* settings = new IconButton(QStringLiteral("assets/new-ui/top-settings.svg"), this);
     settings->setObjectName(settingsKey());
-    settings->setAccessibleName(QStringLiteral("Settings"));
+    settings->setAccessibleName(S::current().settings_title());
     connect(settings, &QPushButton::clicked, this, [onSettings = std::move(onSettings)] {
         qvhaptics::haptics().impact(qvhaptics::Impact::medium);
         if (onSettings)

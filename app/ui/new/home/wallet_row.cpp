@@ -1,5 +1,6 @@
 #include "ui/new/home/wallet_row.h"
 
+#include "l10n/texts.h"
 #include "ui/new/home/home_painting.h"
 #include "ui/new/kit/kit_style.h"
 
@@ -82,7 +83,7 @@ void WalletRow::paintEvent(QPaintEvent*) {
         p.setFont(lineFont);
         p.setPen(themeColor(kit::ColorRole::onSurfaceVariant));
         p.drawText(QRectF(textLeft, y, textWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   QStringLiteral("Current wallet"));
+                   S::current().current_wallet());
     }
 
     const QRectF trailing(width() - kPadding - kTrailing, (height() - kTrailing) / 2.0, kTrailing, kTrailing);

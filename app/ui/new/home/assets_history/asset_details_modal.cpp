@@ -1,5 +1,6 @@
 #include "ui/new/home/assets_history/asset_details_modal.h"
 
+#include "l10n/texts.h"
 #include "send/send_page_params.h"
 #include "ui/new/home/assets_history/history_painter.h"
 #include "ui/new/home/assets_history/home_actions.h"
@@ -82,7 +83,7 @@ AssetDetailsModal::AssetDetailsModal(AssetDetails details, std::shared_ptr<HomeA
 
     ModalTopBarOptions bar;
     bar.trailingIcon = KitIcon::close();
-    bar.trailingSemanticLabel = QStringLiteral("Close");
+    bar.trailingSemanticLabel = S::current().close();
     bar.onTrailingPressed = [close] {
         if (close)
             close();
@@ -169,7 +170,7 @@ AssetDetailsModal::AssetDetailsModal(AssetDetails details, std::shared_ptr<HomeA
     const auto actionsPtr = m_actions;
     std::vector<Action> buttons;
     buttons.push_back(
-        {QStringLiteral("assets/new-ui/send.svg"), QStringLiteral("Send"),
+        {QStringLiteral("assets/new-ui/send.svg"), S::current().send(),
          QStringLiteral("asset_details_send_button_key"), [actionsPtr, currency](QWidget* from) {
              SendPageParams params;
              params.initialCurrency = currency;
@@ -179,7 +180,7 @@ AssetDetailsModal::AssetDetailsModal(AssetDetails details, std::shared_ptr<HomeA
          }});
     if (d.swapEnabled)
         buttons.push_back(
-            {QStringLiteral("assets/new-ui/exchange.svg"), QStringLiteral("Swap"),
+            {QStringLiteral("assets/new-ui/exchange.svg"), S::current().swap(),
              QStringLiteral("asset_details_swap_button_key"), [actionsPtr, currency](QWidget* from) {
                  // No payment request; the asset is the swap's initial currency.
                  actionsPtr->openPage(
@@ -194,7 +195,7 @@ AssetDetailsModal::AssetDetailsModal(AssetDetails details, std::shared_ptr<HomeA
                                                     QStringLiteral("/bridge_amount_page"), currency);
                            }});
     buttons.push_back(
-        {QStringLiteral("assets/new-ui/receive.svg"), QStringLiteral("Receive"),
+        {QStringLiteral("assets/new-ui/receive.svg"), S::current().receive(),
          QStringLiteral("asset_details_receive_button_key"), [actionsPtr, currency](QWidget* from) {
              // The first parameter (Lightning) is left out: false; the asset is preselected.
              actionsPtr->openPage(from, QStringLiteral("NewReceivePage"), QStringLiteral("/new_receive_page"),

@@ -1,5 +1,6 @@
 #include "ui/new/home/assets_history/assets_section.h"
 
+#include "l10n/texts.h"
 #include "ui/new/home/assets_history/history_modal.h"
 #include "ui/new/home/assets_history/history_painter.h"
 #include "ui/new/home/assets_history/history_section.h"
@@ -303,19 +304,19 @@ void AssetsHistorySection::reloadTabs() {
         AssetsHistorySectionTab tab{kind, QString(), std::nullopt};
         switch (kind) {
         case AssetsHistoryTab::assets:
-            tab.title = QStringLiteral("Assets");
+            tab.title = S::current().assets();
             tab.actionButton = AssetsHistorySectionActionButton{
-                QStringLiteral("Tokens"), QStringLiteral("assets/new-ui/options_slider.svg"),
+                S::current().tokens(), QStringLiteral("assets/new-ui/options_slider.svg"),
                 [this, balances] { m_actions->pushRoute(this, QStringLiteral("/home_settings"), balances); }};
             break;
         case AssetsHistoryTab::history:
-            tab.title = QStringLiteral("History");
+            tab.title = S::current().history();
             tab.actionButton = AssetsHistorySectionActionButton{
                 QStringLiteral("See all"), QStringLiteral("assets/new-ui/arrow_right.svg"),
                 [this] { openHistoryModal(); }};
             break;
         case AssetsHistoryTab::nfts:
-            tab.title = QStringLiteral("NFTs");
+            tab.title = S::current().nfts();
             break;
         }
         tabs.push_back(std::move(tab));

@@ -2,6 +2,7 @@
 
 #include "app_core/exception_handler.h"
 #include "dashboard/csv_export_service.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/checkboxes.h"
 #include "ui/classic/kit/file_dialogs.h"
 #include "ui/classic/kit/ui_utils.h"
@@ -61,7 +62,7 @@ class FiltersButton : public QAbstractButton {
 public:
     explicit FiltersButton(QWidget* parent) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("history_filters_button_key"));
-        setAccessibleName(QStringLiteral("Filters"));
+        setAccessibleName(S::current().filters());
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setFixedHeight(56);
@@ -77,7 +78,7 @@ protected:
                                   : themeColor(ColorRole::surfaceContainer));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 18, 18);
         const QFont font = kitFont(16, QFont::Medium);
-        const QString text = QStringLiteral("Filters");
+        const QString text = S::current().filters();
         const qreal textWidth = QFontMetrics(font).horizontalAdvance(text);
         const qreal total = 20 + 10 + textWidth;
         const qreal left = (width() - total) / 2;
@@ -100,7 +101,7 @@ QWidget* filterPageFrame(const QString& title, const QString& key, QWidget* pare
     column->setSpacing(0);
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::backIos();
-    bar.leadingSemanticLabel = QStringLiteral("Go back");
+    bar.leadingSemanticLabel = S::current().seed_alert_back();
     bar.onLeadingPressed = [page] {
         if (Navigator* navigator = navigatorOf(page))
             navigator->maybePop();
@@ -156,7 +157,7 @@ HistoryModal::HistoryModal(std::shared_ptr<DashboardViewModel> dashboard,
     column->setSpacing(0);
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::close();
-    bar.leadingSemanticLabel = QStringLiteral("Close");
+    bar.leadingSemanticLabel = S::current().close();
     bar.onLeadingPressed = [this, close] {
         if (Navigator* navigator = navigatorOf(this); navigator && navigator->canPop())
             navigator->maybePop();
@@ -166,12 +167,12 @@ HistoryModal::HistoryModal(std::shared_ptr<DashboardViewModel> dashboard,
     ModernButtonOptions exportOptions;
     exportOptions.iconPath = QStringLiteral("assets/new-ui/tx_export.svg");
     exportOptions.iconColor = themeColor(ColorRole::primary);
-    exportOptions.semanticLabel = QStringLiteral("Export CSV");
+    exportOptions.semanticLabel = S::current().export_csv();
     exportOptions.onPressed = [this] { exportCsv(); };
     auto* exportButton = new ModernButton(ModalTopBar::kSlot, exportOptions);
     exportButton->setObjectName(QStringLiteral("history_export_csv_key"));
     bar.trailingWidget = exportButton;
-    column->addWidget(new ModalTopBar(QStringLiteral("History"), bar, this));
+    column->addWidget(new ModalTopBar(S::current().history(), bar, this));
 
     m_body = new QWidget(this);
     column->addWidget(m_body, 1);
@@ -340,12 +341,12 @@ HistoryFiltersPage::HistoryFiltersPage(std::shared_ptr<DashboardViewModel> dashb
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout* content = nullptr;
     QScrollArea* scroll = nullptr;
-    QWidget* frame = filterPageFrame(QStringLiteral("Filters"), QStringLiteral("history_filters_frame"), this,
+    QWidget* frame = filterPageFrame(S::current().filters(), QStringLiteral("history_filters_frame"), this,
                                      content, scroll);
     outer->addWidget(frame, 1);
     const std::shared_ptr<DashboardViewModel> vm = m_dashboard;
     content->addWidget(new SelectDeselectAllBar(
-        QStringLiteral("Type"), [vm](bool on) { vm->changeAllFilterItems(on); }, this));
+        S::current().type(), [vm](bool on) { vm->changeAllFilterItems(on); }, this));
     auto* list = new QVBoxLayout;
     list->setSpacing(1);
     for (const FilterItem& item : m_dashboard->filterItems().filterItems) {
@@ -368,8 +369,8 @@ HistoryFiltersPage::HistoryFiltersPage(std::shared_ptr<DashboardViewModel> dashb
     content->addLayout(list);
     content->addStretch(1);
     auto* reset = new NewPrimaryButton(
-        QStringLiteral("Reset Filters"), themeColor(ColorRole::surfaceContainer),
-        themeColor(ColorRole::primary), [vm] { vm->changeAllFilterItems(true); }, this);
+        S::current().reset_filters(), themeColor(ColorRole::surfaceContainer), themeColor(ColorRole::primary),
+        [vm] { vm->changeAllFilterItems(true); }, this);
     reset->setObjectName(QStringLiteral("history_reset_filters_key"));
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(18, 18, 18, 18);
@@ -403,7 +404,7 @@ FilterCheckRow* HistoryFiltersPage::row(const QString& caption) const {
 void HistoryFiltersPage::swapBoxChanged(bool on) {
     if (!switchAllProviders(*m_dashboard, on)) {
         // Nothing changed: the box shows the providers' state again.
-        if (FilterCheckRow* r = row(QStringLiteral("Swap")))
+        if (FilterCheckRow* r = row(S::current().swap()))
             r->setChecked(m_dashboard->services().tradeFilterStore->enabledProvidersCount.get() > 0);
     }
 }
@@ -419,11 +420,11 @@ HistorySwapProvidersPage::HistorySwapProvidersPage(std::shared_ptr<DashboardView
     outer->setContentsMargins(0, 0, 0, 0);
     QVBoxLayout* content = nullptr;
     QScrollArea* scroll = nullptr;
-    outer->addWidget(filterPageFrame(QStringLiteral("Filter Swap Providers"),
+    outer->addWidget(filterPageFrame(S::current().filter_swap_providers(),
                                      QStringLiteral("history_swap_providers_frame"), this, content, scroll),
                      1);
     content->addWidget(new SelectDeselectAllBar(
-        QStringLiteral("Swap providers"), [this](bool on) { selectAll(on); }, this));
+        S::current().swap_providers(), [this](bool on) { selectAll(on); }, this));
     auto* list = new QVBoxLayout;
     list->setSpacing(1);
     const auto trades = m_dashboard->services().tradeFilterStore;

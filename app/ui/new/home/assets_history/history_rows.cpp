@@ -4,6 +4,7 @@
 #include "dashboard/date_section_items.h"
 #include "dashboard/transaction_details_view_model.h"
 #include "dashboard/transaction_list_item.h"
+#include "l10n/texts.h"
 
 #include <QRegularExpression>
 
@@ -109,8 +110,8 @@ void payjoinRow(const PayjoinTransactionListItem& item, const HistoryRowContext&
     view.leading = HistoryLeading::roundImage;
     view.icon = QStringLiteral("assets/images/payjoin.png");
     view.outgoing = item.session.sender.has_value();
-    view.title = (view.outgoing ? QStringLiteral("Outgoing") : QStringLiteral("Incoming")) +
-                 QStringLiteral(" Payjoin");
+    view.title =
+        (view.outgoing ? S::current().outgoing() : S::current().incoming()) + QStringLiteral(" Payjoin");
     view.subtitle = dateText(context, item.date());
     const CryptoCurrency::Ptr btc = CryptoCurrency::deserialize(currency_raw::btc);
     const std::optional<Money> amount =

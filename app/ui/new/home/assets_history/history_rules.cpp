@@ -2,6 +2,7 @@
 
 #include "core/wallet_type.h"
 #include "dashboard/date_section_items.h"
+#include "l10n/texts.h"
 
 #include <QMutex>
 #include <QRegularExpression>
@@ -64,7 +65,7 @@ QString HistoryDateFormat::transactionDate(const QDateTime& date, const QDateTim
     if (days == 0)
         return time;
     if (days == 1)
-        return QStringLiteral("Yesterday") + sep + time;
+        return S::current().yesterday() + sep + time;
     if (days > 6) {
         const QString& pattern = local.date().year() == today.year() ? m_dayMonth : m_dayMonthYear;
         return m_locale.toString(local.date(), pattern) + sep + time;
@@ -123,10 +124,10 @@ std::optional<QUrl> explorerAddressPage(std::optional<int> chainId, const QStrin
 
 SwapLine swapProvidersLine(bool displayAllTrades, int enabledProvidersCount) {
     if (displayAllTrades)
-        return {QStringLiteral("Manage providers"), SwapLineTone::variant};
+        return {S::current().manage_providers(), SwapLineTone::variant};
     if (enabledProvidersCount != 0)
         return {QString::number(enabledProvidersCount) + QStringLiteral(" Providers"), SwapLineTone::primary};
-    return {QStringLiteral("No Providers Selected"), SwapLineTone::amber};
+    return {S::current().no_providers_selected(), SwapLineTone::amber};
 }
 
 QStringList addressPieces(const QString& value) {

@@ -3,6 +3,7 @@
 #include "app_core/exception_handler.h"
 #include "core/sync_status.h"
 #include "dashboard/transaction_list_item.h"
+#include "l10n/texts.h"
 #include "proxies/proxy_globals.h"
 #include "ui/new/home/assets_history/history_painter.h"
 #include "ui/new/home/assets_history/home_actions.h"
@@ -171,7 +172,7 @@ HistorySection::HistorySection(std::shared_ptr<DashboardViewModel> dashboard,
     m_emptySpace = new QWidget(this);
     m_emptySpace->setFixedHeight(24);
     layout->addWidget(m_emptySpace);
-    m_empty = kitLabel(QStringLiteral("Your transactions will appear here."), 14, QFont::Normal,
+    m_empty = kitLabel(S::current().transactions_will_appear_here(), 14, QFont::Normal,
                        themeColor(ColorRole::onSurfaceVariant),
                        QStringLiteral("transactions_will_appear_here"), this);
     m_empty->setAlignment(Qt::AlignCenter);
@@ -272,7 +273,7 @@ void HistorySection::openEvmExplorer() {
 HistoryTopBar::HistoryTopBar(std::function<void()> onTap, bool isEmpty, QWidget* parent)
     : QAbstractButton(parent), m_empty(isEmpty) {
     setObjectName(QStringLiteral("history_top_bar_key"));
-    setAccessibleName(QStringLiteral("History"));
+    setAccessibleName(S::current().history());
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -312,7 +313,7 @@ void HistoryTopBar::paintEvent(QPaintEvent*) {
     const QRectF row(card.left() + 12, card.top() + 16, card.width() - 24, 24);
     painter.setPen(themeColor(ColorRole::onSurface));
     painter.setFont(kitFont(16, QFont::Medium));
-    painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("History"));
+    painter.drawText(row, Qt::AlignLeft | Qt::AlignVCenter, S::current().history());
     paintTintedSvg(painter, QStringLiteral("assets/new-ui/arrow_right.svg"),
                    QRectF(row.right() - 20, row.top() + 2, 20, 20), themeColor(ColorRole::onSurfaceVariant));
     if (!m_empty) {

@@ -1,6 +1,7 @@
 #include "ui/new/home/assets_history/transaction_details_modal.h"
 
 #include "core_services/service_registry.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/typography.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/routing/navigator.h"
@@ -161,9 +162,9 @@ TransactionDetailsModal::TransactionDetailsModal(std::shared_ptr<TransactionDeta
     outer->setSpacing(0);
     ModalTopBarOptions bar;
     bar.leadingIcon = KitIcon::close();
-    bar.leadingSemanticLabel = QStringLiteral("Close");
+    bar.leadingSemanticLabel = S::current().close();
     bar.onLeadingPressed = [this] { closeModal(); };
-    outer->addWidget(new ModalTopBar(QStringLiteral("Transaction"), bar, this));
+    outer->addWidget(new ModalTopBar(S::current().transaction(), bar, this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
@@ -197,7 +198,7 @@ TransactionDetailsModal::TransactionDetailsModal(std::shared_ptr<TransactionDeta
     copy.longPressToCopy = true;
     const QString amount = vm.transactionAmount.get();
     copy.builder = [amount](bool copied) -> QWidget* {
-        auto* label = kitLabel(copied ? QStringLiteral("Copied") : amount, 28, QFont::Normal,
+        auto* label = kitLabel(copied ? S::current().copied() : amount, 28, QFont::Normal,
                                themeColor(copied ? ColorRole::primary : ColorRole::onSurface),
                                QStringLiteral("transaction_details_amount"));
         label->setAlignment(Qt::AlignCenter);
@@ -205,7 +206,7 @@ TransactionDetailsModal::TransactionDetailsModal(std::shared_ptr<TransactionDeta
     };
     auto* amountWrapper = new CopyWrapper(std::move(copy), body);
     amountWrapper->setObjectName(QStringLiteral("transaction_details_amount_copy"));
-    amountWrapper->setAccessibleDescription(QStringLiteral("Long press to copy"));
+    amountWrapper->setAccessibleDescription(S::current().long_press_to_copy());
     column->addWidget(amountWrapper, 0, Qt::AlignHCenter);
     column->addSpacing(16);
 
@@ -221,12 +222,11 @@ TransactionDetailsModal::TransactionDetailsModal(std::shared_ptr<TransactionDeta
     auto* noteLayout = new QVBoxLayout(noteCard);
     noteLayout->setContentsMargins(12, 12, 12, 12);
     noteLayout->setSpacing(8);
-    noteLayout->addWidget(kitLabel(QStringLiteral("Note"), 14, QFont::Medium,
-                                   themeColor(ColorRole::onSurface),
+    noteLayout->addWidget(kitLabel(S::current().note(), 14, QFont::Medium, themeColor(ColorRole::onSurface),
                                    QStringLiteral("transaction_details_note_label"), noteCard));
     m_note = new QLineEdit(noteCard);
     m_note->setObjectName(QStringLiteral("transaction_details_note_field"));
-    m_note->setPlaceholderText(QStringLiteral("Add a note"));
+    m_note->setPlaceholderText(S::current().add_a_note());
     m_note->setFrame(false);
     m_note->setTextMargins(0, 0, 0, 0);
     m_note->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; padding: 0; }"));
@@ -287,7 +287,7 @@ void TransactionDetailsModal::buildRows(QVBoxLayout* column) {
             if (!below)
                 layout->addStretch(1);
             if (copied) {
-                layout->addWidget(kitLabel(QStringLiteral("Copied"), 14, QFont::Normal,
+                layout->addWidget(kitLabel(S::current().copied(), 14, QFont::Normal,
                                            themeColor(ColorRole::primary), QStringLiteral("detail_copied"),
                                            row));
             } else {
@@ -318,7 +318,7 @@ void TransactionDetailsModal::buildActions() {
         QStringLiteral("assets/new-ui/link_arrow.svg"), [vm] { vm->launchExplorer(); }, m_actionsList));
     if (vm->canReplaceByFee.get()) {
         layout->addWidget(new ActionRow(
-            QStringLiteral("replace by fee"), QStringLiteral("Bump fee"), QString(),
+            QStringLiteral("replace by fee"), S::current().bump_fee(), QString(),
             [this, vm] {
                 if (m_actions)
                     m_actions->pushRoute(

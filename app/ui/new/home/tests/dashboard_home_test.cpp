@@ -39,6 +39,18 @@ protected:
     }
 };
 
+// The open dashboard shows every text of its home in the new language after a change: the page is built
+// again, and the navigation bar names its entries anew.
+TEST_F(DashboardTest, AnOpenHomeShowsItsTextsInANewLanguage) {
+    open(QStringLiteral("Main"), WalletType::litecoin);
+    NewDashboard* d = build();
+    const int rebuilds = d->homePage()->rebuilds();
+    EXPECT_EQ(englishLeftAfterALanguageChange(*d), QStringList());
+    EXPECT_GT(d->homePage()->rebuilds(), rebuilds);
+    EXPECT_EQ(d->navBar()->entry(0)->accessibleName(), S::current().home());
+    l10n::TextTable::setCurrent(S::base());
+}
+
 TEST_F(DashboardTest, NanoGptOpensAPageOfItsOwnAndKeepsTheSelectedTab) {
     open(QStringLiteral("Main"), WalletType::litecoin);
     NewDashboard* d = build();

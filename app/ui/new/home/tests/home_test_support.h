@@ -11,6 +11,8 @@
 #include "dashboard/dashboard_view_model.h"
 #include "dashboard_fixture.h"
 #include "dashboard_test_proxies.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
@@ -24,10 +26,26 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace qv::test {
+
+// Switches to the pseudo-locale as Qt does, a change event to every widget (some gone with the rebuild
+// their parent made), and answers the English texts of the table still shown. The caller switches back.
+inline QStringList englishLeftAfterALanguageChange(QWidget& root) {
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QList<QPointer<QWidget>> widgets{&root};
+    for (QWidget* child : root.findChildren<QWidget*>())
+        widgets.append(child);
+    for (const QPointer<QWidget>& widget : widgets)
+        if (widget)
+            QApplication::sendEvent(widget, &change);
+    QApplication::processEvents();
+    return l10n::englishTextsShownIn(root);
+}
 
 class HomeWallet : public StubWallet {
 public:

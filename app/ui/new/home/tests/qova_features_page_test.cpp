@@ -84,5 +84,29 @@ TEST_F(QovaFeaturesPageTest, ASiteThatCannotOpenChangesNothingAndDEuroOpensItsRo
         [&] { return noRouteText() == QStringLiteral("No route defined for /integration/dEuro/savings"); }));
 }
 
+// The open page shows its heading and the cards' texts in the new language after a change.
+TEST_F(QovaFeaturesPageTest, AnOpenPageShowsItsTextsInANewLanguage) {
+    open(QStringLiteral("Ether"), WalletType::ethereum);
+    auto vm = model();
+    auto* page = show<newui::QovaFeaturesPage>([&](QWidget* parent) {
+        return new newui::QovaFeaturesPage(
+            vm, [](const QUrl&) { return true; },
+            {QStringLiteral("gift.example"), QStringLiteral("companion.example"),
+             QStringLiteral("messages.example"), QStringLiteral("gpt.example")},
+            parent);
+    });
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->cardTitles().size() == 5; }));
+    EXPECT_EQ(englishLeftAfterALanguageChange(*page), QStringList());
+    // The cards paint their texts: what they paint is checked here.
+    EXPECT_EQ(page->card(QStringLiteral("Qova Pay"))->options().subtitle, S::current().qova_pay_subtitle());
+    EXPECT_EQ(page->card(QStringLiteral("NanoGPT"))->options().subtitle, S::current().nanogpt_subtitle());
+    EXPECT_EQ(page->card(S::current().deuro_savings())->options().subtitle,
+              S::current().deuro_savings_subtitle());
+    EXPECT_EQ(page->card(QStringLiteral("NanoGPT"))->accessibleDescription(),
+              S::current().opens_externally());
+    l10n::TextTable::setCurrent(S::base());
+}
+
 } // namespace
 } // namespace qv::test
