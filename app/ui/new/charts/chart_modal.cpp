@@ -1,6 +1,7 @@
 #include "ui/new/charts/chart_modal.h"
 
 #include "app_core/app_store.h"
+#include "l10n/texts.h"
 #include "send/payment_requests/payment_request.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/new/charts/chart_views.h"
@@ -28,7 +29,7 @@ namespace {
 class FavoriteButton : public CoinActionButton {
 public:
     FavoriteButton(bool pinned, std::function<void()> onPressed, QWidget* parent)
-        : CoinActionButton(QStringLiteral("assets/new-ui/favorite.svg"), QStringLiteral("Favorite"),
+        : CoinActionButton(QStringLiteral("assets/new-ui/favorite.svg"), S::current().favorite(),
                            std::move(onPressed), ChartModal::favoriteKey(), parent),
           m_pinned(pinned) {}
 
@@ -76,7 +77,7 @@ class CloseButton : public QPushButton {
 public:
     explicit CloseButton(QWidget* parent) : QPushButton(parent) {
         setObjectName(ChartModal::closeKey());
-        setAccessibleName(QStringLiteral("Close"));
+        setAccessibleName(S::current().close());
         setFixedSize(36, 36);
         setCursor(Qt::PointingHandCursor);
         trackKeyboardFocus(this);
@@ -137,14 +138,14 @@ ChartModal::ChartModal(CryptoCurrency::Ptr currency, bool pinned, std::shared_pt
     actions->addStretch(1);
     if (canOpenBuySell()) {
         actions->addWidget(new CoinActionButton(
-            QStringLiteral("assets/new-ui/plus.svg"), QStringLiteral("Buy"),
+            QStringLiteral("assets/new-ui/plus.svg"), S::current().buy(),
             [this] { openBuySellPage(true); }, buyKey(), this));
         actions->addWidget(new CoinActionButton(
-            QStringLiteral("assets/new-ui/sell.svg"), QStringLiteral("Sell"),
+            QStringLiteral("assets/new-ui/sell.svg"), S::current().sell(),
             [this] { openBuySellPage(false); }, sellKey(), this));
     }
     actions->addWidget(new CoinActionButton(
-        QStringLiteral("assets/new-ui/exchange.svg"), QStringLiteral("Swap"), [this] { openSwap(); },
+        QStringLiteral("assets/new-ui/exchange.svg"), S::current().swap(), [this] { openSwap(); },
         swapKey(), this));
     actions->addWidget(new FavoriteButton(
         m_pinned,

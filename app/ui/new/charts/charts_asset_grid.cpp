@@ -1,5 +1,6 @@
 #include "ui/new/charts/charts_asset_grid.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/new/charts/chart_modal.h"
 #include "ui/new/charts/chart_views.h"
@@ -91,8 +92,9 @@ ChartsAssetGridHeader::ChartsAssetGridHeader(std::shared_ptr<ChartsBloc> bloc, Q
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* title = new ChartText(QStringLiteral("Followed assets"), kitFont(12, QFont::Normal),
+    auto* title = new ChartText(S::current().followed_assets(), kitFont(12, QFont::Normal),
                                 ColorRole::onSurfaceVariant, this);
+    m_title = title;
     title->setObjectName(QStringLiteral("charts_followed_assets_key"));
     row->addWidget(title, 1, Qt::AlignVCenter);
     m_add = new RoundIconButton(QStringLiteral("assets/new-ui/add.svg"), 16, addKey(),
@@ -138,6 +140,12 @@ ChartsAssetGridHeader::ChartsAssetGridHeader(std::shared_ptr<ChartsBloc> bloc, Q
 
 ChartsAssetGridHeader::~ChartsAssetGridHeader() {
     m_bloc->unsubscribe(m_subscription);
+}
+
+void ChartsAssetGridHeader::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        m_title->setText(S::current().followed_assets());
+    QWidget::changeEvent(event);
 }
 
 void ChartsAssetGridHeader::openSortMenu() {
@@ -186,15 +194,14 @@ QString ChartsAssetCard::displayedPrice() const {
 }
 
 QString ChartsAssetCard::menuFooter() const {
-    return m_data.lastCurrency ? QStringLiteral("You can't remove this asset because it is your last.")
-                               : QString();
+    return m_data.lastCurrency ? S::current().cannot_remove_last_asset() : QString();
 }
 
 LongPressMenu* ChartsAssetCard::makeMenu() {
     const std::weak_ptr<ChartsBloc> weak = m_bloc;
     const CryptoCurrency::Ptr currency = m_data.currency;
     LongPressMenuItem favorite;
-    favorite.label = QStringLiteral("Favorite");
+    favorite.label = S::current().favorite();
     favorite.iconPath = QStringLiteral("assets/new-ui/favorite.svg");
     if (m_data.pinned)
         favorite.color = themeColor(ColorRole::error);
@@ -203,7 +210,7 @@ LongPressMenu* ChartsAssetCard::makeMenu() {
             bloc->add(ChartsBloc::CurrencyPinned{currency});
     };
     LongPressMenuItem remove;
-    remove.label = QStringLiteral("Remove");
+    remove.label = S::current().remove();
     remove.iconPath = QStringLiteral("assets/new-ui/address_hide.svg");
     if (m_data.lastCurrency) {
         // The only followed currency stays: the entry is muted and does nothing.

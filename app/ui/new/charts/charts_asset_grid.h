@@ -18,6 +18,7 @@ class QPushButton;
 namespace qv::newui {
 
 class LongPressPopupBuilder;
+class ChartText;
 
 class ChartsAssetGridHeader : public QWidget {
     Q_OBJECT
@@ -34,9 +35,13 @@ public:
     // Opens the picker over the whole currency table.
     void openPicker();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     std::shared_ptr<ChartsBloc> m_bloc;
     int m_subscription = 0;
+    ChartText* m_title;
     QPushButton* m_add;
     QPushButton* m_sort;
     LongPressPopupBuilder* m_sortMenu;

@@ -1,5 +1,6 @@
 #include "ui/new/charts/charts_page.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/new/charts/chart_views.h"
 #include "ui/new/charts/charts_asset_grid.h"
@@ -68,13 +69,14 @@ ChartsPage::ChartsPage(std::shared_ptr<ChartsBloc> bloc, HomeServices services, 
         column->setSpacing(12);
         column->addStretch(1);
         column->addWidget(new ChartsIcon(m_disabled), 0, Qt::AlignHCenter);
-        auto* title = new ChartText(QStringLiteral("Charts unavailable"), kitFont(24, QFont::DemiBold),
-                                    ColorRole::onSurface, m_disabled);
+        auto* title = new ChartText(QString(), kitFont(24, QFont::DemiBold), ColorRole::onSurface, m_disabled);
+        m_unavailable = title;
         title->setObjectName(QStringLiteral("charts_unavailable_key"));
         title->setAlignment(Qt::AlignCenter);
         column->addWidget(title);
-        auto* text = new ChartText(QStringLiteral("Please enable the Fiat API in Settings."),
-                                   kitFont(14, QFont::Normal), ColorRole::onSurfaceVariant, m_disabled);
+        auto* text =
+            new ChartText(QString(), kitFont(14, QFont::Normal), ColorRole::onSurfaceVariant, m_disabled);
+        m_unavailableText = text;
         text->setObjectName(QStringLiteral("charts_unavailable_desc_key"));
         text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
         text->setWrap(true);
@@ -116,6 +118,7 @@ ChartsPage::ChartsPage(std::shared_ptr<ChartsBloc> bloc, HomeServices services, 
     m_scroll->setWidget(content);
     m_scroll->viewport()->installEventFilter(this);
     m_faces->addWidget(m_scroll);
+    retranslate();
 
     // The desktop's way to ask for fresh data, beside the pull.
     auto* reload = new QShortcut(QKeySequence::Refresh, this);
@@ -167,6 +170,17 @@ void ChartsPage::follow(const ChartsState& state) {
         break;
     }
     update();
+}
+
+void ChartsPage::retranslate() {
+    m_unavailable->setText(S::current().charts_unavailable());
+    m_unavailableText->setText(S::current().charts_unavailable_desc());
+}
+
+void ChartsPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void ChartsPage::showEvent(QShowEvent* event) {

@@ -18,6 +18,7 @@ namespace qv::newui {
 class ChartHeader;
 class ChartsAssetGrid;
 class ChartsAssetGridHeader;
+class ChartText;
 
 class ChartsPage : public QWidget {
     Q_OBJECT
@@ -47,9 +48,11 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void follow(const ChartsState& state);
+    void retranslate();
 
     std::shared_ptr<ChartsBloc> m_bloc;
     HomeServices m_services;
@@ -57,6 +60,8 @@ private:
     QStackedLayout* m_faces;
     QWidget* m_initial;
     QWidget* m_disabled;
+    ChartText* m_unavailable;
+    ChartText* m_unavailableText;
     QScrollArea* m_scroll;
     ChartHeader* m_header;
     ChartsAssetGridHeader* m_gridHeader;

@@ -4,6 +4,8 @@
 #include "core/app_database.h"
 #include "dashboard/charts_asset.h"
 #include "home_test_support.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "qstring_printer.h"
 #include "scripted_price_store.h"
 #include "send/payment_requests/payment_request.h"
@@ -34,6 +36,22 @@ using newui::ChartsPage;
 
 CryptoCurrency::Ptr coin(int raw) {
     return CryptoCurrency::deserialize(raw);
+}
+
+// The English texts of the table that the charts' own painted texts show (the generic walk sees labels
+// and buttons only).
+QStringList englishChartTextsIn(const QWidget& root) {
+    QSet<QString> english;
+    for (int i = 0; i < S::textKeyCount; ++i)
+        english.insert(S::base().textAt(i));
+    QStringList found = l10n::englishTextsShownIn(root);
+    for (const auto* text : root.findChildren<const newui::ChartText*>())
+        if (english.contains(text->text()))
+            found << text->objectName() + QStringLiteral(": ") + text->text();
+    for (const auto* button : root.findChildren<const newui::CoinActionButton*>())
+        if (english.contains(button->label()))
+            found << button->objectName() + QStringLiteral(": ") + button->label();
+    return found;
 }
 
 class ChartsPageTest : public HomeTest {
@@ -338,6 +356,48 @@ TEST_F(ChartsPageTest, TheChartSheetOffersBuyAndSellOnlyForAHeldCurrency) {
     EXPECT_FALSE(swaps[0].first.has_value());
     ASSERT_NE(swaps[0].second, nullptr);
     EXPECT_EQ(swaps[0].second->title(), QStringLiteral("XMR"));
+}
+
+// The open page, both of its faces, follows a language change; a card's menu and the chart sheet opened
+// after it speak the new language.
+TEST_F(ChartsPageTest, TheOpenPageAndWhatItOpensShowTheNewLanguage) {
+    follow({{coin(currency_raw::btc), true}});
+    openPage();
+    settle();
+    EXPECT_FALSE(englishChartTextsIn(*page).isEmpty());
+    const S& pseudo = l10n::pseudoTable();
+    l10n::TextTable::setCurrent(pseudo);
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page, &change);
+    for (QWidget* child : page->findChildren<QWidget*>())
+        QApplication::sendEvent(child, &change);
+    EXPECT_EQ(englishChartTextsIn(*page), QStringList());
+    auto* unavailable = page->findChild<newui::ChartText*>(QStringLiteral("charts_unavailable_key"));
+    auto* unavailableText = page->findChild<newui::ChartText*>(QStringLiteral("charts_unavailable_desc_key"));
+    ASSERT_TRUE(unavailable && unavailableText);
+    EXPECT_EQ(unavailable->text(), pseudo.charts_unavailable());
+    EXPECT_EQ(unavailableText->text(), pseudo.charts_unavailable_desc());
+
+    ChartsAssetCard* only = page->grid()->cards().front();
+    EXPECT_EQ(only->menuFooter(), pseudo.cannot_remove_last_asset());
+    const auto menu = std::unique_ptr<newui::LongPressMenu>(only->makeMenu());
+    ASSERT_EQ(menu->items().size(), 2);
+    EXPECT_EQ(menu->items()[0].label, pseudo.favorite());
+    EXPECT_EQ(menu->items()[1].label, pseudo.remove());
+
+    ChartModal* sheet = openSheetOf(QStringLiteral("BTC"));
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(englishChartTextsIn(*sheet), QStringList());
+    const std::vector<std::pair<QString, QString>> actions{
+        {ChartModal::buyKey(), pseudo.buy()}, {ChartModal::sellKey(), pseudo.sell()},
+        {ChartModal::swapKey(), pseudo.swap()}, {ChartModal::favoriteKey(), pseudo.favorite()}};
+    for (const auto& [key, label] : actions) {
+        auto* button = sheet->findChild<newui::CoinActionButton*>(key);
+        ASSERT_TRUE(button) << key.toStdString();
+        EXPECT_EQ(button->label(), label);
+    }
+    EXPECT_EQ(sheet->findChild<QWidget*>(ChartModal::closeKey())->accessibleName(), pseudo.close());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(ChartsPageTest, FavoriteInTheSheetPinsItsCurrencyAndChangesNothingForThePinnedOne) {
