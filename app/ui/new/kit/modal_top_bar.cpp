@@ -190,13 +190,13 @@ void ModalTopBar::place() {
     m_leading->setGeometry(QRect(inner.topLeft(), lead));
     m_trailing->setGeometry(QRect(QPoint(inner.right() + 1 - trail.width(), inner.top()), trail));
     const int top = inner.top() + (m_bottom ? 4 : 6);
-    if (m_options.titleLeadingWidget) {
+    if (m_options.titleLeadingWidget)
         m_title->setText(m_fullTitle);
-        // The cut text of an earlier, narrower place stays in the layouts' cached sizes: measure afresh.
-        invalidateAll(m_title->parentWidget()->layout());
-        m_title->parentWidget()->updateGeometry();
-        invalidateAll(m_titleLine->layout());
-    }
+    // The cut text of an earlier, narrower place, or an earlier title (a language change), stays in the
+    // layouts' cached sizes: measure afresh.
+    invalidateAll(m_title->parentWidget()->layout());
+    m_title->parentWidget()->updateGeometry();
+    invalidateAll(m_titleLine->layout());
     const QSize want = m_titleLine->sizeHint();
     // With an image before the title the line is held 44 from both sides and the title is cut.
     const int side = m_options.titleLeadingWidget ? 44 : 0;

@@ -22,6 +22,7 @@
 #include "wait_until.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
@@ -248,6 +249,38 @@ TEST_F(SettingsSheetTest, OpenPagesShowTheirTextsInANewLanguage) {
     auto* accounts = onTop<kit::ListItemRegularRowWidget>(QStringLiteral("/wallet_accounts_page"));
     ASSERT_NE(accounts, nullptr);
     EXPECT_EQ(accounts->titleText(), S::base().accounts_onchain());
+}
+
+// Not a check of its own: saves the open sheet in the pseudo-locale and in Arabic, right to left
+// (settings_pseudo.png, settings_rtl.png), when SHOTS_DIR names a folder.
+TEST_F(SettingsSheetTest, PicturesInThePseudoLocaleAndRightToLeft) {
+    // The top bar shows a new title at once, not fading in.
+    const double animationScale = newui::setAnimationScale(0);
+    open(WalletType::bitcoin, [](test::StubWallet& w) { w.coinControl = true; });
+    const QString shots = qEnvironmentVariable("SHOTS_DIR");
+    QWidget* page = navigator->currentPage();
+    const auto picture = [&](const char* name) {
+        QCoreApplication::processEvents();
+        const QPixmap grabbed = sheet->grab();
+        EXPECT_FALSE(grabbed.isNull()) << name;
+        if (!shots.isEmpty()) {
+            const QString file = QDir(shots).filePath(QStringLiteral("settings_%1.png").arg(QLatin1String(name)));
+            EXPECT_TRUE(grabbed.save(file)) << name;
+        }
+    };
+    QEvent change(QEvent::LanguageChange);
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QApplication::sendEvent(page, &change);
+    picture("pseudo");
+    l10n::TextTable::setCurrent(*S::forCode(u"ar"));
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    QApplication::sendEvent(page, &change);
+    EXPECT_EQ(page->layoutDirection(), Qt::RightToLeft);
+    picture("rtl");
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    l10n::TextTable::setCurrent(S::base());
+    QApplication::sendEvent(page, &change);
+    newui::setAnimationScale(animationScale);
 }
 
 // The reminder page on the window's own stack, over its first page.
