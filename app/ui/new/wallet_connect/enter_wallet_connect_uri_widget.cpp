@@ -1,5 +1,6 @@
 #include "ui/new/wallet_connect/enter_wallet_connect_uri_widget.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/new/kit/kit_style.h"
@@ -22,15 +23,15 @@ namespace qv::newui {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Enter WalletConnect URI");
+const QString kTitle = S::current().enterWalletConnectURI();
 
 // The paste icon at the field's end, drawn in the field's quiet ink.
 class PasteIcon : public QAbstractButton {
 public:
     explicit PasteIcon(QWidget* parent = nullptr) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("wc_enter_uri_paste_button"));
-        setAccessibleName(QStringLiteral("Paste"));
-        setToolTip(QStringLiteral("Paste"));
+        setAccessibleName(S::current().paste());
+        setToolTip(S::current().paste());
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setFixedSize(36, 36);
@@ -61,8 +62,8 @@ EnterWalletConnectURIWidget::EnterWalletConnectURIWidget(kit::BaseTextFormField*
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     QLabel* help =
-        kitLabel(QStringLiteral("Copy the WalletConnect link from dApp and paste here"), 14, 400,
-                 themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("wc_enter_uri_text"));
+        kitLabel(S::current().copyWalletConnectLink(), 14, 400, themeColor(kit::ColorRole::onSurfaceVariant),
+                 QStringLiteral("wc_enter_uri_text"));
     help->setAlignment(Qt::AlignCenter);
     help->setWordWrap(true);
     // Inset, so that the line breaks nearer its middle rather than leaving one word alone.
@@ -100,7 +101,7 @@ EnterWalletConnectURIWrapperWidget::EnterWalletConnectURIWrapperWidget(QWidget* 
     m_controller = new kit::BaseTextFormField(options);
     m_content = new EnterWalletConnectURIWidget(m_controller);
     build({}, false, m_content, {}, std::nullopt,
-          Button{QStringLiteral("Confirm"),
+          Button{S::current().confirm(),
                  [this] {
                      m_result = m_controller->text();
                      accept();
@@ -140,8 +141,8 @@ QDialog* showInvalidUriAlert(QWidget* context, const QString& text) {
     return kit::showPopUp(
         [&text](QWidget* window) -> QDialog* {
             auto* alert =
-                new kit::AlertWithOneAction(window, QStringLiteral("Error"), text, QStringLiteral("OK"), {},
-                                            false, {}, QStringLiteral("wc_invalid_uri_ok_button"));
+                new kit::AlertWithOneAction(window, S::current().error(), text, S::current().ok(), {}, false,
+                                            {}, QStringLiteral("wc_invalid_uri_ok_button"));
             alert->setObjectName(QStringLiteral("wc_invalid_uri_alert"));
             kit::closeOnPress(alert, QStringLiteral("wc_invalid_uri_ok_button"));
             return alert;
@@ -153,10 +154,10 @@ namespace {
 
 // Kept out of the coroutine's body, where string literals of this kind do not compile.
 void alertNullUri(QWidget* context) {
-    showInvalidUriAlert(context, QStringLiteral("URI is null"));
+    showInvalidUriAlert(context, S::current().nullURIError());
 }
 void alertInvalidInput(QWidget* context) {
-    showInvalidUriAlert(context, QStringLiteral("Invalid input"));
+    showInvalidUriAlert(context, S::current().invalid_input());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/new/wallet_connect/wallet_connect_connections_view.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/list_sections.h"
 #include "ui/classic/routing/navigator.h"
@@ -12,6 +13,8 @@
 
 #include <qvreactive/reaction.h>
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -50,7 +53,7 @@ WalletConnectConnectionsView::WalletConnectConnectionsView(std::shared_ptr<WCCon
 
     ModernButtonOptions back;
     back.icon = KitIcon::backIos();
-    back.semanticLabel = QStringLiteral("Go back");
+    back.semanticLabel = S::current().seed_alert_back();
     back.onPressed = [this] {
         if (Navigator* navigator = navigatorAbove(this); navigator && navigator->canPop())
             navigator->maybePop();
@@ -79,7 +82,7 @@ WalletConnectConnectionsView::WalletConnectConnectionsView(std::shared_ptr<WCCon
     column->addWidget(scroll, 1);
 
     auto* paste = new NewPrimaryButton(
-        QStringLiteral("Paste WalletConnect link"), themeColor(kit::ColorRole::primary),
+        S::current().wc_paste_link(), themeColor(kit::ColorRole::primary),
         themeColor(kit::ColorRole::onPrimary), [this] { onPasteLink(); }, this);
     paste->setObjectName(QStringLiteral("wc_paste_link_button"));
     column->addWidget(paste);
@@ -104,9 +107,8 @@ void WalletConnectConnectionsView::rebuildList() {
         spinner->setObjectName(QStringLiteral("wc_connections_spinner"));
         spinner->setFixedSize(32, 32);
         area->addWidget(spinner, 0, Qt::AlignHCenter);
-        QLabel* text =
-            kitLabel(QStringLiteral("Loading..."), 14, 400, themeColor(kit::ColorRole::onSurfaceVariant),
-                     QStringLiteral("wc_connections_loading_text"));
+        QLabel* text = kitLabel(S::current().loading(), 14, 400, themeColor(kit::ColorRole::onSurfaceVariant),
+                                QStringLiteral("wc_connections_loading_text"));
         text->setAlignment(Qt::AlignCenter);
         area->addWidget(text);
         m_list->addWidget(m_listArea);
@@ -138,7 +140,7 @@ void WalletConnectConnectionsView::rebuildList() {
     }
     if (rows.isEmpty()) {
         m_listArea->setObjectName(QStringLiteral("wc_connections_empty"));
-        QLabel* text = kitLabel(QStringLiteral("Active connections will appear here"), 14, 400,
+        QLabel* text = kitLabel(S::current().activeConnectionsPrompt(), 14, 400,
                                 themeColor(kit::ColorRole::onSurfaceVariant),
                                 QStringLiteral("wc_connections_empty_text"));
         text->setAlignment(Qt::AlignCenter);
@@ -148,6 +150,19 @@ void WalletConnectConnectionsView::rebuildList() {
         area->addWidget(new kit::NewListSections({{QString(), rows}}, {}, {}, false, m_listArea));
     }
     m_list->addWidget(m_listArea);
+}
+
+void WalletConnectConnectionsView::changeEvent(QEvent* event) {
+    // The list follows the table by itself; the controls around it take the new language here.
+    if (event->type() == QEvent::LanguageChange) {
+        if (auto* back = findChild<QWidget*>(QStringLiteral("wc_connections_back_button")))
+            back->setAccessibleName(S::current().seed_alert_back());
+        if (auto* paste = findChild<QAbstractButton*>(QStringLiteral("wc_paste_link_button"))) {
+            paste->setText(S::current().wc_paste_link());
+            paste->setAccessibleName(S::current().wc_paste_link());
+        }
+    }
+    QWidget::changeEvent(event);
 }
 
 QCoro::Task<> WalletConnectConnectionsView::onPasteLink() {

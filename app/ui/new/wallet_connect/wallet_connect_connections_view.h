@@ -74,6 +74,9 @@ public:
     WalletConnectConnectionsView(std::shared_ptr<WCConnectionsService> service, std::optional<QUrl> uri,
                                  Options options, QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void rebuildList();
     QCoro::Task<> onPasteLink();

@@ -1,6 +1,7 @@
 #include "ui/new/wallet_connect/wallet_connect_pairing_details_page.h"
 
 #include "core_services/print_v.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/routing/navigator.h"
@@ -155,7 +156,7 @@ QWidget* WCCDetailsWidget::body() {
 
     // The error colour with its own ink: the pair reads better than the pale container in light themes.
     auto* remove = new NewPrimaryButton(
-        QStringLiteral("Delete"), themeColor(kit::ColorRole::error), themeColor(kit::ColorRole::onError),
+        S::current().delete_(), themeColor(kit::ColorRole::error), themeColor(kit::ColorRole::onError),
         [this] { onDeleteButtonPressed(); }, body);
     remove->setObjectName(QString::fromLatin1(kDeleteButtonName));
     auto* bottom = new QVBoxLayout;
@@ -169,8 +170,8 @@ void WCCDetailsWidget::onDeleteButtonPressed() {
     if (!m_pairing.peerMetadata)
         return;
     const QPointer<WCCDetailsWidget> self(this);
-    const QString prompt = QStringLiteral("Are you sure that you want to delete the connection to") +
-                           QStringLiteral(" ") + m_pairing.peerMetadata->name + QStringLiteral("?");
+    const QString prompt = S::current().deleteConnectionConfirmationPrompt() + QStringLiteral(" ") +
+                           m_pairing.peerMetadata->name + QStringLiteral("?");
     kit::showPopUp(
         [self, prompt](QWidget* window) -> QDialog* {
             auto confirmed = std::make_shared<bool>(false);
@@ -180,9 +181,9 @@ void WCCDetailsWidget::onDeleteButtonPressed() {
             // Confirming looks like the page's Delete button.
             options.rightAlertButtonStyle =
                 kit::AlertButtonStyle{kit::ColorRole::error, kit::ColorRole::onError, 500};
-            auto* alert = new kit::AlertWithTwoActions(window, QStringLiteral("Delete"), prompt,
-                                                       QStringLiteral("Cancel"), QStringLiteral("Delete"), {},
-                                                       {}, options);
+            auto* alert =
+                new kit::AlertWithTwoActions(window, S::current().delete_(), prompt, S::current().cancel(),
+                                             S::current().delete_(), {}, {}, options);
             alert->setObjectName(QString::fromLatin1(kAlertName));
             kit::closeOnPress(alert, options.alertLeftActionButtonKey);
             kit::closeOnPress(alert, options.alertRightActionButtonKey, [confirmed] { *confirmed = true; });

@@ -1,5 +1,6 @@
 #include "ui/new/wallet_connect/wc_cards.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/typography.h"
 #include "ui/classic/kit/ui_utils.h"
@@ -176,10 +177,10 @@ WCVerifyBadgeLook verifyBadgeLook(const std::optional<WCVerifyContext>& verifyCo
         return {};
     switch (verifyContext->validation) {
     case WCVerifyValidation::VALID:
-        return {true, QStringLiteral("Verified"), kVerifiedGreen};
+        return {true, S::current().wc_verified(), kVerifiedGreen};
     case WCVerifyValidation::INVALID:
     case WCVerifyValidation::UNKNOWN:
-        return {true, QStringLiteral("Not Verified"), kNotVerifiedAmber};
+        return {true, S::current().wc_not_verified(), kNotVerifiedAmber};
     case WCVerifyValidation::SCAM:
         return {};
     }
@@ -207,7 +208,7 @@ WCSheetHeader::WCSheetHeader(const QString& title, std::function<void()> onClose
     options.icon = KitIcon::close();
     options.onPressed = std::move(onClose);
     options.iconColor = ink();
-    options.semanticLabel = QStringLiteral("Close");
+    options.semanticLabel = S::current().close();
     m_close = new ModernButton(36, options, this);
     m_close->setObjectName(QStringLiteral("wc_sheet_header_close"));
     QLabel* label = kitLabel(title, 18, 600, ink(), QStringLiteral("wc_sheet_title"));
@@ -282,11 +283,10 @@ WCScamBanner::WCScamBanner(QWidget* parent) : QFrame(parent) {
     row->addWidget(assetIcon(QStringLiteral("assets/new-ui/warning.svg"), 24, error), 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(
-        kitLabel(QStringLiteral("WARNING!"), 15, 700, error, QStringLiteral("wc_scam_banner_title")));
-    QLabel* message =
-        kitLabel(QStringLiteral("This request appears to be from a known scam. Please proceed with caution."),
-                 13, 400, error, QStringLiteral("wc_scam_banner_message"));
+    texts->addWidget(kitLabel(S::current().wc_scam_warning_title(), 15, 700, error,
+                              QStringLiteral("wc_scam_banner_title")));
+    QLabel* message = kitLabel(S::current().wc_scam_warning_message(), 13, 400, error,
+                               QStringLiteral("wc_scam_banner_message"));
     message->setWordWrap(true);
     texts->addWidget(message);
     row->addLayout(texts, 1);
@@ -351,7 +351,7 @@ WCWalletCard::WCWalletCard(const QString& walletName, const QString& address, QW
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* name = new WalletDetailEntry(QStringLiteral("Wallet"), walletName);
+    auto* name = new WalletDetailEntry(S::current().wallet(), walletName);
     name->setObjectName(QStringLiteral("wc_wallet_name"));
     column->addWidget(name);
     column->addWidget(divider());
@@ -361,11 +361,10 @@ WCWalletCard::WCWalletCard(const QString& walletName, const QString& address, QW
             kit::ClipboardUtil::setSensitiveDataToClipboard(address);
             // The bar only while the card is still on screen.
             if (self && self->isVisible())
-                kit::showBar(self, QStringLiteral("Copied to Clipboard"));
+                kit::showBar(self, S::current().copied_to_clipboard());
         };
     }
-    auto* entry =
-        new WalletDetailEntry(QStringLiteral("Address"), shortenWCAddress(address), std::move(copy));
+    auto* entry = new WalletDetailEntry(S::current().address(), shortenWCAddress(address), std::move(copy));
     entry->setObjectName(QStringLiteral("wc_wallet_address"));
     column->addWidget(entry);
 }
@@ -404,7 +403,7 @@ WCMessageCard::WCMessageCard(const QString& message, const QList<WCMessageRow>& 
     column->setContentsMargins(kPadding, 14, kPadding, 14);
     column->setSpacing(10);
     column->addWidget(
-        kitLabel(QStringLiteral("Message to sign"), 15, 600, ink(), QStringLiteral("wc_message_heading")));
+        kitLabel(S::current().wc_message_to_sign(), 15, 600, ink(), QStringLiteral("wc_message_heading")));
     if (!message.isEmpty()) {
         auto* body = new SelectableText(message);
         body->setObjectName(QStringLiteral("wc_message_text"));

@@ -1,7 +1,9 @@
 #include "ui/new/wallet_connect/wc_hero_card.h"
 
+#include "l10n/texts.h"
 #include "ui/new/kit/kit_style.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -45,16 +47,26 @@ WCHeroCard::WCHeroCard(QWidget* parent) : QFrame(parent) {
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(12);
     column->addWidget(new RoundedIcon(this), 0, Qt::AlignHCenter);
-    QLabel* name = kitLabel(QStringLiteral("WalletConnect"), 20, 700, themeColor(kit::ColorRole::onSurface),
+    QLabel* name = kitLabel(S::current().walletConnect(), 20, 700, themeColor(kit::ColorRole::onSurface),
                             QStringLiteral("wc_hero_title"), this);
     name->setAlignment(Qt::AlignCenter);
     column->addWidget(name);
     QLabel* subtitle =
-        kitLabel(QStringLiteral("Connect your wallet with WalletConnect or manage existing apps."), 14, 400,
+        kitLabel(S::current().wc_pairing_list_header_subtitle(), 14, 400,
                  themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("wc_hero_subtitle"), this);
     subtitle->setAlignment(Qt::AlignCenter);
     subtitle->setWordWrap(true);
     column->addWidget(subtitle);
+}
+
+void WCHeroCard::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        if (auto* name = findChild<QLabel*>(QStringLiteral("wc_hero_title")))
+            name->setText(S::current().walletConnect());
+        if (auto* subtitle = findChild<QLabel*>(QStringLiteral("wc_hero_subtitle")))
+            subtitle->setText(S::current().wc_pairing_list_header_subtitle());
+    }
+    QFrame::changeEvent(event);
 }
 
 } // namespace qv::newui

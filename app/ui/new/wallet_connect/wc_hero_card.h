@@ -11,6 +11,9 @@ class WCHeroCard : public QFrame {
 public:
     static constexpr int kIconSize = 64;
     explicit WCHeroCard(QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
 };
 
 } // namespace qv::newui

@@ -2,6 +2,7 @@
 
 #include "app_core/app_store.h"
 #include "core/wallet_info.h"
+#include "l10n/texts.h"
 #include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_sheet.h"
@@ -206,7 +207,7 @@ WCConnectionRequestSheet::WCConnectionRequestSheet(const wc_sheet::ConnectionReq
     body()->addWidget(new WCPermissionsCard(
         WCPermissionsMapper::fromGeneratedNamespaces(request.approvableNamespaces.value_or(WCNamespaces{}))));
     body()->addStretch();
-    m_swiper = new ConfirmSwiper(QStringLiteral("Swipe to approve"), QStringLiteral("Approve"),
+    m_swiper = new ConfirmSwiper(S::current().wc_swipe_to_approve(), S::current().wc_action_approve(),
                                  [this] { answer(qv::WCBottomSheetResult::one); });
     m_swiper->setObjectName(QStringLiteral("wc_swiper"));
     controls()->addWidget(m_swiper);
@@ -223,7 +224,7 @@ WCSigningRequestSheet::WCSigningRequestSheet(const wc_sheet::SigningRequest& req
     body()->addWidget(new WCWalletCard(request.walletName, request.address));
     body()->addWidget(new WCMessageCard(request.message, request.rows));
     body()->addStretch();
-    m_swiper = new ConfirmSwiper(request.swipeText, QStringLiteral("Confirm"),
+    m_swiper = new ConfirmSwiper(request.swipeText, S::current().confirm(),
                                  [this] { answer(qv::WCBottomSheetResult::one); });
     m_swiper->setObjectName(QStringLiteral("wc_swiper"));
     controls()->addWidget(m_swiper);
@@ -256,13 +257,13 @@ BottomSheetMessageDisplayWidget::BottomSheetMessageDisplayWidget(const QString& 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto* top = new QHBoxLayout;
-    top->addWidget(kitLabel(QStringLiteral("Error"), 18, 600, themeColor(kit::ColorRole::onSurface),
+    top->addWidget(kitLabel(S::current().error(), 18, 600, themeColor(kit::ColorRole::onSurface),
                             QStringLiteral("wc_message_sheet_heading")),
                    1);
     ModernButtonOptions options;
     options.icon = KitIcon::close();
     options.iconColor = themeColor(kit::ColorRole::onSurface);
-    options.semanticLabel = QStringLiteral("Close");
+    options.semanticLabel = S::current().close();
     options.onPressed = [close = once(close)] { close(std::nullopt); };
     m_close = new ModernButton(28, options);
     m_close->setObjectName(QStringLiteral("wc_message_sheet_close"));
@@ -310,8 +311,7 @@ GoBackModalWidget::GoBackModalWidget(bool isSuccess, const QString& title,
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
     // The service passes the empty text after a connection: it reads as no message, not a blank line.
-    const QString shown =
-        message && !message->isEmpty() ? *message : QStringLiteral("You can go back to your dApp now");
+    const QString shown = message && !message->isEmpty() ? *message : S::current().youCanGoBackToYourDapp();
     QLabel* text = kitLabel(shown, 14, 400, themeColor(kit::ColorRole::onSurfaceVariant),
                             QStringLiteral("wc_go_back_message"));
     text->setAlignment(Qt::AlignCenter);

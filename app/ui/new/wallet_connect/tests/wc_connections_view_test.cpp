@@ -3,6 +3,9 @@
 
 #include "wc_sheets_test_support.h"
 
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
+
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/list_sections.h"
 #include "ui/classic/routing/navigator.h"
@@ -203,6 +206,28 @@ TEST_F(WCConnectionsViewTest, ThePasteButtonPairsWithTheLinkAndAlertsOnNone) {
             alert->close();
             ASSERT_TRUE(waitUntil([&] { return alert.isNull(); }));
         }
+    }
+}
+
+// The open page shows every text in the new language after a change, while loading and with no pairing.
+TEST_F(WCConnectionsViewTest, AnOpenPageShowsItsTextsInANewLanguage) {
+    for (const bool loading : {true, false}) {
+        openPage();
+        reactive::runInAction([&] { connections->isLoadingConnections.set(loading); });
+        l10n::TextTable::setCurrent(l10n::pseudoTable());
+        QEvent change(QEvent::LanguageChange);
+        // As Qt sends it: to every widget, some of them gone with the rebuild their parent made.
+        QList<QPointer<QWidget>> widgets{page.get()};
+        for (QWidget* child : page->findChildren<QWidget*>())
+            widgets.append(child);
+        for (const QPointer<QWidget>& widget : widgets)
+            if (widget)
+                QApplication::sendEvent(widget, &change);
+        QApplication::processEvents();
+        EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList()) << loading;
+        EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("wc_connections_back_button"))->accessibleName(),
+                  S::current().seed_alert_back());
+        l10n::TextTable::setCurrent(S::base());
     }
 }
 
