@@ -3,7 +3,8 @@
 // within twice its BM_TenThousandRows_ScrollAndPaint; those cases run in the same program. The
 // dashboard's items are computed once before the timing: the sheet's own work is what is measured.
 // And the home over 1,000, 10,000 and 100,000 transactions: the dashboard made over the current wallet and
-// the home's three-row history shown, the case of 100,000 within three times the case of 1,000.
+// the home's three-row history shown, the case of 100,000 within three times the case of 1,000 (and the
+// first home of each wallet beside it).
 #include "app_core/app_store.h"
 #include "app_core/authentication_store.h"
 #include "core/payjoin_session.h"
@@ -15,6 +16,7 @@
 #include "stub_wallet.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -158,14 +160,15 @@ BENCHMARK(BM_HistorySheet_ScrollAndPaint)->Unit(benchmark::kMicrosecond);
 
 // The home over a history of the case's count of transactions, as a wallet's first screen shows it: the
 // dashboard made over the current wallet, then the home's short history built, laid out and painted.
+// The first home over a wallet's history is timed on its own (first_home_ms): it also puts the history in
+// day order, which later homes find made.
 void BM_HomeShown(benchmark::State& state) {
     static std::map<int, std::unique_ptr<Sheet>> homes;
+    static std::map<int, double> firstHomeMs;
     std::unique_ptr<Sheet>& home = homes[int(state.range(0))];
-    if (!home)
-        home = std::make_unique<Sheet>(int(state.range(0)), false);
     QImage screen(420, 400, QImage::Format_ARGB32_Premultiplied);
     int shown = 0;
-    for (auto _ : state) {
+    const auto show = [&] {
         auto model = std::make_shared<qv::DashboardViewModel>(home->services);
         qv::newui::HistorySectionOptions options;
         options.shortList = true;
@@ -176,13 +179,28 @@ void BM_HomeShown(benchmark::State& state) {
         section->render(&screen);
         benchmark::DoNotOptimize(screen.constBits());
         shown = section->list()->historyModel()->rowCount();
+        return std::make_pair(std::move(model), std::move(section));
+    };
+    if (!home) {
+        home = std::make_unique<Sheet>(int(state.range(0)), false);
+        QElapsedTimer clock;
+        clock.start();
+        auto first = show();
+        firstHomeMs[int(state.range(0))] = double(clock.nsecsElapsed()) / 1e6;
+        first.second.reset();
+        first.first.reset();
+        QApplication::processEvents();
+    }
+    for (auto _ : state) {
+        auto shownHome = show();
         state.PauseTiming();
-        section.reset();
-        model.reset();
+        shownHome.second.reset();
+        shownHome.first.reset();
         QApplication::processEvents();
         state.ResumeTiming();
     }
     state.counters["rows"] = shown;
+    state.counters["first_home_ms"] = firstHomeMs[int(state.range(0))];
     if (shown != 3)
         state.SkipWithError("the home does not show three rows");
 }
