@@ -153,9 +153,12 @@ TransactionHistoryBase::~TransactionHistoryBase() {
     for (const auto& held : m_snapshots)
         if (const auto s = held.lock(); s && !s->m_entries)
             s->m_entries = currentEntries();
+    // A history that is gone has changed for its readers: they go by the copies.
     for (const auto& held : m_snapshots)
-        if (const auto s = held.lock())
+        if (const auto s = held.lock()) {
             s->m_history = nullptr;
+            s->m_historyChanged = true;
+        }
 }
 
 void TransactionHistoryBase::onChange(const Change& change) {

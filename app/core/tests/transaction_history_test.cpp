@@ -162,6 +162,15 @@ TEST(TransactionHistorySnapshot, KeepsTheEntriesAsTheyWereInTheirOrder) {
         const auto third = h.snapshot();
         EXPECT_EQ(text(third->entries()), text(h.transactions.values()));
     }
+    // One that outlives its history keeps what it held.
+    std::shared_ptr<const HistorySnapshot> orphan;
+    {
+        MemoryHistory h;
+        h.addMany({entry(QStringLiteral("a"), 1), entry(QStringLiteral("b"), 1)});
+        orphan = h.snapshot();
+    }
+    EXPECT_TRUE(orphan->historyChanged());
+    EXPECT_EQ(text(orphan->entries()), (QStringList{"a:1", "b:1"}));
 }
 
 } // namespace
