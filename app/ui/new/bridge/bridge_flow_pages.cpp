@@ -4,6 +4,7 @@
 #include "core/enum_text.h"
 #include "forms/address_validator.h"
 #include "forms/amount_validator.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/bottom_sheet.h"
 #include "ui/classic/kit/busy_spinner.h"
@@ -155,7 +156,7 @@ BridgeAmountPage::BridgeAmountPage(CryptoCurrency::Ptr token,
     amountRow->addStretch();
     m_field = new QLineEdit;
     m_field->setObjectName(QStringLiteral("bridge_amount_field"));
-    m_field->setAccessibleName(tr("Enter Amount"));
+    m_field->setAccessibleName(S::current().enter_amount());
     m_field->setFont(kitFont(45, 600));
     m_field->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_field->setFrame(false);
@@ -193,12 +194,12 @@ BridgeAmountPage::BridgeAmountPage(CryptoCurrency::Ptr token,
     auto* bottom = new QHBoxLayout;
     bottom->setSpacing(8);
     bottom->addWidget(
-        kitLabel(tr("Available"), 16, 400, dim, QStringLiteral("bridge_amount_available_caption")));
+        kitLabel(S::current().available(), 16, 400, dim, QStringLiteral("bridge_amount_available_caption")));
     bottom->addSpacing(8);
     QLabel* balance = kitLabel(QString(), 16, 500, text, QStringLiteral("bridge_amount_available"));
     bottom->addWidget(balance);
     bottom->addStretch();
-    QPushButton* max = pill(tr("Max"), QStringLiteral("bridge_amount_max"), kit::ColorRole::primary,
+    QPushButton* max = pill(S::current().max(), QStringLiteral("bridge_amount_max"), kit::ColorRole::primary,
                             kit::ColorRole::onPrimary, 34);
     connect(max, &QPushButton::clicked, this, [this] {
         m_viewModel->setMaxAmount();
@@ -207,9 +208,9 @@ BridgeAmountPage::BridgeAmountPage(CryptoCurrency::Ptr token,
         m_field->setCursorPosition(int(amount.size()));
     });
     bottom->addWidget(max);
-    QPushButton* next =
-        pill(tr("Continue") + QStringLiteral("  \u2192"), QStringLiteral("bridge_amount_continue"),
-             kit::ColorRole::surfaceContainerHigh, kit::ColorRole::onSurface, 34);
+    QPushButton* next = pill(S::current().continue_text() + QStringLiteral("  \u2192"),
+                             QStringLiteral("bridge_amount_continue"), kit::ColorRole::surfaceContainerHigh,
+                             kit::ColorRole::onSurface, 34);
     connect(next, &QPushButton::clicked, this, [this] {
         // A text that is no amount says so again and keeps the focus; otherwise inert until the amount
         // is positive and within the balance, whose message shows already.
@@ -230,13 +231,13 @@ BridgeAmountPage::BridgeAmountPage(CryptoCurrency::Ptr token,
     historyOptions.icon = bridgeHistoryIcon();
     historyOptions.iconColor = text;
     historyOptions.backgroundColor = themeColor(kit::ColorRole::surfaceContainer);
-    historyOptions.semanticLabel = tr("History");
+    historyOptions.semanticLabel = S::current().history();
     historyOptions.onPressed = [this] { pushFrom(this, kHistoryRoute, m_history); };
     auto* historyButton = new ModernButton(40, historyOptions);
     historyButton->setObjectName(QStringLiteral("bridge_amount_history"));
-    historyButton->setToolTip(tr("History"));
+    historyButton->setToolTip(S::current().history());
     frame(
-        this, tr("Enter Amount"), body,
+        this, S::current().enter_amount(), body,
         [this] {
             if (m_services.closeFlow)
                 m_services.closeFlow();
@@ -294,6 +295,26 @@ void BridgeAmountPage::refreshHint() {
                                                                                   : QStringLiteral("0.00"));
 }
 
+void BridgeAmountPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        const S& s = S::current();
+        if (auto* bar = findChild<ModalTopBar*>())
+            bar->setTitle(s.enter_amount());
+        m_field->setAccessibleName(s.enter_amount());
+        if (auto* caption = findChild<QLabel*>(QStringLiteral("bridge_amount_available_caption")))
+            caption->setText(s.available());
+        if (auto* max = findChild<QPushButton*>(QStringLiteral("bridge_amount_max")))
+            max->setText(s.max());
+        if (auto* next = findChild<QPushButton*>(QStringLiteral("bridge_amount_continue")))
+            next->setText(s.continue_text() + QStringLiteral("  \u2192"));
+        if (auto* history = findChild<QWidget*>(QStringLiteral("bridge_amount_history"))) {
+            history->setAccessibleName(s.history());
+            history->setToolTip(s.history());
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
 bool BridgeAmountPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         refreshHint();
@@ -308,7 +329,7 @@ void BridgeAmountPage::showBridgeSuccessBottomSheet() {
         kit::BottomSheetOptions frame;
         frame.titleText = tr("Bridge initiated!");
         frame.footerType = kit::FooterType::doubleActionButton;
-        frame.doubleActionLeftButtonText = tr("Close");
+        frame.doubleActionLeftButtonText = S::current().close();
         frame.doubleActionRightButtonText = tr("View history");
         frame.leftActionButtonKey = QStringLiteral("bridge_success_close");
         frame.rightActionButtonKey = QStringLiteral("bridge_success_history");
@@ -469,7 +490,7 @@ void BridgeReceivingWalletPage::rebuild() {
     const QColor primary = themeColor(kit::ColorRole::primary);
     if (loading) {
         column->addWidget(
-            centred(tr("Loading..."), 14, 400, dim, QStringLiteral("bridge_receiving_loading")));
+            centred(S::current().loading(), 14, 400, dim, QStringLiteral("bridge_receiving_loading")));
         column->addStretch();
         return;
     }
@@ -601,7 +622,7 @@ BridgeReceiveAddressInputPage::BridgeReceiveAddressInputPage(
     column->addWidget(m_error);
     column->addStretch();
     column->addSpacing(16);
-    auto* next = new NewPrimaryButton(tr("Continue"), themeColor(kit::ColorRole::primary),
+    auto* next = new NewPrimaryButton(S::current().continue_text(), themeColor(kit::ColorRole::primary),
                                       themeColor(kit::ColorRole::onPrimary), [this] { proceed(); });
     next->setObjectName(QStringLiteral("bridge_address_continue"));
     column->addWidget(next);
@@ -810,12 +831,12 @@ void ConfirmDetailsCard::rebuild() {
             QStringLiteral("background: %1;").arg(themeColor(kit::ColorRole::surfaceContainerHigh).name()));
         layout()->addWidget(line);
     };
-    layout()->addWidget(new ExpandableBridgeDetailRow(tr("From"), walletName, source, true));
+    layout()->addWidget(new ExpandableBridgeDetailRow(S::current().from(), walletName, source, true));
     divider();
-    layout()->addWidget(new ExpandableBridgeDetailRow(tr("To"), destinationName.value_or(recipient),
+    layout()->addWidget(new ExpandableBridgeDetailRow(S::current().to(), destinationName.value_or(recipient),
                                                       recipient, destinationName.has_value()));
     divider();
-    layout()->addWidget(new ExpandableBridgeDetailRow(tr("Fee"), fee, QString(), false));
+    layout()->addWidget(new ExpandableBridgeDetailRow(S::current().fee(), fee, QString(), false));
 }
 
 BridgeConfirmSheet::BridgeConfirmSheet(std::shared_ptr<BridgeViewModelInterface> viewModel, QWidget* parent)
@@ -837,7 +858,7 @@ BridgeConfirmSheet::BridgeConfirmSheet(std::shared_ptr<BridgeViewModelInterface>
     top->addStretch();
     ModernButtonOptions closeOptions;
     closeOptions.icon = KitIcon::close();
-    closeOptions.semanticLabel = tr("Close");
+    closeOptions.semanticLabel = S::current().close();
     closeOptions.iconColor = themeColor(kit::ColorRole::onSurfaceVariant);
     closeOptions.onPressed = [this] { close(); };
     auto* closeButton = new ModernButton(40, closeOptions);
@@ -897,7 +918,7 @@ void BridgeConfirmSheet::rebuild() {
     } else if (quoteError) {
         body->addWidget(centred(*quoteError, 14, 500, error, QStringLiteral("bridge_confirm_quote_error")));
         auto* retry =
-            new NewPrimaryButton(tr("Try again"), themeColor(kit::ColorRole::primary),
+            new NewPrimaryButton(S::current().try_again(), themeColor(kit::ColorRole::primary),
                                  themeColor(kit::ColorRole::onPrimary), [this] { m_viewModel->loadQuote(); });
         retry->setObjectName(QStringLiteral("bridge_confirm_try_again"));
         body->addWidget(retry);
@@ -920,10 +941,10 @@ void BridgeConfirmSheet::rebuild() {
                 centred(*executeError, 14, 500, error, QStringLiteral("bridge_confirm_execute_error")));
     }
     if (executing) {
-        bottom->addWidget(new LoadingBottomWidget(tr("Bridging") + QStringLiteral("...")));
+        bottom->addWidget(new LoadingBottomWidget(S::current().bridging() + QStringLiteral("...")));
     } else if (!quoteLoading && hasQuote) {
-        auto* swiper =
-            new ConfirmSwiper(tr("Swipe to bridge"), tr("Confirm"), [this] { m_viewModel->executeBridge(); });
+        auto* swiper = new ConfirmSwiper(S::current().swipe_to_bridge(), S::current().confirm(),
+                                         [this] { m_viewModel->executeBridge(); });
         swiper->setObjectName(QStringLiteral("bridge_confirm_swiper"));
         bottom->addWidget(swiper);
     } else if (quoteError && !quoteLoading) {

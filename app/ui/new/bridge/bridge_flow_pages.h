@@ -48,6 +48,7 @@ public:
     void showBridgeSuccessBottomSheet();
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -1,5 +1,6 @@
 #include "ui/new/bridge/bridge_history_page.h"
 
+#include "l10n/texts.h"
 #include "ui/new/bridge/bridge_parts.h"
 
 #include "proxies/evm/evm.h"
@@ -64,7 +65,7 @@ QWidget* bridgeBackButton(std::function<void()> onPressed, const QString& object
     ModernButtonOptions back;
     back.icon = KitIcon::backIos();
     back.iconColor = themeColor(kit::ColorRole::onSurfaceVariant);
-    back.semanticLabel = QObject::tr("Go back");
+    back.semanticLabel = S::current().seed_alert_back();
     back.onPressed = std::move(onPressed);
     auto* button = new ModernButton(40, back);
     button->setObjectName(objectName);

@@ -15,6 +15,8 @@
 #include "forms/amount_validator.h"
 
 #include "kit_themed_test.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "qstring_printer.h"
 #include "settings_test_support.h"
@@ -31,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -245,6 +248,28 @@ protected:
     QWidget window;
     double m_scale = 1;
 };
+
+// The open amount page shows every text in the new language after a change.
+TEST_F(BridgeFlowPagesTest, AnOpenAmountPageShowsItsTextsInANewLanguage) {
+    open();
+    auto* page = shown<newui::BridgeAmountPage>(QStringLiteral("bridge_amount_page"));
+    ASSERT_NE(page, nullptr);
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    // As Qt sends it: to every widget, some of them gone with the rebuild their parent made.
+    QList<QPointer<QWidget>> widgets{page};
+    for (QWidget* child : page->findChildren<QWidget*>())
+        widgets.append(child);
+    for (const QPointer<QWidget>& widget : widgets)
+        if (widget)
+            QApplication::sendEvent(widget, &change);
+    QApplication::processEvents();
+    EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+    EXPECT_EQ(page->field()->accessibleName(), S::current().enter_amount());
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("bridge_amount_history"))->accessibleName(),
+              S::current().history());
+    l10n::TextTable::setCurrent(S::base());
+}
 
 TEST_F(BridgeFlowPagesTest, TheAmountFieldChecksDecimalsHintAndBalanceAndLeavingClearsTheFlow) {
     newui::ModalNavigator* flow = open();
