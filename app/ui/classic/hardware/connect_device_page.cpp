@@ -1,5 +1,7 @@
 #include "ui/classic/hardware/connect_device_page.h"
 
+#include "l10n/texts.h"
+
 #include "app_core/exception_handler.h"
 #include "core/qt_timer_scheduler.h"
 #include "hardware/view_models/hardware_wallet_device.h"
@@ -40,10 +42,6 @@ reactive::Scheduler* pageScheduler(reactive::Scheduler* given) {
 
 // The wallet list's callback type: after a wallet was opened from it, start over at the dashboard.
 using WalletListCallback = std::function<QCoro::Task<>(QWidget* context)>;
-
-QString walletsText() {
-    return QStringLiteral("Wallets");
-}
 
 QLabel* centredText(const QString& text, const QString& key, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -136,10 +134,10 @@ ConnectDevicePageBody::ConnectDevicePageBody(WalletType walletType, OnConnectDev
     picture->setFixedSize(75, 75);
     column->addWidget(picture, 0, Qt::AlignHCenter);
 
-    column->addWidget(centredText(QStringLiteral("Connect your hardware wallet using Bluetooth"),
-                                  QStringLiteral("connect_device_page_title"), content));
-    m_hint = centredText(QStringLiteral("Please enable Bluetooth to detect your Ledger"),
-                         QStringLiteral("connect_device_page_bluetooth_hint"), content);
+    QLabel* heading = centredText(QString(), QStringLiteral("connect_device_page_title"), content);
+    column->addWidget(heading);
+    QLabel* hint = centredText(QString(), QStringLiteral("connect_device_page_bluetooth_hint"), content);
+    m_hint = hint;
     column->addWidget(m_hint);
 
     m_list = new QFrame(content);
@@ -152,9 +150,10 @@ ConnectDevicePageBody::ConnectDevicePageBody(WalletType walletType, OnConnectDev
     m_list->hide();
     column->addWidget(m_list);
 
+    kit::PrimaryButton* wallets = nullptr;
     if (m_showWallets) {
-        auto* wallets = new kit::PrimaryButton(walletsText(), kit::ColorRole::surfaceContainer,
-                                               kit::ColorRole::onSurface, content);
+        wallets = new kit::PrimaryButton(QString(), kit::ColorRole::surfaceContainer, kit::ColorRole::onSurface,
+                                         content);
         wallets->setObjectName(QStringLiteral("connect_device_page_wallets_button"));
         wallets->setAction([this] { openWallets(); });
         column->addWidget(wallets);
@@ -163,11 +162,19 @@ ConnectDevicePageBody::ConnectDevicePageBody(WalletType walletType, OnConnectDev
     scroll->setWidget(kit::ResponsiveLayoutUtil::centredRow(content, 400));
     outer->addWidget(scroll, 1);
 
-    auto* howTo = new kit::PrimaryButton(QStringLiteral("How to Connect"), kit::ColorRole::surfaceContainer,
-                                         kit::ColorRole::onSurface, this);
+    auto* howTo =
+        new kit::PrimaryButton(QString(), kit::ColorRole::surfaceContainer, kit::ColorRole::onSurface, this);
     howTo->setObjectName(QStringLiteral("connect_device_page_how_to_connect_button"));
     howTo->setAction([this] { showHowToConnect(); });
     outer->addWidget(kit::ResponsiveLayoutUtil::centredRow(howTo, 400));
+    m_textsAutorun = reactive::autorun([heading, hint, wallets, howTo] {
+        const S& s = S::current();
+        heading->setText(s.connect_your_hardware_wallet_ble());
+        hint->setText(s.ledger_please_enable_bluetooth());
+        if (wallets)
+            wallets->setText(s.wallets());
+        howTo->setText(s.how_to_connect());
+    });
 
     const std::shared_ptr<HardwareWalletViewModel> model = m_viewModel;
     m_hintAutorun = reactive::autorun([this, model] {
@@ -375,18 +382,17 @@ QCoro::Task<> ConnectDevicePageBody::runConnect(std::shared_ptr<HardwareWalletDe
 
 void ConnectDevicePageBody::showHowToConnect() {
     const QList<kit::InfoStep> steps{
-        {QStringLiteral("Make sure your device is powered ON."),
+        {S::current().connect_hw_info_step_1(),
          QStringLiteral("assets/images/wallet_connect_step_icons/step1_power.svg")},
-        {QStringLiteral("Turn Bluetooth on for both devices and pair them from the phone, OR connect your devices "
-                        "together using a USB cable."),
+        {S::current().connect_hw_info_step_2(),
          QStringLiteral("assets/images/wallet_connect_step_icons/step2_connect.svg")},
-        {QStringLiteral("Unlock your device and navigate to the desired crypto app."),
+        {S::current().connect_hw_info_step_3(),
          QStringLiteral("assets/images/wallet_connect_step_icons/step3_unlock.svg")},
-        {QStringLiteral("Select your device in Corvane Wallet and continue with the setup."),
+        {S::current().connect_hw_info_step_4(),
          QStringLiteral("assets/images/wallet_connect_step_icons/step4_select.svg")},
     };
     auto holder = std::make_shared<QPointer<kit::InfoStepsBottomSheet>>();
-    auto* sheet = new kit::InfoStepsBottomSheet(QStringLiteral("How to Connect"), steps, [holder] {
+    auto* sheet = new kit::InfoStepsBottomSheet(S::current().how_to_connect(), steps, [holder] {
         if (*holder)
             kit::closeBottomSheet(holder->data());
     });
@@ -418,8 +424,8 @@ ConnectDevicePage::ConnectDevicePage(ConnectDevicePageParams params, std::shared
 
 QString ConnectDevicePage::title() const {
     // The text's trailing blanks would push the centred title off the middle.
-    return m_params.isReconnect ? QStringLiteral("Reconnect your Hardware Wallet")
-                                : QStringLiteral("Hardware wallet    ").trimmed();
+    return m_params.isReconnect ? S::current().reconnect_your_hardware_wallet()
+                                : S::current().restore_title_from_hardware_wallet().trimmed();
 }
 
 QWidget* ConnectDevicePage::leading() {

@@ -65,6 +65,8 @@ private:
     bool m_scanStarted = false;
     reactive::Disposer m_scan;
     reactive::Disposer m_hintAutorun;
+    // The texts, set again whenever the language changes.
+    reactive::Disposer m_textsAutorun;
     reactive::Disposer m_spinnerAutorun;
     // Cleared when the body goes: the scheduler's pending ticks and the awaits see it.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

@@ -41,8 +41,8 @@ void showErrorAlert(QPointer<QWidget> where, const QString& text, std::function<
     kit::showPopUp(
         [text, onOk](QWidget* window) -> QDialog* {
             const QString key = QStringLiteral("hardware_restore_error_alert_ok");
-            auto* alert = new kit::AlertWithOneAction(window, QStringLiteral("Error"), text, QStringLiteral("OK"), {},
-                                                      true, {}, key);
+            auto* alert =
+                new kit::AlertWithOneAction(window, S::current().error(), text, S::current().ok(), {}, true, {}, key);
             alert->setObjectName(QStringLiteral("hardware_restore_error_alert"));
             kit::closeOnPress(alert, key, onOk);
             return alert;
@@ -59,6 +59,30 @@ QWidget* HardwareRestorePage::leading() {
     return kit::BasePage::leading();
 }
 
+void HardwareRestorePage::retranslate() {
+    kit::BasePage::retranslate();
+    if (!m_next)
+        return;
+    m_generate->setAccessibleName(S::current().generate_name());
+    m_generate->setToolTip(S::current().generate_name());
+    m_name->lineEdit()->setPlaceholderText(S::current().wallet_name());
+    m_next->setText(S::current().seed_language_next());
+}
+
+void SelectHardwareWalletAccountPage::retranslate() {
+    HardwareRestorePage::retranslate();
+    if (!m_prompt)
+        return;
+    m_prompt->setText(S::current().select_hw_account_below());
+    m_loadMore->setLabel(S::current().load_more());
+}
+
+void MoneroHardwareWalletOptionsPage::retranslate() {
+    HardwareRestorePage::retranslate();
+    if (m_passphraseRow)
+        m_passphraseRow->setShownText(S::current().passphrase_raw());
+}
+
 QWidget* HardwareRestorePage::buildBody(QWidget* middle, std::function<void()> onNext) {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -68,8 +92,7 @@ QWidget* HardwareRestorePage::buildBody(QWidget* middle, std::function<void()> o
     WalletHardwareRestoreViewModel* vm = m_viewModel.get();
     auto* refresh = new QToolButton;
     refresh->setObjectName(QStringLiteral("hardware_restore_generate_name_button"));
-    refresh->setAccessibleName(QStringLiteral("Generate Name"));
-    refresh->setToolTip(QStringLiteral("Generate Name"));
+    m_generate = refresh;
     refresh->setIcon(QIcon(QStringLiteral(":/assets/images/refresh_icon.png")));
     refresh->setIconSize(QSize(20, 20));
     refresh->setFixedSize(34, 34);
@@ -79,7 +102,7 @@ QWidget* HardwareRestorePage::buildBody(QWidget* middle, std::function<void()> o
     connect(refresh, &QToolButton::clicked, this, [this] { generateName(); });
     kit::BaseTextFormFieldOptions options;
     options.key = QStringLiteral("hardware_restore_wallet_name_field");
-    options.hintText = QStringLiteral("Wallet name");
+    options.hintText = S::current().wallet_name();
     options.suffixIcon = refresh;
     options.validator = [validator = std::make_shared<WalletNameValidator>()](const QString& text) {
         return (*validator)(text);
@@ -93,7 +116,7 @@ QWidget* HardwareRestorePage::buildBody(QWidget* middle, std::function<void()> o
     column->addWidget(middle);
     column->addStretch();
 
-    m_next = new kit::PrimaryButton(QStringLiteral("Next"), kit::ColorRole::primary, kit::ColorRole::onPrimary);
+    m_next = new kit::PrimaryButton(QString(), kit::ColorRole::primary, kit::ColorRole::onPrimary);
     m_next->setObjectName(QStringLiteral("hardware_restore_next_button"));
     m_next->setAction(std::move(onNext));
     m_nextAutorun = reactive::autorun([this, vm] { m_next->setDisabledState(vm->name.get().isEmpty()); });
@@ -152,7 +175,8 @@ QWidget* SelectHardwareWalletAccountPage::body() {
     auto* column = new QVBoxLayout(middle);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    auto* prompt = new QLabel(QStringLiteral("Please select which account to restore below:"), middle);
+    auto* prompt = new QLabel(middle);
+    m_prompt = prompt;
     prompt->setObjectName(QStringLiteral("select_hardware_wallet_account_prompt"));
     prompt->setWordWrap(true);
     prompt->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodyLarge));
@@ -162,7 +186,7 @@ QWidget* SelectHardwareWalletAccountPage::body() {
     m_accountRows->setContentsMargins(0, 0, 0, 0);
     m_accountRows->setSpacing(10);
     column->addWidget(m_accounts);
-    m_loadMore = new kit::LoadingPrimaryButton(QStringLiteral("Load more"), kit::ColorRole::surfaceContainer,
+    m_loadMore = new kit::LoadingPrimaryButton(S::current().load_more(), kit::ColorRole::surfaceContainer,
                                                kit::ColorRole::onSurface, middle);
     m_loadMore->setObjectName(QStringLiteral("select_hardware_wallet_account_load_more_button"));
     m_loadMore->setAction([this] { loadMore(); });
@@ -246,8 +270,9 @@ QWidget* MoneroHardwareWalletOptionsPage::body() {
     if (passphraseAvailable && m_openPassphrase) {
         SelectButtonOptions options;
         options.key = QStringLiteral("monero_hardware_wallet_options_passphrase");
-        auto* row = new SelectButton([this] { m_openPassphrase(this, m_passphrase); }, QStringLiteral("Passphrase"),
-                                     options, middle);
+        auto* row = new SelectButton([this] { m_openPassphrase(this, m_passphrase); },
+                                     S::current().passphrase_raw(), options, middle);
+        m_passphraseRow = row;
         column->addWidget(row);
     }
     QWidget* built = buildBody(middle, [this] { ExceptionHandler::runGuarded(confirm()); });
@@ -262,9 +287,8 @@ QCoro::Task<> MoneroHardwareWalletOptionsPage::confirm() {
         [](QWidget* window) -> QDialog* {
             const QString key = QStringLiteral("monero_hardware_wallet_proceed_cancel");
             auto* alert = new kit::AlertWithOneAction(
-                window, QStringLiteral("Proceed on your device"),
-                QStringLiteral("Please follow the instructions prompted on your hardware wallet"),
-                QStringLiteral("Cancel"), {}, true, {}, key);
+                window, S::current().proceed_on_device(), S::current().proceed_on_device_description(),
+                S::current().cancel(), {}, true, {}, key);
             alert->setObjectName(QStringLiteral("monero_hardware_wallet_proceed_alert"));
             kit::closeOnPress(alert, key);
             return alert;

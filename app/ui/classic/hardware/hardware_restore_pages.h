@@ -4,6 +4,7 @@
 // height and, on a Trezor, the passphrase). Both end in the view model's creation; a device error of
 // the view model is shown in an alert, and the Ledger connection text also closes the page.
 
+#include "l10n/texts.h"
 #include "hardware/view_models/wallet_hardware_restore_view_model.h"
 #include "ui/classic/kit/base_page.h"
 
@@ -14,6 +15,7 @@
 
 #include <memory>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace qv {
@@ -43,8 +45,9 @@ public:
 protected:
     HardwareRestorePage(std::shared_ptr<WalletHardwareRestoreViewModel> viewModel, QWidget* parent);
     // Trimmed: the text's trailing blanks would push the centred title off the middle.
-    QString title() const override { return QStringLiteral("Hardware wallet    ").trimmed(); }
+    QString title() const override { return S::current().restore_title_from_hardware_wallet().trimmed(); }
     QWidget* leading() override;
+    void retranslate() override;
     // The name field and the Next button around the page's own middle.
     QWidget* buildBody(QWidget* middle, std::function<void()> onNext);
     void generateName();
@@ -56,6 +59,7 @@ protected:
     kit::PrimaryButton* m_next = nullptr;
 
 private:
+    QWidget* m_generate = nullptr;
     bool m_effectsInstalled = false;
     reactive::Disposer m_errorReaction;
     reactive::Disposer m_nextAutorun;
@@ -73,11 +77,13 @@ public:
 
 protected:
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     void loadMore();
     void rebuildAccounts();
 
+    QLabel* m_prompt = nullptr;
     QWidget* m_accounts = nullptr;
     QVBoxLayout* m_accountRows = nullptr;
     kit::LoadingPrimaryButton* m_loadMore = nullptr;
@@ -99,6 +105,7 @@ public:
 
 protected:
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     QCoro::Task<> confirm();
@@ -106,6 +113,7 @@ private:
     PassphraseOpener m_openPassphrase;
     std::shared_ptr<newui::TextController> m_passphrase;
     BlockchainHeightWidget* m_height = nullptr;
+    SelectButton* m_passphraseRow = nullptr;
     QPointer<QDialog> m_proceedAlert;
 };
 

@@ -154,6 +154,12 @@ SelectDeviceManufacturerPage::SelectDeviceManufacturerPage(SelectDeviceManufactu
     setObjectName(QStringLiteral("select_device_manufacturer_page"));
 }
 
+void SelectDeviceManufacturerPage::retranslate() {
+    kit::BasePage::retranslate();
+    for (QLabel* tag : findChildren<QLabel*>(QStringLiteral("manufacturer_option_tile_tag")))
+        tag->setText(S::current().coming_soon_tag());
+}
+
 QWidget* SelectDeviceManufacturerPage::body() {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -189,7 +195,7 @@ QWidget* SelectDeviceManufacturerPage::body() {
             firstComing = false;
             auto* tile = new ManufacturerOptionTile(
                 [this] { kit::showBar(this, QStringLiteral("One more tap and it might work")); }, maker.imagePath,
-                QStringLiteral("Coming Soon"), true, content);
+                S::current().coming_soon_tag(), true, content);
             tile->setObjectName(QStringLiteral("select_manufacturer_%1_tile").arg(makerName(maker.imagePath)));
             column->addWidget(tile);
         }

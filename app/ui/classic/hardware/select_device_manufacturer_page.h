@@ -3,6 +3,7 @@
 // announced ones), each a tile that goes on to the device connection or, for an air-gapped signer,
 // to scanning its wallet code.
 
+#include "l10n/texts.h"
 #include "core/wallet_enums.h"
 #include "lifecycle/restored_wallet.h"
 #include "ui/classic/kit/base_page.h"
@@ -74,8 +75,9 @@ public:
     bool isScanning() const { return m_scanning; }
 
 protected:
-    QString title() const override { return QStringLiteral("Select Manufacturer"); }
+    QString title() const override { return S::current().select_manufacturer_title(); }
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     void onMaker(HardwareWalletType type);

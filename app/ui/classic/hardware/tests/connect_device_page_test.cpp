@@ -8,6 +8,8 @@
 #include "hardware/view_models/ledger_view_model.h"
 
 #include "hardware_pages_support.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "proxy_doubles.h"
 #include "run_task.h"
 
@@ -186,6 +188,29 @@ TEST_F(ConnectDevicePageTest, TwoQuickTapsStartOneConnectionAndOnlyTrueCallsBack
     const auto* given = std::any_cast<std::shared_ptr<HardwareWalletViewModel>>(&callbackDevices.front());
     ASSERT_NE(given, nullptr);
     EXPECT_EQ(given->get(), &device);
+}
+
+// The open page, in both modes and with the wallets button, shows its texts in the new language; the
+// how-to sheet opened after the change too.
+TEST_F(ConnectDevicePageTest, TheOpenPageShowsItsTextsInANewLanguage) {
+    const S& pseudo = l10n::pseudoTable();
+    for (bool isReconnect : {false, true}) {
+        SCOPED_TRACE(isReconnect ? "reconnect" : "connect");
+        ConnectDevicePage* page = open(HardwareWalletType::ledger, isReconnect, true);
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+        l10n::TextTable::setCurrent(pseudo);
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(page, &change);
+        EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+        EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("connect_device_page_title"))->text(),
+                  pseudo.connect_your_hardware_wallet_ble());
+        EXPECT_EQ(page->findChild<QAbstractButton*>(QStringLiteral("connect_device_page_wallets_button"))->text(),
+                  pseudo.wallets());
+        l10n::TextTable::setCurrent(S::base());
+        navigator->pop();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(ConnectDevicePageTest, ReconnectModeHasNoBackAndOffersTheWallets) {

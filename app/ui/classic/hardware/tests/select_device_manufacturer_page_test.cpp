@@ -8,11 +8,14 @@
 #include "ui/classic/new_wallet/new_wallet_type_page.h"
 #include "ui/classic/routing/navigator.h"
 
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "proxy_doubles.h"
 #include "wait_until.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QGraphicsOpacityEffect>
 #include <QTemporaryDir>
 #include <QTest>
@@ -229,6 +232,25 @@ TEST_F(SelectDeviceManufacturerPageTest, TheCoinChoiceLeadsToTheDeviceOrStraight
         navigator->pop();
         QApplication::processEvents();
     }
+}
+
+// The open page, announced makers' tags included, shows its texts in the new language.
+TEST_F(SelectDeviceManufacturerPageTest, TheOpenPageShowsItsTextsInANewLanguage) {
+    SelectDeviceManufacturerArguments arguments;
+    arguments.showUnavailable = true;
+    SelectDeviceManufacturerPage* page = open(arguments);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+    const S& pseudo = l10n::pseudoTable();
+    l10n::TextTable::setCurrent(pseudo);
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page, &change);
+    EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+    const QList<QLabel*> tags = page->findChildren<QLabel*>(QStringLiteral("manufacturer_option_tile_tag"));
+    ASSERT_FALSE(tags.isEmpty());
+    for (const QLabel* tag : tags)
+        EXPECT_EQ(tag->text(), pseudo.coming_soon_tag());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST(DottedDividerTest, DashesStartEveryFourteenPixelsBelowTheWidth) {

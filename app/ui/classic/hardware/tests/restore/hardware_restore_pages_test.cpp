@@ -13,10 +13,13 @@
 #include <page_test_support.h>
 #include <proxy_doubles.h>
 #include <wait_until.h>
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -225,6 +228,40 @@ TEST_F(HardwareRestorePagesTest, OnlyATrezorOffersThePassphraseWhichOpensOverThe
             ASSERT_EQ(opened.size(), 1u);
             EXPECT_EQ(opened.front(), page->passphrase());
         }
+        navigator->pop();
+        QApplication::processEvents();
+    }
+}
+
+// Both open pages show their texts in the new language: field hint, prompt, Load more, Next, the
+// passphrase row and the title.
+TEST_F(HardwareRestorePagesTest, OpenPagesShowTheirTextsInANewLanguage) {
+    const S& pseudo = l10n::pseudoTable();
+    device = std::make_shared<ScriptedDevice>(HardwareWalletType::trezor);
+    const std::vector<std::function<HardwareRestorePage*()>> pages{
+        [&] { return show(new SelectHardwareWalletAccountPage(restore(WalletType::bitcoin))); },
+        [&] {
+            return show(new MoneroHardwareWalletOptionsPage(restore(WalletType::monero),
+                                                            [](QWidget*, std::shared_ptr<newui::TextController>) {}));
+        },
+    };
+    for (const auto& make : pages) {
+        HardwareRestorePage* page = make();
+        SCOPED_TRACE(page->metaObject()->className());
+        EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+        l10n::TextTable::setCurrent(pseudo);
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(page, &change);
+        EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+        EXPECT_EQ(page->nameField()->lineEdit()->placeholderText(), pseudo.wallet_name());
+        EXPECT_EQ(page->nextButton()->text(), pseudo.seed_language_next());
+        if (auto* row = page->findChild<SelectButton*>(QStringLiteral("monero_hardware_wallet_options_passphrase"))) {
+            EXPECT_EQ(row->shownText(), pseudo.passphrase_raw());
+        }
+        if (auto* prompt = page->findChild<QLabel*>(QStringLiteral("select_hardware_wallet_account_prompt"))) {
+            EXPECT_EQ(prompt->text(), pseudo.select_hw_account_below());
+        }
+        l10n::TextTable::setCurrent(S::base());
         navigator->pop();
         QApplication::processEvents();
     }
