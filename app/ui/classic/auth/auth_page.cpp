@@ -1,6 +1,7 @@
 #include "ui/classic/auth/auth_page.h"
 
 #include "app_core/exception_handler.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/auth/pin_code_widget.h"
 #include "ui/classic/kit/alerts.h"
@@ -69,7 +70,7 @@ QWidget* AuthPage::leading() {
         QPixmap::fromImage(kit::ImageUtil::tinted(cross, kit::ThemeX::color(kit::ColorRole::onSurface)))));
     close->setIconSize(QSize(36, 36));
     close->setAutoRaise(true);
-    close->setAccessibleName(tr("Close"));
+    close->setAccessibleName(S::current().close());
     kit::setFocusFrame(close, kit::ColorRole::surface, {18, false});
     connect(close, &QToolButton::clicked, this, [this] { popPageOf(this); });
     return close;
@@ -206,13 +207,13 @@ void AuthPage::showKeychainLossAlert() {
             options.alertLeftActionButtonKey = QStringLiteral("keychain_loss_cancel_button_key");
             options.alertRightActionButtonKey = QStringLiteral("keychain_loss_restore_button_key");
             auto* alert = new kit::AlertWithTwoActions(
-                window, QStringLiteral("Restore your wallets"),
+                window, S::current().keychain_not_restored_title(),
                 QStringLiteral("The passwords that unlock your wallets were not carried over to this device. "
                                "Your funds are safe on the blockchain. \"Restore\" removes these wallets "
                                "from this device so that you can add them back from their recovery "
                                "phrases. You find the recovery phrases on your old device under Security "
                                "and backup."),
-                QStringLiteral("Cancel"), QStringLiteral("Restore"), {}, {}, options);
+                S::current().cancel(), S::current().restore(), {}, {}, options);
             alert->setObjectName(QStringLiteral("keychain_loss_alert"));
             QObject::connect(alert->findChild<QPushButton*>(options.alertLeftActionButtonKey),
                              &QPushButton::clicked, alert, &QDialog::reject);

@@ -6,6 +6,7 @@
 #include "auth/auth_navigation.h"
 #include "auth/auth_view_model.h"
 #include "ui/classic/auth/auth_flow_support.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/base_page.h"
 
 #include <qvreactive/reactive.h>
@@ -26,9 +27,9 @@ class AuthPage : public kit::BasePage, public AuthPageHandle {
     Q_OBJECT
 public:
     static QString failureText(const QString& reason) {
-        return QStringLiteral("Failed authentication. ") + reason;
+        return S::current().failed_authentication(reason);
     }
-    static QString progressText() { return QStringLiteral("Authentication"); }
+    static QString progressText() { return S::current().authentication(); }
 
     // keychainCheck: whether the page looks for secrets lost with the key store when first shown (only
     // the login page does).

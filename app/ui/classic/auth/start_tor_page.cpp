@@ -1,5 +1,6 @@
 #include "ui/classic/auth/start_tor_page.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/auth/auth_flow_support.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/busy_spinner.h"
@@ -33,40 +34,50 @@ QWidget* StartTorPage::body() {
     indicator->setObjectName(QStringLiteral("tor_progress_indicator"));
     column->addWidget(indicator, 0, Qt::AlignHCenter);
     column->addSpacing(20);
-    column->addWidget(makeAuthText(QStringLiteral("Establishing Tor connection"),
-                                   QStringLiteral("tor_establishing_text"), 16, QFont::Bold));
+    QLabel* establishing = makeAuthText(S::current().establishing_tor_connection(),
+                                        QStringLiteral("tor_establishing_text"), 16, QFont::Bold);
+    column->addWidget(establishing);
 
     auto* options = new QWidget(body);
     options->setObjectName(QStringLiteral("tor_options"));
     auto* optionColumn = new QVBoxLayout(options);
     optionColumn->setContentsMargins(0, 0, 0, 0);
-    optionColumn->addWidget(makeAuthText(QStringLiteral("Tor connection timeout"),
-                                         QStringLiteral("tor_timeout_text"), 16, QFont::Bold));
+    QLabel* timeout = makeAuthText(S::current().tor_connection_timeout(), QStringLiteral("tor_timeout_text"), 16,
+                                   QFont::Bold);
+    optionColumn->addWidget(timeout);
     struct Choice {
-        const char* text;
+        QString (S::*text)() const;
         const char* key;
         kit::ColorRole background;
         kit::ColorRole foreground;
         void (StartTorViewModel::*choose)(const StartTorViewModel::ReplaceRoute&);
     };
     const Choice choices[] = {
-        {"Disable Tor", "disable_tor_button", kit::ColorRole::primary, kit::ColorRole::onPrimary,
+        {&S::disable_tor, "disable_tor_button", kit::ColorRole::primary, kit::ColorRole::onPrimary,
          &StartTorViewModel::disableTor},
-        {"Ignore", "ignore_tor_button", kit::ColorRole::secondary, kit::ColorRole::onSecondary,
+        {&S::ignor, "ignore_tor_button", kit::ColorRole::secondary, kit::ColorRole::onSecondary,
          &StartTorViewModel::ignoreAndLaunchApp},
     };
     int gap = 24;
+    std::vector<std::pair<kit::PrimaryButton*, QString (S::*)() const>> buttons;
     for (const Choice& choice : choices) {
         optionColumn->addSpacing(gap);
         gap = 16;
         auto* button =
-            new kit::PrimaryButton(QString::fromLatin1(choice.text), choice.background, choice.foreground);
+            new kit::PrimaryButton((S::current().*choice.text)(), choice.background, choice.foreground);
+        buttons.emplace_back(button, choice.text);
         button->setObjectName(QString::fromLatin1(choice.key));
         button->setAction([this, choose = choice.choose] { (m_viewModel.get()->*choose)(replaceRoute()); });
         optionColumn->addWidget(button);
     }
     column->addWidget(options);
     column->addStretch();
+    m_setTexts = [establishing, timeout, buttons] {
+        establishing->setText(S::current().establishing_tor_connection());
+        timeout->setText(S::current().tor_connection_timeout());
+        for (const auto& [button, text] : buttons)
+            button->setText((S::current().*text)());
+    };
 
     m_options =
         reactive::autorun([vm = m_viewModel.get(), options] { options->setVisible(vm->showOptions.get()); });
@@ -74,6 +85,12 @@ QWidget* StartTorPage::body() {
     QTimer::singleShot(
         0, this, [this] { [[maybe_unused]] QCoro::Task<> starting = m_viewModel->startTor(replaceRoute()); });
     return body;
+}
+
+void StartTorPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (m_setTexts)
+        m_setTexts();
 }
 
 } // namespace qv

@@ -3,10 +3,12 @@
 // choice to switch Tor off or to go on while it keeps starting.
 
 #include "auth/start_tor_view_model.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/base_page.h"
 
 #include <qvreactive/reactive.h>
 
+#include <functional>
 #include <memory>
 
 namespace qv {
@@ -19,15 +21,17 @@ public:
     StartTorViewModel& viewModel() { return *m_viewModel; }
 
 protected:
-    QString title() const override { return QStringLiteral("Tor connection"); }
+    QString title() const override { return S::current().tor_connection(); }
     QWidget* leading() override { return nullptr; }
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     StartTorViewModel::ReplaceRoute replaceRoute();
 
     std::shared_ptr<StartTorViewModel> m_viewModel;
     reactive::Disposer m_options;
+    std::function<void()> m_setTexts;
 };
 
 } // namespace qv

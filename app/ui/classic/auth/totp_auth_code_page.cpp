@@ -1,6 +1,7 @@
 #include "ui/classic/auth/totp_auth_code_page.h"
 
 #include "core_services/print_v.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/auth/two_factor_pages.h"
 #include "ui/classic/kit/base_text_form_field.h"
@@ -21,13 +22,11 @@ namespace {
 QString outcomeText(bool accepted, bool isForSetup, bool banned, const QString& stateText) {
     if (accepted)
         return isForSetup
-                   ? QStringLiteral("Success! Corvane 2FA enabled for this wallet. Remember to save your "
-                                    "mnemonic seed in case you lose wallet access.")
-                   : QStringLiteral("Verification Successful!");
+                   ? S::current().totp_2fa_success()
+                   : S::current().totp_verification_success();
     if (banned)
-        return QStringLiteral("Failed authentication. ") + stateText;
-    return QStringLiteral("Incorrect code. Please try a different code or generate a new secret key. Use a "
-                          "compatible 2FA app that supports 8-digit codes and SHA512.");
+        return S::current().failed_authentication(stateText);
+    return S::current().totp_2fa_failure();
 }
 
 } // namespace
@@ -39,16 +38,16 @@ TOTPEnterCode::TOTPEnterCode(std::shared_ptr<Setup2FAViewModel> viewModel, bool 
     column->setSpacing(16);
     kit::BaseTextFormFieldOptions options;
     options.key = QStringLiteral("totp_code_field");
-    options.hintText = QStringLiteral("TOTP Code");
+    options.hintText = S::current().totp_code();
     options.keyboardType = kit::KeyboardType::number;
     options.onChanged = [vm = m_viewModel](const QString& text) { vm->enteredOTPCode.set(text); };
     m_field = new kit::BaseTextFormField(options, this);
     column->addWidget(m_field);
-    column->addWidget(
-        makeAuthText(QStringLiteral("Please fill in the 8-digit code present on your other device"),
-                     QStringLiteral("totp_code_explanation"), 14, QFont::Normal, Qt::AlignCenter));
+    m_explanation = makeAuthText(S::current().please_fill_totp(), QStringLiteral("totp_code_explanation"), 14,
+                                 QFont::Normal, Qt::AlignCenter);
+    column->addWidget(m_explanation);
     column->addStretch();
-    m_continue = new kit::PrimaryButton(QStringLiteral("Continue"), kit::ColorRole::primary,
+    m_continue = new kit::PrimaryButton(S::current().continue_text(), kit::ColorRole::primary,
                                         kit::ColorRole::onPrimary, this);
     m_continue->setObjectName(QStringLiteral("totp_continue_button"));
     m_continue->setAction([this] { [[maybe_unused]] QCoro::Task<> checking = onContinue(); });
@@ -57,6 +56,15 @@ TOTPEnterCode::TOTPEnterCode(std::shared_ptr<Setup2FAViewModel> viewModel, bool 
     m_viewModel->enteredOTPCode.set(m_field->text());
     m_enable = reactive::autorun(
         [this] { m_continue->setDisabledState(m_viewModel->enteredOTPCode.get().size() != 8); });
+}
+
+void TOTPEnterCode::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        m_field->lineEdit()->setPlaceholderText(S::current().totp_code());
+        m_explanation->setText(S::current().please_fill_totp());
+        m_continue->setText(S::current().continue_text());
+    }
+    QWidget::changeEvent(event);
 }
 
 QCoro::Task<> TOTPEnterCode::onContinue() {
@@ -75,7 +83,7 @@ QCoro::Task<> TOTPEnterCode::onContinue() {
                            state.text);
     } catch (const std::exception& error) {
         // A stored secret that cannot be decoded: no code can pass until a new one is made.
-        text = QStringLiteral("Failed authentication. ") + QString::fromUtf8(error.what());
+        text = S::current().failed_authentication(QString::fromUtf8(error.what()));
     }
     if (!self)
         co_return;
@@ -89,7 +97,7 @@ QCoro::Task<> TOTPEnterCode::onContinue() {
     };
     QDialog* dialog = kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
-            return new PopUpCancellableAlertDialog(window, text, QStringLiteral("OK"), action);
+            return new PopUpCancellableAlertDialog(window, text, S::current().ok(), action);
         },
         this, false);
     *popUp = dialog;
@@ -159,13 +167,13 @@ void TotpAuthCodePage::changeProcessText(const QString& text) {
 }
 
 QString TotpAuthCodePage::title() const {
-    return m_arguments.isForSetup ? QStringLiteral("Setup Corvane 2FA")
-                                  : QStringLiteral("Verify with Corvane 2FA");
+    return m_arguments.isForSetup ? S::current().setup_2fa()
+                                  : S::current().verify_with_2fa();
 }
 
 QWidget* TotpAuthCodePage::leading() {
     QWidget* back = kit::BasePage::leading();
-    back->setAccessibleName(QStringLiteral("Go back"));
+    back->setAccessibleName(S::current().seed_alert_back());
     return back;
 }
 

@@ -6,6 +6,7 @@
 #include "auth/auth_navigation.h"
 #include "auth/setup_2fa_view_model.h"
 #include "ui/classic/auth/auth_flow_support.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/base_page.h"
 
 #include <qvreactive/reactive.h>
@@ -31,6 +32,9 @@ class TOTPEnterCode : public QWidget {
 public:
     TOTPEnterCode(std::shared_ptr<Setup2FAViewModel> viewModel, bool isForSetup, QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QCoro::Task<> onContinue();
 
@@ -38,6 +42,7 @@ private:
     bool m_isForSetup;
     kit::BaseTextFormField* m_field;
     kit::PrimaryButton* m_continue;
+    QLabel* m_explanation = nullptr;
     bool m_checking = false;
     reactive::Disposer m_enable;
 };

@@ -1,5 +1,6 @@
 #include "ui/classic/auth/wallet_unlock_page.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/base_text_form_field.h"
@@ -53,14 +54,14 @@ void WalletUnlockPage::onState(const ExecutionState& state) {
         break;
     case ExecutionState::Kind::isExecuting:
         dismiss(m_progressBar);
-        m_progressBar = kit::createBar(QStringLiteral("Authentication"), this);
+        m_progressBar = kit::createBar(S::current().authentication(), this);
         m_progressBar->setObjectName(QStringLiteral("wallet_unlock_progress_bar"));
         m_progressBar->show();
         break;
     case ExecutionState::Kind::failure:
     case ExecutionState::Kind::authenticationBanned:
         dismiss(m_progressBar);
-        kit::showBar(this, QStringLiteral("Failed authentication. ") + state.text);
+        kit::showBar(this, S::current().failed_authentication(state.text));
         if (m_callback)
             m_callback(false, m_closer);
         break;
@@ -82,7 +83,7 @@ QWidget* WalletUnlockPage::leading() {
     close->setObjectName(QStringLiteral("wallet_unlock_close_button"));
     close->setFlat(true);
     close->setFixedSize(37, 47); // the 37-point image, 10 below the bar's top
-    close->setAccessibleName(QStringLiteral("Close"));
+    close->setAccessibleName(S::current().close());
     auto* image = new kit::AssetImage(QStringLiteral("assets/images/close_button.png"), std::nullopt, close);
     image->setGeometry(0, 10, 37, 37);
     connect(close, &QPushButton::clicked, this, [this] {
@@ -108,7 +109,7 @@ QWidget* WalletUnlockPage::body() {
     column->addSpacing(24);
     kit::BaseTextFormFieldOptions options;
     options.key = QStringLiteral("enter_wallet_password");
-    options.hintText = QStringLiteral("Enter the wallet password");
+    options.hintText = S::current().enter_wallet_password();
     options.obscureText = true;
     options.textAlign = Qt::AlignCenter;
     options.onChanged = [vm = m_viewModel](const QString& text) { vm->setPassword(text); };
@@ -118,13 +119,22 @@ QWidget* WalletUnlockPage::body() {
     m_field = new kit::BaseTextFormField(options, centre);
     column->addWidget(m_field);
     column->addStretch();
-    auto* unlockButton = new kit::PrimaryButton(QStringLiteral("Unlock"), kit::ColorRole::primary,
+    auto* unlockButton = new kit::PrimaryButton(S::current().unlock(), kit::ColorRole::primary,
                                                 kit::ColorRole::onPrimary, centre);
+    m_unlockButton = unlockButton;
     unlockButton->setObjectName(QStringLiteral("unlock"));
     unlockButton->setAction([this] { [[maybe_unused]] QCoro::Task<> unlocking = unlock(); });
     column->addWidget(unlockButton);
     outer->addWidget(centre, 1, Qt::AlignHCenter);
     return body;
+}
+
+void WalletUnlockPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (!m_field)
+        return;
+    m_field->lineEdit()->setPlaceholderText(S::current().enter_wallet_password());
+    m_unlockButton->setText(S::current().unlock());
 }
 
 QCoro::Task<> WalletUnlockPage::unlock() {

@@ -5,6 +5,7 @@
 #include "auth/auth_navigation.h"
 #include "auth/wallet_unlock_view_model.h"
 #include "ui/classic/auth/auth_flow_support.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/base_page.h"
 
 #include <qvreactive/reactive.h>
@@ -19,6 +20,7 @@ namespace qv {
 
 namespace kit {
 class BaseTextFormField;
+class PrimaryButton;
 }
 
 // The argument of "/wallet_unlock_loadable" and of the registry's wallet-unlock pages.
@@ -45,6 +47,7 @@ public:
 protected:
     QWidget* leading() override;
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     void onState(const ExecutionState& state);
@@ -55,6 +58,7 @@ private:
     bool m_closable;
     AuthPageCloser m_closer;
     kit::BaseTextFormField* m_field = nullptr;
+    kit::PrimaryButton* m_unlockButton = nullptr;
     QPointer<QLabel> m_progressBar;
     QPointer<QLabel> m_hostBar;
     reactive::Disposer m_reaction;

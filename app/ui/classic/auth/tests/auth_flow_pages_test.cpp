@@ -27,6 +27,8 @@
 
 #include "auth_page_handle_support.h"
 #include "kit_test_support.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "qr_test_support.h"
 #include "run_task.h"
 #include "settings/preferences_key.h"
@@ -580,6 +582,33 @@ TEST_F(StartTorPageTest, AfterTheTimeOutTheUserGoesOnWithoutTor) {
 }
 
 // ---- wallet unlock ----
+
+// The code page and the password page show their texts from the text table and follow a language
+// change while open: Qt tells every widget, as after installing a translator.
+TEST_F(AuthFlowPagesTest, OpenCodeAndPasswordPagesShowTheirTextsInANewLanguage) {
+    const auto englishAfterAChange = [&] {
+        QWidget* page = top();
+        l10n::TextTable::setCurrent(l10n::pseudoTable());
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(page, &change);
+        for (QWidget* child : page->findChildren<QWidget*>())
+            QApplication::sendEvent(child, &change);
+        const QStringList left = l10n::englishTextsShownIn(*page);
+        l10n::TextTable::setCurrent(S::base());
+        return left;
+    };
+    navigator->pushNamed(QStringLiteral("/totp_auth_code_page"), TotpAuthArgumentsModel{});
+    ASSERT_TRUE(topIs("qv::TotpAuthCodePage"));
+    EXPECT_FALSE(l10n::englishTextsShownIn(*top()).isEmpty());
+    EXPECT_EQ(englishAfterAChange(), QStringList());
+    // A name that is no text of the table: the name is the user's and stays as entered.
+    prefs->setString(PreferencesKey::currentWalletName, QStringLiteral("Rainy day"));
+    prefs->setInt(PreferencesKey::currentWalletType, serializeToInt(WalletType::bitcoin));
+    navigator->pushNamed(QStringLiteral("/wallet_unlock_loadable"),
+                         WalletUnlockArguments{[](bool, AuthPageHandle&) {}});
+    ASSERT_TRUE(topIs("qv::WalletUnlockPage"));
+    EXPECT_EQ(englishAfterAChange(), QStringList());
+}
 
 TEST_F(AuthFlowPagesTest, LoadableUnlockRefusesAWrongPasswordAndOpensTheWalletWithTheRightOne) {
     prefs->setString(PreferencesKey::currentWalletName, QStringLiteral("Savings"));
