@@ -1,6 +1,7 @@
 #include "ui/classic/auth/two_factor_pages.h"
 
 #include "auth/auth_navigation.h"
+#include "l10n/texts.h"
 #include "settings/settings_enums.h"
 #include "ui/classic/auth/auth_flow_support.h"
 #include "ui/classic/auth/page_navigation.h"
@@ -60,10 +61,10 @@ QWidget* copyRow(const QString& label, const QString& value, const QString& key,
     auto* copy = new kit::RoundedIconButton(QIcon::fromTheme(QStringLiteral("edit-copy")), [page, value] {
         kit::ClipboardUtil::setSensitiveDataToClipboard(value);
         if (page)
-            kit::showBar(page, QStringLiteral("Copied to Clipboard"));
+            kit::showBar(page, S::current().copied_to_clipboard());
     });
     copy->setObjectName(key + QStringLiteral("_copy_button"));
-    copy->setAccessibleName(QStringLiteral("Copy"));
+    copy->setAccessibleName(S::current().copy());
     layout->addWidget(copy);
     // The value is cut to the width it gets, with an ellipsis (ElidingFilter).
     text->setProperty("fullText", value);
@@ -114,14 +115,9 @@ const SwitchRow kSwitchRows[] = {
 
 Setup2FAInfoPage::Setup2FAInfoPage(std::shared_ptr<Setup2FAViewModel> viewModel, QWidget* parent)
     : kit::InfoPage(
-          {QStringLiteral("IMPORTANT"),
-           QStringLiteral("Corvane 2FA is a second authentication for certain actions in the wallet. "
-                          "It is NOT as secure as cold storage.\n\nIf you lose access to your 2FA app "
-                          "or TOTP keys, you WILL lose access to this wallet. You will need to restore "
-                          "your wallet from the mnemonic seed.\n\nCorvane support will be unable to "
-                          "assist you if you lose access to your 2FA or mnemonic seeds.\nBefore using "
-                          "Corvane 2FA, we recommend reading through the guide."),
-           QStringLiteral("I understand"), QStringLiteral("setup_2fa_info_page_button_key"),
+          {S::current().pre_seed_title(),
+           S::current().setup_warning_2fa_text(),
+           S::current().i_understand(), QStringLiteral("setup_2fa_info_page_button_key"),
            QStringLiteral("assets/images/2fa_warning_light.svg"),
            QStringLiteral("assets/images/2fa_warning_dark.svg"),
            [this] {
@@ -175,7 +171,7 @@ QWidget* Setup2FAQRPage::body() {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 16, 24, 16);
-    column->addWidget(makeAuthText(QStringLiteral("Scan this QR code on another device"),
+    column->addWidget(makeAuthText(S::current().scan_qr_on_device(),
                                    QStringLiteral("setup_2fa_qr_scan_text"), 16, QFont::Bold));
 
     const QString url = m_viewModel->totpAuthUrl.get();
@@ -195,12 +191,12 @@ QWidget* Setup2FAQRPage::body() {
     frameLayout->addWidget(qr);
     column->addWidget(frame, 0, Qt::AlignHCenter);
 
-    column->addWidget(makeAuthText(QStringLiteral("Or, add this secret code to an authenticator app"),
+    column->addWidget(makeAuthText(S::current().add_secret_code(),
                                    QStringLiteral("setup_2fa_qr_secret_text"), 16, QFont::Bold));
     auto* eliding = new ElidingFilter(content);
-    QWidget* secretRow = copyRow(QStringLiteral("TOTP Secret Code"), m_viewModel->totpSecretKey.get(),
+    QWidget* secretRow = copyRow(S::current().totp_secret_code(), m_viewModel->totpSecretKey.get(),
                                  QStringLiteral("totp_secret"), this);
-    QWidget* urlRow = copyRow(QStringLiteral("TOTP AUTH URL"), url, QStringLiteral("totp_auth_url"), this);
+    QWidget* urlRow = copyRow(S::current().totp_auth_url(), url, QStringLiteral("totp_auth_url"), this);
     for (QWidget* row : {secretRow, urlRow}) {
         for (auto* label : row->findChildren<QLabel*>()) {
             if (label->property("fullText").isValid())
@@ -223,7 +219,7 @@ QWidget* Setup2FAQRPage::body() {
     column->addWidget(howTo, 0, Qt::AlignHCenter);
     column->addStretch();
 
-    auto* proceed = new kit::PrimaryButton(QStringLiteral("Continue"), kit::ColorRole::primary,
+    auto* proceed = new kit::PrimaryButton(S::current().continue_text(), kit::ColorRole::primary,
                                            kit::ColorRole::onPrimary);
     proceed->setObjectName(QStringLiteral("setup_2fa_qr_continue_button"));
     proceed->setAction([this] {
@@ -257,11 +253,11 @@ void Modify2FAPage::confirmDisable() {
             options.alertLeftActionButtonKey = QStringLiteral("disable_2fa_cancel_button");
             options.alertRightActionButtonKey = QStringLiteral("disable_2fa_confirm_button");
             auto* dialog = new kit::AlertWithTwoActions(
-                window, QStringLiteral("Disable Corvane 2FA"),
+                window, S::current().disable_qova_2fa(),
                 QStringLiteral(
                     "Are you sure that you want to disable Corvane 2FA? A 2FA code will no longer be "
                     "needed to access the wallet and certain functions."),
-                QStringLiteral("Cancel"), QStringLiteral("Disable"), cancel, disable, options);
+                S::current().cancel(), S::current().disable(), cancel, disable, options);
             *alert = dialog;
             return dialog;
         },
@@ -274,7 +270,7 @@ QWidget* Modify2FAPage::body() {
     column->setContentsMargins(0, 8, 0, 16);
 
     QPushButton* disable =
-        arrowRow(QStringLiteral("Disable Corvane 2FA"), QStringLiteral("disable_2fa_row"), content);
+        arrowRow(S::current().disable_qova_2fa(), QStringLiteral("disable_2fa_row"), content);
     connect(disable, &QPushButton::clicked, this, &Modify2FAPage::confirmDisable);
     column->addWidget(disable);
     column->addWidget(divider(content));
@@ -283,7 +279,7 @@ QWidget* Modify2FAPage::body() {
     auto* presetRow = new QWidget(content);
     auto* presetLayout = new QHBoxLayout(presetRow);
     presetLayout->setContentsMargins(24, 8, 24, 8);
-    presetLayout->addWidget(makeAuthText(QStringLiteral("Corvane 2FA Preset"),
+    presetLayout->addWidget(makeAuthText(S::current().qova_2fa_preset(),
                                          QStringLiteral("preset_2fa_title"), 14, QFont::Medium,
                                          Qt::AlignLeft | Qt::AlignVCenter));
     for (const Qova2FAPresetsOptions* preset :

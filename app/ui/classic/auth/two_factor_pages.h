@@ -4,6 +4,7 @@
 // application; the code page itself is TotpAuthCodePage.
 
 #include "auth/setup_2fa_view_model.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/modal_overlay.h"
 #include "ui/classic/kit/page_sections.h"
 
@@ -55,7 +56,7 @@ public:
     using TwoFactorPage::TwoFactorPage;
 
 protected:
-    QString title() const override { return QStringLiteral("Setup Corvane 2FA"); }
+    QString title() const override { return S::current().setup_2fa(); }
     QWidget* body() override;
 };
 
@@ -65,7 +66,7 @@ public:
     using TwoFactorPage::TwoFactorPage;
 
 protected:
-    QString title() const override { return QStringLiteral("Modify Corvane 2FA"); }
+    QString title() const override { return S::current().modify_2fa(); }
     QWidget* body() override;
 
 private:
