@@ -14,6 +14,7 @@
 
 #include <haptics/haptics.h>
 
+#include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPointer>
@@ -142,6 +143,12 @@ void CoinActionRow::resizeEvent(QResizeEvent* event) {
     relayout();
 }
 
+void CoinActionRow::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange)
+        relayout();
+    QWidget::changeEvent(event);
+}
+
 void CoinActionRow::relayout() {
     m_swapButton->setVisible(m_swap);
     const std::vector<CoinActionButton*> shown = buttons();
@@ -153,7 +160,9 @@ void CoinActionRow::relayout() {
     int x = std::max(18, (w - total) / 2);
     for (CoinActionButton* b : shown) {
         b->setDiameter(diameter);
-        b->move(x + (diameter - b->width()) / 2, 0);
+        const int left = x + (diameter - b->width()) / 2;
+        // Right to left, the first action stands at the right.
+        b->move(isRightToLeft() ? w - left - b->width() : left, 0);
         x += diameter + gap;
     }
     setFixedHeight(heightForWidth(w));

@@ -16,6 +16,7 @@
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/settings/wallet_removal_popup.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -161,7 +162,11 @@ void NewMainNavBar::arrange() {
             e->setAccessibleName(all[std::size_t(g.index)].label);
             e->setAccessibleDescription(g.index == selected ? QStringLiteral("selected") : QString());
             // Inset by the bar's own rounding so the first entry never touches its edge.
-            const QRect target(int(std::round(g.left)) + 10, top, int(std::round(g.width)), e->height());
+            const int left = int(std::round(g.left)) + 10;
+            const int width = int(std::round(g.width));
+            // Right to left, the first entry stands at the right end of the bar.
+            const int barWidth = int(std::ceil(m_geometry.width)) + 20;
+            const QRect target(isRightToLeft() ? barWidth - left - width : left, top, width, e->height());
             if (animate && e->geometry() != target && e->geometry().isValid()) {
                 auto* a = new QPropertyAnimation(e, "geometry", e);
                 a->setDuration(animationMs(kAnimationMs));
@@ -182,6 +187,12 @@ void NewMainNavBar::arrange() {
         update();
         Q_EMIT resized();
     });
+}
+
+void NewMainNavBar::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LayoutDirectionChange)
+        arrange();
+    QWidget::changeEvent(event);
 }
 
 void NewMainNavBar::showEvent(QShowEvent* event) {

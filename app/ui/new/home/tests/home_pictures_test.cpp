@@ -8,6 +8,7 @@
 #include "settings/theme_store.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/new/home/balance_card.h"
+#include "ui/new/home/coin_action_row.h"
 #include "ui/new/home/sync_bar.h"
 #include "ui/new/home/top_bar.h"
 
@@ -105,6 +106,52 @@ TEST_F(HomePicturesTest, TheHomeItsSyncStatesItsStackAndTheExplainer) {
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     }
+}
+
+// The home in the pseudo-locale and in Arabic, right to left (home_pseudo_light.png, home_rtl_light.png):
+// no English of the table left, everything inside the window, and the top bar mirrored.
+TEST_F(HomePicturesTest, PicturesInThePseudoLocaleAndRightToLeft) {
+    auto w = open(QStringLiteral("Daily spending"), WalletType::litecoin);
+    const auto ltc = w->currency();
+    w->setBalance(ltc, std::make_shared<Balance>(Money::parse(QStringLiteral("12.5"), ltc), Money(0, ltc)));
+    w->setStatus(std::make_shared<SyncedSyncStatus>());
+    model();
+    HomeServices s = home();
+    show<NewDashboard>([s](QWidget* parent) { return new NewDashboard(s, parent); }, {420, 860});
+    const auto settingsCentre = [&] {
+        auto* settings = window.findChild<QWidget*>(newui::TopBar::settingsKey());
+        return settings ? settings->mapTo(&window, settings->rect().center()).x() : -1;
+    };
+    EXPECT_EQ(englishLeftAfterALanguageChange(window), QStringList());
+    insideTheWindow(QStringLiteral("pseudo"));
+    const int leftToRight = settingsCentre();
+    picture(window, QStringLiteral("pseudo"), QStringLiteral("light"));
+
+    QApplication::setLayoutDirection(Qt::RightToLeft);
+    l10n::TextTable::setCurrent(*S::forCode(u"ar"));
+    QEvent change(QEvent::LanguageChange);
+    QList<QPointer<QWidget>> widgets{&window};
+    for (QWidget* child : window.findChildren<QWidget*>())
+        widgets.append(child);
+    for (const QPointer<QWidget>& widget : widgets)
+        if (widget)
+            QApplication::sendEvent(widget, &change);
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(window.layoutDirection(), Qt::RightToLeft);
+    insideTheWindow(QStringLiteral("rtl"));
+    // Mirrored: the settings button stands where its mirror image stood left to right.
+    EXPECT_NEAR(settingsCentre(), window.width() - leftToRight, 2);
+    // The first action and the first entry of the navigation bar stand at the right.
+    for (const QString& key :
+         {newui::CoinActionRow::sendKey(), QStringLiteral("dashboard_page_home_action_button_key")}) {
+        auto* first = window.findChild<QWidget*>(key);
+        ASSERT_TRUE(first && first->isVisible()) << key.toStdString();
+        EXPECT_GT(first->mapTo(&window, first->rect().center()).x(), window.width() / 2) << key.toStdString();
+    }
+    picture(window, QStringLiteral("rtl"), QStringLiteral("light"));
+    QApplication::setLayoutDirection(Qt::LeftToRight);
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(HomePicturesTest, AOneCardWalletInBothThemes) {
