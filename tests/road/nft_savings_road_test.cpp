@@ -2,9 +2,10 @@
 // Ethereum wallet on a local node of chain 1 (ganache) with the token-metadata fake answering its NFTs and
 // the fixture dEURO token, savings contract and first-version gateway at their addresses: the NFT tab
 // lists the wallet's NFT, one more is imported by contract and token id, its details page and side menu
-// open; the savings page shows its welcome, empties the first-version savings, approves the contract and
-// types an amount on the keyboard into the deposit sheet and dismisses it, each transaction mined and the
-// card following it. Each page and sheet is pictured.
+// open; the savings page shows its welcome, empties the first-version savings, approves the contract,
+// takes an amount typed on the keyboard into the deposit sheet and dismisses it, then deposits, withdraws
+// and reinvests the interest, each transaction mined and the cards showing what the contract holds. Each
+// page and sheet is pictured.
 
 #include "app_core/app_store.h"
 #include "core/sync_status.h"
@@ -38,11 +39,14 @@
 #include "wait_until.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QTcpServer>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +164,54 @@ protected:
         slider->endDrag();
         return ::testing::AssertionSuccess();
     }
+    // What the contract holds for the wallet, in base units: the savings or the accrued interest.
+    BigInt contractRead(std::string_view signature, const QString& owner) {
+        const QString answer =
+            ganache
+                .rpc(QStringLiteral("eth_call"),
+                     {QJsonObject{
+                          {QStringLiteral("to"), QString::fromLatin1(evmchain::DEuro::kSavingsAddress)},
+                          {QStringLiteral("data"),
+                           callData(signature, {qabi::Value::address(owner.toStdString())})}},
+                      QStringLiteral("latest")})
+                .toString();
+        return BigInt(("0x" + answer.mid(2, 64)).toStdString());
+    }
+    // The amount a card shows on its balance row.
+    QString cardAmount(const QString& card) const {
+        QWidget* shown = road.find(card);
+        auto* amount = shown ? shown->findChild<QLabel*>(QStringLiteral("deuro_balance_amount")) : nullptr;
+        return amount ? amount->text() : QString();
+    }
+    // The wallet's own dEURO, as its engine last read it.
+    static BigInt walletDeuro(const WalletBase& wallet) {
+        BigInt held = -1;
+        wallet.balance.forEach([&](const CryptoCurrency::Ptr& currency, const std::shared_ptr<Balance>& b) {
+            if (b && currency->title() == QStringLiteral("DEURO"))
+                held = b->available().amount();
+        });
+        return held;
+    }
+    // Types an amount into the open amount sheet and confirms it.
+    ::testing::AssertionResult confirmAmount(const QString& typed, const QString& shown) const {
+        road.typeKeys(typed);
+        if (!test::waitUntil([&] { return label(QStringLiteral("deuro_edit_amount")) == shown; }))
+            return ::testing::AssertionFailure() << label(QStringLiteral("deuro_edit_amount")).toStdString();
+        auto* confirm = road.find<QAbstractButton>(QStringLiteral("deuro_edit_confirm_button"));
+        if (!confirm || !confirm->isEnabled())
+            return ::testing::AssertionFailure()
+                   << "Confirm disabled; " << label(QStringLiteral("deuro_edit_balance_value")).toStdString();
+        return road.tap(QStringLiteral("deuro_edit_confirm_button"));
+    }
+    // Pulls the page's body down at its top, as a wheel turned upwards does.
+    void pullToRefresh() const {
+        auto* scroll = road.find<QAbstractScrollArea>(QStringLiteral("deuro_savings_scroll"));
+        ASSERT_NE(scroll, nullptr);
+        const QPointF at(scroll->viewport()->width() / 2.0, 40);
+        QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 360), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &wheel);
+    }
     ::testing::AssertionResult closeSent() const {
         if (!test::waitUntil([&] { return road.find(QStringLiteral("deuro_sent_sheet")) != nullptr; }, 60000))
             return ::testing::AssertionFailure() << "no sent sheet";
@@ -174,7 +226,8 @@ protected:
     AppRoad road{AppRoad::loopbackOptions(QString(), m_closedPort)};
 };
 
-TEST_F(NftSavingsRoadTest, NFTsAreListedImportedAndShownAndTheSavingsAreEmptiedAndApproved) {
+TEST_F(NftSavingsRoadTest,
+       NFTsAreListedImportedAndShownAndTheSavingsAreEmptiedApprovedDepositedWithdrawnAndReinvested) {
     ASSERT_TRUE(road.start());
     ASSERT_TRUE(road.setUpPin(kPin));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
@@ -309,6 +362,68 @@ TEST_F(NftSavingsRoadTest, NFTsAreListedImportedAndShownAndTheSavingsAreEmptiedA
     EXPECT_EQ(road.find(QStringLiteral("savings_page_confirm_sending_dialog_key")), nullptr)
         << "a dismissed sheet prepares nothing";
     road.shoot(QStringLiteral("deuro_08_after_approval"));
+
+    // ---- a deposit of 4, mined ----
+    // The wallet reads its tokens on its own poll: the dEURO minted above shows once it has come.
+    ASSERT_TRUE(test::waitUntil([&] { return walletDeuro(*wallet) == kE18 * 10; }, 60000));
+    ASSERT_TRUE(road.tap(QStringLiteral("deuro_savings_deposit_button")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("deuro_savings_edit_sheet")));
+    EXPECT_EQ(label(QStringLiteral("deuro_edit_balance_value")), QStringLiteral("10 DEURO"));
+    ASSERT_TRUE(confirmAmount(QStringLiteral("4"), QStringLiteral("4 dEuro")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("savings_page_confirm_sending_dialog_key"), 30000));
+    road.shoot(QStringLiteral("deuro_09_confirm_deposit"));
+    ASSERT_TRUE(slide(QStringLiteral("savings_page_confirm_sending_dialog_key")));
+    ASSERT_TRUE(closeSent());
+    EXPECT_EQ(contractRead("savings(address)", address), kE18 * 4);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return cardAmount(QStringLiteral("deuro_savings_card")) == QStringLiteral("4"); }, 30000))
+        << cardAmount(QStringLiteral("deuro_savings_card")).toStdString();
+    road.shoot(QStringLiteral("deuro_10_after_deposit"));
+
+    // ---- a withdrawal of 1.5, mined ----
+    ASSERT_TRUE(road.tap(QStringLiteral("deuro_savings_withdraw_button")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("deuro_savings_edit_sheet")));
+    EXPECT_EQ(label(QStringLiteral("deuro_edit_balance_value")), QStringLiteral("4 DEURO"));
+    ASSERT_TRUE(confirmAmount(QStringLiteral("1.5"), QStringLiteral("1.5 dEuro")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("savings_page_confirm_sending_dialog_key"), 30000));
+    ASSERT_TRUE(slide(QStringLiteral("savings_page_confirm_sending_dialog_key")));
+    ASSERT_TRUE(closeSent());
+    EXPECT_EQ(contractRead("savings(address)", address), kE18 * 5 / 2);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return cardAmount(QStringLiteral("deuro_savings_card")) == QStringLiteral("2.5"); }, 30000))
+        << cardAmount(QStringLiteral("deuro_savings_card")).toStdString();
+    // The withdrawn dEURO is back in the wallet at its next poll.
+    EXPECT_TRUE(test::waitUntil([&] { return walletDeuro(*wallet) == kE18 * 15 / 2; }, 60000));
+
+    // ---- interest accrues; the pulled page shows it; it is reinvested, mined ----
+    helper(QString::fromLatin1(evmchain::DEuro::kSavingsAddress),
+           callData("setInterest(address,uint192)",
+                    {qabi::Value::address(address.toStdString()), qabi::Value::integer(kE18 / 2)}));
+    ASSERT_NO_FATAL_FAILURE(pullToRefresh());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return cardAmount(QStringLiteral("deuro_interest_card")) == QStringLiteral("0.5"); }, 30000))
+        << cardAmount(QStringLiteral("deuro_interest_card")).toStdString();
+    ASSERT_TRUE(test::waitUntil([&] {
+        auto* reinvest = road.find<QAbstractButton>(QStringLiteral("deuro_interest_reinvest_button"));
+        return reinvest && reinvest->isEnabled();
+    }));
+    road.shoot(QStringLiteral("deuro_11_interest"));
+    ASSERT_TRUE(road.tap(QStringLiteral("deuro_interest_reinvest_button")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("savings_page_confirm_sending_dialog_key"), 30000));
+    road.shoot(QStringLiteral("deuro_12_confirm_reinvest"));
+    ASSERT_TRUE(slide(QStringLiteral("savings_page_confirm_sending_dialog_key")));
+    ASSERT_TRUE(closeSent());
+    EXPECT_EQ(contractRead("savings(address)", address), kE18 * 3);
+    EXPECT_EQ(contractRead("accruedInterest(address)", address), 0);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return cardAmount(QStringLiteral("deuro_savings_card")) == QStringLiteral("3") &&
+                   cardAmount(QStringLiteral("deuro_interest_card")) == QStringLiteral("0");
+        },
+        30000))
+        << cardAmount(QStringLiteral("deuro_savings_card")).toStdString();
+    EXPECT_TRUE(pageChecks());
+    road.shoot(QStringLiteral("deuro_13_after_reinvest"));
 }
 
 } // namespace
