@@ -114,7 +114,8 @@ struct TransactionHistoryBase::DayOrder {
         for (; it != items.end() && it->day == day; ++it)
             if (it->entry == entry)
                 return it;
-        return items.end();
+        // A record whose date was changed in place after it was filed is looked for everywhere.
+        return std::find_if(items.begin(), items.end(), [&](const Item& i) { return i.entry == entry; });
     }
     void apply(const Change& change) {
         std::uint64_t position = 0;
@@ -122,10 +123,14 @@ struct TransactionHistoryBase::DayOrder {
             position = next++;
         } else {
             const auto found = find(*change.oldValue);
-            if (found == items.end())
-                return;
-            position = found->position;
-            items.erase(found);
+            if (found == items.end()) {
+                if (change.type == reactive::MapChangeType::remove)
+                    return;
+                position = next++;
+            } else {
+                position = found->position;
+                items.erase(found);
+            }
         }
         if (change.type != reactive::MapChangeType::remove)
             insert(Item{dayOf(*change.newValue), position, *change.newValue});

@@ -110,6 +110,10 @@ TEST(TransactionHistoryDayOrder, WalksTheLatestDayFirstAndAHistorysOrderWithinAD
     positions.clear();
     EXPECT_EQ(newestDayFirst(h, &positions), (std::vector<QString>{"e", "c", "d", "a", "b", "z"}));
     EXPECT_LT(positions[2], positions[3]);
+    // A record dated again in place before its replacement is still found and moved.
+    (*h.transactions.get(QStringLiteral("b")))->setDate(at(-5, 0));
+    h.addOne(dated("b", at(-2, 0)));
+    EXPECT_EQ(newestDayFirst(h), (std::vector<QString>{"b", "e", "c", "d", "a", "z"}));
     reactive::runInAction([&] { h.transactions.clear(); });
     EXPECT_EQ(newestDayFirst(h), std::vector<QString>{});
 }
