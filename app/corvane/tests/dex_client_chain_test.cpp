@@ -9,6 +9,7 @@
 #include "corvane/corvane_config.h"
 #include "corvane/corvane_exception.h"
 #include "corvane/dex_client.h"
+#include "corvane/dex_utilities.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -339,6 +340,19 @@ TEST_F(DexClientChainTest, TheGasRoutesCarryTheMaker) {
     EXPECT_EQ(sent[2].body,
               (QJsonObject{{QStringLiteral("maker"), chain->maker},
                            {QStringLiteral("txHash"), QStringLiteral("0x") + QString(64, u'c')}}));
+}
+
+TEST_F(DexClientChainTest, TheMostToPutInLeavesTheReserveOfBnbOnly) {
+    const BigInt bnb = parseHexQuantity(
+        chain->node.rpc(QStringLiteral("eth_getBalance"), {chain->maker, QStringLiteral("latest")}));
+    EXPECT_EQ(runTask(dexMaxBalance(*dex.client)), bnb - dexBnbReserve);
+    mint(usdt, 7 * kUnit);
+    EXPECT_EQ(runTask(dexMaxBalance(*dex.client, usdt)), 7 * kUnit);
+    session->answers[QStringLiteral("eth_getBalance")] = QStringLiteral("0xe35fa931a000"); // 0.00025 BNB
+    EXPECT_EQ(runTask(dexMaxBalance(*dex.client)), 0);
+    session->current = false;
+    EXPECT_EQ(failureOf([&] { runTask(dexMaxBalance(*dex.client)); }),
+              QStringLiteral("Wallet or network changed. Reopen Corvane."));
 }
 
 } // namespace

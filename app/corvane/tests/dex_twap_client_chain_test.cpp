@@ -342,5 +342,63 @@ TEST_F(DexTwapClientChainTest, ASubmittedScheduleIsAnsweredWithItsHash) {
               QStringLiteral("Schedule response unverified. Check the saved schedule."));
 }
 
+TEST_F(DexTwapClientChainTest, ValidateRefusesAStaleQuoteAPendingSendAnApprovalOrTooLittleGas) {
+    const QJsonObject response{{QStringLiteral("market"), QStringLiteral("kvn-usdt")},
+                               {QStringLiteral("totalIn"), QStringLiteral("100")},
+                               {QStringLiteral("duration"), 3600},
+                               {QStringLiteral("quotedAt"), now},
+                               {QStringLiteral("maxSlice"), QStringLiteral("10")},
+                               {QStringLiteral("parts"), 10},
+                               {QStringLiteral("interval"), 360},
+                               {QStringLiteral("expectedOut"), QStringLiteral("1000")},
+                               {QStringLiteral("minTotalOut"), QStringLiteral("970")},
+                               {QStringLiteral("feeBps"), 30},
+                               {QStringLiteral("gasPrepay"), true},
+                               {QStringLiteral("totalGasWei"), QStringLiteral("8")}};
+    const TwapPreview preview(response, 100, 3600, DexMarket::usdt, now, 300);
+    const DexJson plan = preview.plan(chain->maker, true, now);
+    setQuote(usdtTwap, 97, 0, 30);
+    list(DexMarket::usdt, {});
+    list(DexMarket::wbnb, {});
+    answers.insert(QStringLiteral("/api/orders?kvn-usdt"),
+                   QJsonObject{{QStringLiteral("open"), QJsonArray()}});
+    answers.insert(QStringLiteral("/api/orders?kvn-wbnb"),
+                   QJsonObject{{QStringLiteral("open"), QJsonArray()}});
+    helper(kvn,
+           test::abiCall("mint(address,uint256)", {addressValue(chain->maker), abi::Value::integer(100)}));
+    const QString approvalChanged = QStringLiteral("Approval changed. Review again.");
+    EXPECT_EQ(failureOf([&] { runTask(twap().validate(preview, plan)); }), approvalChanged);
+    chain->node.receipt(
+        chain->node
+            .rpc(QStringLiteral("eth_sendTransaction"),
+                 {QJsonObject{{QStringLiteral("from"), chain->maker},
+                              {QStringLiteral("to"), kvn},
+                              {QStringLiteral("data"),
+                               test::abiCall("approve(address,uint256)",
+                                             {addressValue(usdtTwap), abi::Value::integer(100)})},
+                              {QStringLiteral("gas"), QStringLiteral("0x100000")}}})
+            .toString());
+    QJsonObject account{{QStringLiteral("keeper"), kKeeper},
+                        {QStringLiteral("depositData"), twapDepositTag()},
+                        {QStringLiteral("freeWei"), QStringLiteral("7")},
+                        {QStringLiteral("reservedWei"), QStringLiteral("0")},
+                        {QStringLiteral("balanceWei"), QStringLiteral("7")}};
+    answers.insert(QStringLiteral("/api/corvane/gas/balance"), account);
+    EXPECT_EQ(failureOf([&] { runTask(twap().validate(preview, plan)); }),
+              QStringLiteral("Top up TWAP execution gas before signing."));
+    account.insert(QStringLiteral("freeWei"), QStringLiteral("8"));
+    account.insert(QStringLiteral("balanceWei"), QStringLiteral("8"));
+    answers.insert(QStringLiteral("/api/corvane/gas/balance"), account);
+    runTask(twap().validate(preview, plan));
+
+    now += 61;
+    EXPECT_EQ(failureOf([&] { runTask(twap().validate(preview, plan)); }),
+              QStringLiteral("Quote expired. Review again."));
+    now -= 1;
+    session->pending = QStringLiteral("0x") + QString(64, u'b');
+    EXPECT_EQ(failureOf([&] { runTask(twap().validate(preview, plan)); }),
+              QStringLiteral("Check the pending transaction first."));
+}
+
 } // namespace
 } // namespace qv
