@@ -1,5 +1,7 @@
 #include "ui/classic/giftcards/qova_pay_account_page.h"
 
+#include "l10n/texts.h"
+
 #include "app_core/exception_handler.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/buttons.h"
@@ -34,13 +36,22 @@ void QovaPayTile::setValue(const QString& value) {
     m_value->setText(value);
 }
 
+void QovaPayTile::setCaption(const QString& caption) {
+    m_caption->setText(caption);
+}
+
 QovaPayAccountPage::QovaPayAccountPage(std::shared_ptr<QovaPayAccountViewModel> viewModel, QWidget* parent)
     : kit::BasePage(parent), m_viewModel(std::move(viewModel)) {
     setObjectName(QStringLiteral("qova_pay_account_page"));
 }
 
 QString QovaPayAccountPage::title() const {
-    return tr("Account");
+    return S::current().account();
+}
+
+void QovaPayAccountPage::retranslate() {
+    kit::BasePage::retranslate();
+    m_texts.apply();
 }
 
 QWidget* QovaPayAccountPage::body() {
@@ -53,7 +64,7 @@ QWidget* QovaPayAccountPage::body() {
     auto* rows = new QVBoxLayout(content);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(12);
-    auto* tile = new QovaPayTile(tr("Email Address"), QString(), content);
+    auto* tile = new QovaPayTile(QString(), QString(), content);
     tile->setObjectName(QString::fromLatin1(kEmailTileName));
     rows->addWidget(tile);
     rows->addWidget(new kit::SectionDivider({}, content));
@@ -61,7 +72,11 @@ QWidget* QovaPayAccountPage::body() {
     column->addStretch(1);
 
     auto* logout =
-        new kit::PrimaryButton(tr("Logout"), kit::ColorRole::primary, kit::ColorRole::onPrimary, body);
+        new kit::PrimaryButton(QString(), kit::ColorRole::primary, kit::ColorRole::onPrimary, body);
+    m_texts.add([tile, logout] {
+        tile->setCaption(S::current().email_address());
+        logout->setText(S::current().logout());
+    });
     logout->setObjectName(QString::fromLatin1(kLogoutButtonName));
     connect(logout, &QPushButton::clicked, this, [this] { onLogout(); });
     column->addWidget(kit::ResponsiveLayoutUtil::centredRow(logout, 400));

@@ -3,6 +3,7 @@
 // once while the service is told in the background.
 
 #include "giftcards/qova_pay_account_view_model.h"
+#include "ui/classic/giftcards/page_texts.h"
 #include "ui/classic/kit/base_page.h"
 
 #include <qvreactive/reactive.h>
@@ -26,6 +27,7 @@ public:
     QString caption() const { return m_caption->text(); }
     QString value() const { return m_value->text(); }
     void setValue(const QString& value);
+    void setCaption(const QString& caption);
 
 private:
     QLabel* m_caption;
@@ -42,6 +44,7 @@ public:
 
 protected:
     QString title() const override;
+    void retranslate() override;
     QWidget* body() override;
 
 private:
@@ -49,6 +52,7 @@ private:
 
     std::shared_ptr<QovaPayAccountViewModel> m_viewModel;
     reactive::Disposer m_emailAutorun;
+    PageTexts m_texts;
 };
 
 } // namespace qv

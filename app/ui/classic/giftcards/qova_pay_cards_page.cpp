@@ -1,5 +1,7 @@
 #include "ui/classic/giftcards/qova_pay_cards_page.h"
 
+#include "l10n/texts.h"
+
 #include "app_core/exception_handler.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/asset_image.h"
@@ -174,8 +176,8 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setAutoRaise(true);
-        setAccessibleName(QObject::tr("Profile"));
-        setToolTip(QObject::tr("Profile"));
+        setAccessibleName(S::current().profile());
+        setToolTip(S::current().profile());
     }
 
 protected:
@@ -360,6 +362,10 @@ void TextIconButton::paintEvent(QPaintEvent*) {
 
 // ---- search bar ----
 
+void QovaPaySearchBar::setHint(const QString& hint) {
+    m_shownField->setPlaceholderText(hint);
+}
+
 QovaPaySearchBar::QovaPaySearchBar(const QString& initialText, std::function<void(const QString&)> onSearch,
                                    std::function<void()> onFilter, std::function<void()> onCountry,
                                    const Country* country, QLineEdit* controller, QWidget* parent)
@@ -369,8 +375,9 @@ QovaPaySearchBar::QovaPaySearchBar(const QString& initialText, std::function<voi
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    auto* search = new kit::SearchBarWidget(QString(), this);
+    auto* search = new kit::SearchBarWidget(S::current().search(), this);
     search->setFixedHeight(kBarHeight);
+    m_shownField = search->searchController();
     m_searchController = controller ? controller : search->searchController();
     if (!controller)
         m_searchController->setText(initialText);
@@ -416,8 +423,8 @@ QCoro::Task<> showCountryPicker(QPointer<QWidget> context, std::shared_ptr<QovaP
             kit::Picker<const Country*> picker;
             picker.items = countries;
             picker.options.selectedAtIndex = selectedIndex;
-            picker.options.title = QObject::tr("Please select your country");
-            picker.options.hintText = QObject::tr("Search");
+            picker.options.title = S::current().select_your_country();
+            picker.options.hintText = S::current().search();
             picker.options.isSeparated = false;
             picker.imagePath = [](const Country* country) { return country->iconPath(); };
             picker.matchingCriteria = [](const Country* country, const QString& query) {
@@ -476,6 +483,11 @@ QovaPayCardsPage::~QovaPayCardsPage() {
     m_countryAutorun = {};
     m_bodyAutorun = {};
     m_trailingAutorun = {};
+}
+
+void QovaPayCardsPage::retranslate() {
+    kit::BasePage::retranslate();
+    m_texts.apply();
 }
 
 QString QovaPayCardsPage::title() const {
@@ -591,12 +603,14 @@ QWidget* QovaPayCardsPage::body() {
         [this] { ExceptionHandler::runGuarded(changeFilters(this, true, false)); },
         reactive::untracked([&] { return viewModel->selectedCountry.get(); }), nullptr, tab);
     m_searchBar->setObjectName(QString::fromLatin1(kSearchBarName));
+    m_texts.add([this] { m_searchBar->setHint(S::current().search()); });
     column->addWidget(m_searchBar);
 
     auto* content = new QWidget(tab);
     m_tabStack = new QStackedLayout(content);
     m_tabStack->addWidget(loadingWidget(content));
-    auto* none = new QLabel(tr("No cards found"), content);
+    auto* none = new QLabel(content);
+    m_texts.add([none] { none->setText(S::current().no_cards_found()); });
     none->setObjectName(QString::fromLatin1(kNoCardsName));
     none->setAlignment(Qt::AlignCenter);
     none->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodyLarge));

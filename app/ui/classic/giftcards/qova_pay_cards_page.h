@@ -4,6 +4,7 @@
 // profile icon leads to the account or to the sign-in. Also the tiles the buy page reuses.
 
 #include "giftcards/qova_pay_cards_list_view_model.h"
+#include "ui/classic/giftcards/page_texts.h"
 #include "ui/classic/kit/base_page.h"
 #include "ui/classic/kit/web_image.h"
 
@@ -89,9 +90,12 @@ public:
                      const Country* country, QLineEdit* controller = nullptr, QWidget* parent = nullptr);
     QLineEdit* searchController() const { return m_searchController; }
     void setCountry(const Country* country);
+    // The hint of the field shown, as after a language change.
+    void setHint(const QString& hint);
 
 private:
     QLineEdit* m_searchController = nullptr;
+    QLineEdit* m_shownField = nullptr;
     kit::Debounce* m_debounce;
     std::function<void()> m_onCountry;
     QWidget* m_chip = nullptr;
@@ -131,6 +135,7 @@ protected:
     QWidget* trailing() override;
     QWidget* body() override;
     QWidget* rootWrapper(QWidget* page) override;
+    void retranslate() override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -158,6 +163,7 @@ private:
     QGridLayout* m_gridLayout = nullptr;
     QList<QWidget*> m_cells;
     int m_columns = 1;
+    PageTexts m_texts;
     reactive::Disposer m_trailingAutorun;
     reactive::Disposer m_bodyAutorun;
     reactive::Disposer m_gridAutorun;

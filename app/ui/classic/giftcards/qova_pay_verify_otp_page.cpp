@@ -1,5 +1,8 @@
 #include "ui/classic/giftcards/qova_pay_verify_otp_page.h"
 
+#include "l10n/texts.h"
+#include <QLineEdit>
+
 #include "app_core/exception_handler.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"
@@ -37,7 +40,12 @@ QovaPayVerifyOtpPage::QovaPayVerifyOtpPage(std::shared_ptr<QovaPayAuthViewModel>
 }
 
 QString QovaPayVerifyOtpPage::title() const {
-    return tr("Verification");
+    return S::current().verification();
+}
+
+void QovaPayVerifyOtpPage::retranslate() {
+    kit::BasePage::retranslate();
+    m_texts.apply();
 }
 
 QWidget* QovaPayVerifyOtpPage::body() {
@@ -57,7 +65,7 @@ QWidget* QovaPayVerifyOtpPage::body() {
     const std::shared_ptr<QovaPayAuthViewModel> viewModel = m_viewModel;
     kit::BaseTextFormFieldOptions options;
     options.key = QString::fromLatin1(kCodeFieldName);
-    options.hintText = tr("Enter code");
+    options.hintText = S::current().enter_code();
     options.keyboardType = kit::KeyboardType::decimal;
     options.onChanged = [viewModel](const QString& text) { viewModel->otpChanged(text); };
     // Submitting checks whatever was typed, as the keyboard's action key does.
@@ -65,7 +73,7 @@ QWidget* QovaPayVerifyOtpPage::body() {
     m_code = new kit::BaseTextFormField(std::move(options), content);
     rows->addWidget(m_code);
 
-    auto* note = new QLabel(tr("Please fill in the verification code provided to your email"), content);
+    auto* note = new QLabel(content);
     note->setObjectName(QStringLiteral("qova_pay_verify_otp_page_note"));
     note->setWordWrap(true);
     note->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodyLarge));
@@ -75,10 +83,10 @@ QWidget* QovaPayVerifyOtpPage::body() {
     auto* resendLine = new QHBoxLayout(resendRow);
     resendLine->setContentsMargins(0, 0, 0, 0);
     resendLine->setSpacing(4);
-    auto* didntGet = new QLabel(tr("Didn't get code?"), resendRow);
+    auto* didntGet = new QLabel(resendRow);
     didntGet->setObjectName(QStringLiteral("qova_pay_verify_otp_page_didnt_get_code"));
     didntGet->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodyMedium));
-    auto* resend = new QPushButton(tr("Please resend it"), resendRow);
+    auto* resend = new QPushButton(resendRow);
     resend->setObjectName(QString::fromLatin1(kResendButtonName));
     resend->setFlat(true);
     resend->setCursor(Qt::PointingHandCursor);
@@ -100,8 +108,16 @@ QWidget* QovaPayVerifyOtpPage::body() {
     scroll->setWidget(kit::ResponsiveLayoutUtil::desktopWidthColumn(content));
     column->addWidget(scroll, 1);
 
-    m_button = new kit::LoadingPrimaryButton(tr("Continue"), kit::ColorRole::primary,
+    m_button = new kit::LoadingPrimaryButton(S::current().continue_text(), kit::ColorRole::primary,
                                              kit::ColorRole::onPrimary, body);
+    m_texts.add([this, note, didntGet, resend] {
+        if (QLineEdit* edit = m_code->lineEdit())
+            edit->setPlaceholderText(S::current().enter_code());
+        note->setText(S::current().fill_code());
+        didntGet->setText(S::current().didnt_get_code());
+        resend->setText(S::current().resend_code());
+        m_button->setLabel(S::current().continue_text());
+    });
     m_button->setObjectName(QString::fromLatin1(kContinueButtonName));
     m_button->setAction([this] { onVerify(); });
     column->addWidget(kit::ResponsiveLayoutUtil::centredRow(m_button, 400));
@@ -125,7 +141,7 @@ void QovaPayVerifyOtpPage::onStateChanged(const QovaPayOtpState& state) {
     switch (state.kind) {
     case QovaPayOtpState::Kind::failure:
         kit::showPopUp(
-            [title = tr("Verification"), error = state.error, ok = tr("OK")](QWidget* window) -> QDialog* {
+            [title = S::current().verification(), error = state.error, ok = S::current().ok()](QWidget* window) -> QDialog* {
                 const QString key = QString::fromLatin1(kFailureAlertButtonName);
                 auto* alert = new kit::AlertWithOneAction(window, title, error, ok, {}, true, {}, key);
                 alert->setObjectName(QString::fromLatin1(kFailureAlertName));

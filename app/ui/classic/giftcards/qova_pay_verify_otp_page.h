@@ -3,6 +3,7 @@
 // closes the page with `true`; a refused one says so in an alert and the user types again.
 
 #include "giftcards/qova_pay_auth_view_model.h"
+#include "ui/classic/giftcards/page_texts.h"
 #include "ui/classic/kit/base_page.h"
 
 #include <qvreactive/reactive.h>
@@ -33,6 +34,7 @@ public:
 
 protected:
     QString title() const override;
+    void retranslate() override;
     QWidget* body() override;
 
 private:
@@ -45,6 +47,7 @@ private:
     kit::LoadingPrimaryButton* m_button = nullptr;
     reactive::Disposer m_buttonAutorun;
     reactive::Disposer m_stateReaction;
+    PageTexts m_texts;
 };
 
 } // namespace qv

@@ -1,5 +1,8 @@
 #include "ui/classic/giftcards/qova_pay_welcome_page.h"
 
+#include "l10n/texts.h"
+#include <QLineEdit>
+
 #include "app_core/exception_handler.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"
@@ -41,7 +44,12 @@ QovaPayWelcomePage::QovaPayWelcomePage(std::shared_ptr<QovaPayAuthViewModel> vie
 }
 
 QString QovaPayWelcomePage::title() const {
-    return tr("Welcome to Qova Pay!");
+    return S::current().welcome_to_qovapay();
+}
+
+void QovaPayWelcomePage::retranslate() {
+    kit::BasePage::retranslate();
+    m_texts.apply();
 }
 
 QWidget* QovaPayWelcomePage::body() {
@@ -61,7 +69,7 @@ QWidget* QovaPayWelcomePage::body() {
     const std::shared_ptr<QovaPayAuthViewModel> viewModel = m_viewModel;
     kit::BaseTextFormFieldOptions options;
     options.key = QString::fromLatin1(kEmailFieldName);
-    options.hintText = tr("Email Address");
+    options.hintText = S::current().email_address();
     options.keyboardType = kit::KeyboardType::email;
     options.validator = [](const QString& text) { return QovaPayAuthViewModel::validateEmail(text); };
     options.onChanged = [viewModel](const QString& text) {
@@ -71,21 +79,24 @@ QWidget* QovaPayWelcomePage::body() {
     m_email = new kit::BaseTextFormField(std::move(options), content);
     m_email->setText(reactive::untracked([&] { return viewModel->email.get(); }));
     rows->addWidget(m_email);
-    rows->addWidget(paragraph(
-        tr("Qova Pay allows you to easily buy gift cards with virtual assets, spendable instantly at "
-           "over 150,000 merchants."),
-        QStringLiteral("qova_pay_welcome_page_about"), content));
-    rows->addWidget(
-        paragraph(tr("Sign up with just an email address to see and purchase cards. Some are even "
-                     "available at a discount!"),
-                  QStringLiteral("qova_pay_welcome_page_account_note"), content));
+    QLabel* about = paragraph(QString(), QStringLiteral("qova_pay_welcome_page_about"), content);
+    rows->addWidget(about);
+    QLabel* note = paragraph(QString(), QStringLiteral("qova_pay_welcome_page_account_note"), content);
+    rows->addWidget(note);
     rows->addStretch(1);
     // Lines of running text stay readable in a wide window.
     scroll->setWidget(kit::ResponsiveLayoutUtil::desktopWidthColumn(content));
     column->addWidget(scroll, 1);
 
-    m_button =
-        new kit::LoadingPrimaryButton(tr("Login"), kit::ColorRole::primary, kit::ColorRole::onPrimary, body);
+    m_button = new kit::LoadingPrimaryButton(S::current().login(), kit::ColorRole::primary,
+                                             kit::ColorRole::onPrimary, body);
+    m_texts.add([this, about, note] {
+        if (QLineEdit* edit = m_email->lineEdit())
+            edit->setPlaceholderText(S::current().email_address());
+        about->setText(S::current().about_qova_pay());
+        note->setText(S::current().qova_pay_account_note());
+        m_button->setLabel(S::current().login());
+    });
     m_button->setObjectName(QString::fromLatin1(kLoginButtonName));
     m_button->setAction([this] { onLogin(); });
     column->addWidget(kit::ResponsiveLayoutUtil::centredRow(m_button, 400));
@@ -111,7 +122,7 @@ void QovaPayWelcomePage::onStateChanged(const QovaPayUserVerificationState& stat
     switch (state.kind) {
     case QovaPayUserVerificationState::Kind::failure:
         kit::showPopUp(
-            [title = tr("Login"), error = state.error, ok = tr("OK")](QWidget* window) -> QDialog* {
+            [title = S::current().login(), error = state.error, ok = S::current().ok()](QWidget* window) -> QDialog* {
                 const QString key = QString::fromLatin1(kFailureAlertButtonName);
                 auto* alert = new kit::AlertWithOneAction(window, title, error, ok, {}, true, {}, key);
                 alert->setObjectName(QString::fromLatin1(kFailureAlertName));

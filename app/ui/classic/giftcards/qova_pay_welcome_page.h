@@ -3,6 +3,7 @@
 // the code is asked for, the code page opens; its acceptance closes this page with `true` for its opener.
 
 #include "giftcards/qova_pay_auth_view_model.h"
+#include "ui/classic/giftcards/page_texts.h"
 #include "ui/classic/kit/base_page.h"
 
 #include <qvreactive/reactive.h>
@@ -31,6 +32,7 @@ public:
 
 protected:
     QString title() const override;
+    void retranslate() override;
     QWidget* body() override;
 
 private:
@@ -43,6 +45,7 @@ private:
     kit::LoadingPrimaryButton* m_button = nullptr;
     reactive::Disposer m_buttonAutorun;
     reactive::Disposer m_stateReaction;
+    PageTexts m_texts;
 };
 
 } // namespace qv

@@ -20,6 +20,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
+
 #include <gtest/gtest.h>
 
 namespace qv {
@@ -118,6 +121,19 @@ TEST_F(GiftCardAccountPageTest, ShowsTheStoredEmailInItsOwnWords) {
     // The back button closes the page.
     page->backButton()->click();
     EXPECT_TRUE(waitUntil([&] { return !navigator->canPop(); }));
+}
+
+// The open page shows its texts in the new language after a change.
+TEST_F(GiftCardAccountPageTest, TheOpenPageShowsItsTextsInANewLanguage) {
+    QovaPayAccountPage* page = openAccount();
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page, &change);
+    EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+    EXPECT_EQ(logoutButton(page)->text(), l10n::pseudoTable().logout());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(GiftCardAccountPageTest, NoStoredEmailShowsAnEmptyValue) {

@@ -34,6 +34,9 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
+
 #include <gtest/gtest.h>
 
 #include <any>
@@ -223,6 +226,21 @@ TEST_F(GiftCardCardsPageTest, NoVendorsShowsNoCardsFound) {
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(waitUntil([&] { return shown<QLabel>(QovaPayCardsPage::kNoCardsName) != nullptr; }));
     EXPECT_EQ(shown<QLabel>(QovaPayCardsPage::kNoCardsName)->text(), QStringLiteral("No cards found"));
+}
+
+// The open shop, its empty list included, shows its texts in the new language after a change.
+TEST_F(GiftCardCardsPageTest, TheOpenPageShowsItsTextsInANewLanguage) {
+    fake.vendorPages[1] = QJsonArray{};
+    QovaPayCardsPage* page = openShop(false);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown<QLabel>(QovaPayCardsPage::kNoCardsName) != nullptr; }));
+    EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page, &change);
+    EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+    EXPECT_EQ(shown<QLabel>(QovaPayCardsPage::kNoCardsName)->text(), l10n::pseudoTable().no_cards_found());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 // Typing quickly sends one request, no sooner than 500 ms after the last key; a cursor move sends none.

@@ -27,6 +27,9 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
+
 #include <gtest/gtest.h>
 
 #include <any>
@@ -137,6 +140,25 @@ protected:
     std::shared_ptr<std::optional<std::any>> welcomeResultHolder = std::make_shared<std::optional<std::any>>();
     std::optional<std::any>& welcomeResult = *welcomeResultHolder;
 };
+
+// The welcome and the code page, each open, show their texts in the new language after a change.
+TEST_F(GiftCardSignInPagesTest, OpenPagesShowTheirTextsInANewLanguage) {
+    for (bool codePage : {false, true}) {
+        SCOPED_TRACE(codePage ? "code page" : "welcome page");
+        QWidget* page = codePage ? static_cast<QWidget*>(openCodePage()) : openWelcome();
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+        l10n::TextTable::setCurrent(l10n::pseudoTable());
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(page, &change);
+        EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+        l10n::TextTable::setCurrent(S::base());
+        navigator->pop();
+        if (codePage)
+            navigator->pop();
+        QApplication::processEvents();
+    }
+}
 
 TEST_F(GiftCardSignInPagesTest, WelcomePageAsksForTheEmailInItsOwnWords) {
     QovaPayWelcomePage* page = openWelcome();
