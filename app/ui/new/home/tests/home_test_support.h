@@ -34,7 +34,7 @@ namespace qv::test {
 
 // Switches to the pseudo-locale as Qt does, a change event to every widget (some gone with the rebuild
 // their parent made), and answers the English texts of the table still shown. The caller switches back.
-inline QStringList englishLeftAfterALanguageChange(QWidget& root) {
+inline QStringList englishShownAfterALanguageChange(QWidget& root) {
     l10n::TextTable::setCurrent(l10n::pseudoTable());
     QEvent change(QEvent::LanguageChange);
     QList<QPointer<QWidget>> widgets{&root};
