@@ -3,7 +3,8 @@
 // BNB Smart Chain. Node calls go through the wallet's own node connection, sends are signed by the wallet
 // after the user's review and guarded by one saved pending transaction per address, and requests to the
 // DEX backend follow the privacy settings. Every step re-checks that the page, wallet, chain and address
-// are still the visit's, so nothing is sent or shown for another wallet. It never holds a private key.
+// are still the visit's, so nothing is sent or shown for another wallet. It never keeps a private key:
+// signing reads it into a wiping buffer for one signature.
 
 #include "corvane/corvane_session.h"
 #include "corvane/corvane_timing.h"
