@@ -236,6 +236,14 @@ QString BaseTextFormField::text() const {
     return m_multi ? m_multi->toPlainText() : m_edit->text();
 }
 
+void BaseTextFormField::setHintText(const QString& hint) {
+    m_options.hintText = hint;
+    if (m_multi)
+        m_multi->setPlaceholderText(hint);
+    if (m_edit)
+        m_edit->setPlaceholderText(hint);
+}
+
 void BaseTextFormField::setText(const QString& text) {
     m_settingText = true;
     if (m_multi) {

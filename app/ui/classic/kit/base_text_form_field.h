@@ -77,6 +77,8 @@ public:
     // Replaces the whole text, caret at its end; the formatters and onChanged are for the user's edits
     // and are not run, textChanged is emitted.
     void setText(const QString& text);
+    // A new hint, as after a language change.
+    void setHintText(const QString& hint);
 
     // Runs the validator and shows its message under the box; true when there is no message.
     bool validate();

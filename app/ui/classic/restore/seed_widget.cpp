@@ -1,5 +1,6 @@
 #include "ui/classic/restore/seed_widget.h"
 
+#include "l10n/texts.h"
 #include "lifecycle/seed_validator.h"
 #include "ui/classic/kit/seed_editor.h"
 #include "ui/classic/kit/theme_provider.h"
@@ -48,12 +49,12 @@ SeedWidget::SeedWidget(SeedWidgetOptions options, QWidget* parent)
     m_paste->setObjectName(m_options.pasteButtonKey);
     m_paste->setIcon(QIcon(QStringLiteral(":/assets/images/paste_ios.png")));
     m_paste->setFixedSize(34, 34);
-    m_paste->setToolTip(QStringLiteral("Paste"));
+    m_paste->setToolTip(S::current().paste());
     m_paste->setCursor(Qt::PointingHandCursor);
     row->addWidget(m_paste, 0, Qt::AlignTop);
     connect(m_paste, &QPushButton::clicked, this, [this] { paste(); });
 
-    m_placeholder = new QLabel(QStringLiteral("Enter your recovery phrase"), m_editor->viewport());
+    m_placeholder = new QLabel(S::current().enter_seed_phrase(), m_editor->viewport());
     m_placeholder->setObjectName(QStringLiteral("seed_widget_placeholder"));
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_placeholder->move(4, 4);
@@ -127,6 +128,14 @@ bool SeedWidget::eventFilter(QObject* watched, QEvent* event) {
             setPlaceholderShown(true);
     }
     return QFrame::eventFilter(watched, event);
+}
+
+void SeedWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        m_paste->setToolTip(S::current().paste());
+        m_placeholder->setText(S::current().enter_seed_phrase());
+    }
+    QFrame::changeEvent(event);
 }
 
 void SeedWidget::resizeEvent(QResizeEvent* event) {

@@ -2,6 +2,7 @@
 // The list of used derivations of a restore phrase, one card each; a tap closes the page with that
 // derivation as its result, going back closes it with none.
 
+#include "l10n/texts.h"
 #include "lifecycle/wallet_restore_view_model.h"
 #include "ui/classic/kit/base_page.h"
 
@@ -34,7 +35,7 @@ public:
         std::shared_ptr<WalletRestoreChooseDerivationViewModel> viewModel, QWidget* parent = nullptr);
 
 protected:
-    QString title() const override { return QStringLiteral("Choose Wallet Derivation"); }
+    QString title() const override { return S::current().choose_derivation(); }
     QWidget* body() override;
 
 private:

@@ -1,5 +1,6 @@
 #include "ui/classic/restore/wallet_restore_from_keys_form.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/restore/blockchain_height_widget.h"
 #include "ui/classic/restore/wallet_restore_from_seed_form.h"
@@ -11,6 +12,25 @@
 #include <QVBoxLayout>
 
 namespace qv {
+
+void WalletRestoreFromKeysForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        const std::pair<kit::BaseTextFormField*, QString> hints[] = {
+            {m_name, S::current().wallet_list_wallet_name()},
+            {m_address, S::current().address()},
+            {m_viewKey, m_options.onlyViewKeyRestore ? S::current().view_key_public()
+                                                     : S::current().restore_view_key_private()},
+            {m_spendKey, S::current().restore_spend_key_private()},
+            {m_privateKey, m_options.type == WalletType::nano || m_options.type == WalletType::banano
+                               ? S::current().seed_hex_form()
+                               : S::current().private_key()},
+        };
+        for (const auto& [field, hint] : hints)
+            if (field)
+                field->setHintText(hint);
+    }
+    QWidget::changeEvent(event);
+}
 
 WalletRestoreFromKeysForm::WalletRestoreFromKeysForm(WalletRestoreFromKeysFormOptions options,
                                                      QWidget* parent)
@@ -32,13 +52,13 @@ WalletRestoreFromKeysForm::WalletRestoreFromKeysForm(WalletRestoreFromKeysFormOp
     const WalletType type = m_options.type;
     if (m_options.onlyViewKeyRestore) {
         m_viewKey = keyField(QStringLiteral("wallet_restore_from_keys_view_key_textfield_key"),
-                             QStringLiteral("View key (public)"), true, field(&RestoredWallet::viewKey));
+                             S::current().view_key_public(), true, field(&RestoredWallet::viewKey));
         column->addWidget(m_viewKey);
     } else if (m_options.hasRestoreFromPrivateKey) {
         const bool seedHex = type == WalletType::nano || type == WalletType::banano;
         kit::BaseTextFormFieldOptions key;
         key.key = QStringLiteral("wallet_restore_from_key_private_key_textfield_key");
-        key.hintText = seedHex ? QStringLiteral("Wallet seed (hex form)") : QStringLiteral("Private key");
+        key.hintText = seedHex ? S::current().seed_hex_form() : S::current().private_key();
         key.keyboardType = kit::KeyboardType::visiblePassword;
         key.autocorrect = false;
         key.enableSuggestions = false;
@@ -46,7 +66,7 @@ WalletRestoreFromKeysForm::WalletRestoreFromKeysForm(WalletRestoreFromKeysFormOp
         auto* paste = new QPushButton;
         paste->setObjectName(QStringLiteral("wallet_restore_from_key_private_key_paste_button_key"));
         paste->setIcon(QIcon(QStringLiteral(":/assets/images/paste_ios.png")));
-        paste->setToolTip(QStringLiteral("Paste"));
+        paste->setToolTip(S::current().paste());
         paste->setFixedSize(34, 34);
         key.suffixIcon = paste;
         m_privateKey = new kit::BaseTextFormField(key, this);
@@ -58,11 +78,11 @@ WalletRestoreFromKeysForm::WalletRestoreFromKeysForm(WalletRestoreFromKeysFormOp
             addHeight(this);
     } else {
         m_address = keyField(QStringLiteral("wallet_restore_from_keys_address_textfield_key"),
-                             QStringLiteral("Address"), true, field(&RestoredWallet::address));
+                             S::current().address(), true, field(&RestoredWallet::address));
         m_viewKey = keyField(QStringLiteral("wallet_restore_from_keys_view_key_textfield_key"),
-                             QStringLiteral("View key (private)"), false, field(&RestoredWallet::viewKey));
+                             S::current().restore_view_key_private(), false, field(&RestoredWallet::viewKey));
         m_spendKey = keyField(QStringLiteral("wallet_restore_from_keys_spend_key_textfield_key"),
-                              QStringLiteral("Spend key (private)"), false, field(&RestoredWallet::spendKey));
+                              S::current().restore_spend_key_private(), false, field(&RestoredWallet::spendKey));
         column->addWidget(m_address);
         column->addWidget(m_viewKey);
         column->addWidget(m_spendKey);

@@ -52,6 +52,9 @@ public:
     bool validate();
     void resetFields();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     kit::BaseTextFormField* keyField(const QString& key, const QString& hint, bool multiLine,
                                      const std::optional<QString>& initial);

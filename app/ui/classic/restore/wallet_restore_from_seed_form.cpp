@@ -2,6 +2,7 @@
 
 #include "core/wallet_name_generator.h"
 #include "core_services/print_v.h"
+#include "l10n/texts.h"
 #include "lifecycle/seed_validator.h"
 #include "lifecycle/wallet_new_vm.h"
 #include "ui/classic/kit/base_text_form_field.h"
@@ -48,7 +49,7 @@ QWidget* restoreNameRow(kit::BaseTextFormField*& field, const QString& fieldKey,
                         QWidget* parent) {
     kit::BaseTextFormFieldOptions options;
     options.key = fieldKey;
-    options.hintText = QStringLiteral("Wallet name");
+    options.hintText = S::current().wallet_list_wallet_name();
     const auto validator = std::make_shared<WalletNameValidator>();
     options.validator = [validator](const QString& text) { return (*validator)(text); };
     auto* refresh = new QToolButton;
@@ -283,6 +284,12 @@ void WalletRestoreFromSeedForm::onSeedChange(const QString& phrase) {
     }
     if (m_options.onSeedChange)
         m_options.onSeedChange(phrase);
+}
+
+void WalletRestoreFromSeedForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && m_name)
+        m_name->setHintText(S::current().wallet_list_wallet_name());
+    QWidget::changeEvent(event);
 }
 
 bool WalletRestoreFromSeedForm::eventFilter(QObject* watched, QEvent* event) {

@@ -1,6 +1,7 @@
 #include "ui/classic/restore/wallet_restore_page.h"
 
 #include "app_core/exception_handler.h"
+#include "l10n/texts.h"
 #include "lifecycle/seed_validator.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"
@@ -34,7 +35,7 @@ namespace {
 void showOkAlert(QWidget* context, const QString& title, const QString& text, const QString& key) {
     kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
-            auto* alert = new kit::AlertWithOneAction(window, title, text, QStringLiteral("OK"), {}, true, {},
+            auto* alert = new kit::AlertWithOneAction(window, title, text, S::current().ok(), {}, true, {},
                                                       key + QStringLiteral("_ok_button_key"));
             alert->setObjectName(key + QStringLiteral("_alert"));
             kit::closeOnPress(alert, key + QStringLiteral("_ok_button_key"));
@@ -79,14 +80,28 @@ WalletRestorePage::~WalletRestorePage() = default;
 
 QString WalletRestorePage::title() const {
     return reactive::untracked([&] { return m_viewModel->mode.get(); }) == WalletRestoreMode::seed
-               ? QStringLiteral("Restore from recovery phrase")
-               : QStringLiteral("Restore from keys");
+               ? S::current().restore_title_from_seed()
+               : S::current().restore_title_from_keys();
 }
 
 QWidget* WalletRestorePage::middle() {
     QWidget* label = kit::BasePage::middle();
     m_title = qobject_cast<QLabel*>(label);
     return label;
+}
+
+void WalletRestorePage::retranslate() {
+    kit::BasePage::retranslate();
+    if (!m_tabs)
+        return;
+    m_tabs->setTabText(0, S::current().widgets_seed());
+    if (m_hasKeysTab)
+        m_tabs->setTabText(1, S::current().keys());
+    // The box carries its caption as its own text and in its caption label.
+    m_passphraseBox->setText(S::current().wallet_has_passphrase());
+    if (auto* caption = m_passphraseBox->findChild<QLabel*>(QStringLiteral("checkbox_caption")))
+        caption->setText(S::current().wallet_has_passphrase());
+    m_advancedButton->setText(S::current().advanced_settings());
 }
 
 QWidget* WalletRestorePage::body() {
@@ -100,9 +115,9 @@ QWidget* WalletRestorePage::body() {
     m_tabs = new QTabBar(body);
     m_tabs->setObjectName(QStringLiteral("wallet_restore_tab_bar"));
     m_tabs->setExpanding(false);
-    m_tabs->addTab(QStringLiteral("Recovery Phrase"));
+    m_tabs->addTab(S::current().widgets_seed());
     if (m_hasKeysTab)
-        m_tabs->addTab(QStringLiteral("Keys"));
+        m_tabs->addTab(S::current().keys());
     column->addWidget(m_tabs, 0, Qt::AlignLeft);
     m_views = new QStackedWidget(body);
     column->addWidget(m_views, 1);
@@ -157,7 +172,7 @@ QWidget* WalletRestorePage::body() {
 
     m_passphraseBox = new kit::StandardCheckbox(
         reactive::untracked([&] { return vm.hasPassphrase.get(); }),
-        QStringLiteral("This wallet has a passphrase"),
+        S::current().wallet_has_passphrase(),
         [this](bool value) { m_viewModel->hasPassphrase.set(value); }, {}, body);
     m_passphraseBox->setObjectName(QStringLiteral("wallet_restore_has_passphrase_checkbox_key"));
     column->addWidget(m_passphraseBox);
@@ -173,9 +188,10 @@ QWidget* WalletRestorePage::body() {
     column->addWidget(m_offsetQuestion);
 
     auto* advanced =
-        new kit::PrimaryButton(QStringLiteral("Advanced Settings"), kit::ColorRole::surfaceContainer,
+        new kit::PrimaryButton(S::current().advanced_settings(), kit::ColorRole::surfaceContainer,
                                kit::ColorRole::onSurface, body);
     advanced->setObjectName(QStringLiteral("wallet_restore_advanced_settings_button_key"));
+    m_advancedButton = advanced;
     advanced->setAction([this] {
         const std::shared_ptr<WalletRestoreViewModel> model = m_viewModel;
         RouteMap arguments;
@@ -193,7 +209,7 @@ QWidget* WalletRestorePage::body() {
     });
     column->addWidget(kit::ResponsiveLayoutUtil::centredRow(advanced, 400));
 
-    m_button = new kit::LoadingPrimaryButton(QStringLiteral("Restore"), kit::ColorRole::primary,
+    m_button = new kit::LoadingPrimaryButton(S::current().restore(), kit::ColorRole::primary,
                                              kit::ColorRole::onPrimary, body);
     m_button->setObjectName(QStringLiteral("wallet_restore_seed_or_key_restore_button_key"));
     m_button->setAction([this] { onRestorePressed(); });
@@ -210,15 +226,15 @@ QWidget* WalletRestorePage::body() {
         if (m_tabs->currentIndex() != wanted)
             m_tabs->setCurrentIndex(wanted);
         if (m_title)
-            m_title->setText(mode == WalletRestoreMode::seed ? QStringLiteral("Restore from recovery phrase")
-                                                             : QStringLiteral("Restore from keys"));
+            m_title->setText(mode == WalletRestoreMode::seed ? S::current().restore_title_from_seed()
+                                                             : S::current().restore_title_from_keys());
     }));
     m_reactions.push_back(reactive::autorun([this] {
         m_passphraseBox->setVisible(m_viewModel->passphraseAvailable.get());
         showOffsetQuestion();
         m_passphraseBox->setValue(m_viewModel->hasPassphrase.get());
-        m_button->setText(m_viewModel->hasPassphrase.get() ? QStringLiteral("Add Passphrase")
-                                                           : QStringLiteral("Restore"));
+        m_button->setText(m_viewModel->hasPassphrase.get() ? S::current().add_passphrase()
+                                                           : S::current().restore());
         m_button->setDisabledState(!m_viewModel->isButtonEnabled.get());
         m_button->setLoading(m_viewModel->state.get().kind == ExecutionState::Kind::isExecuting);
     }));
@@ -460,15 +476,14 @@ void WalletRestorePage::showFailure(const QString& text) {
     const QPointer<WalletRestorePage> self(this);
     QTimer::singleShot(0, this, [self, text] {
         if (self)
-            showOkAlert(self, QStringLiteral("New Wallet"), text, QStringLiteral("wallet_restore_failure"));
+            showOkAlert(self, S::current().new_wallet(), text, QStringLiteral("wallet_restore_failure"));
     });
 }
 
 void WalletRestorePage::showNameTaken() {
     showOkAlert(
         this, QString(),
-        QStringLiteral("A wallet with that name already exists. Please choose a different name or rename "
-                       "the other wallet first."),
+        S::current().wallet_name_exists(),
         QStringLiteral("wallet_restore_name_exists"));
 }
 

@@ -25,6 +25,7 @@ namespace qv {
 
 namespace kit {
 class LoadingPrimaryButton;
+class PrimaryButton;
 class StandardCheckbox;
 } // namespace kit
 class WalletRestoreFromKeysForm;
@@ -69,6 +70,7 @@ protected:
     QString title() const override;
     QWidget* middle() override;
     QWidget* body() override;
+    void retranslate() override;
     void pushToNextWidget() override;
     void popWidget() override;
 
@@ -90,6 +92,7 @@ private:
 
     QLabel* m_title = nullptr;
     QTabBar* m_tabs = nullptr;
+    kit::PrimaryButton* m_advancedButton = nullptr;
     QStackedWidget* m_views = nullptr;
     WalletRestoreFromSeedForm* m_seedForm = nullptr;
     WalletRestoreFromKeysForm* m_keysForm = nullptr;

@@ -30,6 +30,8 @@
 #include "ui/classic/routing/navigator.h"
 
 #include "app_directory_scope.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "proxy_doubles.h"
 #include "settings_test_support.h"
@@ -415,6 +417,23 @@ TEST_F(RestorePagesTest, PhraseOnlyTypesHaveOneTab) {
     EXPECT_EQ(page->seedForm()->languageField(), nullptr);
     EXPECT_EQ(page->seedForm()->heightWidget(), nullptr);
     EXPECT_EQ(page->seedForm()->seedWidget()->words().size(), 2048);
+}
+
+// The restore page and both its forms show their texts from the text table and follow a language
+// change while open: Qt tells every widget, as after installing a translator.
+TEST_F(RestorePagesTest, TheOpenPageAndItsFormsShowTheirTextsInANewLanguage) {
+    WalletRestorePage* page = openRestore(WalletType::bitcoin);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page, &change);
+    for (QWidget* child : page->findChildren<QWidget*>())
+        QApplication::sendEvent(child, &change);
+    EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+    const QStringList tabs{page->tabBar()->tabText(0), page->tabBar()->tabText(1)};
+    EXPECT_EQ(tabs, (QStringList{l10n::pseudoTable().widgets_seed(), l10n::pseudoTable().keys()}));
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(RestorePagesTest, AScannedKeysRecordOpensTheKeysTabEnabledAndATabChangeResets) {
