@@ -217,8 +217,7 @@ ScanRoute scanRouteOf(const QString& text) {
 }
 
 QString switchToWalletConnectCompatibleWallet() {
-    return QStringLiteral("Please switch to a WalletConnect compatible wallet and try again (") +
-           walletConnectCompatibleChainsLabel() + QStringLiteral(").");
+    return S::current().switchToWCCompatibleWallet(walletConnectCompatibleChainsLabel());
 }
 
 } // namespace qv

@@ -391,7 +391,7 @@ ZcashMigrationModal::ZcashMigrationModal(const QString& amountText, bool showCon
     layout->addWidget(sheetTopBar(S::current().zcash_network_upgrade(), onClose, this));
     layout->addWidget(new MigrationPicture(this));
     QLabel* amount =
-        wrapped(amountText + QStringLiteral(" is currently being migrated"), 16,
+        wrapped(amountText + QLatin1Char(' ') + S::current().is_currently_being_migrated(), 16,
                 themeColor(kit::ColorRole::primary), QStringLiteral("zcash_migration_amount"), this);
     layout->addWidget(amount);
     layout->addWidget(
