@@ -8,7 +8,6 @@
 #include "core/wallet_base.h"
 #include "core_services/service_registry.h"
 #include "ui/classic/auth/welcome_pages.h"
-#include "ui/classic/corvane/corvane_module.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 #include "wallets/evm/proxy/evm_proxy_registration.h"
 
@@ -60,8 +59,6 @@ protected:
 
 TEST_F(CorvaneRoadTest, TheHomeCardOpensAVisitOnBnbSmartChain) {
     ASSERT_TRUE(road.start());
-    // The window leaves the card out for now (see the README); the road puts its pages in itself.
-    registerCorvanePages(serviceRegistry());
     ASSERT_TRUE(road.setUpPin(kPin));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
     ASSERT_NO_FATAL_FAILURE(test::createWalletOnTheCreatePages(

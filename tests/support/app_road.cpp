@@ -450,6 +450,12 @@ QString AppRoad::routeName() const {
     const QPointer<QWidget> before = QApplication::focusWidget();
     if (before)
         before->clearFocus();
+    // Tab scrolls an area to the control it reaches; the walk only looks, so each area is put back where
+    // it stood (otherwise a page taller than the window is left scrolled away from its top).
+    QList<QPair<QPointer<QScrollBar>, int>> scrolled;
+    for (QScrollArea* area : window->findChildren<QScrollArea*>())
+        for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+            scrolled.append({QPointer<QScrollBar>(bar), bar->value()});
     QList<QPointer<QWidget>> reached;
     QList<QPointer<QWidget>> visited;
     // Twice round the window at most: every control once, then back at the first.
@@ -476,6 +482,9 @@ QString AppRoad::routeName() const {
         focused->clearFocus();
     if (before)
         before->setFocus(Qt::OtherFocusReason);
+    for (const auto& [bar, value] : scrolled)
+        if (bar)
+            bar->setValue(value);
     // A page that closed itself meanwhile has nothing left to check.
     if (!top || !window)
         return ::testing::AssertionSuccess();

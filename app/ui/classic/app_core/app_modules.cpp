@@ -4,6 +4,7 @@
 #include "ui/classic/app_core/app_routes.h"
 #include "ui/classic/auth/auth_routes.h"
 #include "ui/classic/backup/backup_routes.h"
+#include "ui/classic/corvane/corvane_module.h"
 #include "ui/classic/corvane/corvane_routes.h"
 #include "ui/classic/details/details_routes.h"
 #include "ui/classic/details/nft_routes.h"
@@ -122,7 +123,7 @@ const WindowModule kWindowModules[] = {
     {connectionPagesModule, connectionPageRoutes},
     {nodePagesModule, nodePagesRoutes},
     {nullptr, newWalletRoutes},
-    {nullptr, corvaneRoutes},
+    {corvaneModule, corvaneRoutes},
     {nullptr, walletGroupRoutes},
     {nullptr, seedRoutes},
     {nullptr, newSettingsRoutes},
