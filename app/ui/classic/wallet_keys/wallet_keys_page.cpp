@@ -1,6 +1,7 @@
 #include "ui/classic/wallet_keys/wallet_keys_page.h"
 
 #include "app_core/exception_handler.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/details/fullscreen_qr_page.h"
 #include "ui/classic/kit/buttons.h"
@@ -23,8 +24,6 @@ namespace qv {
 
 namespace {
 
-const QString kSeedLabel = QStringLiteral("Wallet Recovery Phrase");
-const QString kBlockHeight = QStringLiteral("Block height");
 const QString kOffsetNote =
     QStringLiteral("These 25 words restore this wallet only together with its passphrase, entered as their "
                    "seed offset. Without it they restore another wallet.");
@@ -104,6 +103,23 @@ QString WalletKeysPage::title() const {
     return reactive::untracked([&] { return m_viewModel->_title.get(); });
 }
 
+void WalletKeysPage::retranslate() {
+    kit::BasePage::retranslate();
+    for (std::size_t i = 0; i < m_tabs.size() && i < m_tabTexts.size(); ++i)
+        m_tabs[i]->setText((S::current().*m_tabTexts[i])());
+    if (m_warning)
+        m_warning->contentLabel()->setText(S::current().do_not_share_warning_text().toUpper());
+    const std::pair<QString, QString> titles[] = {
+        {QStringLiteral("wallet_keys_page_height_title"), S::current().block_height()},
+        {QStringLiteral("wallet_keys_page_passphrase_title"), S::current().passphrase_raw()},
+    };
+    for (const auto& [name, text] : titles)
+        for (QLabel* label : findChildren<QLabel*>(name))
+            label->setText(text);
+    for (auto* button : findChildren<kit::PrimaryButton*>(QStringLiteral("wallet_keys_page_copy_seeds_button_key")))
+        button->setText(S::current().copy());
+}
+
 QStringList WalletKeysPage::tabLabels() const {
     QStringList labels;
     for (QPushButton* tab : m_tabs)
@@ -117,11 +133,10 @@ QWidget* WalletKeysPage::body() {
     column->setContentsMargins(16, 0, 16, 16);
     column->setSpacing(16);
     auto* warning =
-        new kit::WarningBox(QStringLiteral("Do not share these with anyone else, including support.\n\n"
-                                           "Your funds can and will be stolen!")
-                                .toUpper(),
+        new kit::WarningBox(S::current().do_not_share_warning_text().toUpper(),
                             true, true, {}, body);
     warning->setObjectName(QStringLiteral("wallet_keys_page_share_warning_text_key"));
+    m_warning = warning;
     column->addWidget(warning);
     column->addWidget(buildTabs(body), 1);
     return body;
@@ -152,8 +167,9 @@ QWidget* WalletKeysPage::buildTabs(QWidget* parent) {
     column->addWidget(m_views, 1);
 
     auto* group = new QButtonGroup(area);
-    const auto addTab = [&](const QString& label, const QString& key, QWidget* view) {
-        auto* tab = new QPushButton(label, bar);
+    const auto addTab = [&](QString (S::*label)() const, const QString& key, QWidget* view) {
+        auto* tab = new QPushButton((S::current().*label)(), bar);
+        m_tabTexts.push_back(label);
         tab->setObjectName(key);
         tab->setCheckable(true);
         tab->setFlat(true);
@@ -165,16 +181,16 @@ QWidget* WalletKeysPage::buildTabs(QWidget* parent) {
         m_tabs.push_back(tab);
     };
     if (m_hasSeeds)
-        addTab(QStringLiteral("Recovery Phrase"), QStringLiteral("wallet_keys_page_seed"),
+        addTab(&S::widgets_seed, QStringLiteral("wallet_keys_page_seed"),
                buildSeedView(false, m_views));
     if (showKeyTab)
-        addTab(QStringLiteral("Keys"), QStringLiteral("wallet_keys_page_keys"),
+        addTab(&S::keys, QStringLiteral("wallet_keys_page_keys"),
                buildRows(m_viewModel->items, m_views));
     if (showSilentPaymentsTab)
-        addTab(QStringLiteral("Silent Payments"), QStringLiteral("wallet_keys_silent_payments_keys"),
+        addTab(&S::silent_payments, QStringLiteral("wallet_keys_silent_payments_keys"),
                buildRows(m_viewModel->silentPaymentsItems, m_views));
     if (showLegacySeedTab)
-        addTab(QStringLiteral("Legacy"), QStringLiteral("wallet_keys_page_seed_legacy"),
+        addTab(&S::legacy, QStringLiteral("wallet_keys_page_seed_legacy"),
                buildSeedView(true, m_views));
     barRow->addStretch();
     if (!m_tabs.empty())
@@ -244,11 +260,11 @@ QWidget* WalletKeysPage::buildSeedView(bool legacy, QWidget* parent) {
     column->addSpacing(10);
     if (m_hasSeeds) {
         auto* buttons = new QHBoxLayout;
-        auto* copyButton = new kit::PrimaryButton(QStringLiteral("Copy"), kit::ColorRole::surfaceContainer,
+        auto* copyButton = new kit::PrimaryButton(S::current().copy(), kit::ColorRole::surfaceContainer,
                                                   kit::ColorRole::onSurface, view);
         copyButton->setObjectName(QStringLiteral("wallet_keys_page_copy_seeds_button_key"));
         copyButton->setAction([this, legacy] {
-            copy(kSeedLabel.toLower(), legacy ? m_viewModel->legacySeed() : m_viewModel->seed());
+            copy(S::current().wallet_seed().toLower(), legacy ? m_viewModel->legacySeed() : m_viewModel->seed());
         });
         auto* qrButton = new kit::PrimaryButton(QStringLiteral("Show QR"), kit::ColorRole::primary,
                                                 kit::ColorRole::onPrimary, view);
@@ -269,14 +285,16 @@ QWidget* WalletKeysPage::buildHeightBox(QWidget* parent) {
     box->setObjectName(QStringLiteral("wallet_keys_page_height_box"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 12, 12, 12);
-    row->addWidget(fadedLabel(kBlockHeight, box));
-    auto* value = new QLabel(QStringLiteral("Fetching..."), box);
+    QLabel* heightTitle = fadedLabel(S::current().block_height(), box);
+    heightTitle->setObjectName(QStringLiteral("wallet_keys_page_height_title"));
+    row->addWidget(heightTitle);
+    auto* value = new QLabel(S::current().fetching(), box);
     value->setObjectName(QStringLiteral("wallet_keys_page_height_value"));
     row->addWidget(value, 1);
     QPushButton* copyButton = iconButton(QStringLiteral("wallet_keys_page_height_copy"),
                                          kit::copyIcon(kit::ThemeX::color(kit::ColorRole::onSurface)), box);
     copyButton->hide();
-    connect(copyButton, &QPushButton::clicked, this, [this, value] { copy(kBlockHeight, value->text()); });
+    connect(copyButton, &QPushButton::clicked, this, [this, value] { copy(S::current().block_height(), value->text()); });
     row->addWidget(copyButton);
     ExceptionHandler::runGuarded(fetchHeight(value, copyButton));
     return box;
@@ -296,7 +314,9 @@ QWidget* WalletKeysPage::buildPassphraseBox(QWidget* parent) {
     box->setObjectName(QStringLiteral("wallet_keys_page_passphrase_box"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 12, 12, 12);
-    row->addWidget(fadedLabel(QStringLiteral("Passphrase"), box));
+    QLabel* passphraseTitle = fadedLabel(S::current().passphrase_raw(), box);
+    passphraseTitle->setObjectName(QStringLiteral("wallet_keys_page_passphrase_title"));
+    row->addWidget(passphraseTitle);
     auto* value = new QLabel(box);
     value->setObjectName(QStringLiteral("wallet_keys_page_passphrase_value"));
     value->setTextInteractionFlags(Qt::NoTextInteraction);
@@ -319,7 +339,7 @@ QWidget* WalletKeysPage::buildPassphraseBox(QWidget* parent) {
 
 void WalletKeysPage::copy(const QString& label, const QString& value) {
     kit::ClipboardUtil::setSensitiveDataToClipboard(value);
-    kit::showBar(this, QStringLiteral("Copied ") + label + QStringLiteral(" to Clipboard"));
+    kit::showBar(this, S::current().copied_key_to_clipboard(label));
 }
 
 QCoro::Task<> WalletKeysPage::showQr() {

@@ -2,6 +2,7 @@
 // The current wallet's recovery phrase, legacy phrase, keys and silent-payment keys on tabs, each value
 // copied as sensitive data, and the restore code shown full screen. Nothing here is logged.
 
+#include "l10n/texts.h"
 #include "lifecycle/wallet_keys_view_model.h"
 #include "ui/classic/kit/base_page.h"
 
@@ -20,6 +21,10 @@ class QVBoxLayout;
 
 namespace qv {
 
+namespace kit {
+class WarningBox;
+} // namespace kit
+
 class WalletKeysPage : public kit::BasePage {
     Q_OBJECT
 public:
@@ -32,6 +37,7 @@ public:
 protected:
     QString title() const override;
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     QWidget* buildTabs(QWidget* parent);
@@ -50,6 +56,8 @@ private:
     bool m_hasSeeds = false;
     bool m_isLegacySeedOnly = false;
     std::vector<QPushButton*> m_tabs;
+    std::vector<QString (S::*)() const> m_tabTexts;
+    kit::WarningBox* m_warning = nullptr;
     QStackedWidget* m_views = nullptr;
     std::vector<reactive::Disposer> m_autoruns;
 };

@@ -9,6 +9,8 @@
 #include "ui/classic/routing/navigator.h"
 
 #include "kit_test_support.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "lifecycle_test_support.h"
 #include "page_test_support.h"
 #include "qr_test_support.h"
@@ -147,6 +149,23 @@ TEST_F(KeysPageTest, BitcoinShowsPhraseKeysAndSilentPaymentsAndItsCodeReadsBackA
     EXPECT_EQ(restored.restoreMode, WalletRestoreMode::seed);
     EXPECT_EQ(restored.mnemonicSeed, kPhrase);
     EXPECT_EQ(restored.height, 0);
+}
+
+// The page's own texts come from the text table and follow a language change while it is open; the
+// keys' titles are the wallet's and stay.
+TEST_F(KeysPageTest, TheOpenPageShowsItsTextsInANewLanguage) {
+    WalletKeysPage* page = open(WalletType::bitcoin, {kPhrase, QStringLiteral("hunter2 horse"), {}, {}}, 840000);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page, &change);
+    // The keys' titles come with the wallet's keys from its view model.
+    QStringList left = l10n::englishTextsShownIn(*page);
+    left.removeIf([](const QString& shown) { return shown.startsWith(QStringLiteral("text_info_box_title: ")); });
+    EXPECT_EQ(left, QStringList());
+    EXPECT_EQ(page->tabLabels().value(0), l10n::pseudoTable().widgets_seed());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(KeysPageTest, LitecoinHasNoHeightBoxAndAPrivateKeyWalletOnlyItsKeysTab) {
