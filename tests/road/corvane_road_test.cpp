@@ -1,13 +1,14 @@
 // The product's entry through the running application, by object name, on a BNB Smart Chain wallet whose
 // node is a local ganache of chain 56: the home tab shows the Corvane card after the action row, and a
 // press on it opens a visit for the wallet on that chain; its programme page is not there yet, so the
-// visit shows that page's no-route page.
+// visit shows that page's no-route page. The balance card's Buy pill opens the swap page in a visit.
 
 #include "app_core/app_store.h"
 #include "core/sync_status.h"
 #include "core/wallet_base.h"
 #include "core_services/service_registry.h"
 #include "ui/classic/auth/welcome_pages.h"
+#include "ui/classic/corvane/kvn_swap_page.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 #include "wallets/evm/proxy/evm_proxy_registration.h"
 
@@ -82,6 +83,23 @@ TEST_F(CorvaneRoadTest, TheHomeCardOpensAVisitOnBnbSmartChain) {
         return false;
     }));
     road.shoot(QStringLiteral("corvane_02_visit_programme_no_route"));
+
+    // The balance card's Buy pill: the dashboard's DEX tab, then a visit on the swap page for buying.
+    const int home = road.navigator()->depth() - 1;
+    road.navigator()->pop();
+    ASSERT_TRUE(test::waitUntil([&] { return road.navigator()->depth() == home; }));
+    ASSERT_TRUE(road.tap(QStringLiteral("balance_card_action_buy")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("corvane_visit")));
+    KvnSwapPage* swap = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        swap = road.page() ? road.page()->findChild<KvnSwapPage*>() : nullptr;
+        return swap && swap->isVisible();
+    }));
+    EXPECT_EQ(swap->title(), QStringLiteral("Buy KVN"));
+    road.shoot(QStringLiteral("corvane_03_buy_pill_swap"));
+    // Its back button leaves the visit.
+    ASSERT_TRUE(road.tap(QStringLiteral("kvn_swap_back")));
+    EXPECT_TRUE(test::waitUntil([&] { return road.navigator()->depth() == home; }));
 }
 
 } // namespace

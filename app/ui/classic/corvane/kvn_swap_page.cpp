@@ -8,9 +8,12 @@
 #include "app_core/exception_handler.h"
 #include "ui/classic/auth/corvane_kit.h"
 #include "ui/classic/auth/onboarding_frame.h"
+#include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/base_page.h"
 #include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/kit/ui_utils.h"
+#include "ui/classic/routing/navigator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -133,7 +136,19 @@ void KvnSwapPage::build() {
         auto* column = new QVBoxLayout(page);
         column->setContentsMargins(20, 12, 20, 20);
         column->setSpacing(10);
-        column->addWidget(line(p->title(), theme.appBarTitle, QStringLiteral("kvn_swap_title")));
+        // The app bar: back to where the visit was opened from, and the title.
+        auto* bar = new QHBoxLayout;
+        bar->setSpacing(4);
+        auto* back = new kit::BackButton;
+        back->setObjectName(QStringLiteral("kvn_swap_back"));
+        back->setToolTip(p->text("Back", "Назад"));
+        QObject::connect(back, &QToolButton::clicked, p, [self] {
+            if (Navigator* navigator = self ? navigatorOf(self) : nullptr)
+                navigator->maybePop();
+        });
+        bar->addWidget(back);
+        bar->addWidget(line(p->title(), theme.appBarTitle, QStringLiteral("kvn_swap_title")), 1);
+        column->addLayout(bar);
 
         auto* panel = new CorvanePanel;
         auto* icons = new QHBoxLayout;
