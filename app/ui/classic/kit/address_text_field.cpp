@@ -2,6 +2,7 @@
 
 #include "core_services/print_v.h"
 #include "forms/pasted_address.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/image_util.h"
 #include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/kit/theme_provider.h"
@@ -68,7 +69,7 @@ AddressTextField::AddressTextField(std::vector<AddressTextFieldOption> options,
     const std::optional<TextStyle> hintStyle =
         m_fieldOptions.hintStyle ? m_fieldOptions.hintStyle : m_fieldOptions.textStyle;
     m_field = new BaseTextFormField({.key = m_fieldOptions.addressKey,
-                                     .hintText = m_fieldOptions.placeholder.value_or(tr("Address")),
+                                     .hintText = m_fieldOptions.placeholder.value_or(S::current().address()),
                                      .placeholderTextStyle = hintStyle,
                                      .textStyle = m_fieldOptions.textStyle,
                                      .fillColor = m_fieldOptions.fillColor,
@@ -98,13 +99,13 @@ AddressTextField::AddressTextField(std::vector<AddressTextFieldOption> options,
     m_rowLayout->setSpacing(0);
     if (has(m_options, AddressTextFieldOption::paste))
         addButton(QStringLiteral("address_text_field_paste_button"), m_fieldOptions.copyImagePath,
-                  ColorRole::surface, tr("Paste"), &AddressTextField::pasteAddress);
+                  ColorRole::surface, S::current().paste(), &AddressTextField::pasteAddress);
     if (has(m_options, AddressTextFieldOption::addressBook))
         addButton(QStringLiteral("address_text_field_address_book_button"), QLatin1String(kBookIcon),
-                  ColorRole::surface, tr("Address Book"), &AddressTextField::presentAddressBookPicker);
+                  ColorRole::surface, S::current().address_book(), &AddressTextField::presentAddressBookPicker);
     if (has(m_options, AddressTextFieldOption::walletAddresses))
         addButton(QStringLiteral("address_text_field_wallet_addresses_button"), QLatin1String(kBookIcon),
-                  m_fieldOptions.buttonColor, tr("Address Book"),
+                  m_fieldOptions.buttonColor, S::current().address_book(),
                   &AddressTextField::presentWalletAddressPicker);
     tintIcons();
     m_row->raise();

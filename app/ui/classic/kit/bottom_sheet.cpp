@@ -1,5 +1,6 @@
 #include "ui/classic/kit/bottom_sheet.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/buttons.h"
@@ -278,7 +279,7 @@ InfoStepsBottomSheet::InfoStepsBottomSheet(const QString& titleText, const QList
             column->addWidget(connector, 0, Qt::AlignHCenter);
         }
     }
-    auto* close = new PrimaryButton(tr("Close"), ColorRole::primary, ColorRole::onPrimary);
+    auto* close = new PrimaryButton(S::current().close(), ColorRole::primary, ColorRole::onPrimary);
     close->setObjectName(QStringLiteral("info_steps_close_button"));
     close->setAction(std::move(onClose));
     auto* outer = new QWidget;

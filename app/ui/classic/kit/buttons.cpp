@@ -1,5 +1,6 @@
 #include "ui/classic/kit/buttons.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/desktop_conventions.h"
 #include "ui/classic/kit/theme_provider.h"
 
@@ -241,7 +242,7 @@ private:
     Interaction m_state = Interaction::normal;
 };
 
-KeyboardDoneButton::KeyboardDoneButton(QWidget* parent) : QPushButton(tr("Done"), parent) {
+KeyboardDoneButton::KeyboardDoneButton(QWidget* parent) : QPushButton(S::current().done(), parent) {
     setObjectName(QStringLiteral("keyboard_done_button"));
     setFlat(true);
     setCursor(Qt::PointingHandCursor);

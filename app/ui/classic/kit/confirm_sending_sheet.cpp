@@ -1,6 +1,7 @@
 #include "ui/classic/kit/confirm_sending_sheet.h"
 
 #include "core/amount_text.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/ui_utils.h"
 
@@ -92,13 +93,13 @@ QWidget* ConfirmSendingBottomSheet::buildContent() {
 
     if (!o.paymentId.isEmpty() && !o.paymentIdValue.isEmpty() && o.remainingTimeText) {
         const QString subtitle = o.hasExpirationTime
-                                     ? tr("Offer expires in: ") + QLatin1Char(' ') + o.remainingTimeText()
+                                     ? S::current().offer_expires_in() + QLatin1Char(' ') + o.remainingTimeText()
                                      : QString();
         QFrame* payment =
             standardTile(QStringLiteral("payment_id_tile"), o.paymentId, QString(), subtitle, body);
         auto* copy = new QToolButton(payment);
         copy->setObjectName(QStringLiteral("payment_id_copy_button"));
-        copy->setText(tr("Copy"));
+        copy->setText(S::current().copy());
         const QString value = o.paymentIdValue;
         connect(copy, &QToolButton::clicked, this,
                 [this, value] { ClipboardUtil::copyToClipboard(this, value); });
@@ -123,7 +124,7 @@ QWidget* ConfirmSendingBottomSheet::buildContent() {
             column->addWidget(row);
     }
     if (o.change) {
-        QFrame* change = standardTile(QStringLiteral("change_tile"), tr("Change, to you:"),
+        QFrame* change = standardTile(QStringLiteral("change_tile"), S::current().send_change_to_you(),
                                       o.change->amountText, QString(), body);
         auto* address = buildSegmentedAddress(o.change->address, o.walletType, change);
         address->setVisible(false);
@@ -168,7 +169,7 @@ QWidget* ConfirmSendingBottomSheet::recipientRow(qsizetype index) {
     const QString name = QStringLiteral("recipient_tile_%1").arg(index + 1);
 
     if (count == 1 && (out.recipientName.isEmpty() || giftCard)) {
-        QFrame* frame = standardTile(name, giftCard ? out.recipientName : tr("Address"),
+        QFrame* frame = standardTile(name, giftCard ? out.recipientName : S::current().address(),
                                      giftCard ? out.fiatAmount : amountText, QString(), nullptr);
         auto* column = new QVBoxLayout;
         column->setContentsMargins(0, 0, 0, 0);
@@ -182,14 +183,14 @@ QWidget* ConfirmSendingBottomSheet::recipientRow(qsizetype index) {
         return wrap;
     }
 
-    const QString contactName = m_options.isOpenCryptoPay ? QStringLiteral("Open CryptoPay") : tr("Contact");
+    const QString contactName = m_options.isOpenCryptoPay ? QStringLiteral("Open CryptoPay") : S::current().contact();
     QString left;
     QString right;
     if (count >= 2) {
         left = QStringLiteral("%1/%2 - %3")
                    .arg(index + 1)
                    .arg(count)
-                   .arg(out.recipientName.isEmpty() ? tr("Address") : out.recipientName);
+                   .arg(out.recipientName.isEmpty() ? S::current().address() : out.recipientName);
         right = amountText;
     } else {
         left = contactName;

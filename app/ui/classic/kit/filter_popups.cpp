@@ -1,5 +1,6 @@
 #include "ui/classic/kit/filter_popups.h"
 
+#include "l10n/texts.h"
 #include "settings/choices_list_item.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/standard_list.h"
@@ -73,7 +74,7 @@ FilterWidget::FilterWidget(QWidget* window, FilterSections filterItems)
     auto* column = new QVBoxLayout(m_card);
     column->setContentsMargins(0, 24, 0, 24);
     column->setSpacing(12);
-    QLabel* heading = styledLabel(tr("Filter by"), headingStyle(), QStringLiteral("filter_heading"), m_card);
+    QLabel* heading = styledLabel(S::current().filter_by(), headingStyle(), QStringLiteral("filter_heading"), m_card);
     heading->setContentsMargins(24, 0, 24, 0);
     column->addWidget(heading);
     column->addWidget(new HorizontalSectionDivider({}, m_card));
@@ -129,13 +130,13 @@ void FilterWidget::place() {
 QString filterListOrderTypeText(FilterListOrderType type) {
     switch (type) {
     case FilterListOrderType::CreationDate:
-        return FilterWidget::tr("Creation Date");
+        return S::current().creation_date();
     case FilterListOrderType::Alphabetical:
-        return FilterWidget::tr("Alphabetical");
+        return S::current().alphabetical();
     case FilterListOrderType::GroupByType:
-        return FilterWidget::tr("Group by type");
+        return S::current().group_by_type();
     case FilterListOrderType::Custom:
-        return FilterWidget::tr("Custom (Hold and Drag)");
+        return S::current().custom_drag();
     }
     return QString();
 }
@@ -152,7 +153,8 @@ QWidget* orderModeRow(const ChoicesListItem<const ListOrderMode*>& choices, QBut
     layout->setSpacing(8);
     for (int i = 0; i < choices.items.size(); ++i) {
         const ListOrderMode* mode = choices.items[i];
-        auto* button = new QPushButton(FilterWidget::tr(qPrintable(choices.displayItem(mode))), row);
+        auto* button = new QPushButton(
+            mode == &ListOrderMode::ascending() ? S::current().ascending() : S::current().descending(), row);
         button->setObjectName(QStringLiteral("order_mode_") + mode->title().toLower());
         button->setCheckable(true);
         button->setChecked(mode == choices.selectedItem);
@@ -189,7 +191,7 @@ FilterListWidget::FilterListWidget(QWidget* window, FilterListOrderType initialT
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(0, 24, 0, 24);
     column->setSpacing(12);
-    QLabel* heading = styledLabel(tr("Order by"),
+    QLabel* heading = styledLabel(S::current().order_by(),
                                   ThemeX::current()
                                       .textStyle(TextSlot::titleMedium)
                                       .withSize(16)

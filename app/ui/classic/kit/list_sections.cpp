@@ -1,5 +1,6 @@
 #include "ui/classic/kit/list_sections.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/checkboxes.h"
 #include "ui/classic/kit/image_util.h"
 #include "ui/classic/kit/standard_list.h"
@@ -315,7 +316,7 @@ void ListItemRegularRowWidget::tap() {
     ClipboardUtil::setSensitiveDataToClipboard(*m_item.copyText, false);
     m_copied = true;
     fadeBackground(ThemeX::color(ColorRole::surfaceContainerHigh));
-    m_title->setText(tr("Copied"));
+    m_title->setText(S::current().copied());
     QPalette pal = m_title->palette();
     pal.setColor(QPalette::WindowText, ThemeX::color(ColorRole::primary));
     m_title->setPalette(pal);

@@ -4,6 +4,7 @@
 #include "app_core/scanner/scanner_enums.h"
 #include "core_services/native_utils.h"
 #include "core_services/print_v.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/ui_utils.h"
 
 #include "channels/method_channel.h"
@@ -65,7 +66,7 @@ QCoro::Task<bool> checkPermission(QWidget* context, channels::BinaryMessenger* m
     if (granted)
         co_return true;
     if (page)
-        showBar(page, QObject::tr("Camera permission is required. \nPlease enable it from app settings."));
+        showBar(page, S::current().camera_permission_is_required());
     co_return false;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/classic/kit/pickers.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/qova_image_widget.h"
@@ -158,7 +159,7 @@ SearchBarWidget::SearchBarWidget(const QString& hintText, QWidget* parent) : QFr
     setObjectName(QStringLiteral("search_bar"));
     BaseTextFormFieldOptions o;
     o.key = QStringLiteral("search_bar_widget_key");
-    o.hintText = hintText.isEmpty() ? tr("Search") : hintText;
+    o.hintText = hintText.isEmpty() ? S::current().search() : hintText;
     const TextStyle text =
         slotStyle(TextSlot::bodyMedium).withColor(ThemeX::color(ColorRole::onSurfaceVariant));
     o.textStyle = text;
@@ -850,7 +851,7 @@ PresentProviderPicker::PresentProviderPicker(ProviderSelectionSource& exchangeVi
     row->setSpacing(5);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    QLabel* swap = styledLabel(tr("Swap"),
+    QLabel* swap = styledLabel(S::current().swap(),
                                slotStyle(TextSlot::bodyMedium)
                                    .withSize(16)
                                    .withWeight(600)
@@ -881,11 +882,11 @@ PresentProviderPicker::PresentProviderPicker(ProviderSelectionSource& exchangeVi
     m_autorun = reactive::autorun([this] {
         const auto& selected = m_viewModel.selectedProviders.values();
         if (selected.empty())
-            m_subtitle->setText(tr("Choose one"));
+            m_subtitle->setText(S::current().choose_one());
         else if (selected.size() == 1)
             m_subtitle->setText(selected.front().title);
         else
-            m_subtitle->setText(tr("Automatic"));
+            m_subtitle->setText(S::current().automatic());
     });
     connect(this, &QPushButton::clicked, this, [this] { presentProviderPicker(this); });
 }
@@ -910,7 +911,7 @@ PickerWrapperWidget* PresentProviderPicker::presentProviderPicker(QWidget* conte
             showPopUp(
                 [alertHolder](QWidget* window) -> QDialog* {
                     auto* alert = new AlertWithOneAction(
-                        window, tr("Error"), tr("The exchange is blocked in your region."), tr("OK"),
+                        window, S::current().error(), tr("The exchange is blocked in your region."), S::current().ok(),
                         [alertHolder] {
                             if (*alertHolder)
                                 (*alertHolder)->reject();
@@ -930,7 +931,7 @@ PickerWrapperWidget* PresentProviderPicker::presentProviderPicker(QWidget* conte
     };
     QDialog* dialog = showPopUp(
         [&](QWidget* window) -> QDialog* {
-            auto* picker = new CheckBoxPicker(items, tr("Change Swap Provider"), onChanged);
+            auto* picker = new CheckBoxPicker(items, S::current().change_exchange_provider(), onChanged);
             *pickerHolder = picker;
             return new PickerWrapperWidget(window, {picker});
         },

@@ -1,5 +1,6 @@
 #include "ui/classic/kit/seed_editor.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/typography.h"
 
@@ -123,13 +124,13 @@ TextStyle ValidatableAnnotatedEditableText::styleFor(AnnotationStyle style) cons
 QMenu* ValidatableAnnotatedEditableText::createSelectionMenu() {
     auto* menu = new QMenu(this);
     const bool hasSelection = textCursor().hasSelection();
-    QAction* copyAction = menu->addAction(tr("Copy"), this, &QPlainTextEdit::copy);
+    QAction* copyAction = menu->addAction(S::current().copy(), this, &QPlainTextEdit::copy);
     copyAction->setEnabled(hasSelection);
     QAction* cutAction = menu->addAction(tr("Cut"), this, &QPlainTextEdit::cut);
     cutAction->setEnabled(hasSelection && !isReadOnly());
-    QAction* pasteAction = menu->addAction(tr("Paste"), this, &QPlainTextEdit::paste);
+    QAction* pasteAction = menu->addAction(S::current().paste(), this, &QPlainTextEdit::paste);
     pasteAction->setEnabled(canPaste());
-    menu->addAction(tr("Select All"), this, &QPlainTextEdit::selectAll);
+    menu->addAction(S::current().select_all(), this, &QPlainTextEdit::selectAll);
     return menu;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/classic/kit/share_util.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/file_dialogs.h"
 #include "ui/classic/kit/ui_utils.h"
 
@@ -15,7 +16,7 @@ void share(QWidget* context, const QString& text) {
 }
 
 bool shareFile(QWidget* context, const QString& filePath, const QString& title) {
-    const auto target = fileDialogs().saveFile(context, title.isEmpty() ? QObject::tr("Share") : title,
+    const auto target = fileDialogs().saveFile(context, title.isEmpty() ? S::current().share() : title,
                                                QFileInfo(filePath).fileName());
     if (!target || target->isEmpty())
         return false;
@@ -25,7 +26,7 @@ bool shareFile(QWidget* context, const QString& filePath, const QString& title) 
 
 bool sharePng(QWidget* context, const QByteArray& bytes, const QString& fileName, const QString& title) {
     const auto target =
-        fileDialogs().saveFile(context, title.isEmpty() ? QObject::tr("Share") : title, fileName);
+        fileDialogs().saveFile(context, title.isEmpty() ? S::current().share() : title, fileName);
     if (!target || target->isEmpty())
         return false;
     qvfile::writeFileAtomically(*target, bytes);

@@ -1,6 +1,7 @@
 #include "ui/classic/kit/swap_details_sheet.h"
 
 #include "core_services/print_v.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/image_util.h"
@@ -216,7 +217,7 @@ void SwapDetailsBottomSheet::executeSwap() {
             [error](QWidget* window) -> QDialog* {
                 const QString key = QStringLiteral("swap_details_execution_error_dialog_button_key");
                 auto* alert =
-                    new AlertWithOneAction(window, tr("Error"), error, tr("OK"), {}, true, QString(), key);
+                    new AlertWithOneAction(window, S::current().error(), error, S::current().ok(), {}, true, QString(), key);
                 QObject::connect(alert->findChild<QPushButton*>(key), &QPushButton::clicked, alert,
                                  &QDialog::accept);
                 return alert;
@@ -234,7 +235,7 @@ void SwapDetailsBottomSheet::showFailure(const QString& error, bool closeSheetTo
         m_failureDialog = showPopUp(
             [this, error, closeSheetToo](QWidget* window) -> QDialog* {
                 auto* alert =
-                    new AlertWithOneAction(window, tr("Error"), error, tr("OK"), {}, true, QString(),
+                    new AlertWithOneAction(window, S::current().error(), error, S::current().ok(), {}, true, QString(),
                                            QStringLiteral("swap_details_send_failure_dialog_button_key"));
                 auto* button = alert->findChild<QPushButton*>(
                     QStringLiteral("swap_details_send_failure_dialog_button_key"));
@@ -282,7 +283,7 @@ void SwapDetailsBottomSheet::onState(const ExecutionState& state) {
                 return;
             if (!isMounted())
                 return;
-            auto* loading = new LoadingBottomSheet(tr("Generating transaction"));
+            auto* loading = new LoadingBottomSheet(S::current().generating_transaction());
             if (showBottomSheet(loading, this, false))
                 m_loadingSheet = loading;
         });
@@ -298,9 +299,9 @@ void SwapDetailsBottomSheet::onState(const ExecutionState& state) {
             if (!isMounted())
                 return;
             BottomSheetOptions frame;
-            frame.titleText = tr("Transaction sent!");
+            frame.titleText = S::current().transaction_sent();
             frame.footerType = FooterType::singleActionButton;
-            frame.singleActionButtonText = tr("Close");
+            frame.singleActionButtonText = S::current().close();
             frame.singleActionButtonKey = QStringLiteral("swap_details_sent_dialog_ok_button_key");
             auto* sent = new InfoBottomSheet(QStringLiteral("assets/images/corvane_transaction_success.svg"),
                                              frame, {});

@@ -1,5 +1,6 @@
 #include "ui/classic/kit/transaction_sent_sheet.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/qova_image_widget.h"
 
 #include "ui/classic/kit/asset_image.h"
@@ -114,7 +115,7 @@ QovaPayTransactionSentBottomSheet::QovaPayTransactionSentBottomSheet(Transaction
                                  QString(), QString(), this);
     auto* copy = new QToolButton(order);
     copy->setObjectName(QStringLiteral("order_id_copy_button"));
-    copy->setText(tr("Copy"));
+    copy->setText(S::current().copy());
     const QString orderId = m_content.orderId;
     connect(copy, &QToolButton::clicked, this,
             [this, orderId] { ClipboardUtil::copyToClipboard(this, orderId); });
@@ -128,12 +129,12 @@ QovaPayTransactionSentBottomSheet::QovaPayTransactionSentBottomSheet(Transaction
     envelope->setObjectName(QStringLiteral("envelope_image"));
     envelope->setFixedHeight(64);
     footer->addWidget(envelope);
-    auto* note = styled(tr("Your gift card will be delivered via email after the necessary confirmations."),
+    auto* note = styled(S::current().qova_pay_card_email_delivered_message(),
                         QStringLiteral("email_delivery_note"), TextSlot::bodyLarge, this);
     note->setWordWrap(true);
     note->setAlignment(Qt::AlignCenter);
     footer->addWidget(note);
-    auto* close = new PrimaryButton(tr("Close"), ColorRole::primary, ColorRole::onPrimaryContainer, this);
+    auto* close = new PrimaryButton(S::current().close(), ColorRole::primary, ColorRole::onPrimaryContainer, this);
     close->setObjectName(QStringLiteral("transaction_sent_close_button"));
     close->setAction(m_content.onClose);
     footer->addWidget(close);

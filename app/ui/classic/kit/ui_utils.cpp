@@ -2,6 +2,7 @@
 
 #include "core_services/one_shot.h"
 
+#include "l10n/texts.h"
 #include "settings/preferences_key.h"
 #include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/kit/theme_provider.h"
@@ -176,7 +177,7 @@ void ClipboardUtil::setSensitiveDataToClipboard(const QString& data, bool isSens
 void ClipboardUtil::copyToClipboard(QWidget* context, const QString& text) {
     setSensitiveDataToClipboard(text, false);
     if (isMounted(context))
-        showBar(context, QObject::tr("Copied to Clipboard"));
+        showBar(context, S::current().copied_to_clipboard());
 }
 
 Debounce::Debounce(std::chrono::milliseconds delay, QObject* parent)

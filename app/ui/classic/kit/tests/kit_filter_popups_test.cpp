@@ -3,6 +3,8 @@
 
 #include "kit_test_support.h"
 #include "kit_window_test.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -67,6 +69,19 @@ TEST_F(KitFilterTest, CloseButtonHandsBackBothChoicesOnce) {
     EXPECT_EQ(result.type, FilterListOrderType::GroupByType);
     EXPECT_FALSE(popUp->isVisible());
     delete popUp;
+}
+
+// The ordering pop-up, heading and choices, shows its texts from the text table of the moment.
+TEST_F(KitFilterTest, TheOrderingPopUpShowsTheTextsOfTheCurrentLanguage) {
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    OrderResult result;
+    QPointer<FilterListWidget> popUp(orderPopUp(&window, FilterListOrderType::CreationDate, true, &result));
+    popUp->show();
+    EXPECT_EQ(l10n::englishTextsShownIn(*popUp), QStringList());
+    EXPECT_EQ(popUp->findChild<QRadioButton*>(QStringLiteral("order_type_Custom"))->text(),
+              l10n::pseudoTable().custom_drag());
+    popUp->close();
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(KitFilterTest, ClosingAnyOtherWayDropsTheChoice) {
