@@ -88,6 +88,11 @@ QSize DropdownRow::sizeHint() const {
     return {fontMetrics().horizontalAdvance(text()) + 32 + 24, kHeight};
 }
 
+QRectF DropdownRow::arrowRect() const {
+    // The text starts at the leading edge (the right one under a right-to-left language).
+    return {isRightToLeft() ? 16.0 : width() - 16.0 - 20.0, (height() - 20) / 2.0, 20, 20};
+}
+
 void DropdownRow::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -106,7 +111,7 @@ void DropdownRow::paintEvent(QPaintEvent*) {
     p.setPen(ink);
     p.setFont(font());
     p.drawText(rect().adjusted(16, 0, -16, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
-    const QRectF arrow(width() - 16 - 20, (height() - 20) / 2.0, 20, 20);
+    const QRectF arrow = arrowRect();
     p.save();
     p.translate(arrow.center());
     p.rotate(m_turn);

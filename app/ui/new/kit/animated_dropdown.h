@@ -22,6 +22,8 @@ public:
     bool isExpanded() const { return m_expanded; }
     // Half a turn when collapsed, none when expanded.
     qreal arrowTurn() const { return m_turn; }
+    // Where the arrow is drawn: at the trailing edge, away from the text.
+    QRectF arrowRect() const;
 
     QSize sizeHint() const override;
 

@@ -83,6 +83,24 @@ TEST_F(NewKitMenus, DropdownShowsItsContentOnlyWhileExpanded) {
     EXPECT_TRUE(row->state().collapsed);
 }
 
+TEST_F(NewKitMenus, DropdownArrowStandsAtTheTrailingEdgeClearOfItsText) {
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        AnimatedDropdown dropdown(QStringLiteral("Advanced settings"), new QLabel(QStringLiteral("details")),
+                                  &window);
+        dropdown.setLayoutDirection(direction);
+        dropdown.setFixedWidth(300);
+        dropdown.show();
+        const DropdownRow* row = dropdown.row();
+        const int textWidth = row->fontMetrics().horizontalAdvance(row->text());
+        const QRectF text = direction == Qt::LeftToRight
+                                ? QRectF(16, 0, textWidth, row->height())
+                                : QRectF(row->width() - 16 - textWidth, 0, textWidth, row->height());
+        const QRectF arrow = row->arrowRect();
+        EXPECT_FALSE(arrow.intersects(text)) << direction;
+        EXPECT_EQ(arrow.center().x() < row->width() / 2.0, direction == Qt::RightToLeft) << direction;
+    }
+}
+
 TEST_F(NewKitMenus, MenuLinesUpByTheSideOfTheWindowItsViewIsOn) {
     struct Case {
         int x;
