@@ -1,5 +1,6 @@
 #include "ui/classic/giftcards/qova_pay_alert_modal.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/giftcards/web_link.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/clickable_links_text.h"
@@ -154,8 +155,8 @@ QLabel* qovaPayLinksText(const QString& text, UrlOpener openUrl, QWidget* parent
 QovaPayAlertModal* termsAndConditionModal(QWidget* window, const QString& termsText, UrlOpener openUrl) {
     QLabel* text = qovaPayLinksText(termsText, std::move(openUrl));
     text->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-    auto* modal = new QovaPayAlertModal(window, QovaPayAlertModal::tr("Terms and Conditions"), text,
-                                        QovaPayAlertModal::tr("Agree"), false, true);
+    auto* modal = new QovaPayAlertModal(window, S::current().settings_terms_and_conditions(), text,
+                                        S::current().agree(), false, true);
     modal->setObjectName(QStringLiteral("qova_pay_terms_modal"));
     return modal;
 }
@@ -173,8 +174,8 @@ QovaPayAlertModal* howToUseCardModal(QWidget* window, const QString& cardName, c
     name->setContentsMargins(10, 10, 10, 10);
     column->addWidget(name);
     column->addWidget(qovaPayLinksText(howToUseText, std::move(openUrl), content));
-    auto* modal = new QovaPayAlertModal(window, QovaPayAlertModal::tr("How to use this card"), content,
-                                        QovaPayAlertModal::tr("Got it"), false, true);
+    auto* modal = new QovaPayAlertModal(window, S::current().how_to_use_card(), content,
+                                        S::current().got_it(), false, true);
     modal->setObjectName(QStringLiteral("qova_pay_how_to_use_modal"));
     return modal;
 }

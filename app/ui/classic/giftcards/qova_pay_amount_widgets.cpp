@@ -1,6 +1,7 @@
 #include "ui/classic/giftcards/qova_pay_amount_widgets.h"
 
 #include "giftcards_buy/qova_pay_buy_card_view_model.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/filter_popups.h"
 #include "ui/classic/kit/number_text_field.h"
 #include "ui/classic/kit/theme_definitions.h"
@@ -126,7 +127,7 @@ EnterAmountWidget::EnterAmountWidget(const QString& minValue, const QString& max
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addStretch(1);
-    column->addWidget(label(tr("Enter Amount"), this, kit::TextSlot::titleLarge));
+    column->addWidget(label(S::current().enter_amount(), this, kit::TextSlot::titleLarge));
 
     auto* prefix = label(currencyTitle + QStringLiteral(": "), nullptr, kit::TextSlot::bodyLarge);
     auto* suffix = mutedLabel(QStringLiteral("QTY ") + QStringLiteral("1"), nullptr);
@@ -144,7 +145,7 @@ EnterAmountWidget::EnterAmountWidget(const QString& minValue, const QString& max
             amountController->setText(text);
     };
     m_field = new kit::BaseTextFormField(options, this);
-    m_field->setAccessibleName(tr("Enter Amount"));
+    m_field->setAccessibleName(S::current().enter_amount());
     if (amountController) {
         m_field->setText(amountController->text());
         // The holder also changes from the other entries; the field shows what it holds.
@@ -175,8 +176,8 @@ EnterAmountWidget::EnterAmountWidget(const QString& minValue, const QString& max
 }
 
 void EnterAmountWidget::setLimits(const QString& minValue, const QString& maxValue) {
-    m_min->setText(tr("Min: ") + minValue + QLatin1Char(' ') + m_currencyTitle);
-    m_max->setText(tr("Max: ") + maxValue + QLatin1Char(' ') + m_currencyTitle);
+    m_min->setText(S::current().min_amount(minValue) + QLatin1Char(' ') + m_currencyTitle);
+    m_max->setText(S::current().max_amount(maxValue) + QLatin1Char(' ') + m_currencyTitle);
 }
 
 // ---- fixed values ----
@@ -209,7 +210,7 @@ DenominationsAmountWidget::DenominationsAmountWidget(const QString& currencyTitl
     m_values = new kit::DropdownFilterList(items, m_selectedPrice, m_currencyTitle,
                                            [this](const QString& text) { choose(text); });
     m_values->setObjectName(QString::fromLatin1(kValueListName));
-    m_values->setAccessibleName(tr("Value"));
+    m_values->setAccessibleName(S::current().value());
 
     kit::NumberTextFieldOptions quantity;
     quantity.key = QString::fromLatin1(kQuantityName);
@@ -221,7 +222,7 @@ DenominationsAmountWidget::DenominationsAmountWidget(const QString& currencyTitl
     m_quantity = new kit::NumberTextField(1, 99, quantity);
     m_quantity->setText(quantityController && !quantityController->text().isEmpty() ? quantityController->text()
                                                                                      : QStringLiteral("1"));
-    m_quantity->setAccessibleName(tr("Quantity"));
+    m_quantity->setAccessibleName(S::current().quantity());
 
     m_total = label(QString(), nullptr, kit::TextSlot::titleMedium);
     m_total->setObjectName(QString::fromLatin1(kTotalName));
@@ -230,11 +231,11 @@ DenominationsAmountWidget::DenominationsAmountWidget(const QString& currencyTitl
                          QovaPayBuyCardViewModel::decimalText(m_viewModel->totalAmount.get()));
     });
 
-    row->addWidget(captioned(m_values, tr("Value"), this), 8);
+    row->addWidget(captioned(m_values, S::current().value(), this), 8);
     row->addStretch(1);
-    row->addWidget(captioned(m_quantity, tr("Quantity"), this), 5);
+    row->addWidget(captioned(m_quantity, S::current().quantity(), this), 5);
     row->addStretch(1);
-    row->addWidget(captioned(m_total, tr("Total"), this), 8);
+    row->addWidget(captioned(m_total, S::current().total(), this), 8);
 }
 
 DenominationsAmountWidget::~DenominationsAmountWidget() = default;

@@ -5,6 +5,7 @@
 #include "forms/execution_state.h"
 #include "forms/parsed_address.h"
 #include "giftcards_buy/qova_pay_buy_card_view_model.h"
+#include "l10n/texts.h"
 #include "proxies/bitcoin/bitcoin.h"
 #include "proxies/proxy_globals.h"
 #include "send/view_model/output.h"
@@ -248,7 +249,7 @@ QWidget* QovaPayBuyCardPage::body() {
     if (card.expiryAndValidity && !card.expiryAndValidity->isEmpty()) {
         auto* row = new QHBoxLayout;
         row->addStretch(1);
-        QLabel* caption = textLabel(tr("Expiry and Validity") + QLatin1Char(':'), links, kit::TextSlot::bodyLarge);
+        QLabel* caption = textLabel(S::current().expiry_and_validity() + QLatin1Char(':'), links, kit::TextSlot::bodyLarge);
         caption->setProperty("textWeight", QStringLiteral("700"));
         row->addWidget(caption);
         row->addSpacing(4);
@@ -261,14 +262,14 @@ QWidget* QovaPayBuyCardPage::body() {
     }
     linksColumn->addSpacing(8);
     const QPointer<QovaPayBuyCardPage> self(this);
-    auto* howTo = new TextIconButton(tr("How to use this card"), [self] {
+    auto* howTo = new TextIconButton(S::current().how_to_use_card(), [self] {
         if (self)
             showHowToUseCard(self, self->m_viewModel->card.name, self->m_viewModel->card.howToUse, self->m_openUrl);
     });
     howTo->setObjectName(QStringLiteral("qova_pay_buy_page_how_to_use"));
     linksColumn->addWidget(howTo);
     linksColumn->addSpacing(8);
-    auto* terms = new TextIconButton(tr("Terms and Conditions"), [self] {
+    auto* terms = new TextIconButton(S::current().settings_terms_and_conditions(), [self] {
         if (self)
             showTermsAndCondition(self, self->m_viewModel->card.termsAndConditions, self->m_openUrl);
     });
@@ -296,7 +297,7 @@ QWidget* QovaPayBuyCardPage::body() {
     auto* mwebLayout = new QHBoxLayout(m_mwebRow);
     mwebLayout->setContentsMargins(0, 0, 0, 0);
     SendViewModel& send = m_viewModel->sendViewModel();
-    m_mweb = new kit::StandardCheckbox(false, tr("Allow MWEB coins"), [self](bool value) {
+    m_mweb = new kit::StandardCheckbox(false, S::current().litecoin_mweb_allow_coins(), [self](bool value) {
         if (self)
             self->m_viewModel->sendViewModel().setAllowMwebCoins(value);
     });
@@ -305,7 +306,7 @@ QWidget* QovaPayBuyCardPage::body() {
     mwebLayout->addStretch(1);
     bottomColumn->addWidget(m_mwebRow);
 
-    m_purchase = new kit::LoadingPrimaryButton(tr("Purchase Gift Card"), kit::ColorRole::primary,
+    m_purchase = new kit::LoadingPrimaryButton(S::current().purchase_gift_card(), kit::ColorRole::primary,
                                                kit::ColorRole::onPrimary, bottom);
     m_purchase->setObjectName(QString::fromLatin1(kPurchaseButtonName));
     m_purchase->setAction([self] {
@@ -342,7 +343,7 @@ void QovaPayBuyCardPage::rebuildPaymentMethods() {
         if (!visible)
             return;
         const QovaPayPaymentMethod shown = chosen.value_or(methods.front());
-        QLabel* caption = textLabel(tr("Payment Method"), m_methodsHost, kit::TextSlot::bodyLarge);
+        QLabel* caption = textLabel(S::current().payment_method(), m_methodsHost, kit::TextSlot::bodyLarge);
         caption->setProperty("textWeight", QStringLiteral("700"));
         m_methodsRow->addWidget(caption);
         m_methodsRow->addStretch(1);
@@ -401,10 +402,10 @@ QCoro::Task<> QovaPayBuyCardPage::purchase(QPointer<QovaPayBuyCardPage> page) {
             [](QWidget* window) -> QDialog* {
                 const QString key = QStringLiteral("qova_pay_buy_page_unavailable_button");
                 auto* alert = new kit::AlertWithOneAction(
-                    window, tr("Error"),
+                    window, S::current().error(),
                     tr("Sorry, this gift card is not available on iOS. You can purchase it on Android or through "
                        "our website instead."),
-                    tr("OK"), {}, true, {}, key);
+                    S::current().ok(), {}, true, {}, key);
                 alert->setObjectName(QString::fromLatin1(kUnavailableAlertName));
                 kit::closeOnPress(alert, key);
                 return alert;
@@ -422,7 +423,7 @@ QCoro::Task<> QovaPayBuyCardPage::purchase(QPointer<QovaPayBuyCardPage> page) {
     reactive::runInAction([&] { viewModel->isPurchasing.set(true); });
     if (!(viewModel->confirmsNoVpn && viewModel->confirmsVoidedRefund && viewModel->confirmsTermsAgreed)) {
         const std::optional<PurchaseConfirmations> answer = co_await askPurchaseConfirmations(
-            QPointer<QWidget>(page.data()), tr("Confirm Purchase"), tr("Cancel"), tr("Confirm"), page->m_termsUrl, page->m_openUrl);
+            QPointer<QWidget>(page.data()), S::current().qovapay_confirm_purchase(), S::current().cancel(), S::current().confirm(), page->m_termsUrl, page->m_openUrl);
         if (answer) {
             viewModel->confirmsNoVpn = answer->confirmsNoVpn;
             viewModel->confirmsVoidedRefund = answer->confirmsVoidedRefund;
@@ -518,16 +519,16 @@ void QovaPayBuyCardPage::onState(const ExecutionState& state) {
             if (!self->mounted())
                 return;
             if (!self->m_loadingSheet) {
-                auto* loading = new kit::LoadingBottomSheet(tr("Generating transaction"));
+                auto* loading = new kit::LoadingBottomSheet(S::current().generating_transaction());
                 loading->setObjectName(QString::fromLatin1(kLoadingSheetName));
                 if (kit::showBottomSheet(loading, self, false))
                     self->m_loadingSheet = loading;
             }
             if (device && !self->m_deviceSheet) {
                 kit::BottomSheetOptions frame;
-                frame.titleText = tr("Proceed on your device");
+                frame.titleText = S::current().proceed_on_device();
                 frame.footerType = kit::FooterType::singleActionButton;
-                frame.singleActionButtonText = tr("Cancel");
+                frame.singleActionButtonText = S::current().cancel();
                 frame.singleActionButtonKey = QStringLiteral("qova_pay_buy_page_device_cancel");
                 frame.onSingleActionButtonPressed = [self] {
                     if (!self)
@@ -538,7 +539,7 @@ void QovaPayBuyCardPage::onState(const ExecutionState& state) {
                         kit::closeBottomSheet(self->m_deviceSheet);
                 };
                 kit::InfoBottomSheet::Options info;
-                info.content = tr("Please follow the instructions prompted on your hardware wallet");
+                info.content = S::current().proceed_on_device_description();
                 auto* sheet = new kit::InfoBottomSheet(
                     QStringLiteral("assets/new-ui/hardware_wallets/device_ledger_nano_x.svg"), frame, info);
                 sheet->setObjectName(QString::fromLatin1(kDeviceSheetName));
@@ -586,7 +587,7 @@ void QovaPayBuyCardPage::showFailure(const QString& text) {
     kit::showPopUp(
         [text](QWidget* window) -> QDialog* {
             const QString key = QString::fromLatin1(kFailureButtonName);
-            auto* alert = new kit::AlertWithOneAction(window, tr("Error"), text, tr("OK"), {}, true, {}, key);
+            auto* alert = new kit::AlertWithOneAction(window, S::current().error(), text, S::current().ok(), {}, true, {}, key);
             alert->setObjectName(QString::fromLatin1(kFailureAlertName));
             kit::closeOnPress(alert, key);
             return alert;
@@ -638,21 +639,21 @@ void QovaPayBuyCardPage::showConfirmSheet() {
     const std::shared_ptr<QovaPayBuyCardViewModel> viewModel = m_viewModel;
     kit::ConfirmSendingOptions o;
     reactive::untracked([&] {
-        o.titleText = tr("Confirm transaction");
+        o.titleText = S::current().confirm_transaction();
         o.key = QString::fromLatin1(kConfirmSheetName);
         const std::shared_ptr<const AmountParsingProxy> proxy = send.amountParsingProxy.get();
         o.currencyTitle = send.selectedCryptoCurrency.get()->title();
         o.currencySymbol = send.selectedCryptoCurrencySymbol.get();
-        o.amount = tr("Amount:");
+        o.amount = S::current().send_amount();
         o.amountValue = proxy ? proxy->asDisplayStringWithSymbol(pending->amount()) : pending->amountFormatted();
         o.fiatAmountValue = send.pendingTransactionFiatAmountFormatted.get();
-        o.fee = tr("Fee:");
+        o.fee = S::current().send_fee();
         o.feeValue = proxy ? proxy->asDisplayStringWithSymbol(pending->fee()) : pending->feeFormatted();
         o.feeFiatAmount = send.pendingTransactionFeeFiatAmountFormatted.get();
         for (const std::shared_ptr<Output>& copy : giftCardOutputs(send, *m_viewModel->order))
             o.outputs.append(sheetOutput(*copy));
         o.walletType = send.sendWallet.get()->type();
-        o.paymentId = tr("Payment ID: ");
+        o.paymentId = S::current().payment_id();
         o.paymentIdValue = m_viewModel->order->orderId;
         o.hasExpirationTime = m_viewModel->expirationTime.has_value();
         o.remainingTimeText = [viewModel] {
@@ -661,8 +662,8 @@ void QovaPayBuyCardPage::showConfirmSheet() {
         o.quantity = QStringLiteral("QTY: ") + QString::number(m_viewModel->quantity.get());
         o.explanation = send.pendingTransactionAdditionalCostNotice().value_or(QString());
         o.isSlideActionEnabled = send.isReadyForSend.get();
-        o.slideActionButtonText = tr("Swipe to send");
-        o.accessibleNavigationModeSlideActionButtonText = tr("Send");
+        o.slideActionButtonText = S::current().swipe_to_send();
+        o.accessibleNavigationModeSlideActionButtonText = S::current().send();
         o.isOpenCryptoPay = send.ocpRequest.get().has_value();
     });
     auto accepted = std::make_shared<bool>(false);
@@ -687,7 +688,7 @@ void QovaPayBuyCardPage::showConfirmSheet() {
             return;
         for (QLabel* label : sheetGuard->findChildren<QLabel*>(QStringLiteral("tile_subvalue")))
             if (label->parentWidget() && label->parentWidget()->objectName() == QStringLiteral("payment_id_tile"))
-                label->setText(tr("Offer expires in: ") + QLatin1Char(' ') + remaining);
+                label->setText(S::current().offer_expires_in() + QLatin1Char(' ') + remaining);
     });
     connect(overlay, &QDialog::finished, this, [self, accepted](int) {
         if (!self)
@@ -725,11 +726,11 @@ void QovaPayBuyCardPage::showSentSheet() {
             m_viewModel->order ? giftCardOutputs(send, *m_viewModel->order) : QList<std::shared_ptr<Output>>{};
         const std::shared_ptr<const AmountParsingProxy> proxy = send.amountParsingProxy.get();
         kit::TransactionSentContent c;
-        c.titleText = tr("Transaction sent!");
-        c.amountLabel = tr("Amount:");
+        c.titleText = S::current().transaction_sent();
+        c.amountLabel = S::current().send_amount();
         c.amountText = proxy ? proxy->asDisplayStringWithSymbol(pending->amount()) : pending->amountFormatted();
         c.fiatAmountText = send.pendingTransactionFiatAmountFormatted.get();
-        c.feeLabel = tr("Fee:");
+        c.feeLabel = S::current().send_fee();
         c.feeText = proxy ? proxy->asDisplayStringWithSymbol(pending->fee()) : pending->feeFormatted();
         c.feeFiatText = send.pendingTransactionFeeFiatAmountFormatted.get();
         if (!copies.isEmpty()) {

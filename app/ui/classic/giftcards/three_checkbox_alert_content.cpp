@@ -1,5 +1,6 @@
 #include "ui/classic/giftcards/three_checkbox_alert_content.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/giftcards/web_link.h"
 #include "ui/classic/kit/checkboxes.h"
 #include "ui/classic/kit/desktop_conventions.h"
@@ -44,9 +45,9 @@ ThreeCheckboxAlertContent::ThreeCheckboxAlertContent(bool checkbox1, bool checkb
     column->setSizeConstraint(QLayout::SetNoConstraint);
 
     const QString captions[3] = {
-        tr("I confirm I am not using a Proxy or VPN"),
-        tr("I understand redemption attempts from a restricted country will void any refund"),
-        tr("I agree to the terms and conditions presented here:"),
+        S::current().qovapay_confirm_no_vpn(),
+        S::current().qovapay_confirm_voided_refund(),
+        S::current().qovapay_confirm_terms_agreed(),
     };
     for (int i = 0; i < 3; ++i) {
         auto* box = new kit::StandardCheckbox(
@@ -70,7 +71,7 @@ ThreeCheckboxAlertContent::ThreeCheckboxAlertContent(bool checkbox1, bool checkb
     }
 
     column->addSpacing(8 - kRowPadding - kLinkPadding);
-    auto* link = new QPushButton(tr("Terms and Conditions"), this);
+    auto* link = new QPushButton(S::current().settings_terms_and_conditions(), this);
     link->setObjectName(QString::fromLatin1(kTermsLinkName));
     link->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodyMedium));
     link->setStyleSheet(

@@ -20,6 +20,8 @@
 #include "ui/classic/routing/navigator.h"
 
 #include "kit_themed_test.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "run_task.h"
 #include "send_view_model_support.h"
@@ -225,6 +227,17 @@ protected:
     int welcomeOpened = 0;
     bool mweb = false;
 };
+
+// Opened under another language, the buy page shows the texts of that language: none is English.
+TEST_F(GiftCardBuyPageTest, ThePageOpenedInAnotherLanguageShowsNoEnglish) {
+    QovaPayCard card = cardOf(QStringLiteral("Bean & Leaf"));
+    card.denominations = {Denomination{25, 501}, Denomination{50, 502}};
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QovaPayBuyCardPage* page = open(card);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+    l10n::TextTable::setCurrent(S::base());
+}
 
 TEST_F(GiftCardBuyPageTest, DenominationsChooseTheValueAndTheQuantityMovesTheTotal) {
     QovaPayCard card = cardOf(QStringLiteral("Bean & Leaf"));
