@@ -1,5 +1,6 @@
 #include "ui/classic/kit/date_picker.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/ui_utils.h"
 
@@ -57,9 +58,9 @@ DatePickerDialog::DatePickerDialog(QWidget* window, QDate initialDate, QDate fir
     column->addWidget(m_calendar);
     auto* row = new QHBoxLayout;
     row->addStretch();
-    m_cancel = new QPushButton(QStringLiteral("Cancel"), card);
+    m_cancel = new QPushButton(S::current().cancel(), card);
     m_cancel->setObjectName(QStringLiteral("date_picker_cancel_button_key"));
-    m_ok = new QPushButton(QStringLiteral("OK"), card);
+    m_ok = new QPushButton(S::current().ok(), card);
     m_ok->setObjectName(QStringLiteral("date_picker_ok_button_key"));
     m_ok->setDefault(true);
     row->addWidget(m_cancel);

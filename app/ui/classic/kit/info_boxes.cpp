@@ -1,5 +1,6 @@
 #include "ui/classic/kit/info_boxes.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/theme_provider.h"
 
 #include <QEvent>
@@ -115,7 +116,7 @@ public:
         setFixedSize(13, 13);
         setFlat(true);
         setCursor(Qt::PointingHandCursor);
-        setAccessibleName(QStringLiteral("Copy"));
+        setAccessibleName(S::current().copy());
     }
 
 protected:
