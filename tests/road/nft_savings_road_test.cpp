@@ -16,6 +16,7 @@
 #include "qvcommon/encoding.h"
 #include "settings/node_create_or_edit_view_model.h"
 #include "ui/classic/auth/welcome_pages.h"
+#include "ui/classic/details/deuro_savings_page.h"
 #include "ui/classic/details/deuro_savings_widgets.h"
 #include "ui/classic/details/nft_listing_page.h"
 #include "ui/classic/kit/bottom_sheet.h"
@@ -212,6 +213,18 @@ protected:
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(scroll->viewport(), &wheel);
     }
+    // Presses a card's button once the page has ended the action before it (a sheet just dismissed ends
+    // its action a moment later; until then the page takes no press), then waits for the amount sheet.
+    ::testing::AssertionResult openAmountSheet(const QString& button) const {
+        if (!test::waitUntil([&] {
+                auto* page = road.find<DEuroSavingsPage>(QStringLiteral("deuro_savings_page"));
+                return page && !page->isBusy();
+            }))
+            return ::testing::AssertionFailure() << "the savings page stays busy";
+        if (::testing::AssertionResult tapped = road.tap(button); !tapped)
+            return tapped;
+        return road.waitFor(QStringLiteral("deuro_savings_edit_sheet"));
+    }
     ::testing::AssertionResult closeSent() const {
         if (!test::waitUntil([&] { return road.find(QStringLiteral("deuro_sent_sheet")) != nullptr; }, 60000))
             return ::testing::AssertionFailure() << "no sent sheet";
@@ -348,8 +361,7 @@ TEST_F(NftSavingsRoadTest,
     ASSERT_TRUE(slide(QStringLiteral("savings_page_confirm_approval_dialog_key")));
     ASSERT_TRUE(closeSent());
     ASSERT_TRUE(road.waitFor(QStringLiteral("deuro_savings_deposit_button"), 60000));
-    ASSERT_TRUE(road.tap(QStringLiteral("deuro_savings_deposit_button")));
-    ASSERT_TRUE(road.waitFor(QStringLiteral("deuro_savings_edit_sheet")));
+    ASSERT_TRUE(openAmountSheet(QStringLiteral("deuro_savings_deposit_button")));
     // The keyboard reaches the pad at once: 1, a comma as the point, 2.5 ignored after a second point.
     road.typeKeys(QStringLiteral("1,2.5"));
     ASSERT_TRUE(test::waitUntil([&] {
@@ -366,8 +378,7 @@ TEST_F(NftSavingsRoadTest,
     // ---- a deposit of 4, mined ----
     // The wallet reads its tokens on its own poll: the dEURO minted above shows once it has come.
     ASSERT_TRUE(test::waitUntil([&] { return walletDeuro(*wallet) == kE18 * 10; }, 60000));
-    ASSERT_TRUE(road.tap(QStringLiteral("deuro_savings_deposit_button")));
-    ASSERT_TRUE(road.waitFor(QStringLiteral("deuro_savings_edit_sheet")));
+    ASSERT_TRUE(openAmountSheet(QStringLiteral("deuro_savings_deposit_button")));
     EXPECT_EQ(label(QStringLiteral("deuro_edit_balance_value")), QStringLiteral("10 DEURO"));
     ASSERT_TRUE(confirmAmount(QStringLiteral("4"), QStringLiteral("4 dEuro")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("savings_page_confirm_sending_dialog_key"), 30000));
@@ -381,8 +392,7 @@ TEST_F(NftSavingsRoadTest,
     road.shoot(QStringLiteral("deuro_10_after_deposit"));
 
     // ---- a withdrawal of 1.5, mined ----
-    ASSERT_TRUE(road.tap(QStringLiteral("deuro_savings_withdraw_button")));
-    ASSERT_TRUE(road.waitFor(QStringLiteral("deuro_savings_edit_sheet")));
+    ASSERT_TRUE(openAmountSheet(QStringLiteral("deuro_savings_withdraw_button")));
     EXPECT_EQ(label(QStringLiteral("deuro_edit_balance_value")), QStringLiteral("4 DEURO"));
     ASSERT_TRUE(confirmAmount(QStringLiteral("1.5"), QStringLiteral("1.5 dEuro")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("savings_page_confirm_sending_dialog_key"), 30000));
