@@ -38,32 +38,6 @@ QJsonObject object(std::initializer_list<std::pair<const char*, QJsonValue>> mem
     return out;
 }
 
-// An integer given as a JSON number or a decimal text; std::invalid_argument otherwise.
-BigInt integerText(const QJsonValue& value) {
-    static const QRegularExpression form(
-        QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]{1,100}")));
-    QString text;
-    if (value.isString()) {
-        text = value.toString();
-    } else if (value.isDouble() && std::isfinite(value.toDouble()) &&
-               std::floor(value.toDouble()) == value.toDouble()) {
-        // A whole JSON number as its digits: exact for every integral double.
-        text = QString::number(value.toDouble(), 'f', 0);
-    }
-    if (!form.match(text).hasMatch())
-        throw std::invalid_argument("not an integer in the DEX answer");
-    const bool negative = text.startsWith(u'-');
-    const BigInt magnitude = bigIntFromDecimalDigits(negative ? text.mid(1) : text);
-    return negative ? BigInt(-magnitude) : magnitude;
-}
-
-qint64 jsonInteger(const QJsonValue& value) {
-    const double d = value.toDouble();
-    if (!value.isDouble() || !std::isfinite(d) || std::floor(d) != d || std::fabs(d) > 9007199254740992.0)
-        throw std::invalid_argument("an order's expiry is not an integer");
-    return static_cast<qint64>(d);
-}
-
 QString payToken(const DexOrder& order) {
     return order.isSell ? CorvaneConfig::current().kvnToken : dexMarketQuoteToken(order.market);
 }
@@ -80,10 +54,10 @@ BigInt openAmounts(const QJsonObject& book, const DexOrder& order, const QString
             fail("Unexpected order owner in DEX response.");
         if (o.value(QStringLiteral("isSell")) != QJsonValue(order.isSell))
             continue;
-        if (now >= jsonInteger(o.value(QStringLiteral("expiry"))))
+        if (now >= dexAnswerSeconds(o.value(QStringLiteral("expiry"))))
             continue;
-        const BigInt amount = integerText(o.value(QStringLiteral("makerAmount")));
-        const BigInt filled = integerText(o.value(QStringLiteral("filledAmount")));
+        const BigInt amount = dexAnswerInteger(o.value(QStringLiteral("makerAmount")));
+        const BigInt filled = dexAnswerInteger(o.value(QStringLiteral("filledAmount")));
         if (amount < filled || filled < 0)
             fail("Invalid order balance.");
         sum += amount - filled;
@@ -278,7 +252,7 @@ QCoro::Task<void> DexClient::validate(DexOrder order, int feeBps) const {
     const QJsonObject market = co_await std::move(tickerRead);
     BigInt minimum = 0;
     try {
-        minimum = integerText(market.value(text("minOrderQuote")));
+        minimum = dexAnswerInteger(market.value(text("minOrderQuote")));
     } catch (const std::invalid_argument&) {
         fail("Market minimum unavailable. Try again.");
     }

@@ -50,30 +50,6 @@ QString usdtToken() {
     return CorvaneConfig::current().usdtToken.toLower();
 }
 
-// An integer given as a JSON number or a decimal text; std::invalid_argument otherwise.
-BigInt integerText(const QJsonValue& value) {
-    static const QRegularExpression form(
-        QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]{1,100}")));
-    QString digits;
-    if (value.isString())
-        digits = value.toString();
-    else if (value.isDouble() && std::isfinite(value.toDouble()) &&
-             std::floor(value.toDouble()) == value.toDouble())
-        digits = QString::number(value.toDouble(), 'f', 0);
-    if (!form.match(digits).hasMatch())
-        throw std::invalid_argument("not an integer in the TWAP answer");
-    const bool negative = digits.startsWith(u'-');
-    const BigInt magnitude = bigIntFromDecimalDigits(negative ? digits.mid(1) : digits);
-    return negative ? BigInt(-magnitude) : magnitude;
-}
-
-qint64 jsonSeconds(const QJsonValue& value) {
-    const double d = value.toDouble();
-    if (!value.isDouble() || !std::isfinite(d) || std::floor(d) != d || std::fabs(d) > 9007199254740992.0)
-        throw std::invalid_argument("an order's expiry is not an integer");
-    return static_cast<qint64>(d);
-}
-
 QJsonObject planObject(const DexJson& plan) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(plan.dump())).object();
 }
@@ -144,9 +120,9 @@ void checkGasAccount(const QJsonObject& account, const QString& keeper) {
     bool valid = account.value(QStringLiteral("keeper")).toString().toLower() == keeper &&
                  account.value(QStringLiteral("depositData")) == QJsonValue(twapDepositTag());
     try {
-        const BigInt free = integerText(account.value(QStringLiteral("freeWei")));
-        const BigInt reserved = integerText(account.value(QStringLiteral("reservedWei")));
-        const BigInt total = integerText(account.value(QStringLiteral("balanceWei")));
+        const BigInt free = dexAnswerInteger(account.value(QStringLiteral("freeWei")));
+        const BigInt reserved = dexAnswerInteger(account.value(QStringLiteral("reservedWei")));
+        const BigInt total = dexAnswerInteger(account.value(QStringLiteral("balanceWei")));
         valid = valid && free >= 0 && reserved >= 0 && total == free + reserved;
     } catch (const std::invalid_argument&) {
         valid = false;
@@ -166,10 +142,10 @@ BigInt openOrderAmounts(const QJsonObject& book, bool isSell, const QString& mak
         if (o.value(QStringLiteral("maker")).toString().toLower() != maker.toLower())
             fail("Unexpected order owner.");
         if (o.value(QStringLiteral("isSell")) != QJsonValue(isSell) ||
-            jsonSeconds(o.value(QStringLiteral("expiry"))) <= now)
+            dexAnswerSeconds(o.value(QStringLiteral("expiry"))) <= now)
             continue;
-        const BigInt rest = integerText(o.value(QStringLiteral("makerAmount"))) -
-                            integerText(o.value(QStringLiteral("filledAmount")));
+        const BigInt rest = dexAnswerInteger(o.value(QStringLiteral("makerAmount"))) -
+                            dexAnswerInteger(o.value(QStringLiteral("filledAmount")));
         if (rest < 0)
             fail("Invalid order balance.");
         sum += rest;
@@ -202,7 +178,7 @@ QList<DexMarket> marketsFor(bool isSell, bool thisContractOnly, DexMarket own) {
 } // namespace
 
 BigInt TwapRow::total() const {
-    return integerText(plan().value(QStringLiteral("totalIn")));
+    return dexAnswerInteger(plan().value(QStringLiteral("totalIn")));
 }
 
 QString TwapRow::hash() const {
@@ -214,7 +190,7 @@ QString TwapRow::hash() const {
 
 bool TwapRow::active() const {
     return !cancelled && spent < total() &&
-           BigInt(blockTime) < integerText(plan().value(QStringLiteral("end")));
+           BigInt(blockTime) < dexAnswerInteger(plan().value(QStringLiteral("end")));
 }
 
 QString TwapRow::status() const {
@@ -374,7 +350,7 @@ QCoro::Task<void> DexTwapClient::validate(TwapPreview preview, DexJson plan) {
     if (preview.response().value(text("gasPrepay")).toBool()) {
         QCoro::Task<QJsonObject> account = gas();
         const QJsonObject held = co_await std::move(account);
-        if (integerText(held.value(text("freeWei"))) < preview.number(text("totalGasWei")))
+        if (dexAnswerInteger(held.value(text("freeWei"))) < preview.number(text("totalGasWei")))
             fail("Top up TWAP execution gas before signing.");
     }
 }
@@ -446,7 +422,7 @@ QCoro::Task<TwapRow> DexTwapClient::readRow(QJsonObject item, ChainBlock block) 
     TwapRow row;
     row.item = item;
     row.spent = integerOf(values.at(0));
-    if (row.spent > integerText(plan.value(text("totalIn"))))
+    if (row.spent > dexAnswerInteger(plan.value(text("totalIn"))))
         fail("Invalid schedule progress.");
     row.cancelled = values.at(2).toBool() || nonceCancelled->toBool();
     row.blockTime = block.timestamp;

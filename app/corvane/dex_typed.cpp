@@ -227,4 +227,29 @@ QString dexNonce() {
            QString::fromStdString(qvcommon::toHex(qvcommon::ByteView(bytes.data(), bytes.size())));
 }
 
+BigInt dexAnswerInteger(const QJsonValue& value) {
+    static const QRegularExpression form(
+        QRegularExpression::anchoredPattern(QStringLiteral("-?[0-9]{1,100}")));
+    QString text;
+    if (value.isString()) {
+        text = value.toString();
+    } else if (value.isDouble() && std::isfinite(value.toDouble()) &&
+               std::floor(value.toDouble()) == value.toDouble()) {
+        // A whole JSON number as its digits: exact for every integral double.
+        text = QString::number(value.toDouble(), 'f', 0);
+    }
+    if (!form.match(text).hasMatch())
+        throw std::invalid_argument("not an integer in the DEX answer");
+    const bool negative = text.startsWith(u'-');
+    const BigInt magnitude = bigIntFromDecimalDigits(negative ? text.mid(1) : text);
+    return negative ? BigInt(-magnitude) : magnitude;
+}
+
+qint64 dexAnswerSeconds(const QJsonValue& value) {
+    const double d = value.toDouble();
+    if (!value.isDouble() || !std::isfinite(d) || std::floor(d) != d || std::fabs(d) > 9007199254740992.0)
+        throw std::invalid_argument("an order's expiry is not an integer");
+    return static_cast<qint64>(d);
+}
+
 } // namespace qv

@@ -72,4 +72,10 @@ QString twapDepositTag();
 // "0x" and 32 lower-case hex digits of 16 bytes from the secure random generator.
 QString dexNonce();
 
+// An integer the backend answers as a JSON number or a decimal text (whole numbers read exactly at any
+// size); std::invalid_argument otherwise.
+BigInt dexAnswerInteger(const QJsonValue& value);
+// An order's expiry in whole seconds, a JSON number within a double's exact integers.
+qint64 dexAnswerSeconds(const QJsonValue& value);
+
 } // namespace qv
