@@ -17,26 +17,12 @@ namespace qv {
 namespace {
 
 using test::runTask;
+using test::artifactCode;
+using test::words;
+using test::addressValue;
 namespace abi = qvcommon::abi;
 
 const BigInt kE18("1000000000000000000");
-
-QString artifactCode(const char* package, const char* name) {
-    QFile file(QStringLiteral(QV_TESTS_DIR "/node_modules/@uniswap/") + QLatin1String(package) +
-               QStringLiteral("/build/") + QLatin1String(name) + QStringLiteral(".json"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(std::string("no artifact ") + name + ": run npm ci in tests/");
-    QString code = QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("bytecode")].toString();
-    return code.startsWith(QLatin1String("0x")) ? code : QStringLiteral("0x") + code;
-}
-
-QString words(const std::vector<abi::Value>& values, std::string_view types) {
-    return QString::fromStdString(qvcommon::toHex(abi::encode(abi::Type::parseList(types), values)));
-}
-
-abi::Value addressValue(const QString& a) {
-    return abi::Value::address(a.toStdString());
-}
 
 class CorvaneDexChainTest : public ::testing::Test {
 protected:

@@ -38,28 +38,12 @@ namespace qv {
 namespace {
 
 using test::runTask;
+using test::failureOf;
+using test::words;
+using test::addressValue;
 namespace abi = qvcommon::abi;
 
 const QString kKeeper = QStringLiteral("0x9999999999999999999999999999999999999999");
-
-template <typename F> QString failureOf(F&& run) {
-    try {
-        run();
-    } catch (const QovaException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QStringLiteral("other: ") + QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("(no failure)");
-}
-
-QString words(const std::vector<abi::Value>& values, std::string_view types) {
-    return QString::fromStdString(qvcommon::toHex(abi::encode(abi::Type::parseList(types), values)));
-}
-
-abi::Value addressValue(const QString& a) {
-    return abi::Value::address(a.toStdString());
-}
 
 // The address whose key made a 132-character signature of the digest.
 QString signer(const QString& signature, const qvcommon::Hash256& digest) {

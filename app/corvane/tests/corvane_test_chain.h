@@ -3,6 +3,8 @@
 
 #include "ganache_node.h"
 
+#include "core/qova_exception.h"
+
 #include "qvcommon/abi.h"
 #include "qvcommon/encoding.h"
 
@@ -25,6 +27,39 @@ inline GanacheNode::Options corvaneChainOptions(int chainId = 56) {
     options.accounts = {{kMakerKey, QStringLiteral("10000000000000000000")},
                         {kHelperKey, QStringLiteral("100000000000000000000")}};
     return options;
+}
+
+// The message of what `run` throws, "other: " before a failure that is not the wallet's own, or
+// "(no failure)".
+template <typename F> QString failureOf(F&& run) {
+    try {
+        run();
+    } catch (const QovaException& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QStringLiteral("other: ") + QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("(no failure)");
+}
+
+// ABI-encoded values as hex without "0x", as a call's arguments follow its selector.
+inline QString words(const std::vector<qvcommon::abi::Value>& values, std::string_view types) {
+    return QString::fromStdString(
+        qvcommon::toHex(qvcommon::abi::encode(qvcommon::abi::Type::parseList(types), values)));
+}
+
+inline qvcommon::abi::Value addressValue(const QString& a) {
+    return qvcommon::abi::Value::address(a.toStdString());
+}
+
+// The creation code of a contract of the V2 exchange packages that tests/package.json installs.
+inline QString artifactCode(const char* package, const char* name) {
+    QFile file(QStringLiteral(QV_TESTS_DIR "/node_modules/@uniswap/") + QLatin1String(package) +
+               QStringLiteral("/build/") + QLatin1String(name) + QStringLiteral(".json"));
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(std::string("no artifact ") + name + ": run npm ci in tests/");
+    QString code = QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("bytecode")].toString();
+    return code.startsWith(QLatin1String("0x")) ? code : QStringLiteral("0x") + code;
 }
 
 inline QString abiCall(std::string_view signature, const std::vector<qvcommon::abi::Value>& args) {

@@ -20,29 +20,13 @@ namespace qv {
 namespace {
 
 using test::runTask;
+using test::failureOf;
+using test::words;
+using test::addressValue;
 namespace abi = qvcommon::abi;
 
 const QString kRouter = QStringLiteral("0x5555555555555555555555555555555555555555");
 const QString kOther = QStringLiteral("0x45E6ebC25Eb6C4054c6973D573e4CC83ACbE7690");
-
-template <typename F> QString failureOf(F&& run) {
-    try {
-        run();
-    } catch (const QovaException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QStringLiteral("other: ") + QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("(no failure)");
-}
-
-QString words(const std::vector<abi::Value>& values, std::string_view types) {
-    return QString::fromStdString(qvcommon::toHex(abi::encode(abi::Type::parseList(types), values)));
-}
-
-abi::Value addressValue(const QString& a) {
-    return abi::Value::address(a.toStdString());
-}
 
 abi::Value amountValue(const BigInt& v) {
     return abi::Value::integer(v);

@@ -19,31 +19,15 @@ namespace qv {
 namespace {
 
 using test::runTask;
+using test::failureOf;
+using test::words;
+using test::addressValue;
 namespace abi = qvcommon::abi;
 
 const QString kKeeper = QStringLiteral("0x9999999999999999999999999999999999999999");
 const QString kWbnb = QStringLiteral("0x3333333333333333333333333333333333333333");
 const QString kPair = QStringLiteral("0x4444444444444444444444444444444444444444");
 const QString kRouter = QStringLiteral("0x5555555555555555555555555555555555555555");
-
-template <typename F> QString failureOf(F&& run) {
-    try {
-        run();
-    } catch (const QovaException& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QStringLiteral("other: ") + QString::fromUtf8(e.what());
-    }
-    return QStringLiteral("(no failure)");
-}
-
-QString words(const std::vector<abi::Value>& values, std::string_view types) {
-    return QString::fromStdString(qvcommon::toHex(abi::encode(abi::Type::parseList(types), values)));
-}
-
-abi::Value addressValue(const QString& a) {
-    return abi::Value::address(a.toStdString());
-}
 
 QJsonObject planObject(const DexJson& plan) {
     return QJsonDocument::fromJson(QByteArray::fromStdString(plan.dump())).object();

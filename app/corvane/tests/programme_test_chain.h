@@ -34,15 +34,6 @@ inline pabi::Value amountArg(const BigInt& value) {
     return pabi::Value::integer(value);
 }
 
-inline QString uniswapCreation(const char* package, const char* name) {
-    QFile file(QStringLiteral(QV_TESTS_DIR "/node_modules/@uniswap/") + QLatin1String(package) +
-               QStringLiteral("/build/") + QLatin1String(name) + QStringLiteral(".json"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(std::string("no artifact ") + name + ": run npm ci in tests/");
-    QString code = QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("bytecode")].toString();
-    return code.startsWith(QLatin1String("0x")) ? code : QStringLiteral("0x") + code;
-}
-
 inline QString encodedWords(const std::vector<pabi::Value>& values, std::string_view types) {
     return QString::fromStdString(qvcommon::toHex(pabi::encode(pabi::Type::parseList(types), values)));
 }
@@ -50,10 +41,10 @@ inline QString encodedWords(const std::vector<pabi::Value>& values, std::string_
 // The whole programme, deployed once.
 struct ProgrammeContracts {
     explicit ProgrammeContracts(CorvaneChain& c) : chain(c) {
-        wbnb = deployCode(uniswapCreation("v2-periphery", "WETH9"));
-        factory = deployCode(uniswapCreation("v2-core", "UniswapV2Factory") +
+        wbnb = deployCode(artifactCode("v2-periphery", "WETH9"));
+        factory = deployCode(artifactCode("v2-core", "UniswapV2Factory") +
                              encodedWords({addressArg(chain.helper)}, "(address)"));
-        router = deployCode(uniswapCreation("v2-periphery", "UniswapV2Router02") +
+        router = deployCode(artifactCode("v2-periphery", "UniswapV2Router02") +
                             encodedWords({addressArg(factory), addressArg(wbnb)}, "(address,address)"));
         kvn = chain.deploy("KvnToken", encodedWords({addressArg(chain.helper)}, "(address)")).toLower();
         usdt = chain.deploy("UsdtToken").toLower();
