@@ -77,6 +77,8 @@ public:
 private:
     // "Register this wallet first." or "This Corvane account is suspended.".
     QCoro::Task<void> _eligible(ChainBlock block);
+    // The latest block, once the wallet is eligible at it: where every programme write starts.
+    QCoro::Task<ChainBlock> eligibleBlock();
     // The V2 router's output of the path tokenIn, wrapped native, tokenOut named by the USDT vault.
     QCoro::Task<BigInt> _marketQuote(ChainBlock block, BigInt amountIn, QString tokenIn, QString tokenOut);
     // The sum of the wallet's lotYieldDue over the ids from `from` up to, not including, `to`.

@@ -252,6 +252,14 @@ QCoro::Task<void> CorvaneClient::_eligible(ChainBlock block) {
         fail("This Corvane account is suspended.");
 }
 
+QCoro::Task<ChainBlock> CorvaneClient::eligibleBlock() {
+    QCoro::Task<ChainBlock> latest = block();
+    const ChainBlock at = co_await std::move(latest);
+    QCoro::Task<void> eligible = _eligible(at);
+    co_await std::move(eligible);
+    co_return at;
+}
+
 QCoro::Task<BigInt> CorvaneClient::_marketQuote(ChainBlock block, BigInt amountIn, QString tokenIn,
                                                 QString tokenOut) {
     QCoro::Task<QString> vaultRead = readAddress(text("usdtLiquidityVault"), {}, block.number);
@@ -390,10 +398,8 @@ QCoro::Task<CorvaneCall> CorvaneClient::deposit(QString amountText, int plan) {
     const BigInt amount = parseAmount(amountText);
     if (plan < 0 || plan > 2)
         fail("Choose a valid plan.");
-    QCoro::Task<ChainBlock> latest = block();
+    QCoro::Task<ChainBlock> latest = eligibleBlock();
     const ChainBlock at = co_await std::move(latest);
-    QCoro::Task<void> eligible = _eligible(at);
-    co_await std::move(eligible);
     const QString wallet = m_session->maker();
     QCoro::Task<BigInt> minimumRead = readNumber(text("MINIMUM_CAPITAL_USD"), {}, at.number);
     const BigInt minimum = co_await std::move(minimumRead);
@@ -443,10 +449,8 @@ QCoro::Task<CorvaneCall> CorvaneClient::deposit(QString amountText, int plan) {
 
 QCoro::Task<WithdrawalQuote> CorvaneClient::withdrawalQuote(QString amountText, bool inToken) {
     const BigInt credit = parseAmount(amountText);
-    QCoro::Task<ChainBlock> latest = block();
+    QCoro::Task<ChainBlock> latest = eligibleBlock();
     const ChainBlock at = co_await std::move(latest);
-    QCoro::Task<void> eligible = _eligible(at);
-    co_await std::move(eligible);
     const QString wallet = m_session->maker();
     QCoro::Task<BigInt> minimumRead = readNumber(text("MINIMUM_PAYOUT_USD"), {}, at.number);
     bool outside = credit < co_await std::move(minimumRead);
@@ -490,10 +494,8 @@ QCoro::Task<WithdrawalQuote> CorvaneClient::withdrawalQuote(QString amountText, 
 }
 
 QCoro::Task<CorvaneCall> CorvaneClient::withdraw(WithdrawalQuote quote) {
-    QCoro::Task<ChainBlock> latest = block();
+    QCoro::Task<ChainBlock> latest = eligibleBlock();
     const ChainBlock at = co_await std::move(latest);
-    QCoro::Task<void> eligible = _eligible(at);
-    co_await std::move(eligible);
     if (quote.deadline <= at.timestamp)
         fail("Quote expired. Request a new quote.");
     const QString wallet = m_session->maker();
@@ -527,10 +529,8 @@ QCoro::Task<CorvaneCall> CorvaneClient::claimBnb() {
 }
 
 QCoro::Task<QList<CorvaneCall>> CorvaneClient::planClaims() {
-    QCoro::Task<ChainBlock> latest = block();
+    QCoro::Task<ChainBlock> latest = eligibleBlock();
     const ChainBlock at = co_await std::move(latest);
-    QCoro::Task<void> eligible = _eligible(at);
-    co_await std::move(eligible);
     const QString wallet = m_session->maker();
     QCoro::Task<BigInt> countRead = readNumber(text("lotCount"), {wallet}, at.number);
     const qint64 n = smallInteger(co_await std::move(countRead));
@@ -565,10 +565,8 @@ QCoro::Task<QList<CorvaneCall>> CorvaneClient::planClaims() {
 }
 
 QCoro::Task<bool> CorvaneClient::stillClaimable(CorvaneCall planned) {
-    QCoro::Task<ChainBlock> latest = block();
+    QCoro::Task<ChainBlock> latest = eligibleBlock();
     const ChainBlock at = co_await std::move(latest);
-    QCoro::Task<void> eligible = _eligible(at);
-    co_await std::move(eligible);
     const QString wallet = m_session->maker();
     QCoro::Task<BigInt> minimumRead = readNumber(text("MINIMUM_PAYOUT_USD"), {}, at.number);
     const BigInt minimum = co_await std::move(minimumRead);
@@ -599,10 +597,8 @@ QCoro::Task<bool> CorvaneClient::stillClaimable(CorvaneCall planned) {
 QCoro::Task<CorvaneCall> CorvaneClient::activateGrant(int kind) {
     if (kind != 1 && kind != 2)
         fail("Invalid grant.");
-    QCoro::Task<ChainBlock> latest = block();
+    QCoro::Task<ChainBlock> latest = eligibleBlock();
     const ChainBlock at = co_await std::move(latest);
-    QCoro::Task<void> eligible = _eligible(at);
-    co_await std::move(eligible);
     const QString wallet = m_session->maker();
     QCoro::Task<QVariant> grantRead = read(text("grants"), walletAnd(wallet, big(kind)), at.number);
     const QVariantMap grant = (co_await std::move(grantRead)).toMap();
@@ -626,10 +622,8 @@ QCoro::Task<CorvaneCall> CorvaneClient::frlpAction(qint64 id, QString action) {
     const bool enter = action == QLatin1String("enter");
     if (id < 0 || (!enter && action != QLatin1String("withdraw")))
         fail("Invalid FRLP action.");
-    QCoro::Task<ChainBlock> latest = block();
+    QCoro::Task<ChainBlock> latest = eligibleBlock();
     const ChainBlock at = co_await std::move(latest);
-    QCoro::Task<void> eligible = _eligible(at);
-    co_await std::move(eligible);
     const QString wallet = m_session->maker();
     QCoro::Task<QString> gatewayRead = readAddress(text("frlpGateway"), {}, at.number);
     const QString gateway = co_await std::move(gatewayRead);
