@@ -338,6 +338,20 @@ QString AppRoad::routeName() const {
 }
 
 ::testing::AssertionResult AppRoad::nothingUnderTheBar() const {
+    // A list's new rows and the scroll range around them settle over several turns of the event loop
+    // (each nested layout posts its request to the one above): the settled page is what is measured.
+    ::testing::AssertionResult last = nothingUnderTheBarNow();
+    if (!last)
+        (void)waitUntil(
+            [&] {
+                last = nothingUnderTheBarNow();
+                return bool(last);
+            },
+            3000);
+    return last;
+}
+
+::testing::AssertionResult AppRoad::nothingUnderTheBarNow() const {
     QApplication::processEvents();
     QWidget* top = page();
     if (!top || !m_window)

@@ -147,6 +147,8 @@ public:
     void shoot(const QString& name) const;
 
 private:
+    // One measurement of nothingUnderTheBar, as the page stands now.
+    ::testing::AssertionResult nothingUnderTheBarNow() const;
     Options m_options;
     QTemporaryDir m_dir;
     QString m_appDir;
