@@ -165,6 +165,29 @@ TEST_F(FiatConversionServiceTest, TheProductTokenNeverReachesTheRates) {
     EXPECT_EQ(askedBase(), QStringLiteral("evm.") + kProductContract);
 }
 
+TEST_F(FiatConversionServiceTest, WithoutTheServicesHostNothingIsAskedAndNoPriceIsKnown) {
+    const QString host = QStringLiteral("127.0.0.1:") + QString::number(rates.port());
+    const struct {
+        const char* name;
+        PriceServiceConfig config;
+        bool torOnly;
+    } cases[] = {
+        {"nothing set", PriceServiceConfig{}, false},
+        {"only the key", PriceServiceConfig{QString(), kOnionHost, QStringLiteral("test-key")}, false},
+        {"Tor only without the onion host", PriceServiceConfig{host, QString(), QStringLiteral("test-key")}, true},
+    };
+    const CryptoCurrency::Ptr btc = CryptoCurrency::fromString(QStringLiteral("BTC"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto client = std::make_shared<PriceApiClient>([&c] { return c.config; });
+        const auto service = std::make_shared<FiatConversionService>(
+            FiatConversionService::Sources{client, nullptr, [] { return kProductContract; }});
+        EXPECT_DOUBLE_EQ(runTask(service->fetchPrice(btc, usd(), c.torOnly)), 0.0);
+        EXPECT_EQ(runTask(service->fetchPriceOrNone(btc, usd(), c.torOnly)), std::nullopt);
+    }
+    EXPECT_EQ(rates.connectionCount(), 0);
+}
+
 TEST_F(FiatConversionServiceTest, TorOnlyAsksTheOnionHostThroughSocksAndAFailureThereIsZero) {
     FakePriceService onion; // plain HTTP, as an onion service is asked
     onion.latestPrice = 97.25;
