@@ -85,13 +85,19 @@ void LoadingPrimaryButton::setLabel(const QString& text) {
     refresh();
 }
 
+void LoadingPrimaryButton::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
+    PrimaryButton::changeEvent(event);
+}
+
 void LoadingPrimaryButton::refresh() {
     setProperty("loading", m_loading);
     // Not enabled while loading or disabled: presses are ignored and accessibility reports it so.
     setEnabled(!m_loading && !m_disabled);
     setText(m_loading ? QString() : m_text);
     setAccessibleName(m_text);
-    setAccessibleDescription(m_loading ? tr("Loading") : QString());
+    setAccessibleDescription(m_loading ? S::current().loading() : QString());
     if (m_loading)
         m_spin->start();
     else

@@ -51,6 +51,7 @@ public:
 protected:
     void onClicked() override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();

@@ -1,5 +1,7 @@
 #include "ui/classic/kit/buttons.h"
 
+#include "l10n_pseudo_table.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QTest>
@@ -42,8 +44,16 @@ TEST(KitLoadingButtonTest, LoadingBlocksDoubleTapsAndReportsNotEnabled) {
     EXPECT_FALSE(button.isEnabled());
     EXPECT_TRUE(button.text().isEmpty());
     EXPECT_EQ(button.accessibleName(), QStringLiteral("Send"));
+    // Accessibility reads the table's loading text, in the language of the moment.
+    EXPECT_EQ(button.accessibleDescription(), S::base().loading());
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(&button, &change);
+    EXPECT_EQ(button.accessibleDescription(), l10n::pseudoTable().loading());
+    l10n::TextTable::setCurrent(S::base());
 
     button.setLoading(false);
+    EXPECT_EQ(button.accessibleDescription(), QString());
     EXPECT_EQ(button.text(), QStringLiteral("Send"));
     QTest::mouseClick(&button, Qt::LeftButton);
     EXPECT_EQ(fired, 2);
