@@ -28,9 +28,13 @@ using V = VerboseControlSettings;
 
 const char* const kGuidePath = "/features/advanced/authentication/";
 
+QString arrowRowText(const QString& title) {
+    return title + QStringLiteral("   \u203a");
+}
+
 // A full-width row with a title and an arrow, followed by a divider.
 QPushButton* arrowRow(const QString& title, const QString& key, QWidget* parent) {
-    auto* row = new QPushButton(title + QStringLiteral("   \u203a"), parent);
+    auto* row = new QPushButton(arrowRowText(title), parent);
     row->setObjectName(key);
     row->setFlat(true);
     row->setMinimumHeight(56);
@@ -89,50 +93,78 @@ protected:
 
 struct SwitchRow {
     V member;
-    const char* title;
+    QString (S::*title)() const;
     const char* key;
 };
 
 const SwitchRow kSwitchRows[] = {
-    {V::accessWallet, "Require for accessing wallet", "require_2fa_accessing_wallet"},
-    {V::sendsToNonContacts, "Require for sends to non-contacts", "require_2fa_sends_to_non_contacts"},
-    {V::sendsToContacts, "Require for sends to contacts", "require_2fa_sends_to_contacts"},
-    {V::sendsToInternalWallets, "Require for sends to internal wallets",
+    {V::accessWallet, &S::require_for_assessing_wallet, "require_2fa_accessing_wallet"},
+    {V::sendsToNonContacts, &S::require_for_sends_to_non_contacts, "require_2fa_sends_to_non_contacts"},
+    {V::sendsToContacts, &S::require_for_sends_to_contacts, "require_2fa_sends_to_contacts"},
+    {V::sendsToInternalWallets, &S::require_for_sends_to_internal_wallets,
      "require_2fa_sends_to_internal_wallets"},
-    {V::exchangesToInternalWallets, "Require for exchanges to internal wallets",
+    {V::exchangesToInternalWallets, &S::require_for_exchanges_to_internal_wallets,
      "require_2fa_exchanges_to_internal_wallets"},
-    {V::exchangesToExternalWallets, "Require for exchanges to external wallets",
+    {V::exchangesToExternalWallets, &S::require_for_exchanges_to_external_wallets,
      "require_2fa_exchanges_to_external_wallets"},
-    {V::addingContacts, "Require for adding contacts", "require_2fa_adding_contacts"},
-    {V::creatingNewWallets, "Require for creating new wallets", "require_2fa_creating_new_wallets"},
-    {V::securityAndBackupSettings, "Require for all security and backup settings",
+    {V::addingContacts, &S::require_for_adding_contacts, "require_2fa_adding_contacts"},
+    {V::creatingNewWallets, &S::require_for_creating_new_wallets, "require_2fa_creating_new_wallets"},
+    {V::securityAndBackupSettings, &S::require_for_all_security_and_backup_settings,
      "require_2fa_all_security_and_backup_settings"},
 };
+
+QString howToUseText() {
+    return QStringLiteral("\u24d8 ") + S::current().how_to_use();
+}
+
+// Sets the named labels and buttons of a page from the table again.
+void setTexts(QWidget* page, std::initializer_list<std::pair<const char*, QString>> texts) {
+    for (const auto& [name, text] : texts) {
+        QObject* target = page->findChild<QObject*>(QLatin1String(name));
+        if (auto* label = qobject_cast<QLabel*>(target))
+            label->setText(text);
+        else if (auto* button = qobject_cast<QAbstractButton*>(target))
+            button->setText(text);
+    }
+}
 
 } // namespace
 
 // ---- information ----
 
 Setup2FAInfoPage::Setup2FAInfoPage(std::shared_ptr<Setup2FAViewModel> viewModel, QWidget* parent)
-    : kit::InfoPage(
-          {S::current().pre_seed_title(),
-           S::current().setup_warning_2fa_text(),
-           S::current().i_understand(), QStringLiteral("setup_2fa_info_page_button_key"),
-           QStringLiteral("assets/images/2fa_warning_light.svg"),
-           QStringLiteral("assets/images/2fa_warning_dark.svg"),
-           [this] {
-               if (!isOnTopPage(this))
-                   return;
-               // The page is deleted by the pop: nothing of it is touched afterwards.
-               changeNavigatorLater(this, [](Navigator& navigator) {
-                   navigator.pop();
-                   navigator.pushNamed(QStringLiteral("/setup_2fa_page"));
-               });
-           }},
-          parent),
+    : kit::InfoPage({S::current().pre_seed_title(), S::current().setup_warning_2fa_text(),
+                     S::current().i_understand(), QStringLiteral("setup_2fa_info_page_button_key"),
+                     QStringLiteral("assets/images/2fa_warning_light.svg"),
+                     QStringLiteral("assets/images/2fa_warning_dark.svg"),
+                     [this] {
+                         if (!isOnTopPage(this))
+                             return;
+                         // The page is deleted by the pop: nothing of it is touched afterwards.
+                         changeNavigatorLater(this, [](Navigator& navigator) {
+                             navigator.pop();
+                             navigator.pushNamed(QStringLiteral("/setup_2fa_page"));
+                         });
+                     }},
+                    parent),
       m_viewModel(std::move(viewModel)) {}
 
+QString Setup2FAInfoPage::title() const {
+    return S::current().pre_seed_title();
+}
+
+void Setup2FAInfoPage::retranslate() {
+    kit::InfoPage::retranslate();
+    setTexts(this, {{"info_page_description", S::current().setup_warning_2fa_text()},
+                    {"setup_2fa_info_page_button_key", S::current().i_understand()}});
+}
+
 // ---- introduction ----
+
+void Setup2FAPage::retranslate() {
+    TwoFactorPage::retranslate();
+    setTexts(this, {{"setup_2fa_description", S::current().setup_2fa_text()}});
+}
 
 QWidget* Setup2FAPage::body() {
     auto* body = new QWidget;
@@ -142,12 +174,8 @@ QWidget* Setup2FAPage::body() {
     picture->setObjectName(QStringLiteral("setup_2fa_picture"));
     picture->setFixedSize(153, 200); // width to height 0.764
     column->addWidget(picture, 0, Qt::AlignHCenter);
-    auto* text = makeAuthText(
-        QStringLiteral(
-            "Corvane 2FA works using TOTP as the second authentication factor.\n\nCorvane 2FA's TOTP "
-            "requires SHA-512 and 8 digit support; this provides increased security. More "
-            "information and supported apps can be found in the guide."),
-        QStringLiteral("setup_2fa_description"), 14, QFont::Normal, Qt::AlignCenter, body);
+    auto* text = makeAuthText(S::current().setup_2fa_text(), QStringLiteral("setup_2fa_description"), 14,
+                              QFont::Normal, Qt::AlignCenter, body);
     text->setContentsMargins(24, 16, 24, 16);
     column->addWidget(text);
     QPushButton* setup = arrowRow(QStringLiteral("Setup TOTP"), QStringLiteral("setup_totp_row"), body);
@@ -171,8 +199,8 @@ QWidget* Setup2FAQRPage::body() {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 16, 24, 16);
-    column->addWidget(makeAuthText(S::current().scan_qr_on_device(),
-                                   QStringLiteral("setup_2fa_qr_scan_text"), 16, QFont::Bold));
+    column->addWidget(makeAuthText(S::current().scan_qr_on_device(), QStringLiteral("setup_2fa_qr_scan_text"),
+                                   16, QFont::Bold));
 
     const QString url = m_viewModel->totpAuthUrl.get();
     const QColor ink = kit::ThemeX::color(kit::ColorRole::onSurface);
@@ -191,8 +219,8 @@ QWidget* Setup2FAQRPage::body() {
     frameLayout->addWidget(qr);
     column->addWidget(frame, 0, Qt::AlignHCenter);
 
-    column->addWidget(makeAuthText(S::current().add_secret_code(),
-                                   QStringLiteral("setup_2fa_qr_secret_text"), 16, QFont::Bold));
+    column->addWidget(makeAuthText(S::current().add_secret_code(), QStringLiteral("setup_2fa_qr_secret_text"),
+                                   16, QFont::Bold));
     auto* eliding = new ElidingFilter(content);
     QWidget* secretRow = copyRow(S::current().totp_secret_code(), m_viewModel->totpSecretKey.get(),
                                  QStringLiteral("totp_secret"), this);
@@ -207,7 +235,7 @@ QWidget* Setup2FAQRPage::body() {
     }
     column->addWidget(divider(content));
 
-    auto* howTo = new QPushButton(QStringLiteral("\u24d8 How to use"), content);
+    auto* howTo = new QPushButton(howToUseText(), content);
     howTo->setObjectName(QStringLiteral("setup_2fa_how_to_use"));
     howTo->setFlat(true);
     QFont underlined = howTo->font();
@@ -228,7 +256,30 @@ QWidget* Setup2FAQRPage::body() {
     return new kit::ScrollableWithBottomSection(content, proceed, nullptr, {}, QMargins(24, 0, 24, 24));
 }
 
+void Setup2FAQRPage::retranslate() {
+    TwoFactorPage::retranslate();
+    const S& s = S::current();
+    setTexts(this, {{"setup_2fa_qr_scan_text", s.scan_qr_on_device()},
+                    {"setup_2fa_qr_secret_text", s.add_secret_code()},
+                    {"totp_secret_label", s.totp_secret_code()},
+                    {"totp_auth_url_label", s.totp_auth_url()},
+                    {"setup_2fa_how_to_use", howToUseText()},
+                    {"setup_2fa_qr_continue_button", s.continue_text()}});
+    for (const char* name : {"totp_secret_copy_button", "totp_auth_url_copy_button"})
+        if (auto* copy = findChild<QWidget*>(QLatin1String(name)))
+            copy->setAccessibleName(s.copy());
+}
+
 // ---- control ----
+
+void Modify2FAPage::retranslate() {
+    TwoFactorPage::retranslate();
+    const S& s = S::current();
+    setTexts(this, {{"disable_2fa_row", arrowRowText(s.disable_qova_2fa())},
+                    {"preset_2fa_title", s.qova_2fa_preset()}});
+    for (const SwitchRow& row : kSwitchRows)
+        setTexts(this, {{row.key, (s.*row.title)()}});
+}
 
 void Modify2FAPage::confirmDisable() {
     const std::shared_ptr<Setup2FAViewModel> viewModel = m_viewModel;
@@ -253,10 +304,7 @@ void Modify2FAPage::confirmDisable() {
             options.alertLeftActionButtonKey = QStringLiteral("disable_2fa_cancel_button");
             options.alertRightActionButtonKey = QStringLiteral("disable_2fa_confirm_button");
             auto* dialog = new kit::AlertWithTwoActions(
-                window, S::current().disable_qova_2fa(),
-                QStringLiteral(
-                    "Are you sure that you want to disable Corvane 2FA? A 2FA code will no longer be "
-                    "needed to access the wallet and certain functions."),
+                window, S::current().disable_qova_2fa(), S::current().question_to_disable_2fa(),
                 S::current().cancel(), S::current().disable(), cancel, disable, options);
             *alert = dialog;
             return dialog;
@@ -279,9 +327,8 @@ QWidget* Modify2FAPage::body() {
     auto* presetRow = new QWidget(content);
     auto* presetLayout = new QHBoxLayout(presetRow);
     presetLayout->setContentsMargins(24, 8, 24, 8);
-    presetLayout->addWidget(makeAuthText(S::current().qova_2fa_preset(),
-                                         QStringLiteral("preset_2fa_title"), 14, QFont::Medium,
-                                         Qt::AlignLeft | Qt::AlignVCenter));
+    presetLayout->addWidget(makeAuthText(S::current().qova_2fa_preset(), QStringLiteral("preset_2fa_title"),
+                                         14, QFont::Medium, Qt::AlignLeft | Qt::AlignVCenter));
     for (const Qova2FAPresetsOptions* preset :
          {&Qova2FAPresetsOptions::narrow(), &Qova2FAPresetsOptions::normal(),
           &Qova2FAPresetsOptions::aggressive()}) {
@@ -302,7 +349,7 @@ QWidget* Modify2FAPage::body() {
     column->addWidget(presetRow);
 
     for (const SwitchRow& row : kSwitchRows) {
-        auto* toggle = new QCheckBox(QString::fromLatin1(row.title), content);
+        auto* toggle = new QCheckBox((S::current().*row.title)(), content);
         toggle->setObjectName(QString::fromLatin1(row.key));
         toggle->setLayoutDirection(Qt::RightToLeft); // the switch at the row's end
         toggle->setMinimumHeight(48);

@@ -25,6 +25,10 @@ class Setup2FAInfoPage : public kit::InfoPage {
 public:
     explicit Setup2FAInfoPage(std::shared_ptr<Setup2FAViewModel> viewModel, QWidget* parent = nullptr);
 
+protected:
+    QString title() const override;
+    void retranslate() override;
+
 private:
     std::shared_ptr<Setup2FAViewModel> m_viewModel;
 };
@@ -48,6 +52,7 @@ public:
 protected:
     QString title() const override { return QStringLiteral("Corvane 2FA"); }
     QWidget* body() override;
+    void retranslate() override;
 };
 
 class Setup2FAQRPage : public TwoFactorPage {
@@ -58,6 +63,7 @@ public:
 protected:
     QString title() const override { return S::current().setup_2fa(); }
     QWidget* body() override;
+    void retranslate() override;
 };
 
 class Modify2FAPage : public TwoFactorPage {
@@ -68,6 +74,7 @@ public:
 protected:
     QString title() const override { return S::current().modify_2fa(); }
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     void confirmDisable();

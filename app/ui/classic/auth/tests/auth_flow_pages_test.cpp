@@ -289,6 +289,53 @@ TEST_F(AuthFlowPagesTest, SetUpShowsTheProvisioningUriAsQrAndAcceptsOnlyTheCurre
     EXPECT_FALSE(onTop<QPushButton>(QStringLiteral("preset_2fa_aggressive"))->isChecked());
 }
 
+// The two-factor pages follow a language change while open, as Qt tells every widget after installing a
+// translator: no English text of the table is left, and the texts joined from pieces read the new pieces.
+TEST_F(AuthFlowPagesTest, OpenTwoFactorPagesShowTheirTextsInANewLanguage) {
+    struct Case {
+        const char* route;
+        const char* page;
+        // An object name and its text in the current table.
+        const char* joinedName;
+        std::function<QString()> joined;
+    };
+    const Case cases[] = {
+        {"/setup_2fa_info_page", "qv::Setup2FAInfoPage", "page_title",
+         [] { return S::current().pre_seed_title(); }},
+        {"/setup_2fa_page", "qv::Setup2FAPage", "setup_2fa_description",
+         [] { return S::current().setup_2fa_text(); }},
+        {"/setup_2fa_qr_page", "qv::Setup2FAQRPage", "setup_2fa_how_to_use",
+         [] { return QStringLiteral("\u24d8 ") + S::current().how_to_use(); }},
+        {"/modify_2fa_page", "qv::Modify2FAPage", "disable_2fa_row",
+         [] { return S::current().disable_qova_2fa() + QStringLiteral("   \u203a"); }},
+    };
+    const auto joinedText = [&](const char* name) {
+        QObject* target = onTop(QString::fromLatin1(name));
+        if (auto* label = qobject_cast<QLabel*>(target))
+            return label->text();
+        if (auto* button = qobject_cast<QAbstractButton*>(target))
+            return button->text();
+        return QStringLiteral("(none)");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        navigator->pushNamed(QString::fromLatin1(c.route));
+        ASSERT_TRUE(topIs(c.page));
+        QWidget* page = top();
+        EXPECT_EQ(joinedText(c.joinedName), c.joined());
+        EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+        l10n::TextTable::setCurrent(l10n::pseudoTable());
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(page, &change);
+        for (QWidget* child : page->findChildren<QWidget*>())
+            QApplication::sendEvent(child, &change);
+        EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+        EXPECT_EQ(joinedText(c.joinedName), c.joined());
+        l10n::TextTable::setCurrent(S::base());
+        navigator->pop();
+    }
+}
+
 TEST_F(AuthFlowPagesTest, ContinueNeedsExactlyEightCharacters) {
     // A code typed on an earlier page does not count for a new one.
     twoFactor->enteredOTPCode.set(QStringLiteral("12345678"));
