@@ -6,6 +6,7 @@
 #include "corvane/corvane_exception.h"
 
 #include "core/wallet_base.h"
+#include "core/wallet_info.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -22,6 +23,30 @@ struct RecordReset {
 
 [[noreturn]] void visitGone() {
     throw CorvaneException(QStringLiteral("Wallet or network changed. Reopen Corvane."));
+}
+
+std::shared_ptr<QovaCorvaneSession> heldSession(const std::weak_ptr<QovaCorvaneSession>& weak) {
+    auto held = weak.lock();
+    if (!held)
+        visitGone();
+    return held;
+}
+
+QCoro::Task<QString> signTypedThrough(std::weak_ptr<QovaCorvaneSession> weak, bool asDexOrder,
+                                      DexJson typedData) {
+    const std::shared_ptr<QovaCorvaneSession> held = heldSession(weak);
+    QCoro::Task<QString> signing =
+        asDexOrder ? held->signDex(std::move(typedData)) : held->signTwap(std::move(typedData));
+    QString signature = co_await std::move(signing);
+    co_return signature;
+}
+
+QCoro::Task<QString> signGasThrough(std::weak_ptr<QovaCorvaneSession> weak, QJsonObject message,
+                                    QString keeper) {
+    const std::shared_ptr<QovaCorvaneSession> held = heldSession(weak);
+    QCoro::Task<QString> signing = held->signTwapGas(std::move(message), std::move(keeper));
+    QString signature = co_await std::move(signing);
+    co_return signature;
 }
 
 } // namespace
@@ -114,7 +139,7 @@ corvaneRecordedSend(std::function<void(CorvaneBroadcastRecord)> setRecord,
     };
 }
 
-DexActions corvaneDexActions(const std::shared_ptr<QovaCorvaneSession>& session,
+DexActions corvaneDexActions(const std::shared_ptr<QovaCorvaneSession>& session, CorvanePageKind kind,
                              std::function<QCoro::Task<bool>()> authorize, LinkOpener opener) {
     DexActions actions;
     actions.authorize = std::move(authorize);
@@ -133,7 +158,18 @@ DexActions corvaneDexActions(const std::shared_ptr<QovaCorvaneSession>& session,
             co_return hash;
         });
     actions.viewTransaction = [opener](QString hash) { openCorvaneTransaction(opener, hash); };
-    actions.canSign = session && session->wallet() && !session->wallet()->isHardwareWallet();
+    // The range sell-order page signs DEX orders; the other pages that sign, TWAP plans.
+    const bool asDexOrder = kind == CorvanePageKind::rangeOrders;
+    actions.sign = [weak, asDexOrder](DexJson typedData) {
+        return signTypedThrough(weak, asDexOrder, std::move(typedData));
+    };
+    actions.signGas = [weak](QJsonObject message, QString keeper) {
+        return signGasThrough(weak, std::move(message), std::move(keeper));
+    };
+    // As the session decides its refusal to sign: by the wallet's stored record.
+    actions.canSign =
+        session && session->wallet() &&
+        !(session->wallet()->walletInfo() && session->wallet()->walletInfo()->isHardwareWallet());
     return actions;
 }
 

@@ -5,6 +5,7 @@
 
 #include "corvane/corvane_call.h"
 #include "corvane/dex_market.h"
+#include "corvane/dex_typed.h"
 
 #include "core/link_opener.h"
 
@@ -55,9 +56,11 @@ struct DexActions {
     // Sends through the session with the record callback installed for this send only.
     std::function<QCoro::Task<QString>(CorvaneCall call, CorvaneBroadcastRecord record)> send;
     std::function<void(QString hash)> viewTransaction;
-    // The typed-data and gas-message signatures; unset while the session cannot sign them.
-    std::function<QCoro::Task<QString>(QJsonObject typedData)> sign;
-    std::function<QCoro::Task<QString>(QString message)> signGas;
+    // The wallet's signatures through the session, which rebuilds each request before it signs: the
+    // typed data in its member order (range sell orders as DEX orders, else TWAP plans), and the TWAP
+    // keeper's gas message with the keeper it is meant for. A hardware wallet's session refuses them.
+    std::function<QCoro::Task<QString>(DexJson typedData)> sign;
+    std::function<QCoro::Task<QString>(QJsonObject message, QString keeper)> signGas;
     bool canSign = false;
 };
 
@@ -67,9 +70,9 @@ std::function<QCoro::Task<QString>(CorvaneCall, CorvaneBroadcastRecord)>
 corvaneRecordedSend(std::function<void(CorvaneBroadcastRecord)> setRecord,
                     std::function<QCoro::Task<QString>(CorvaneCall)> send);
 
-// The DexActions of one page of the visit: `authorize` as given, sends through the session, the explorer
-// through the opener, and signing only for a wallet that is not a hardware one.
-DexActions corvaneDexActions(const std::shared_ptr<QovaCorvaneSession>& session,
+// The DexActions of the page of a kind: `authorize` as given, sends and signatures through the session,
+// the explorer through the opener; `canSign` only for a wallet that is not a hardware one.
+DexActions corvaneDexActions(const std::shared_ptr<QovaCorvaneSession>& session, CorvanePageKind kind,
                              std::function<QCoro::Task<bool>()> authorize, LinkOpener opener);
 
 } // namespace qv

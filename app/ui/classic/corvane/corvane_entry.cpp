@@ -270,7 +270,7 @@ QCoro::Task<void> CorvaneEntry::open(QPointer<QWidget> context, std::shared_ptr<
                 const std::shared_ptr<DashboardViewModel> model = visit.model;
                 visit.authorize = [page, model]() { return authorize(page, model); };
                 if (corvanePageTakesActions(kind))
-                    visit.actions = corvaneDexActions(visit.session, visit.authorize, opener);
+                    visit.actions = corvaneDexActions(visit.session, kind, visit.authorize, opener);
                 QWidget* built = nullptr;
                 if (registry)
                     built = buildRegisteredPage(*registry, typeName, visit, typeName, holder);

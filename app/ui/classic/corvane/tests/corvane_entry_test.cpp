@@ -254,7 +254,8 @@ TEST_F(CorvaneEntryTest, DexPagesGetActionsThatSignOnlyOffHardwareWallets) {
         EXPECT_TRUE(visit.actions.has_value());
         if (visit.actions) {
             canSign = visit.actions->canSign;
-            EXPECT_TRUE(visit.actions->send && visit.actions->authorize && visit.actions->viewTransaction);
+            EXPECT_TRUE(visit.actions->send && visit.actions->authorize && visit.actions->viewTransaction &&
+                        visit.actions->sign && visit.actions->signGas);
         }
         return new QLabel(QStringLiteral("wrap"), parent);
     });
