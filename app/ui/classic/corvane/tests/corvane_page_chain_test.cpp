@@ -1,0 +1,304 @@
+// The programme page over ganache with the programme contract and its tokens: the snapshot as the page
+// shows it (unknown as "—" until read), the enrollment card for a wallet that is not a member, a
+// registration and a deposit mined from the page one press at a time, the pending and declined sends,
+// and a failed refresh after a confirmed transaction. Sends go out as the node's unlocked maker account,
+// where the wallet's own send would sign.
+
+#include "ui/classic/corvane/corvane_page.h"
+
+#include "kit_themed_test.h"
+#include "programme_test_chain.h"
+#include "wait_until.h"
+
+#include "corvane/corvane_exception.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using programme::CorvanePage;
+using programme::CorvanePageArguments;
+using test::dollars;
+using test::runTask;
+using test::waitUntil;
+
+// The visit's send as the node's unlocked maker; it keeps the hash as the pending transaction.
+class SendingSession : public test::NodeSession {
+public:
+    SendingSession(const QString& hostPort, QString maker, test::GanacheNode* node)
+        : NodeSession(hostPort, maker), m_node(node), m_from(std::move(maker)) {}
+    int sends = 0;
+    std::function<void()> afterSend;
+    QCoro::Task<QString> send(CorvaneCall call) override {
+        ++sends;
+        QJsonObject tx{{QString::fromLatin1("from"), m_from},
+                       {QString::fromLatin1("to"), call.to},
+                       {QString::fromLatin1("data"), call.data},
+                       {QString::fromLatin1("gas"), QString::fromLatin1("0x4c4b40")}};
+        if (call.value)
+            tx.insert(QString::fromLatin1("value"), hexQuantity(*call.value));
+        QString hash = m_node->rpc(QString::fromLatin1("eth_sendTransaction"), {tx}).toString();
+        pending = hash;
+        if (afterSend)
+            afterSend();
+        co_return hash;
+    }
+
+private:
+    test::GanacheNode* m_node;
+    QString m_from;
+};
+
+class CorvanePageChainTest : public test::ProgrammeChainTest {
+protected:
+    void SetUp() override {
+        test::ProgrammeChainTest::SetUp();
+        themes.loadThemePreferences(*prefs);
+        provider = std::make_unique<kit::ThemeProvider>(themes);
+        themes.setTheme(ThemeList::lightTheme());
+        sending = std::make_shared<SendingSession>(QString::fromStdString(relay->address()), chain->maker,
+                                                   &chain->node);
+        client = std::make_shared<CorvaneClient>(sending);
+    }
+
+    std::unique_ptr<CorvanePage> open(bool russian = false) {
+        CorvanePageArguments arguments;
+        arguments.client = client;
+        arguments.russian = russian;
+        arguments.authorize = [this]() -> QCoro::Task<bool> {
+            ++authorizations;
+            co_return authorizeAnswer;
+        };
+        arguments.confirm = [this](QString title, QString body, QString, QString) -> QCoro::Task<bool> {
+            dialogs.push_back(title + QLatin1Char('\n') + body);
+            co_return confirmAnswer;
+        };
+        auto page = std::make_unique<CorvanePage>(std::move(arguments));
+        page->resize(440, 900);
+        page->show();
+        return page;
+    }
+    template <class W = QLabel> W* child(CorvanePage& page, const QString& key) {
+        return page.findChild<W*>(key);
+    }
+    QString shown(CorvanePage& page, const QString& key) {
+        QLabel* label = child(page, key);
+        return label ? label->text() : QStringLiteral("(missing)");
+    }
+    static bool settled(CorvanePage& page) { return !page.busy() && !page.loading(); }
+    void press(CorvanePage& page, const QString& key) {
+        auto* button = child<QPushButton>(page, key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        ASSERT_TRUE(button->isEnabled()) << key.toStdString();
+        button->click();
+        ASSERT_TRUE(page.busy());
+        ASSERT_TRUE(waitUntil([&] { return settled(page); }, 60000));
+    }
+
+    std::unique_ptr<qvprefs::Preferences> prefs = qvprefs::Preferences::inMemory();
+    ThemeStore themes{[] { return ThemeBrightness::light; }};
+    std::unique_ptr<kit::ThemeProvider> provider;
+    std::shared_ptr<SendingSession> sending;
+    std::vector<QString> dialogs;
+    bool confirmAnswer = true;
+    bool authorizeAnswer = true;
+    int authorizations = 0;
+};
+
+TEST_F(CorvanePageChainTest, TheHeaderAndSectionsShowTheSnapshotAndSwitchingNeverReloads) {
+    join();
+    c().setMemberValue("claimableUsd", chain->maker, dollars(125));
+    c().setMemberValue("committedCapitalUsd", chain->maker, dollars(3000));
+    c().setMemberValue("memberRank", chain->maker, 3);
+    c().setMemberValue("sponsoredVolumeUsd", chain->maker, dollars(4200));
+    auto page = open();
+    // Unknown until read, never 0.
+    EXPECT_TRUE(page->loading());
+    EXPECT_EQ(shown(*page, QStringLiteral("corvane_header_available")), QStringLiteral("—"));
+    EXPECT_EQ(shown(*page, QStringLiteral("corvane_header_principal")), QStringLiteral("—"));
+    ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+    ASSERT_NE(page->snapshot(), nullptr) << page->error().value_or(QString()).toStdString();
+    EXPECT_EQ(shown(*page, QStringLiteral("corvane_header_available")), usd(dollars(125)));
+    EXPECT_EQ(shown(*page, QStringLiteral("corvane_header_principal")), usd(dollars(3000)));
+    EXPECT_EQ(shown(*page, QStringLiteral("corvane_balance_usdt")), QStringLiteral("10000"));
+    EXPECT_EQ(shown(*page, QStringLiteral("corvane_minimum_withdrawal")), usd(dollars(10)));
+    EXPECT_FALSE(child<QWidget>(*page, QStringLiteral("corvane_enrollment"))->isVisible());
+    EXPECT_TRUE(child<QPushButton>(*page, QStringLiteral("corvane_collect"))->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*page, QStringLiteral("corvane_claim_bnb"))->isEnabled());
+
+    const qsizetype reads = sending->calls.size();
+    struct Tab {
+        const char* name;
+        const char* section;
+    };
+    for (const Tab& tab : {Tab{"Deposit", "corvane_deposit"}, Tab{"Positions", "corvane_positions"},
+                           Tab{"Network", "corvane_network"}, Tab{"Overview", "corvane_overview"}}) {
+        child<QPushButton>(*page, CorvanePage::tabKey(tab.name))->click();
+        EXPECT_TRUE(child<QWidget>(*page, QString::fromLatin1(tab.section))->isVisible()) << tab.name;
+        EXPECT_TRUE(child<QPushButton>(*page, CorvanePage::tabKey(tab.name))->isChecked()) << tab.name;
+    }
+    EXPECT_EQ(sending->calls.size(), reads);
+    child<QPushButton>(*page, CorvanePage::tabKey("Positions"))->click();
+    EXPECT_EQ(child<QLabel>(*page, QStringLiteral("corvane_positions_none"))->text(),
+              QStringLiteral("No positions on this page."));
+    EXPECT_EQ(shown(*page, QStringLiteral("corvane_positions_page")), QStringLiteral("1 / 1"));
+    EXPECT_FALSE(child<QPushButton>(*page, QStringLiteral("corvane_positions_next"))->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*page, QStringLiteral("corvane_positions_previous"))->isEnabled());
+    child<QPushButton>(*page, CorvanePage::tabKey("Network"))->click();
+    // The default sponsor shows no sponsor line; a member copies the link.
+    EXPECT_EQ(child<QLabel>(*page, QStringLiteral("corvane_sponsor_line")), nullptr);
+    EXPECT_NE(child<QPushButton>(*page, QStringLiteral("corvane_copy_referral")), nullptr);
+}
+
+TEST_F(CorvanePageChainTest, TheTabsStandTwoARowBelowThreeHundredAndFourAbove) {
+    struct Case {
+        int width;
+        int expected;
+    };
+    for (const Case& c : {Case{299, (299 - 14) / 2}, Case{300, (300 - 14) / 4}, Case{440, (440 - 14) / 4}})
+        EXPECT_EQ(programme::corvaneTabWidth(c.width, 1), c.expected) << c.width;
+    // A larger text scale counts the width in its own units.
+    EXPECT_EQ(programme::corvaneTabWidth(400, 1.5), (400 - 14) / 2);
+    EXPECT_EQ(programme::corvaneDate(0).size(), 16);
+}
+
+TEST_F(CorvanePageChainTest, AWalletThatIsNoMemberRegistersUnderItsSponsorFromTheCard) {
+    const QString sponsor = QStringLiteral("0x00000000000000000000000000000000000000bb");
+    c().setMember(sponsor, c().root);
+    auto page = open();
+    ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+    ASSERT_NE(page->snapshot(), nullptr) << page->error().value_or(QString()).toStdString();
+    EXPECT_TRUE(child<QWidget>(*page, QStringLiteral("corvane_enrollment"))->isVisible());
+    for (const char* key : {"corvane_collect", "corvane_review_withdrawal", "corvane-withdraw-max"})
+        EXPECT_FALSE(child<QPushButton>(*page, QString::fromLatin1(key))->isEnabled()) << key;
+    child<QLineEdit>(*page, QStringLiteral("corvane_sponsor"))
+        ->setText(QStringLiteral("https://corvane.test/dapp/?invite=") + sponsor);
+    ASSERT_NO_FATAL_FAILURE(press(*page, QStringLiteral("corvane_register")));
+    EXPECT_EQ(page->error(), std::nullopt) << page->error().value_or(QString()).toStdString();
+    EXPECT_EQ(page->status(), QStringLiteral("Transaction confirmed"));
+    EXPECT_EQ(sending->sends, 1);
+    EXPECT_EQ(authorizations, 1);
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_TRUE(dialogs.front().startsWith(QStringLiteral("Confirm Corvane transaction\n")));
+    EXPECT_TRUE(dialogs.front().contains(QStringLiteral("BNB Smart Chain • 56")));
+    EXPECT_TRUE(dialogs.front().contains(QStringLiteral("Contract: ") + c().programme));
+    ASSERT_NE(page->snapshot(), nullptr);
+    EXPECT_TRUE(page->snapshot()->flag(QStringLiteral("isMember")));
+    EXPECT_EQ(page->snapshot()->address().toLower(), sponsor);
+    EXPECT_FALSE(child<QWidget>(*page, QStringLiteral("corvane_enrollment"))->isVisible());
+    EXPECT_TRUE(page->latestHash().has_value());
+    EXPECT_EQ(child<QLabel>(*page, QStringLiteral("corvane_latest_hash"))->text(), *page->latestHash());
+    // A sponsor that is not the default one is shown.
+    child<QPushButton>(*page, CorvanePage::tabKey("Network"))->click();
+    ASSERT_NE(child<QLabel>(*page, QStringLiteral("corvane_sponsor_line")), nullptr);
+    EXPECT_TRUE(child<QLabel>(*page, QStringLiteral("corvane_sponsor_line"))->text().endsWith(sponsor,
+                                                                                              Qt::CaseInsensitive));
+}
+
+TEST_F(CorvanePageChainTest, TheDepositButtonApprovesThenOpensThePositionOnePressEach) {
+    join();
+    auto page = open();
+    ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+    child<QPushButton>(*page, CorvanePage::tabKey("Deposit"))->click();
+    child<QPushButton>(*page, QStringLiteral("corvane_plan_beta"))->click();
+    child<QLineEdit>(*page, QStringLiteral("corvane_deposit_amount"))->setText(QStringLiteral("100"));
+    ASSERT_NO_FATAL_FAILURE(press(*page, QStringLiteral("corvane_review_deposit")));
+    EXPECT_EQ(page->error(), std::nullopt) << page->error().value_or(QString()).toStdString();
+    EXPECT_EQ(page->status(),
+              QStringLiteral("USDT allowance updated. Press the deposit button again; the position is not open yet."));
+    // The feedback stands under the deposit button.
+    EXPECT_TRUE(child<QWidget>(*page, QStringLiteral("corvane_deposit"))
+                    ->isAncestorOf(child<QWidget>(*page, QStringLiteral("corvane_feedback"))));
+    EXPECT_EQ(child<QLineEdit>(*page, QStringLiteral("corvane_deposit_amount"))->text(), QStringLiteral("100"));
+    EXPECT_TRUE(child<QPushButton>(*page, QStringLiteral("corvane_plan_beta"))->isChecked());
+
+    ASSERT_NO_FATAL_FAILURE(press(*page, QStringLiteral("corvane_review_deposit")));
+    EXPECT_EQ(page->error(), std::nullopt) << page->error().value_or(QString()).toStdString();
+    EXPECT_EQ(page->status(), QStringLiteral("Deposit confirmed. Your position is open."));
+    EXPECT_EQ(sending->sends, 2);
+    EXPECT_EQ(tokenBalance(c().usdt, chain->maker), dollars(9900));
+    ASSERT_NE(page->snapshot(), nullptr);
+    EXPECT_EQ(page->snapshot()->number(QStringLiteral("lotCount")), 1);
+    child<QPushButton>(*page, CorvanePage::tabKey("Positions"))->click();
+    EXPECT_EQ(child<QLabel>(*page, QStringLiteral("corvane_positions_none")), nullptr);
+    auto* card = child<QWidget>(*page, QStringLiteral("corvane_position_0"));
+    ASSERT_NE(card, nullptr);
+    bool titled = false;
+    for (QLabel* label : card->findChildren<QLabel*>())
+        titled = titled || label->text() == QStringLiteral("#1 • Beta");
+    EXPECT_TRUE(titled);
+    // Not matured yet: active, and FRLP cannot be entered.
+    EXPECT_FALSE(child<QPushButton>(*page, QStringLiteral("corvane_frlp_enter_0"))->isEnabled());
+}
+
+TEST_F(CorvanePageChainTest, APendingTransactionOrADeclineSendsNothing) {
+    join();
+    c().setMemberValue("claimableUsd", chain->maker, dollars(50));
+    struct Case {
+        const char* name;
+        bool pending, confirm, authorize;
+        const char* error;
+        const char* status;
+    };
+    for (const Case& k : {Case{"pending", true, true, true, "Check the pending transaction before sending another.", nullptr},
+                          Case{"dialog declined", false, false, true, nullptr, "Operation cancelled"},
+                          Case{"authorisation refused", false, true, false, nullptr, "Operation cancelled"}}) {
+        sending->pending = k.pending ? std::optional<QString>(QStringLiteral("0x") + QString(64, QLatin1Char('1')))
+                                     : std::nullopt;
+        confirmAnswer = k.confirm;
+        authorizeAnswer = k.authorize;
+        dialogs.clear();
+        auto page = open();
+        ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000)) << k.name;
+        child<QLineEdit>(*page, QStringLiteral("corvane_withdraw_amount"))->setText(QStringLiteral("20"));
+        ASSERT_NO_FATAL_FAILURE(press(*page, QStringLiteral("corvane_review_withdrawal"))) << k.name;
+        EXPECT_EQ(page->error(), k.error ? std::optional<QString>(QString::fromUtf8(k.error)) : std::nullopt) << k.name;
+        EXPECT_EQ(page->status(), k.status ? std::optional<QString>(QString::fromUtf8(k.status)) : std::nullopt)
+            << k.name;
+        EXPECT_EQ(dialogs.empty(), k.pending) << k.name;
+        EXPECT_EQ(sending->sends, 0) << k.name;
+        EXPECT_EQ(page->snapshot()->number(QStringLiteral("claimableUsd")), dollars(50)) << k.name;
+    }
+}
+
+TEST_F(CorvanePageChainTest, AFailedRefreshAfterAConfirmedTransactionKeepsTheStatusAndTheHash) {
+    join();
+    c().setMemberValue("claimableUsd", chain->maker, dollars(50));
+    auto page = open();
+    ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+    // Once sent, the node stops knowing the programme's code: the refresh after the receipt fails.
+    sending->afterSend = [this] { sending->answers[QStringLiteral("eth_getCode")] = QStringLiteral("0x"); };
+    child<QLineEdit>(*page, QStringLiteral("corvane_withdraw_amount"))->setText(QStringLiteral("20"));
+    ASSERT_NO_FATAL_FAILURE(press(*page, QStringLiteral("corvane_review_withdrawal")));
+    EXPECT_EQ(sending->sends, 1);
+    EXPECT_EQ(page->status(), QStringLiteral("Transaction confirmed"));
+    EXPECT_EQ(page->error(), QStringLiteral("Refresh required. Check the connection."));
+    EXPECT_EQ(page->snapshot(), nullptr);
+    ASSERT_TRUE(page->latestHash().has_value());
+    EXPECT_TRUE(child<QWidget>(*page, QStringLiteral("corvane_latest"))->isVisible());
+    EXPECT_TRUE(child<QPushButton>(*page, QStringLiteral("corvane_retry"))->isVisible());
+    EXPECT_EQ(shown(*page, QStringLiteral("corvane_header_available")), QStringLiteral("—"));
+}
+
+TEST_F(CorvanePageChainTest, RussianTextsWithTheRussianLanguage) {
+    join();
+    c().send(c().programme, "setSuspended(address,bool)",
+             {test::addressArg(chain->maker), qvcommon::abi::Value::boolean(true)});
+    auto page = open(true);
+    ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+    ASSERT_NE(page->snapshot(), nullptr) << page->error().value_or(QString()).toStdString();
+    EXPECT_TRUE(child<QLabel>(*page, QStringLiteral("corvane_suspended"))->isVisible());
+    EXPECT_EQ(child<QLabel>(*page, QStringLiteral("corvane_suspended"))->text(),
+              QStringLiteral("Аккаунт Corvane приостановлен."));
+    EXPECT_FALSE(child<QWidget>(*page, QStringLiteral("corvane_enrollment"))->isVisible());
+    EXPECT_EQ(child<QPushButton>(*page, CorvanePage::tabKey("Overview"))->text(), QStringLiteral("Обзор"));
+    EXPECT_FALSE(child<QPushButton>(*page, QStringLiteral("corvane_collect"))->isEnabled());
+}
+
+} // namespace
+} // namespace qv
