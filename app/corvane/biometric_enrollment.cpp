@@ -1,6 +1,5 @@
 #include "corvane/biometric_enrollment.h"
 
-#include <QLocale>
 
 #include <algorithm>
 
@@ -20,10 +19,6 @@ QString corvaneBiometricKindName(std::optional<CorvaneBiometricKind> kind, bool 
         break;
     }
     return russian ? QStringLiteral("биометрический вход") : QStringLiteral("biometric unlock");
-}
-
-bool corvaneUsesRussian() {
-    return QLocale().language() == QLocale::Russian;
 }
 
 BiometricEnrollment::BiometricEnrollment(std::shared_ptr<qvbio::LocalAuthentication> service)

@@ -17,9 +17,6 @@ enum class CorvaneBiometricKind { faceId, touchId, face, fingerprint, biometric 
 // The kind's name in English or Russian; none (still checking) is named like `biometric`.
 QString corvaneBiometricKindName(std::optional<CorvaneBiometricKind> kind, bool russian);
 
-// Whether the onboarding texts are shown in Russian: the current locale's language.
-bool corvaneUsesRussian();
-
 class BiometricEnrollment {
 public:
     explicit BiometricEnrollment(std::shared_ptr<qvbio::LocalAuthentication> service);

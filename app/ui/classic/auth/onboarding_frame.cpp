@@ -1,6 +1,6 @@
 #include "ui/classic/auth/onboarding_frame.h"
 
-#include "corvane/biometric_enrollment.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/base_page.h"
 #include "ui/classic/kit/bottom_sheet.h"
@@ -21,6 +21,11 @@
 #include <cmath>
 
 namespace qv {
+
+bool corvaneUsesRussian() {
+    // The text table is the one the language setting resolved to; it, not QLocale, follows the setting.
+    return S::current().localeCode() == u"ru";
+}
 
 QString onboardingText(const QString& english, const QString& russian) {
     return corvaneUsesRussian() ? russian : english;

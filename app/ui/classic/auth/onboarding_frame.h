@@ -18,7 +18,10 @@ class QScrollArea;
 
 namespace qv {
 
-// A text of these screens in the user's language: the Russian one when the locale's language is Russian.
+// Whether the product's screens speak Russian: the application's language setting names Russian (its
+// deprecated codes resolved), whatever the system's locale.
+bool corvaneUsesRussian();
+// A text of these screens in the user's language: the Russian one when the setting names Russian.
 QString onboardingText(const QString& english, const QString& russian);
 
 class OnboardingFrame : public QWidget {

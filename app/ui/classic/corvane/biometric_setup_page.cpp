@@ -1,6 +1,7 @@
 #include "ui/classic/corvane/biometric_setup_page.h"
 
 #include "app_core/exception_handler.h"
+#include "ui/classic/auth/onboarding_frame.h"
 #include "ui/classic/corvane/corvane_biometric_setup_screen.h"
 #include "ui/classic/kit/asset_image.h"
 

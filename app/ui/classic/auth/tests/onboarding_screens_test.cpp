@@ -8,6 +8,8 @@
 
 #include "ui/classic/kit/asset_image.h"
 
+#include "l10n/texts.h"
+
 #include "wait_until.h"
 
 #include <QApplication>
@@ -104,7 +106,10 @@ TEST(OnboardingScreens, OnlyTheWalletScreenHasBackAndHelpAndHelpOpensItsSheet) {
 
 class OnboardingLook : public test::ThemedTest {
 protected:
-    void TearDown() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        l10n::TextTable::setCurrent(S::base());
+    }
 };
 
 TEST_F(OnboardingLook, ThePaletteFollowsTheThemesBrightness) {
@@ -173,8 +178,10 @@ TEST_F(OnboardingLook, HeadlinesKeepTheirLetterSpacing) {
     }
 }
 
-TEST_F(OnboardingLook, RussianLocaleShowsTheRussianTexts) {
-    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+TEST_F(OnboardingLook, TheRussianLanguageSettingShowsTheRussianTextsWhateverTheLocale) {
+    // The table the window loads for the language setting "ru", under an English system locale.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    l10n::TextTable::setCurrent(*S::forCode(u"ru"));
     CreatePinWelcomePage* welcome = nullptr;
     const auto first = show(welcome, 700);
     EXPECT_EQ(welcome->findChild<QAbstractButton*>(CreatePinWelcomePage::setPinButtonKey())->accessibleName(),
@@ -199,6 +206,16 @@ TEST_F(OnboardingLook, RussianLocaleShowsTheRussianTexts) {
               QStringLiteral("Назад"));
     EXPECT_EQ(setUp->findChild<QAbstractButton*>(OnboardingFrame::helpKey())->toolTip(),
               QStringLiteral("О кошельке"));
+
+    // English by the setting under a Russian system locale.
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    l10n::TextTable::setCurrent(S::base());
+    CreatePinWelcomePage* english = nullptr;
+    const auto third = show(english, 700);
+    EXPECT_EQ(english->findChild<QAbstractButton*>(CreatePinWelcomePage::setPinButtonKey())->accessibleName(),
+              QStringLiteral("Set a PIN"));
+    EXPECT_EQ(english->findChild<QLabel*>(QStringLiteral("create_pin_welcome_page_welcome_to"))->text(),
+              QStringLiteral("WELCOME TO"));
 }
 
 // The coin marks are the kit's own drawings; BNB's sits on its dark tile, rounded at 0.28 of its side.
@@ -237,9 +254,9 @@ TEST_F(OnboardingLook, PicturesForReview) {
     for (const auto& [theme, themeName] :
          {std::pair{ThemeList::lightTheme(), "light"}, std::pair{ThemeList::darkTheme(), "dark"}}) {
         useTheme(theme);
-        for (const auto& [language, languageName] :
-             {std::pair{QLocale::English, "en"}, std::pair{QLocale::Russian, "ru"}}) {
-            QLocale::setDefault(QLocale(language));
+        for (const char* languageName : {"en", "ru"}) {
+            const S* table = S::forCode(QString::fromLatin1(languageName));
+            l10n::TextTable::setCurrent(table ? *table : S::base());
             const QString suffix =
                 QStringLiteral("_%1_%2.png").arg(QLatin1String(themeName), QLatin1String(languageName));
             CreatePinWelcomePage* welcome = nullptr;

@@ -3,6 +3,8 @@
 
 #include "kit_themed_test.h"
 #include "ui/classic/auth/onboarding_frame.h"
+
+#include "l10n/texts.h"
 #include "wait_until.h"
 
 #include <QLabel>
@@ -218,7 +220,10 @@ TEST(BiometricScreen, TheEmblemFollowsTheBodyHeight) {
 
 class BiometricScreenLook : public test::ThemedTest {
 protected:
-    void TearDown() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void TearDown() override {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        l10n::TextTable::setCurrent(S::base());
+    }
 
     // The screen alone in a window whose body (below the 56-high app bar) is `bodyHeight` high.
     std::unique_ptr<CorvaneBiometricSetupScreen> show(int bodyHeight,
@@ -262,7 +267,9 @@ TEST_F(BiometricScreenLook, TheErrorIsInThePalettesPeachAndTheTextsFollowTheLang
     EXPECT_EQ(screen->findChild<QPushButton*>(CorvaneBiometricSetupScreen::skipButtonKey())->text(),
               QStringLiteral("Not now"));
 
-    QLocale::setDefault(QLocale(QLocale::Russian));
+    // The table of the language setting "ru", not the system locale, makes the screen Russian.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    l10n::TextTable::setCurrent(*S::forCode(u"ru"));
     const auto russian = show(700, choice());
     EXPECT_EQ(russian->findChild<QPushButton*>(CorvaneBiometricSetupScreen::skipButtonKey())->text(),
               QStringLiteral("Не сейчас"));
