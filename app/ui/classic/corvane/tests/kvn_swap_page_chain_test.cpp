@@ -16,10 +16,12 @@
 #include "corvane/corvane_config.h"
 #include "corvane/corvane_exception.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -296,6 +298,125 @@ TEST_F(KvnSwapPageChainTest, TheReviewIsAskedAgainOnlyWhenTheFeeRose) {
     }
 }
 
+TEST_F(KvnSwapPageChainTest, EachDirectionAndMarketApprovesExactlyThenSwapsForAtLeastTheMinimum) {
+    struct Case {
+        const char* what;
+        bool buy;
+        QString quote;
+    };
+    const Case cases[] = {
+        {"sell KVN for USDT", false, usdt},
+        {"sell KVN for WBNB", false, wbnb},
+        {"buy KVN with WBNB", true, wbnb},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString paid = c.buy ? c.quote : kvn;
+        const QString received = c.buy ? kvn : c.quote;
+        KvnSwapPageArguments arguments;
+        arguments.swap = std::make_shared<KvnSwapClient>(client, c.quote);
+        arguments.buy = c.buy;
+        arguments.authorize = []() -> QCoro::Task<bool> { co_return true; };
+        arguments.confirm = [](QString, QString, QString, QString) -> QCoro::Task<bool> { co_return true; };
+        KvnSwapPage page(std::move(arguments));
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+        auto* amount = page.findChild<QLineEdit*>(KvnSwapPage::amountKey());
+        auto* notice = page.findChild<QLabel*>(KvnSwapPage::noticeKey());
+        auto* error = page.findChild<QLabel*>(KvnSwapPage::errorKey());
+        amount->setText(QStringLiteral("2"));
+        page.findChild<QPushButton*>(KvnSwapPage::reviewKey())->click();
+        ASSERT_TRUE(waitUntil([&] { return !page.busy(); }, 30000));
+        EXPECT_FALSE(error->isVisible()) << error->text().toStdString();
+        EXPECT_EQ(notice->text(), QStringLiteral("Approval confirmed. Review again for a fresh swap quote."));
+        EXPECT_EQ(runTask(client->read(QStringLiteral("allowance"), {chain->maker, router},
+                                       QStringLiteral("latest"), paid))
+                      .value<BigInt>(),
+                  kE18 * 2);
+
+        const BigInt paidBefore = balanceOf(paid);
+        const BigInt receivedBefore = balanceOf(received);
+        const KvnSwapQuote expected =
+            runTask(KvnSwapClient(client, c.quote).quote(QStringLiteral("2"), c.buy));
+        page.findChild<QPushButton*>(KvnSwapPage::reviewKey())->click();
+        ASSERT_TRUE(waitUntil([&] { return !page.busy(); }, 30000));
+        EXPECT_FALSE(error->isVisible()) << error->text().toStdString();
+        EXPECT_EQ(notice->text(), QStringLiteral("Swap confirmed"));
+        EXPECT_EQ(paidBefore - balanceOf(paid), kE18 * 2);
+        EXPECT_GE(balanceOf(received) - receivedBefore, expected.minimumOut);
+    }
+}
+
+TEST_F(KvnSwapPageChainTest, CheckConfirmationGivesUpAtSixSecondsAndForgetsOnlyWhatTheNodeNeverTook) {
+    // A transaction the node has taken: the maker's own approval of nothing.
+    const QString taken =
+        chain->node
+            .rpc(QStringLiteral("eth_sendTransaction"),
+                 {QJsonObject{{QStringLiteral("from"), chain->maker},
+                              {QStringLiteral("to"), usdt},
+                              {QStringLiteral("data"), test::abiCall("approve(address,uint256)",
+                                                                     {addressValue(router), amount(0)})}}})
+            .toString();
+    mined(taken);
+    const QString unknown = QStringLiteral("0x") + QString(64, u'a');
+    struct Case {
+        const char* what;
+        QString hash;
+        bool receiptWithheld;
+        QString error;  // empty: none
+        QString notice; // empty: none
+        bool stillSaved;
+    };
+    const Case cases[] = {
+        {"no receipt yet", taken, true,
+         QStringLiteral("Confirmation is still pending. Check the saved transaction before retrying."),
+         QString(), true},
+        {"unknown to the node", unknown, true,
+         QStringLiteral("The saved transaction is unknown to the node. Nothing was sent."), QString(), false},
+        {"mined", taken, false, QString(), QStringLiteral("Transaction confirmed"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reactive::ManualScheduler clock;
+        auto timed = std::make_shared<CorvaneClient>(session, CorvaneTiming::manual(clock));
+        session->pending = c.hash;
+        session->answers.clear();
+        if (c.receiptWithheld)
+            session->answers[QStringLiteral("eth_getTransactionReceipt")] = QJsonValue(QJsonValue::Null);
+        KvnSwapPageArguments arguments;
+        arguments.swap = std::make_shared<KvnSwapClient>(timed, usdt);
+        arguments.buy = true;
+        KvnSwapPage page(std::move(arguments));
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+        auto* block = page.findChild<QWidget*>(KvnSwapPage::pendingKey());
+        auto* review = page.findChild<QPushButton*>(KvnSwapPage::reviewKey());
+        ASSERT_TRUE(block->isVisible());
+        EXPECT_FALSE(review->isEnabled());
+        EXPECT_FALSE(page.findChild<QLineEdit*>(KvnSwapPage::amountKey())->isEnabled());
+
+        page.findChild<QPushButton*>(KvnSwapPage::checkKey())->click();
+        if (c.receiptWithheld) {
+            // The receipt is asked at 0, 3 and 6 s; the third answer comes after the 5 s limit.
+            for (int second = 1; second <= 5; ++second) {
+                clock.advance(std::chrono::seconds(1));
+                QApplication::processEvents();
+                EXPECT_TRUE(page.busy()) << second << " s";
+            }
+            clock.advance(std::chrono::seconds(1));
+        }
+        ASSERT_TRUE(waitUntil([&] { return !page.busy(); }, 30000));
+        auto* error = page.findChild<QLabel*>(KvnSwapPage::errorKey());
+        auto* notice = page.findChild<QLabel*>(KvnSwapPage::noticeKey());
+        EXPECT_EQ(error->isVisible() ? error->text() : QString(), c.error);
+        EXPECT_EQ(notice->isVisible() ? notice->text() : QString(), c.notice);
+        EXPECT_EQ(session->pending.has_value(), c.stillSaved);
+        EXPECT_EQ(block->isVisible(), c.stillSaved);
+        EXPECT_EQ(review->isEnabled(), !c.stillSaved);
+        session->answers.clear();
+    }
+}
+
 TEST_F(KvnSwapPageChainTest, ACancelledSendSendsNothingAndSaysSo) {
     session->cancel = true;
     KvnSwapPageArguments arguments;
@@ -312,6 +433,52 @@ TEST_F(KvnSwapPageChainTest, ACancelledSendSendsNothingAndSaysSo) {
     EXPECT_EQ(page.findChild<QLabel*>(KvnSwapPage::errorKey())->text(),
               QStringLiteral("Transaction cancelled."));
     EXPECT_EQ(session->sends, 0);
+}
+
+// Not a check: buying with USDT and selling for WBNB on the chain, each with its review dialog over the
+// page, in both brightnesses, when QV_ROAD_SHOTS names a folder. Nothing is sent: the authorisation is
+// refused.
+TEST_F(KvnSwapPageChainTest, PicturesForReview) {
+    const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_ROAD_SHOTS not set";
+    struct Case {
+        const char* name;
+        bool buy;
+        QString quote;
+    };
+    for (const auto& [theme, themeName] :
+         {std::pair{ThemeList::lightTheme(), "light"}, std::pair{ThemeList::darkTheme(), "dark"}}) {
+        useTheme(theme);
+        for (const Case& c : {Case{"buy_usdt", true, usdt}, Case{"sell_wbnb", false, wbnb}}) {
+            KvnSwapPageArguments arguments;
+            arguments.swap = std::make_shared<KvnSwapClient>(client, c.quote);
+            arguments.buy = c.buy;
+            arguments.authorize = []() -> QCoro::Task<bool> { co_return false; };
+            QWidget window;
+            auto* column = new QVBoxLayout(&window);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto* page = new KvnSwapPage(std::move(arguments));
+            column->addWidget(page);
+            window.resize(420, 760);
+            window.show();
+            ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+            page->findChild<QLineEdit*>(KvnSwapPage::amountKey())->setText(QStringLiteral("2"));
+            const QString suffix =
+                QStringLiteral("_%1_%2.png").arg(QLatin1String(c.name), QLatin1String(themeName));
+            EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/kvn_swap") + suffix));
+            page->findChild<QPushButton*>(KvnSwapPage::reviewKey())->click();
+            QPushButton* cancel = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                cancel = window.findChild<QPushButton*>(QStringLiteral("kvn_swap_dialog_cancel"));
+                return cancel && cancel->isVisible();
+            }));
+            QApplication::processEvents();
+            EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/kvn_swap_review") + suffix));
+            cancel->click();
+            ASSERT_TRUE(waitUntil([&] { return !page->busy(); }, 30000));
+        }
+    }
 }
 
 } // namespace
