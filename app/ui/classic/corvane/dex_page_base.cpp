@@ -1,0 +1,362 @@
+#include "ui/classic/corvane/dex_page_base.h"
+
+#include "corvane/corvane_client.h"
+
+#include "app_core/exception_handler.h"
+#include "ui/classic/auth/onboarding_frame.h"
+#include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/base_page.h"
+#include "ui/classic/kit/ui_utils.h"
+#include "ui/classic/routing/navigator.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace qv {
+
+namespace {
+
+QPushButton* kitButton(const QString& text, const char* kind, const QString& key) {
+    auto* button = new QPushButton(text);
+    button->setObjectName(key);
+    button->setProperty("corvaneKind", QString::fromLatin1(kind));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// A circular arrow in the colour, for the app bar's refresh button.
+QIcon refreshIcon(const QColor& color) {
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 4, Qt::SolidLine, Qt::RoundCap));
+    const QRectF ring(10, 10, 28, 28);
+    painter.drawArc(ring, 60 * 16, 300 * 16);
+    QPainterPath head;
+    head.moveTo(31, 4);
+    head.lineTo(40, 14);
+    head.lineTo(27, 17);
+    head.closeSubpath();
+    painter.fillPath(head, color);
+    return QIcon(pixmap);
+}
+
+// The review: the title, the body as selectable text in a scrolling area, "Cancel" and "Confirm".
+QDialog* showReview(QWidget* context, const QString& title, const QString& body, const QString& cancel,
+                    const QString& accept) {
+    return kit::showPopUp(
+        [=](QWidget* window) -> QDialog* {
+            auto* scroll = new QScrollArea;
+            scroll->setObjectName(QStringLiteral("dex_dialog_body"));
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setMaximumHeight(260);
+            auto* label = new QLabel(body);
+            label->setWordWrap(true);
+            label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+            scroll->setWidget(label);
+            kit::TwoActionsOptions options;
+            options.alertContentTextWidget = scroll;
+            options.alertLeftActionButtonKey = DexPageBase::dialogCancelKey();
+            options.alertRightActionButtonKey = DexPageBase::dialogConfirmKey();
+            auto* alert = new kit::AlertWithTwoActions(window, title, body, cancel, accept, {}, {}, options);
+            kit::closeOnPress(alert, options.alertLeftActionButtonKey);
+            QPointer<QDialog> held = alert;
+            for (QPushButton* b : alert->findChildren<QPushButton*>(options.alertRightActionButtonKey))
+                QObject::connect(b, &QPushButton::clicked, alert, [held] {
+                    if (held)
+                        held->accept();
+                });
+            return alert;
+        },
+        context);
+}
+
+} // namespace
+
+DexPageBase::DexPageBase(std::shared_ptr<DexOperationState> state, QString title, QWidget* parent)
+    : QWidget(parent), m_state(std::move(state)), m_title(std::move(title)) {
+    QPointer<DexPageBase> self = this;
+    m_state->dialog = [self](QString title, QString body) -> QCoro::Task<bool> {
+        if (!self)
+            co_return false;
+        QCoro::Task<bool> asked = self->review(std::move(title), std::move(body));
+        const bool yes = co_await std::move(asked);
+        co_return yes;
+    };
+}
+
+DexPageBase::~DexPageBase() {
+    m_autoruns.clear();
+    m_state->detach();
+    m_state->dialog = nullptr;
+    m_state->load = nullptr;
+}
+
+void DexPageBase::start() {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    QPointer<DexPageBase> self = this;
+    outer->addWidget(new CorvaneTheme([self](const CorvaneThemeData& theme) -> QWidget* {
+        return self ? self->scaffold(theme) : new QWidget;
+    }));
+    ExceptionHandler::runGuarded(m_state->refresh());
+}
+
+QCoro::Task<bool> DexPageBase::review(QString title, QString body) {
+    QDialog* dialog =
+        showReview(this, title, body, m_state->tr("Cancel", "Отмена"), m_state->tr("Confirm", "Подтвердить"));
+    QCoro::Task<bool> closed = kit::dialogAccepted(dialog);
+    const bool yes = co_await std::move(closed);
+    co_return yes;
+}
+
+void DexPageBase::run(std::function<QCoro::Task<void>()> action) {
+    ExceptionHandler::runGuarded(m_state->work(std::move(action)));
+}
+
+void DexPageBase::bind(std::function<void()> update) {
+    m_autoruns.push_back(reactive::autorun(std::move(update)));
+}
+
+QWidget* DexPageBase::scaffold(const CorvaneThemeData& theme) {
+    // Built again on a theme change: the old widgets' bindings go with them.
+    m_autoruns.clear();
+    m_controls.clear();
+    QPointer<DexPageBase> self = this;
+    DexOperationState& s = *m_state;
+
+    auto* frame = new QWidget;
+    auto* frameColumn = new QVBoxLayout(frame);
+    frameColumn->setContentsMargins(0, 0, 0, 0);
+    frameColumn->setSpacing(0);
+    // The app bar: back, the title, refresh.
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 8, 12, 4);
+    bar->setSpacing(4);
+    auto* back = new kit::BackButton;
+    back->setObjectName(backKey());
+    back->setToolTip(s.tr("Back", "Назад"));
+    back->setAccessibleName(s.tr("Back", "Назад"));
+    QObject::connect(back, &QToolButton::clicked, this, [self] {
+        if (!self || !self->onBackRequest())
+            return;
+        if (Navigator* navigator = navigatorOf(self))
+            navigator->maybePop();
+    });
+    bar->addWidget(back);
+    bar->addWidget(text(m_title, theme.appBarTitle, titleKey()), 1);
+    auto* refresh = new QToolButton;
+    refresh->setObjectName(refreshKey());
+    refresh->setIcon(refreshIcon(theme.colors.accent()));
+    refresh->setIconSize(QSize(22, 22));
+    refresh->setFixedSize(40, 40);
+    refresh->setAutoRaise(true);
+    refresh->setCursor(Qt::PointingHandCursor);
+    refresh->setToolTip(s.tr("Refresh", "Обновить"));
+    refresh->setAccessibleName(s.tr("Refresh", "Обновить"));
+    QObject::connect(refresh, &QToolButton::clicked, this, [self] {
+        if (self)
+            self->run([]() -> QCoro::Task<void> { co_return; });
+    });
+    m_controls.push_back({refresh, {}});
+    bar->addWidget(refresh);
+    frameColumn->addLayout(bar);
+
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("corvane_page"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 16, 20, 48);
+    column->setSpacing(0);
+
+    auto* progress = new QProgressBar;
+    progress->setObjectName(progressKey());
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedHeight(4);
+    QWidget* progressGap = gap();
+    column->addWidget(progress);
+    column->addWidget(progressGap);
+
+    CorvaneTextStyle errorStyle = theme.bodyMedium;
+    errorStyle.color = theme.colors.peach();
+    QLabel* errorLine = text(QString(), errorStyle, errorKey());
+    errorLine->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QWidget* errorGap = gap();
+    column->addWidget(errorLine);
+    column->addWidget(errorGap);
+    CorvaneTextStyle noticeStyle = theme.bodyMedium;
+    noticeStyle.color = theme.colors.accent();
+    QLabel* noticeLine = text(QString(), noticeStyle, noticeKey());
+    QWidget* noticeGap = gap();
+    column->addWidget(noticeLine);
+    column->addWidget(noticeGap);
+
+    CorvanePanel* pendingPanel = panel(s.tr("Pending transaction", "Ожидающая транзакция"), theme);
+    pendingPanel->setObjectName(pendingKey());
+    // A hash has no spaces to wrap at: a read-only box that breaks it anywhere keeps it whole.
+    auto* hash = new QPlainTextEdit;
+    hash->setObjectName(pendingHashKey());
+    hash->setReadOnly(true);
+    hash->setWordWrapMode(QTextOption::WrapAnywhere);
+    hash->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    hash->setFixedHeight(56);
+    hash->setTabChangesFocus(true);
+    hash->setStyleSheet(QStringLiteral("QPlainTextEdit { padding: 4px; font-size: 11px; }"));
+    pendingPanel->column()->addWidget(hash);
+    pendingPanel->column()->addWidget(gap(8));
+    QPushButton* check = button(
+        s.tr("Check confirmation", "Проверить подтверждение"), checkKey(),
+        [self]() -> QCoro::Task<void> {
+            if (!self || !self->m_state->pending().get())
+                co_return;
+            std::shared_ptr<DexOperationState> state = self->m_state;
+            const QString pendingHash = *state->pending().get();
+            QCoro::Task<void> waited = state->chain()->waitForReceipt(pendingHash);
+            co_await std::move(waited);
+        },
+        {}, false);
+    pendingPanel->column()->addWidget(check);
+    QPushButton* view = kitButton(s.tr("View on BscScan", "Открыть в BscScan"), "text", viewKey());
+    QObject::connect(view, &QPushButton::clicked, this, [self] {
+        if (self && self->m_state->pending().get() && self->m_state->actions().viewTransaction)
+            self->m_state->actions().viewTransaction(*self->m_state->pending().get());
+    });
+    pendingPanel->column()->addWidget(view);
+    QWidget* pendingGap = gap();
+    column->addWidget(pendingPanel);
+    column->addWidget(pendingGap);
+
+    body(theme, column);
+    column->addStretch(1);
+    scroll->setWidget(page);
+    frameColumn->addWidget(scroll, 1);
+
+    bind([self, progress, progressGap, errorLine, errorGap, noticeLine, noticeGap, pendingPanel, pendingGap,
+          hash] {
+        if (!self)
+            return;
+        DexOperationState& state = *self->m_state;
+        const bool working = state.busy().get() || state.loading().get();
+        progress->setVisible(working);
+        progressGap->setVisible(working);
+        const std::optional<QString>& error = state.error().get();
+        errorLine->setVisible(error.has_value());
+        errorGap->setVisible(error.has_value());
+        errorLine->setText(error.value_or(QString()));
+        const std::optional<QString>& notice = state.notice().get();
+        noticeLine->setVisible(notice.has_value());
+        noticeGap->setVisible(notice.has_value());
+        noticeLine->setText(notice.value_or(QString()));
+        const std::optional<QString>& pending = state.pending().get();
+        pendingPanel->setVisible(pending.has_value());
+        pendingGap->setVisible(pending.has_value());
+        if (hash->toPlainText() != pending.value_or(QString()))
+            hash->setPlainText(pending.value_or(QString()));
+    });
+    // Every control of the page is usable only while the page is idle, and as its own check says.
+    bind([self] {
+        if (!self)
+            return;
+        const bool idle = self->m_state->idle();
+        for (const Control& control : self->m_controls)
+            if (control.widget)
+                control.widget->setEnabled(idle && (!control.enabled || control.enabled()));
+    });
+    return frame;
+}
+
+CorvanePanel* DexPageBase::panel(const QString& title, const CorvaneThemeData& theme) const {
+    auto* made = new CorvanePanel;
+    made->column()->addWidget(text(title, theme.titleLarge));
+    made->column()->addWidget(gap());
+    return made;
+}
+
+QPushButton* DexPageBase::button(const QString& label, const QString& key,
+                                 std::function<QCoro::Task<void>()> action, std::function<bool()> enabled,
+                                 bool primary) {
+    QPushButton* made = kitButton(label, primary ? "filled" : "outlined", key);
+    made->setMinimumHeight(44);
+    QPointer<DexPageBase> self = this;
+    QObject::connect(made, &QPushButton::clicked, this, [self, action] {
+        if (self)
+            self->run(action);
+    });
+    m_controls.push_back({made, std::move(enabled)});
+    return made;
+}
+
+QPushButton* DexPageBase::textButton(const QString& label, const QString& key,
+                                     std::function<QCoro::Task<void>()> action,
+                                     std::function<bool()> enabled) {
+    QPushButton* made = kitButton(label, "text", key);
+    QPointer<DexPageBase> self = this;
+    QObject::connect(made, &QPushButton::clicked, this, [self, action] {
+        if (self)
+            self->run(action);
+    });
+    m_controls.push_back({made, std::move(enabled)});
+    return made;
+}
+
+QLineEdit* DexPageBase::field(QVBoxLayout* column, const QString& key, const QString& label,
+                              const CorvaneThemeData& theme, std::function<void(const QString&)> onChanged,
+                              std::function<QCoro::Task<void>()> onMax) {
+    column->addWidget(text(label, theme.bodySmall));
+    column->addWidget(gap(6));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* edit = new QLineEdit;
+    edit->setObjectName(key);
+    edit->setAccessibleName(label);
+    edit->setPlaceholderText(QStringLiteral("0.0"));
+    edit->setMinimumHeight(40);
+    // Digits with one decimal point and no sign.
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*\\.?[0-9]*$")), edit));
+    edit->setInputMethodHints(Qt::ImhFormattedNumbersOnly | Qt::ImhNoPredictiveText);
+    if (onChanged)
+        QObject::connect(edit, &QLineEdit::textChanged, this,
+                         [onChanged](const QString& value) { onChanged(value); });
+    m_controls.push_back({edit, {}});
+    row->addWidget(edit, 1);
+    if (onMax)
+        row->addWidget(textButton(QStringLiteral("MAX"), key + QStringLiteral("_max"), std::move(onMax)));
+    column->addLayout(row);
+    return edit;
+}
+
+QWidget* DexPageBase::gap(int height) {
+    auto* made = new QWidget;
+    made->setFixedHeight(height);
+    made->setFocusPolicy(Qt::NoFocus);
+    return made;
+}
+
+QLabel* DexPageBase::text(const QString& value, const CorvaneTextStyle& style, const QString& key) const {
+    QLabel* label = corvaneLabel(value, style, Qt::AlignLeft | Qt::AlignVCenter);
+    label->setWordWrap(true);
+    if (!key.isEmpty())
+        label->setObjectName(key);
+    return label;
+}
+
+} // namespace qv
