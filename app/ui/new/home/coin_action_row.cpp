@@ -18,6 +18,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPointer>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -26,7 +27,9 @@ namespace qv::newui {
 namespace {
 
 constexpr int kLabelGap = 8;
-constexpr int kLabelHeight = 18;
+// The design's label room; a script whose typeface stands taller (Burmese, Thai, Arabic script) gets the
+// height its line needs.
+constexpr int kMinLabelHeight = 18;
 
 // "0.00012000": the amount in BTC with all eight decimals.
 QString btcText(const std::optional<Money>& amount) {
@@ -38,6 +41,24 @@ QString btcText(const std::optional<Money>& amount) {
 } // namespace
 
 // ---- CoinActionButton ----
+
+QFont CoinActionButton::labelFont() {
+    return kitFont(13, QFont::Normal);
+}
+
+int CoinActionButton::labelHeight(const QString& label) {
+    // The laid-out line takes the ascent and descent of every typeface its text falls back to, which the
+    // first family's metrics alone do not show.
+    QTextLayout layout(label, labelFont());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return std::max(kMinLabelHeight, line.isValid() ? int(std::ceil(line.height())) : 0);
+}
+
+QRectF CoinActionButton::labelRect() const {
+    return QRectF(0, m_diameter + kLabelGap, width(), labelHeight(m_label));
+}
 
 CoinActionButton::CoinActionButton(QString iconPath, const QString& label, std::function<void()> onPressed,
                                    const QString& key, QWidget* parent)
@@ -56,8 +77,8 @@ CoinActionButton::CoinActionButton(QString iconPath, const QString& label, std::
 
 void CoinActionButton::setDiameter(int diameter) {
     m_diameter = diameter;
-    const int labelWidth = QFontMetrics(kitFont(13, QFont::Normal)).horizontalAdvance(m_label) + 4;
-    setFixedSize(std::max(diameter, labelWidth), diameter + kLabelGap + kLabelHeight);
+    const int labelWidth = QFontMetrics(labelFont()).horizontalAdvance(m_label) + 4;
+    setFixedSize(std::max(diameter, labelWidth), diameter + kLabelGap + labelHeight(m_label));
     update();
 }
 
@@ -85,10 +106,9 @@ void CoinActionButton::paintEvent(QPaintEvent*) {
         p.setPen(QPen(themeColor(kit::ColorRole::primary), 2));
         p.drawEllipse(circle.adjusted(1, 1, -1, -1));
     }
-    p.setFont(kitFont(13, QFont::Normal));
+    p.setFont(labelFont());
     p.setPen(themeColor(kit::ColorRole::onSurfaceVariant));
-    p.drawText(QRectF(0, m_diameter + kLabelGap, width(), kLabelHeight), Qt::AlignHCenter | Qt::AlignTop,
-               m_label);
+    p.drawText(labelRect(), Qt::AlignHCenter | Qt::AlignTop, m_label);
 }
 
 // ---- CoinActionRow ----
@@ -131,7 +151,10 @@ std::vector<CoinActionButton*> CoinActionRow::buttons() const {
 
 int CoinActionRow::heightForWidth(int width) const {
     const int diameter = std::min(80, int(std::round(width * 0.16)));
-    return diameter + kLabelGap + kLabelHeight;
+    int label = 0;
+    for (const CoinActionButton* b : {m_send, m_receive, m_swapButton, m_scan})
+        label = std::max(label, CoinActionButton::labelHeight(b->label()));
+    return diameter + kLabelGap + label;
 }
 
 QSize CoinActionRow::sizeHint() const {

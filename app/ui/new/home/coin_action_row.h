@@ -22,6 +22,11 @@ public:
     void setDiameter(int diameter);
     int diameter() const { return m_diameter; }
     QString label() const { return m_label; }
+    static QFont labelFont();
+    // The height one line of the label needs in its font, never below the design's.
+    static int labelHeight(const QString& label);
+    // Where the label is drawn: under the circle, the button's width, its line's height.
+    QRectF labelRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
