@@ -6,6 +6,7 @@
 #include "dashboard/dex_navigation.h"
 #include "settings/settings_store.h"
 #include "ui/classic/corvane/corvane_entry.h"
+#include "ui/classic/corvane/dex_wrap_page.h"
 #include "ui/classic/corvane/kvn_swap_page.h"
 #include "ui/classic/routing/page_route.h"
 #include "ui/classic/routing/registered_page.h"
@@ -83,6 +84,17 @@ void registerCorvanePages(ServiceRegistry& registry) {
             });
             return made;
         });
+    registerPage(registry, QStringLiteral("DexWrapPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
+        const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
+        // Only a visit has the wallet check, session, client and actions the page acts through.
+        if (!visit || !visit->actions || !visit->client || !visit->model || !visit->model->services().preferences)
+            return makeNoRoutePage(QStringLiteral("DexWrapPage"), parent);
+        const bool russian =
+            visit->model->settingsStore() && corvaneRussian(visit->model->settingsStore()->languageCode.get());
+        auto state = std::make_shared<DexOperationState>(visit->client, *visit->actions,
+                                                         visit->model->services().preferences, russian);
+        return new DexWrapPage(std::move(state), parent);
+    });
 }
 
 AppModule corvaneModule() {
