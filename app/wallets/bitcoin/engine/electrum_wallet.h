@@ -422,8 +422,8 @@ private:
     void enqueueMissingHistory(const std::vector<HistoryEntry>& entries);
     QCoro::Task<void> drainMissingHistoryQueue();
     QCoro::Task<int> resolveTransactions(std::vector<HistoryEntry> entries);
-    // Writes the history when the records resolved since its last write call for it, or `now`.
-    QCoro::Task<void> saveResolvedHistory(bool now);
+    // Writes the history when records were resolved since its last write; called at the end of a step.
+    QCoro::Task<void> saveResolvedHistory();
     // Fetches the listed transactions now: an address counts as used only once one of them proves it.
     // Throws ElectrumServerFaultException when a listed transaction is not served or does not involve
     // the address that listed it.
@@ -535,9 +535,8 @@ private:
     std::unique_ptr<QTimer> m_autoSaveTimer;
     std::map<QString, std::shared_ptr<ElectrumSubject>> m_scripthashesUpdateSubject;
     std::map<QString, HistoryEntry> m_missingHistoryQueue;
-    // Records resolution stored since it last wrote the history, and the records the history held then.
+    // Records resolution stored since the history was last written at the end of a sync step.
     std::size_t m_unsavedResolved = 0;
-    std::optional<std::size_t> m_writtenResolved;
     std::map<QString, int> m_accountResolutionAttempts;
     // Previous transactions parsed by batch look-ups, within 8 Mi characters of their texts: about
     // 8 MiB of parses, now that the texts themselves are not kept.

@@ -285,7 +285,7 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::f
     if (!*alive)
         co_return out;
     saveChangedAddressBook();
-    co_await saveResolvedHistory(true);
+    co_await saveResolvedHistory();
     if (fault)
         std::rethrow_exception(fault);
     co_return out;
@@ -293,10 +293,13 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::f
 
 QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForType(TransactionsById& out, BitcoinAddressType type,
                                                                std::optional<int> account) {
+    const auto alive = m_alive;
     if (batchSupported.value_or(false))
         co_await fetchTransactionsForAddressTypeBatch(out, type, account);
     else
         co_await fetchTransactionsForAddressType(out, type, account);
+    if (*alive)
+        co_await saveResolvedHistory();
 }
 
 QCoro::Task<void> ElectrumWalletBase::fetchBitcoinTransactionsForInitialRestore(TransactionsById& out) {
@@ -735,7 +738,7 @@ QCoro::Task<void> ElectrumWalletBase::drainMissingHistoryQueue() {
         if (!*alive)
             co_return;
     }
-    co_await saveResolvedHistory(true);
+    co_await saveResolvedHistory();
     if (!*alive)
         co_return;
     printV(QStringLiteral("[QUICK_SYNC] resolved %1 deferred transactions in %2 ms")
@@ -771,9 +774,6 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
                         store(it->second);
                 }
                 m_unsavedResolved += std::size_t(count - before);
-                co_await saveResolvedHistory(false);
-                if (!*alive)
-                    co_return count;
             } catch (const std::exception&) {
                 onBackgroundFailure(std::current_exception(), QStringLiteral("resolving transactions"));
                 break;
@@ -797,24 +797,17 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
             onBackgroundFailure(std::current_exception(), QStringLiteral("resolving a transaction"));
         }
     }
-    co_await saveResolvedHistory(false);
     co_return count;
 }
 
-// Resolved records reach the file, but a write waits until the records stored since the last one
-// are at least twice what that one held: a history resolved a chunk or an address at a time would
-// otherwise be rewritten whole at every step, many times its final size. The end of a history pass
-// and of a drain write what is left. What is not written yet when the wallet stops is asked of the
-// server again by the next history pass.
-QCoro::Task<void> ElectrumWalletBase::saveResolvedHistory(bool now) {
+// Resolved records reach the file once at the end of each step of a sync (an address type's scan,
+// the history pass, the drain of the detail queue): a history resolved a chunk at a time and written
+// as it grew would be encoded and encrypted whole many times over. The file is replaced whole, so a
+// sync that ends or fails between two writes leaves the last one readable; what it had not written
+// yet is asked of the server again by the next history pass.
+QCoro::Task<void> ElectrumWalletBase::saveResolvedHistory() {
     if (m_unsavedResolved == 0)
         co_return;
-    const std::size_t held = m_history->transactions.size();
-    if (!m_writtenResolved)
-        m_writtenResolved = held - std::min(held, m_unsavedResolved);
-    if (!now && m_unsavedResolved < 2 * *m_writtenResolved)
-        co_return;
-    m_writtenResolved = held;
     m_unsavedResolved = 0;
     co_await m_history->save();
 }

@@ -8,6 +8,7 @@
 
 #include "core/wallet_folders.h"
 #include "core_services/socket_health_logger.h"
+#include "core_services/xchacha20_file_utils.h"
 #include "qvcommon/encoding.h"
 #include "wallets/bitcoin/tx/address_script.h"
 
@@ -448,6 +449,77 @@ TEST_F(EngineTest, ALongFirstSyncWritesItsWholeHistoryWithoutRewritingItAtEveryC
     sync();
     ASSERT_EQ(wallet->history().transactions.size(), std::size_t(kTransactions));
     expectHistoryFileHoldsWrittenWithinThreeTimesItsSize(ids);
+    // All of them were found by one address type's scan: the file was written once, at its end.
+    const QString path = wallet->history().filePath();
+    EXPECT_EQ(files->bytesWritten[path], files->files[path].second.toUtf8().size());
+}
+
+TEST_F(EngineTest, ASyncEndedBetweenTwoStepsLeavesEachWrittenStepWholeInAHistoryFileThatLoads) {
+    // The native segwit scan resolves its 250 transactions (two chunks) and writes them; the taproot
+    // scan is cut off when its address's history is asked for, by the server dropping the connection
+    // or by the wallet closing. The file on disk, through the real encrypted files, holds all of the
+    // first step and nothing of the second, and a fresh history loads it.
+    enum class End { serverDrops, walletCloses };
+    for (const End end : {End::serverDrops, End::walletCloses}) {
+        SCOPED_TRACE(end == End::serverDrops ? "server drops" : "wallet closes");
+        server.batchesSupported = true;
+        auto disk = encryptionFileUtilsFor(false);
+        makeWallet(btc::bitcoinMainnet(), WalletType::bitcoin, disk);
+        setTip(1000);
+        QSet<QString> firstStep;
+        for (int i = 0; i < 250; ++i)
+            firstStep.insert(
+                fund(receive(BitcoinAddressType::p2wpkh, i % 20), 10000 + i, 1 + i, std::uint8_t(i)).txid);
+        const AddressRecordPtr taproot = receive(BitcoinAddressType::p2tr);
+        const QString secondStep = fund(taproot, 7000, 300, 251).txid;
+        const QString taprootHash = taproot->getScriptHash(btc::bitcoinMainnet());
+        bool cut = false;
+        // Unanswered until the file was read, so that no run reaches the second step meanwhile.
+        server.silent = [&](const FakeElectrumServer::Request& r) {
+            if (r.method != "blockchain.scripthash.get_history" || r.params.at(0).toString() != taprootHash)
+                return false;
+            if (std::exchange(cut, true))
+                return true;
+            if (end == End::serverDrops)
+                QMetaObject::invokeMethod(&server, [this] { server.disconnectClients(); }, Qt::QueuedConnection);
+            return true;
+        };
+        const auto info = wallet->walletInfo();
+        QFile::remove(wallet->history().filePath()); // the row before left its own
+        connect(server.port());
+        const auto done = startRun();
+        ASSERT_TRUE(waitUntil([&] { return cut; }, std::chrono::milliseconds(30000)));
+        if (end == End::walletCloses) {
+            runTask(wallet->close(false));
+            wallet.reset();
+        } else {
+            // The run ends either way: a scan that failed counts as one, and the next pass repeats it.
+            ASSERT_TRUE(waitUntil([&] { return *done; }, std::chrono::milliseconds(30000)));
+        }
+        auto reloaded = std::make_shared<ElectrumTransactionHistory>(disk, QStringLiteral("pw"), info);
+        runTask(reloaded->init());
+        QSet<QString> held;
+        for (const auto& record : reloaded->records())
+            held.insert(record->id());
+        EXPECT_EQ(held, firstStep);
+        EXPECT_FALSE(held.contains(secondStep));
+        server.silent = {};
+
+        if (end == End::serverDrops) {
+            // The next run on a new connection writes the rest.
+            connect(server.port());
+            sync();
+            auto after = std::make_shared<ElectrumTransactionHistory>(disk, QStringLiteral("pw"), info);
+            runTask(after->init());
+            QSet<QString> all = firstStep;
+            all.insert(secondStep);
+            QSet<QString> heldAfter;
+            for (const auto& record : after->records())
+                heldAfter.insert(record->id());
+            EXPECT_EQ(heldAfter, all);
+        }
+        startAnew();
+    }
 }
 
 TEST_F(EngineTest, AHistoryFoundByDiscoveryIsNotRewrittenAtEveryRunOfAddresses) {
