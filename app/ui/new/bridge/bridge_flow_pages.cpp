@@ -489,8 +489,8 @@ void BridgeReceivingWalletPage::rebuild() {
     const QColor dim = themeColor(kit::ColorRole::onSurfaceVariant);
     const QColor primary = themeColor(kit::ColorRole::primary);
     if (loading) {
-        column->addWidget(
-            centred(S::current().loading(), 14, 400, dim, QStringLiteral("bridge_receiving_loading")));
+        column->addWidget(centred(S::current().loading() + QStringLiteral("..."), 14, 400, dim,
+                                  QStringLiteral("bridge_receiving_loading")));
         column->addStretch();
         return;
     }
@@ -912,7 +912,7 @@ void BridgeConfirmSheet::rebuild() {
         body->addSpacing(48);
         auto* spinner = new kit::BusySpinner(20, kit::ColorRole::primary);
         spinner->setObjectName(QStringLiteral("bridge_confirm_quote_loading"));
-        spinner->setAccessibleName(tr("Loading"));
+        spinner->setAccessibleName(S::current().loading());
         body->addWidget(spinner, 0, Qt::AlignHCenter);
         body->addSpacing(48);
     } else if (quoteError) {
@@ -950,7 +950,7 @@ void BridgeConfirmSheet::rebuild() {
     } else if (quoteError && !quoteLoading) {
         // A failed quote loads nothing: its message and "Try again" stand alone.
     } else {
-        bottom->addWidget(new LoadingBottomWidget(tr("Loading") + QStringLiteral("...")));
+        bottom->addWidget(new LoadingBottomWidget(S::current().loading() + QStringLiteral("...")));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/new/kit/new_primary_button.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/new/kit/kit_style.h"
 
@@ -56,7 +57,7 @@ void NewPrimaryButton::setLoading(bool loading) {
     m_spinner->setVisible(loading);
     if (m_image)
         m_image->setVisible(!loading);
-    setAccessibleDescription(loading ? tr("Loading") : QString());
+    setAccessibleDescription(loading ? S::current().loading() : QString());
     update();
 }
 

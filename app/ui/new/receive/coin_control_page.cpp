@@ -188,8 +188,9 @@ NewCoinControlPage::NewCoinControlPage(std::shared_ptr<UnspentCoinsListViewModel
     setObjectName(QStringLiteral("coin_control_page"));
     m_states = new QStackedWidget;
 
-    auto* loading = kitLabel(S::current().loading(), 16, 500, themeColor(kit::ColorRole::onSurfaceVariant),
-                             QStringLiteral("coin_control_loading"));
+    auto* loading =
+        kitLabel(S::current().loading() + QStringLiteral("..."), 16, 500,
+                 themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("coin_control_loading"));
     loading->setAlignment(Qt::AlignCenter);
     auto* failed =
         kitLabel(S::current().coin_control_load_failed(), 16, 500, themeColor(kit::ColorRole::onSurface),
@@ -370,7 +371,7 @@ void NewCoinControlPage::closePage() {
 void NewCoinControlPage::retranslate() {
     const S& s = S::current();
     const std::pair<const char*, QString> texts[] = {
-        {"coin_control_loading", s.loading()},
+        {"coin_control_loading", s.loading() + QStringLiteral("...")},
         {"coin_control_load_failed", s.coin_control_load_failed()},
         {"modal_header_title", s.coin_control_settings()},
         {"modal_header_description", m_selection ? s.coin_control_desc() : s.coin_control_desc_no_edit()},

@@ -1,5 +1,6 @@
 #include "ui/new/send/committed_action_button.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/new/kit/kit_style.h"
 
@@ -42,7 +43,7 @@ TransactionCommittedScreenActionButton::TransactionCommittedScreenActionButton(c
 void TransactionCommittedScreenActionButton::setLoading(bool isLoading) {
     m_isLoading = isLoading;
     m_spinner->setVisible(isLoading);
-    setAccessibleDescription(isLoading ? tr("Loading") : QString());
+    setAccessibleDescription(isLoading ? S::current().loading() : QString());
     update();
 }
 

@@ -107,7 +107,8 @@ void WalletConnectConnectionsView::rebuildList() {
         spinner->setObjectName(QStringLiteral("wc_connections_spinner"));
         spinner->setFixedSize(32, 32);
         area->addWidget(spinner, 0, Qt::AlignHCenter);
-        QLabel* text = kitLabel(S::current().loading(), 14, 400, themeColor(kit::ColorRole::onSurfaceVariant),
+        QLabel* text = kitLabel(S::current().loading() + QStringLiteral("..."), 14, 400,
+                                themeColor(kit::ColorRole::onSurfaceVariant),
                                 QStringLiteral("wc_connections_loading_text"));
         text->setAlignment(Qt::AlignCenter);
         area->addWidget(text);
