@@ -1,23 +1,29 @@
 // The product's entry through the running application, by object name, on a BNB Smart Chain wallet whose
-// node is a local ganache of chain 56: the home tab shows the Corvane card after the action row, and a
-// press on it opens a visit for the wallet on that chain; its programme page is not there yet, so the
-// visit shows that page's no-route page. The balance card's Buy pill opens the swap page in a visit.
+// node is a local ganache of chain 56 with the programme contract and its tokens: the home tab shows the
+// Corvane card after the action row, and a press on it opens a visit for the wallet on that chain with the
+// programme page, which shows the wallet's programme state in its four sections. The balance card's Buy
+// pill opens the swap page in a visit.
 
 #include "app_core/app_store.h"
 #include "core/sync_status.h"
 #include "core/wallet_base.h"
 #include "core_services/service_registry.h"
+#include "core/wallet_addresses.h"
+#include "settings/node_create_or_edit_view_model.h"
+#include "corvane/corvane_amounts.h"
 #include "ui/classic/auth/welcome_pages.h"
+#include "ui/classic/corvane/corvane_page.h"
 #include "ui/classic/corvane/kvn_swap_page.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 #include "wallets/evm/proxy/evm_proxy_registration.h"
 
 #include "app_road.h"
-#include "ganache_node.h"
+#include "programme_test_chain.h"
 #include "road_create_pages.h"
 #include "wait_until.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -46,24 +52,61 @@ protected:
         }();
         (void)registered;
     }
-    static test::GanacheNode::Options nodeOptions() {
-        test::GanacheNode::Options options;
-        options.chainId = 56;
-        return options;
+    void SetUp() override {
+        configBefore = CorvaneConfig::current();
+        CorvaneConfig config;
+        config.programme = contracts.programme;
+        config.defaultSponsor = contracts.root;
+        config.webHost = QStringLiteral("corvane.test");
+        config.kvnToken = contracts.kvn;
+        config.usdtToken = contracts.usdt;
+        config.wbnbToken = contracts.wbnb;
+        config.router = contracts.router;
+        config.pair = contracts.pair;
+        CorvaneConfig::replace(config);
+    }
+    void TearDown() override { CorvaneConfig::replace(configBefore); }
+    static std::shared_ptr<WalletBase> currentWallet() {
+        return serviceRegistry().get<AppStore>()->wallet.get();
+    }
+    // The pages of the visit on top, once the programme page has read its state.
+    programme::CorvanePage* programmePage() const {
+        programme::CorvanePage* found = nullptr;
+        test::waitUntil([&] {
+            found = road.page() ? road.page()->findChild<programme::CorvanePage*>() : nullptr;
+            return found && found->isVisible() && !found->loading() && !found->busy();
+        }, 30000);
+        return found;
     }
 
-    test::GanacheNode ganache{nodeOptions()};
+    test::CorvaneChain chain;
+    test::ProgrammeContracts contracts{chain};
+    CorvaneConfig configBefore;
     QTemporaryDir dir;
-    AppRoad road{AppRoad::loopbackOptions(dir.filePath(QStringLiteral("app")), closedPort(),
-                                          {{WalletType::bsc, ganache.port()}})};
+    AppRoad road{AppRoad::loopbackOptions(dir.filePath(QStringLiteral("app")), closedPort())};
 };
 
 TEST_F(CorvaneRoadTest, TheHomeCardOpensAVisitOnBnbSmartChain) {
     ASSERT_TRUE(road.start());
     ASSERT_TRUE(road.setUpPin(kPin));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
-    ASSERT_NO_FATAL_FAILURE(test::createWalletOnTheCreatePages(
-        road, QStringLiteral("new_wallet_type_bsc_button_key"), QStringLiteral("Chain"), QString()));
+    // A BNB Smart Chain wallet on the local node, chosen in the creation's advanced settings.
+    ASSERT_TRUE(road.tap(WelcomePage::createButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_type_bsc_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    ASSERT_TRUE(road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), QStringLiteral("Chain")));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_advanced_settings_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("advanced_privacy_settings_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_add_custom_node_key")));
+    ASSERT_TRUE(road.type(node_row_key::address, QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(road.type(node_row_key::port, QString::number(chain.node.port())));
+    ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_continue_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
+    ASSERT_NO_FATAL_FAILURE(test::showAndVerifyPhrase(road, QString()));
+    ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("corvane_entry_card")));
     auto* title = road.find<QLabel>(QStringLiteral("corvane_entry_title"));
     ASSERT_NE(title, nullptr);
@@ -74,15 +117,44 @@ TEST_F(CorvaneRoadTest, TheHomeCardOpensAVisitOnBnbSmartChain) {
     EXPECT_TRUE(road.imagesFound());
     road.shoot(QStringLiteral("corvane_01_home_entry_card"));
 
+    // The new wallet is a member with credit, principal, yield, a rank and one deposit position.
+    const std::shared_ptr<WalletBase> wallet = currentWallet();
+    ASSERT_NE(wallet, nullptr);
+    const QString address = wallet->walletAddresses().address();
+    contracts.setMember(address, contracts.root);
+    contracts.setMemberValue("claimableUsd", address, test::dollars(125));
+    contracts.setMemberValue("committedCapitalUsd", address, test::dollars(3000));
+    contracts.setMemberValue("memberRank", address, 3);
+    contracts.setMemberValue("sponsoredVolumeUsd", address, test::dollars(4200));
+    contracts.addLot(address, test::dollars(3000), chain.latestTimestamp(), test::dollars(12), 1, true,
+                     test::dollars(7));
+    contracts.send(contracts.usdt, "mint(address,uint256)",
+                   {test::addressArg(address), test::amountArg(test::dollars(250))});
+
     ASSERT_TRUE(road.tap(QStringLiteral("corvane_entry_card")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("corvane_visit")));
-    EXPECT_TRUE(test::waitUntil([&] {
-        for (QLabel* label : road.page()->window()->findChildren<QLabel*>())
-            if (label->isVisible() && label->text() == QStringLiteral("No route defined for CorvanePage"))
-                return true;
-        return false;
-    }));
-    road.shoot(QStringLiteral("corvane_02_visit_programme_no_route"));
+    programme::CorvanePage* page = programmePage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->snapshot(), nullptr) << page->error().value_or(QString()).toStdString();
+    EXPECT_EQ(road.labelText(QStringLiteral("corvane_header_available")), usd(test::dollars(125)));
+    EXPECT_EQ(road.labelText(QStringLiteral("corvane_balance_usdt")), QStringLiteral("250"));
+    EXPECT_TRUE(road.noSidewaysOverflow());
+    road.shoot(QStringLiteral("corvane_02_programme_overview"));
+    struct Section {
+        int index;
+        const char* tab;
+        const char* shot;
+    };
+    for (const Section& section : {Section{1, "Deposit", "corvane_03_programme_deposit"},
+                                   Section{2, "Positions", "corvane_04_programme_positions"},
+                                   Section{3, "Network", "corvane_05_programme_network"}}) {
+        ASSERT_TRUE(road.tap(programme::CorvanePage::tabKey(section.tab)));
+        ASSERT_TRUE(test::waitUntil([&] { return page->section() == section.index; })) << section.tab;
+        EXPECT_TRUE(road.noSidewaysOverflow()) << section.tab;
+        road.shoot(QString::fromLatin1(section.shot));
+    }
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("corvane_positions_page"))->text(), QStringLiteral("1 / 1"));
+    EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("corvane_position_0")), nullptr);
 
     // The balance card's Buy pill: the dashboard's DEX tab, then a visit on the swap page for buying.
     const int home = road.navigator()->depth() - 1;
@@ -96,7 +168,7 @@ TEST_F(CorvaneRoadTest, TheHomeCardOpensAVisitOnBnbSmartChain) {
         return swap && swap->isVisible();
     }));
     EXPECT_EQ(swap->title(), QStringLiteral("Buy KVN"));
-    road.shoot(QStringLiteral("corvane_03_buy_pill_swap"));
+    road.shoot(QStringLiteral("corvane_06_buy_pill_swap"));
     // Its back button leaves the visit.
     ASSERT_TRUE(road.tap(QStringLiteral("kvn_swap_back")));
     EXPECT_TRUE(test::waitUntil([&] { return road.navigator()->depth() == home; }));

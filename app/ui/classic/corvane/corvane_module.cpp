@@ -7,6 +7,7 @@
 #include "settings/settings_store.h"
 #include "ui/classic/corvane/corvane_entry.h"
 #include "ui/classic/corvane/dex_wrap_page.h"
+#include "ui/classic/corvane/corvane_page.h"
 #include "ui/classic/corvane/kvn_swap_page.h"
 #include "ui/classic/routing/page_route.h"
 #include "ui/classic/routing/registered_page.h"
@@ -94,6 +95,19 @@ void registerCorvanePages(ServiceRegistry& registry) {
         auto state = std::make_shared<DexOperationState>(visit->client, *visit->actions,
                                                          visit->model->services().preferences, russian);
         return new DexWrapPage(std::move(state), parent);
+    });
+    registerPage(registry, QStringLiteral("CorvanePage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
+        const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
+        // Without a visit there is no wallet check, session or client behind it.
+        if (!visit)
+            return makeNoRoutePage(QStringLiteral("CorvanePage"), parent);
+        programme::CorvanePageArguments page;
+        page.client = visit->client;
+        page.russian = visit->model && visit->model->settingsStore() &&
+                       corvaneRussian(visit->model->settingsStore()->languageCode.get());
+        page.authorize = visit->authorize;
+        page.openTransaction = visit->openTransaction;
+        return new programme::CorvanePage(std::move(page), parent);
     });
 }
 
