@@ -1,8 +1,9 @@
 // The running application in another language, as a user who picked it sees it: the language set in the
 // settings store right after start, the PIN, the welcome page and the create pages of a Bitcoin wallet
 // (the Electrum fake on loopback), the home, the settings sheet and the send page. Each is pictured
-// (lang_<code>_<page>.png) and must need no sideways scrolling; Arabic and Urdu lay the window out right to
-// left, the others left to right.
+// (lang_<code>_<page>.png) and must need no sideways scrolling, nor show a label shorter than its text's
+// lines in the language's typeface; Arabic and Urdu lay the window out right to left, the others left to
+// right.
 
 #include "core_services/service_registry.h"
 #include "l10n/texts.h"
@@ -21,6 +22,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPointer>
 #include <QTest>
 
@@ -30,6 +32,24 @@ namespace qv::test {
 namespace {
 
 const QString kPin = QStringLiteral("2580");
+
+// The shown labels of `root` whose height is below what their text needs: a fixed height set for the
+// Latin design cuts off the taller lines of another script's typeface.
+QStringList cutOffLabels(const QWidget* root) {
+    QStringList cut;
+    for (const QLabel* label : root->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty())
+            continue;
+        const int needed =
+            label->wordWrap() ? label->heightForWidth(label->width()) : label->minimumSizeHint().height();
+        if (label->height() < needed)
+            cut << QStringLiteral("\"%1\" (%2) %3 px of %4")
+                       .arg(label->text(), label->objectName())
+                       .arg(label->height())
+                       .arg(needed);
+    }
+    return cut;
+}
 
 class LanguagesRoadTest : public ::testing::TestWithParam<const char*> {
 protected:
@@ -41,9 +61,16 @@ protected:
         return QStringLiteral("lang_%1_%2").arg(code(), QLatin1String(page));
     }
 
-    // The window, and a sheet's own window where it has one, pictured; the page needs no sideways scroll.
+    // The window, and a sheet's own window where it has one, pictured; the page needs no sideways scroll
+    // and cuts no label off, once its layout has settled.
     void picture(const char* page, QWidget* sheet = nullptr) const {
         EXPECT_TRUE(road.noSidewaysOverflow()) << page;
+        const QWidget* window = road.window();
+        for (const QWidget* shown : {window, sheet ? static_cast<const QWidget*>(sheet->window()) : window}) {
+            QStringList cut;
+            EXPECT_TRUE(waitUntil([&] { return (cut = cutOffLabels(shown)).isEmpty(); }, 5000))
+                << page << ": " << cut.join(QStringLiteral("; ")).toStdString();
+        }
         road.shoot(shot(page));
         const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
         if (sheet && !folder.isEmpty() && sheet->window() != road.window()) {

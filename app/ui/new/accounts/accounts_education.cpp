@@ -13,6 +13,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv::newui {
 
 namespace {
@@ -97,6 +99,20 @@ public:
         chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(chevron);
         m_chevron = chevron;
+        QSizePolicy policy = sizePolicy();
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    // As tall as its wrapped texts need at its width (a button's own hint knows only its caption), so
+    // that a longer translation or a taller typeface is not cut off.
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        return std::max(minimumHeight(), layout()->totalHeightForWidth(width));
+    }
+    QSize sizeHint() const override {
+        const QSize hint = layout()->totalSizeHint();
+        return {hint.width(), heightForWidth(hint.width())};
     }
 
 protected:
