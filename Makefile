@@ -35,9 +35,10 @@ asan: test-deps
 	@cmake --build --preset asan -j $(JOBS)
 	@cd build/asan && UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$(CURDIR)/scripts/ubsan.supp ctest --output-on-failure -j $(JOBS) --timeout 900
 
+# Builds the benchmark programs and what they need (not the tests), then runs every one to its end.
 bench: test-deps
 	@cmake --preset bench >/dev/null
-	@cmake --build --preset bench -j $(JOBS)
+	@cmake --build --preset bench -j $(JOBS) --target bench/all
 	@scripts/run-benches build/bench
 
 fuzz: test-deps
