@@ -18,7 +18,11 @@ TextStyle qovaSemiBold(const QColor& color, int size) {
 
 QStringList fontFamilies() {
     // "Wix Madefor Text" is not packaged for this system; Inter (Debian's fonts-inter) stands in.
-    return {QStringLiteral("Wix Madefor Text"), QStringLiteral("Inter")};
+    // Letters of Arabic script join only when one typeface draws the whole word; left to the fallback,
+    // Urdu took most letters from a face without heh goal (U+06C1), which then came from another face
+    // and stood cut off. Noto Sans Arabic (fonts-noto-core) has every letter of the Arabic, Persian and
+    // Urdu tables.
+    return {QStringLiteral("Wix Madefor Text"), QStringLiteral("Inter"), QStringLiteral("Noto Sans Arabic")};
 }
 
 QStringList monospaceFontFamilies() {

@@ -8,8 +8,9 @@
 
 namespace qv::kit {
 
-// The design's family first, then the packaged fallback; the one place that names them, so that the
-// real typeface can later be shipped as a resource without touching any widget.
+// The design's family first, then the packaged fallback, then the face of Arabic-script words; the one
+// place that names them, so that the real typeface can later be shipped as a resource without touching
+// any widget.
 QStringList fontFamilies();
 // The family list of monospaced texts (segmented addresses).
 QStringList monospaceFontFamilies();
