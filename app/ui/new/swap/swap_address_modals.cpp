@@ -6,6 +6,7 @@
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modal_top_bar.h"
+#include "ui/new/kit/modern_button.h"
 #include "ui/new/swap/swap_components.h"
 
 #include <QGuiApplication>
@@ -108,7 +109,48 @@ ModalTopBar* closingTopBar(const QString& title, bool leading, std::function<voi
         options.trailingSemanticLabel = S::current().close();
         options.onTrailingPressed = close;
     }
-    return new ModalTopBar(title, options, parent);
+    auto* bar = new ModalTopBar(title, options, parent);
+    bar->setObjectName(QStringLiteral("swap_sheet_top_bar"));
+    return bar;
+}
+
+// Sets the sheet's top bar title and close label and the named labels and buttons from the table again,
+// so that an open sheet follows a language change.
+void setSheetTexts(QWidget* sheet, const std::optional<QString>& title,
+                   std::initializer_list<std::pair<const char*, QString>> texts) {
+    if (auto* bar = sheet->findChild<ModalTopBar*>(QStringLiteral("swap_sheet_top_bar"))) {
+        if (title)
+            bar->setTitle(*title);
+        for (QWidget* slot : {bar->leadingSlot(), bar->trailingSlot()})
+            if (qobject_cast<ModernButton*>(slot))
+                slot->setAccessibleName(S::current().close());
+    }
+    for (const auto& [name, text] : texts) {
+        QObject* target = sheet->findChild<QObject*>(QLatin1String(name));
+        if (auto* label = qobject_cast<QLabel*>(target))
+            label->setText(text);
+        else if (auto* button = qobject_cast<QPushButton*>(target))
+            button->setText(text);
+        else if (auto* edit = qobject_cast<QLineEdit*>(target))
+            edit->setPlaceholderText(text);
+    }
+}
+
+QString noWalletsText(const CryptoCurrency::Ptr& currency) {
+    return S::current().no_wallets_for() + u' ' +
+           (currency ? currency->fullName().value_or(currency->name()) : QString()) + u'.';
+}
+
+QString refundText(bool isExternal) {
+    QString text = S::current().return_address_desc();
+    if (isExternal)
+        text += QStringLiteral("\n\n") + S::current().return_address_desc_external();
+    return text;
+}
+
+QString sendExactlyText(const QString& amount, const QString& ticker) {
+    return S::current().send_exactly() +
+           QStringLiteral(" <b>%1 %2</b> ").arg(amount.toHtmlEscaped(), ticker) + S::current().to() + u':';
 }
 
 } // namespace
@@ -154,9 +196,7 @@ void SwapAddressSelectionModal::build() {
     auto* column = static_cast<QVBoxLayout*>(layout());
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(10);
-    column->addWidget(
-        closingTopBar(m_isReceive ? QStringLiteral("Receive to...") : QStringLiteral("Send from..."), true,
-                      m_close, nullptr, this));
+    column->addWidget(closingTopBar(title(), true, m_close, nullptr, this));
     auto& vm = *m_viewModel;
     const auto currency = m_isReceive ? vm.receiveCurrency.get() : vm.depositCurrency.get();
     auto* body = new QVBoxLayout;
@@ -164,9 +204,7 @@ void SwapAddressSelectionModal::build() {
     body->setSpacing(8);
     if (m_wallets.empty()) {
         auto* none =
-            kitLabel(QStringLiteral("You have no wallets for %1.")
-                         .arg(currency ? currency->fullName().value_or(currency->name()) : QString()),
-                     14, QFont::Normal, themeColor(ColorRole::onSurfaceVariant),
+            kitLabel(noWalletsText(currency), 14, QFont::Normal, themeColor(ColorRole::onSurfaceVariant),
                      QStringLiteral("swap_address_selection_no_wallets"), this);
         none->setAlignment(Qt::AlignCenter);
         none->setWordWrap(true);
@@ -293,10 +331,32 @@ void SwapAddressSelectionModal::build() {
     updateGeometry();
 }
 
+QString SwapAddressSelectionModal::title() const {
+    return (m_isReceive ? S::current().receive_to() : S::current().send_from()) + QStringLiteral("...");
+}
+
+void SwapAddressSelectionModal::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && m_loaded) {
+        const S& s = S::current();
+        auto& vm = *m_viewModel;
+        const auto currency = m_isReceive ? vm.receiveCurrency.get() : vm.depositCurrency.get();
+        setSheetTexts(this, title(),
+                      {{"swap_address_selection_no_wallets", noWalletsText(currency)},
+                       {"swap_address_selection_address", s.address()},
+                       {"swap_send_from_external", s.send_from_external()}});
+        if (m_go)
+            m_go->setAccessibleName(s.continue_text());
+        for (auto* line : findChildren<TapFrame*>())
+            if (!line->accessibleDescription().isEmpty())
+                line->setAccessibleDescription(s.accounts());
+    }
+    QWidget::changeEvent(event);
+}
+
 RefundAddressModal::RefundAddressModal(bool isExternal, CryptoCurrency::Ptr currency,
                                        std::function<void(QString)> answer, std::function<void()> close,
                                        QWidget* parent)
-    : QWidget(parent), m_isExternal(isExternal) {
+    : QWidget(parent), m_isExternal(isExternal), m_currency(currency) {
     setObjectName(QStringLiteral("refund_address_modal"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 20);
@@ -308,11 +368,7 @@ RefundAddressModal::RefundAddressModal(bool isExternal, CryptoCurrency::Ptr curr
     auto* icon = swapIcon(QStringLiteral("assets/new-ui/refund_address.svg"), 48,
                           themeColor(ColorRole::primary), this);
     body->addWidget(icon, 0, Qt::AlignHCenter);
-    QString text = S::current().return_address_desc();
-    if (isExternal)
-        text += QStringLiteral(
-            "\n\nSince you chose Send From External, please set a refund address manually below.");
-    auto* description = kitLabel(text, 14, QFont::Normal, themeColor(ColorRole::onSurface),
+    auto* description = kitLabel(refundText(isExternal), 14, QFont::Normal, themeColor(ColorRole::onSurface),
                                  QStringLiteral("refund_address_description"), this);
     description->setWordWrap(true);
     description->setAlignment(Qt::AlignCenter);
@@ -340,6 +396,17 @@ void RefundAddressModal::refresh() {
                 : buttonStyle(themeColor(ColorRole::surfaceContainer), themeColor(ColorRole::onSurface), 18));
 }
 
+void RefundAddressModal::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        setSheetTexts(this, S::current().set_refund_address(),
+                      {{"refund_address_description", refundText(m_isExternal)}});
+        if (!m_currency)
+            m_address->setPlaceholderText(S::current().address());
+        refresh();
+    }
+    QWidget::changeEvent(event);
+}
+
 SwapSendExternalModal::SwapSendExternalModal(SwapSendExternalArgs args, std::function<void()> close,
                                              QWidget* parent)
     : QWidget(parent) {
@@ -359,9 +426,10 @@ SwapSendExternalModal::SwapSendExternalModal(SwapSendExternalArgs args, std::fun
     body->setContentsMargins(18, 0, 18, 0);
     body->setSpacing(12);
     const QString ticker = args.fromCurrency ? args.fromCurrency->title() : QString();
-    auto* line = kitLabel(
-        QStringLiteral("Send exactly <b>%1 %2</b> To:").arg(args.sendAmount.toHtmlEscaped(), ticker), 15,
-        QFont::Normal, themeColor(ColorRole::onSurface), QStringLiteral("swap_send_exactly"), this);
+    m_sendAmount = args.sendAmount;
+    m_ticker = ticker;
+    auto* line = kitLabel(sendExactlyText(m_sendAmount, ticker), 15, QFont::Normal,
+                          themeColor(ColorRole::onSurface), QStringLiteral("swap_send_exactly"), this);
     line->setAlignment(Qt::AlignCenter);
     body->addWidget(line);
     const auto uri = args.tradeViewModel ? args.tradeViewModel->paymentUri() : std::nullopt;
@@ -387,8 +455,9 @@ SwapSendExternalModal::SwapSendExternalModal(SwapSendExternalArgs args, std::fun
     body->addWidget(warning);
     const QString extraId =
         args.tradeViewModel ? args.tradeViewModel->trade.get().extraId.value_or(QString()) : QString();
+    m_extraId = extraId;
     if (!extraId.isEmpty()) {
-        auto* copy = new QPushButton(QStringLiteral("Destination tag:\n%1").arg(extraId), this);
+        auto* copy = new QPushButton(S::current().destination_tag() + u'\n' + extraId, this);
         copy->setObjectName(QStringLiteral("swap_send_external_extra_id"));
         copy->setStyleSheet(
             buttonStyle(themeColor(ColorRole::surfaceContainer), themeColor(ColorRole::onSurface), 14));
@@ -412,6 +481,19 @@ SwapSendExternalModal::SwapSendExternalModal(SwapSendExternalArgs args, std::fun
     buttons->addWidget(sent, 1);
     body->addLayout(buttons);
     column->addLayout(body);
+}
+
+void SwapSendExternalModal::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && !m_qrText.isEmpty()) {
+        const S& s = S::current();
+        setSheetTexts(this, std::nullopt,
+                      {{"swap_send_exactly", sendExactlyText(m_sendAmount, m_ticker)},
+                       {"swap_send_external_warning", s.send_external_desc()},
+                       {"swap_send_external_extra_id", s.destination_tag() + u'\n' + m_extraId},
+                       {"swap_send_external_copy", s.copy()},
+                       {"swap_send_external_sent", s.sent_the_funds()}});
+    }
+    QWidget::changeEvent(event);
 }
 
 SwapAccountsDisclosure::SwapAccountsDisclosure(QWidget* arrow, QWidget* list)

@@ -70,9 +70,13 @@ public:
     bool isLoaded() const { return m_loaded; }
     QLineEdit* addressField() const { return m_address; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QCoro::Task<> load();
     void build();
+    QString title() const;
 
     std::shared_ptr<ExchangeViewModelInterface> m_viewModel;
     bool m_isReceive;
@@ -96,9 +100,13 @@ public:
     // None while no button is shown.
     QPushButton* button() const { return m_button; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
     bool m_isExternal;
+    CryptoCurrency::Ptr m_currency;
     QLineEdit* m_address;
     QPushButton* m_button;
 };
@@ -155,8 +163,14 @@ public:
     // The text the QR code holds; empty when nothing is shown.
     QString qrText() const { return m_qrText; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QString m_qrText;
+    QString m_sendAmount;
+    QString m_ticker;
+    QString m_extraId;
 };
 
 // Opens the pickers as sheets; each answers through its callback only when something was chosen.

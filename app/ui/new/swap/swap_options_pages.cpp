@@ -34,12 +34,12 @@ QFrame* rowFrame(const QString& id, QWidget* parent) {
     return frame;
 }
 
-QLabel* rowTitle(const QString& text, QWidget* parent) {
-    return kitLabel(text, 15, QFont::DemiBold, themeColor(ColorRole::onSurface), QString(), parent);
+QLabel* rowTitle(const QString& text, QWidget* parent, const QString& name = {}) {
+    return kitLabel(text, 15, QFont::DemiBold, themeColor(ColorRole::onSurface), name, parent);
 }
 
-QLabel* sectionTitle(const QString& text, QWidget* parent) {
-    auto* l = kitLabel(text, 13, QFont::DemiBold, themeColor(ColorRole::onSurfaceVariant), QString(), parent);
+QLabel* sectionTitle(const QString& text, QWidget* parent, const QString& name = {}) {
+    auto* l = kitLabel(text, 13, QFont::DemiBold, themeColor(ColorRole::onSurfaceVariant), name, parent);
     l->setContentsMargins(4, 10, 0, 2);
     return l;
 }
@@ -51,7 +51,7 @@ TapFrame* arrowRow(const QString& id, const QString& title, const QString& value
     frame->setOnTap(std::move(action));
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(14, 10, 14, 10);
-    row->addWidget(rowTitle(title, frame), 1);
+    row->addWidget(rowTitle(title, frame, frame->objectName() + QStringLiteral("_title")), 1);
     if (!value.isEmpty()) {
         row->addWidget(kitLabel(value, 14, QFont::Normal, themeColor(ColorRole::onSurfaceVariant),
                                 frame->objectName() + QStringLiteral("_value"), frame));
@@ -79,6 +79,20 @@ QWidget* scrolled(QWidget* content, QWidget* parent) {
     return area;
 }
 
+// The labels named here take their texts from the table again, as do the top bar's title and back
+// label: a language change reaches a page that is open.
+void setTexts(QWidget* page, const QString& title,
+              std::initializer_list<std::pair<const char*, QString>> texts) {
+    if (auto* bar = page->findChild<ModalTopBar*>(QStringLiteral("swap_page_top_bar"))) {
+        bar->setTitle(title);
+        if (QWidget* back = bar->leadingSlot())
+            back->setAccessibleName(S::current().seed_alert_back());
+    }
+    for (const auto& [name, text] : texts)
+        if (auto* label = page->findChild<QLabel*>(QLatin1String(name)))
+            label->setText(text);
+}
+
 bool contains(const std::vector<ExchangeProviderPtr>& list, const ExchangeProviderPtr& p) {
     return std::find(list.begin(), list.end(), p) != list.end();
 }
@@ -100,7 +114,9 @@ QWidget* swapPageTopBar(const QString& title, std::function<void()> back, QWidge
     options.leadingIcon = KitIcon::backIos();
     options.leadingSemanticLabel = S::current().seed_alert_back();
     options.onLeadingPressed = std::move(back);
-    return new ModalTopBar(title, options, parent);
+    auto* bar = new ModalTopBar(title, options, parent);
+    bar->setObjectName(QStringLiteral("swap_page_top_bar"));
+    return bar;
 }
 
 SwapOptionsPage::SwapOptionsPage(std::shared_ptr<ExchangeViewModelInterface> viewModel,
@@ -116,7 +132,8 @@ SwapOptionsPage::SwapOptionsPage(std::shared_ptr<ExchangeViewModelInterface> vie
     list->setSpacing(8);
     auto& vm = *m_viewModel;
     list->addWidget(kitLabel(S::current().current_swap(), 15, QFont::DemiBold,
-                             themeColor(ColorRole::onSurface), QString(), content));
+                             themeColor(ColorRole::onSurface), QStringLiteral("swap_options_current_swap"),
+                             content));
     auto* pair = kitLabel(QString(), 15, QFont::DemiBold, themeColor(ColorRole::primary),
                           QStringLiteral("swap_options_pair"), content);
     list->addWidget(pair);
@@ -124,7 +141,8 @@ SwapOptionsPage::SwapOptionsPage(std::shared_ptr<ExchangeViewModelInterface> vie
     auto* fixed = rowFrame(QStringLiteral("fixed rate"), content);
     auto* fixedRow = new QHBoxLayout(fixed);
     fixedRow->setContentsMargins(14, 10, 14, 10);
-    fixedRow->addWidget(rowTitle(S::current().fixed_rate(), fixed), 1);
+    fixedRow->addWidget(
+        rowTitle(S::current().fixed_rate(), fixed, QStringLiteral("swap_row_fixed_rate_title")), 1);
     auto* fixedSwitch = checkFor(QStringLiteral("swap_fixed_rate_switch"), vm.isFixedRateMode.get(), fixed);
     fixedRow->addWidget(fixedSwitch);
     connect(fixedSwitch, &QCheckBox::toggled, this, [this](bool on) {
@@ -147,7 +165,7 @@ SwapOptionsPage::SwapOptionsPage(std::shared_ptr<ExchangeViewModelInterface> vie
                                    });
         },
         content));
-    list->addWidget(sectionTitle(S::current().general(), content));
+    list->addWidget(sectionTitle(S::current().general(), content, QStringLiteral("swap_options_general")));
     list->addWidget(arrowRow(
         QStringLiteral("providers"), S::current().swap_providers(), QString(),
         [this, context] {
@@ -182,6 +200,24 @@ SwapOptionsPage::SwapOptionsPage(std::shared_ptr<ExchangeViewModelInterface> vie
         const QSignalBlocker block(fixedSwitch);
         fixedSwitch->setChecked(m_viewModel->isFixedRateMode.get());
     }));
+}
+
+void SwapOptionsPage::retranslate() {
+    const S& s = S::current();
+    setTexts(this, s.configure(),
+             {{"swap_options_current_swap", s.current_swap()},
+              {"swap_row_fixed_rate_title", s.fixed_rate()},
+              {"swap_row_refund_title", s.set_refund_address()},
+              {"swap_options_general", s.general()},
+              {"swap_row_providers_title", s.swap_providers()},
+              {"swap_row_coin_control_title", s.coin_control_settings()},
+              {"swap_row_curr_title", s.change_fiat_currency()}});
+}
+
+void SwapOptionsPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 ProviderOptionsPage::ProviderOptionsPage(std::shared_ptr<ExchangeViewModelInterface> viewModel,
@@ -232,6 +268,7 @@ void ProviderOptionsPage::rebuild() {
                                     head),
                            1);
         for (const bool enable : {true, false}) {
+            // "Select all" differs from the table's "Select All" (the toolkit's menu wording).
             auto* link =
                 new QPushButton(enable ? QStringLiteral("Select all") : S::current().unselect_all(), head);
             link->setObjectName(
@@ -310,6 +347,15 @@ void ProviderOptionsPage::rebuild() {
     list->addStretch(1);
 }
 
+void ProviderOptionsPage::changeEvent(QEvent* event) {
+    // The rows are made with their texts: made again, they read the new language.
+    if (event->type() == QEvent::LanguageChange) {
+        setTexts(this, S::current().swap_providers(), {});
+        rebuild();
+    }
+    QWidget::changeEvent(event);
+}
+
 void ProviderOptionsPage::switchProviderStatus(const ExchangeProviderPtr& provider, bool enabled) {
     if (!provider->isAvailable()) {
         kit::showPopUp(
@@ -344,24 +390,22 @@ TrocadorProvidersSettings::TrocadorProvidersSettings(std::shared_ptr<TrocadorPro
     setObjectName(QStringLiteral("trocador_providers_settings"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(swapPageTopBar(QStringLiteral("Trocador Providers"), back, this));
+    column->addWidget(swapPageTopBar(trocadorTitle(), back, this));
     auto* content = new QWidget(this);
     auto* body = new QVBoxLayout(content);
     body->setContentsMargins(18, 0, 18, 18);
     body->setSpacing(8);
     body->addWidget(swapIcon(QStringLiteral("assets/new-ui/trade_providers/trocador.svg"), 48, {}, content),
                     0, Qt::AlignHCenter);
-    body->addWidget(kitLabel(QStringLiteral("About Trocador"), 17, QFont::DemiBold,
-                             themeColor(ColorRole::onSurface), QString(), content));
-    auto* about = kitLabel(
-        QStringLiteral("Trocador is an exchange aggregator that leverages multiple underlying exchanges to "
-                       "find competitive rates."),
-        14, QFont::Normal, themeColor(ColorRole::onSurface), QString(), content);
+    body->addWidget(kitLabel(QString(), 17, QFont::DemiBold, themeColor(ColorRole::onSurface),
+                             QStringLiteral("trocador_about_title"), content));
+    auto* about = kitLabel(QString(), 14, QFont::Normal, themeColor(ColorRole::onSurface),
+                           QStringLiteral("trocador_about"), content);
     about->setWordWrap(true);
     body->addWidget(about);
-    body->addWidget(sectionTitle(S::current().providers(), content));
-    auto* note = kitLabel(S::current().trocador_desc_kyc(), 12, QFont::Normal,
-                          themeColor(ColorRole::onSurfaceVariant), QString(), content);
+    body->addWidget(sectionTitle(QString(), content, QStringLiteral("trocador_providers_heading")));
+    auto* note = kitLabel(QString(), 12, QFont::Normal, themeColor(ColorRole::onSurfaceVariant),
+                          QStringLiteral("trocador_kyc_note"), content);
     note->setWordWrap(true);
     body->addWidget(note);
     m_list = new QWidget(content);
@@ -370,7 +414,10 @@ TrocadorProvidersSettings::TrocadorProvidersSettings(std::shared_ptr<TrocadorPro
     body->addWidget(m_list);
     body->addStretch(1);
     column->addWidget(scrolled(content, this), 1);
+    retranslate();
     m_autorun = reactive::autorun([this] {
+        // Read for the dependency: the list's texts follow a change of language.
+        (void)S::current();
         const bool loading = m_viewModel->isLoading.get();
         const auto states = m_viewModel->providerStates.get();
         const auto ratings = m_viewModel->providerRatings.get();
@@ -384,7 +431,7 @@ TrocadorProvidersSettings::TrocadorProvidersSettings(std::shared_ptr<TrocadorPro
                 delete item;
             }
             if (loading) {
-                layout->addWidget(kitLabel(QStringLiteral("Loading…"), 14, QFont::Normal,
+                layout->addWidget(kitLabel(S::current().loading() + QStringLiteral("..."), 14, QFont::Normal,
                                            themeColor(ColorRole::onSurfaceVariant),
                                            QStringLiteral("trocador_loading"), m_list),
                                   0, Qt::AlignHCenter);
@@ -427,6 +474,25 @@ TrocadorProvidersSettings::TrocadorProvidersSettings(std::shared_ptr<TrocadorPro
     });
 }
 
+QString TrocadorProvidersSettings::trocadorTitle() {
+    return QStringLiteral("Trocador ") + S::current().providers();
+}
+
+void TrocadorProvidersSettings::retranslate() {
+    const S& s = S::current();
+    setTexts(this, trocadorTitle(),
+             {{"trocador_about_title", s.about() + QStringLiteral(" Trocador")},
+              {"trocador_about", QStringLiteral("Trocador ") + s.trocador_desc()},
+              {"trocador_providers_heading", s.providers()},
+              {"trocador_kyc_note", s.trocador_desc_kyc()}});
+}
+
+void TrocadorProvidersSettings::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
+}
+
 ProviderSelectorPage::ProviderSelectorPage(std::shared_ptr<ExchangeViewModelInterface> viewModel,
                                            std::function<void()> back, QWidget* parent)
     : QWidget(parent) {
@@ -438,10 +504,8 @@ ProviderSelectorPage::ProviderSelectorPage(std::shared_ptr<ExchangeViewModelInte
     auto* list = new QVBoxLayout(content);
     list->setContentsMargins(18, 0, 18, 18);
     list->setSpacing(8);
-    auto* note = kitLabel(
-        QStringLiteral("Select a provider from your whitelisted options.\nYou can manage your options from "
-                       "the swap configuration."),
-        13, QFont::Normal, themeColor(ColorRole::onSurfaceVariant), QString(), content);
+    auto* note = kitLabel(QString(), 13, QFont::Normal, themeColor(ColorRole::onSurfaceVariant),
+                          QStringLiteral("provider_selector_note"), content);
     note->setAlignment(Qt::AlignCenter);
     note->setWordWrap(true);
     list->addWidget(note);
@@ -454,8 +518,8 @@ ProviderSelectorPage::ProviderSelectorPage(std::shared_ptr<ExchangeViewModelInte
         };
     };
     if (const auto best = vm.bestRateProvider.get()) {
-        m_sections << S::current().best_rate();
-        list->addWidget(sectionTitle(S::current().best_rate(), content));
+        m_sectionNames << QStringLiteral("provider_selector_best_rate");
+        list->addWidget(sectionTitle(QString(), content, m_sectionNames.back()));
         auto* frame = static_cast<TapFrame*>(rowFrame(QStringLiteral("bestrate"), content));
         frame->setOnTap(pick(nullptr));
         auto* row = new QHBoxLayout(frame);
@@ -463,9 +527,9 @@ ProviderSelectorPage::ProviderSelectorPage(std::shared_ptr<ExchangeViewModelInte
         row->addWidget(swapIcon(best->description().image(), 28, {}, frame));
         auto* titles = new QVBoxLayout;
         titles->addWidget(rowTitle(best->title(), frame));
-        titles->addWidget(kitLabel(
-            best->description().isCentralized() ? S::current().centralized() : S::current().decentralized(),
-            12, QFont::Normal, themeColor(ColorRole::onSurfaceVariant), QString(), frame));
+        m_bestIsCentralized = best->description().isCentralized();
+        titles->addWidget(kitLabel(QString(), 12, QFont::Normal, themeColor(ColorRole::onSurfaceVariant),
+                                   QStringLiteral("provider_selector_best_kind"), frame));
         row->addLayout(titles, 1);
         if (!vm.forcedProvider.get())
             row->addWidget(kitLabel(QStringLiteral("✓"), 18, QFont::Bold, themeColor(ColorRole::primary),
@@ -479,14 +543,39 @@ ProviderSelectorPage::ProviderSelectorPage(std::shared_ptr<ExchangeViewModelInte
                 group.push_back(p);
         if (group.empty())
             continue;
-        const QString heading = centralized ? S::current().centralized() : S::current().decentralized();
-        m_sections << heading;
-        list->addWidget(sectionTitle(heading, content));
+        m_sectionNames << (centralized ? QStringLiteral("provider_selector_centralized")
+                                       : QStringLiteral("provider_selector_decentralized"));
+        list->addWidget(sectionTitle(QString(), content, m_sectionNames.back()));
         for (const auto& p : group)
             list->addWidget(arrowRow(p->title(), p->title(), QString(), pick(p), content));
     }
     list->addStretch(1);
     column->addWidget(scrolled(content, this), 1);
+    retranslate();
+}
+
+QStringList ProviderSelectorPage::sectionTitles() const {
+    QStringList titles;
+    for (const QString& name : m_sectionNames)
+        if (auto* label = findChild<QLabel*>(name))
+            titles << label->text();
+    return titles;
+}
+
+void ProviderSelectorPage::retranslate() {
+    const S& s = S::current();
+    setTexts(this, s.change_provider(),
+             {{"provider_selector_note", s.change_provider_desc_1() + u'\n' + s.change_provider_desc_2()},
+              {"provider_selector_best_rate", s.best_rate()},
+              {"provider_selector_best_kind", m_bestIsCentralized ? s.centralized() : s.decentralized()},
+              {"provider_selector_decentralized", s.decentralized()},
+              {"provider_selector_centralized", s.centralized()}});
+}
+
+void ProviderSelectorPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

@@ -47,7 +47,11 @@ public:
     SwapOptionsPage(std::shared_ptr<ExchangeViewModelInterface> viewModel, SwapPagesContext context,
                     std::function<void()> back, QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
     std::shared_ptr<ExchangeViewModelInterface> m_viewModel;
     std::vector<reactive::Disposer> m_reactions;
 };
@@ -60,6 +64,9 @@ public:
     // The availability check, then add or remove and save.
     void switchProviderStatus(const ExchangeProviderPtr& provider, bool enabled);
     void selectAll(bool centralized, bool enabled);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void rebuild();
@@ -75,7 +82,12 @@ public:
     TrocadorProvidersSettings(std::shared_ptr<TrocadorProvidersViewModel> viewModel,
                               std::function<void()> back, QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    static QString trocadorTitle();
+    void retranslate();
     std::shared_ptr<TrocadorProvidersViewModel> m_viewModel;
     QWidget* m_list;
     reactive::Disposer m_autorun;
@@ -87,10 +99,16 @@ public:
     ProviderSelectorPage(std::shared_ptr<ExchangeViewModelInterface> viewModel, std::function<void()> back,
                          QWidget* parent = nullptr);
     // The section headings shown, in order.
-    QStringList sectionTitles() const { return m_sections; }
+    QStringList sectionTitles() const;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
-    QStringList m_sections;
+    void retranslate();
+    // The headings' object names, in order.
+    QStringList m_sectionNames;
+    bool m_bestIsCentralized = false;
 };
 
 // The back-arrow top bar of these pages.

@@ -4,7 +4,9 @@
 
 #include "swap_test_support.h"
 
+#include "settings/trocador_providers_view_model.h"
 #include "ui/classic/kit/qr_image.h"
+#include "ui/new/kit/modal_top_bar.h"
 #include "ui/new/swap/swap_address_modals.h"
 #include "ui/new/swap/swap_components.h"
 #include "ui/new/swap/swap_confirm_sheet.h"
@@ -253,6 +255,124 @@ TEST_F(SwapSheetsTest, ProviderPreviewWaitsForAnAmountAndAProvider) {
               QStringLiteral("1 BTC ≈ 160.500000 XMR"));
     QTest::mouseClick(box, Qt::LeftButton);
     EXPECT_EQ(opened, 1);
+}
+
+class OnePartner : public TrocadorPartnerSource {
+public:
+    QCoro::Task<QList<TrocadorPartner>> fetchProviders() override {
+        co_return QList<TrocadorPartner>{{QStringLiteral("Swapter"), QStringLiteral("A")}};
+    }
+};
+
+// Each option page and address sheet, open when the language changes, shows its texts in the new language:
+// no English text of the table is left, and the texts joined from pieces (titles, notes, the deposit line)
+// read the new pieces.
+TEST_F(SwapSheetsTest, OpenOptionPagesAndAddressSheetsFollowALanguageChange) {
+    Trade t = tradeWithId(QStringLiteral("t1"));
+    t.inputAddress = QStringLiteral("bc1qdepositaddressofprovider000");
+    t.extraId = QStringLiteral("778899");
+    reactive::runInAction([&] {
+        trade->trade.set(t);
+        vm->selectedProviders.set({changeNow, chainflip});
+        vm->bestRateProvider.set(changeNow);
+    });
+    auto partners = std::make_shared<TrocadorProvidersViewModel>(*settings, std::make_shared<OnePartner>());
+    ASSERT_TRUE(waitUntil([&] { return !partners->isLoading.get(); }, 3000));
+    const auto btc = CryptoCurrency::deserialize(currency_raw::btc);
+    const auto xmr = CryptoCurrency::deserialize(currency_raw::xmr);
+    const QString xmrName = xmr->fullName().value_or(xmr->name());
+
+    using Texts = std::function<std::vector<std::pair<QString, QString>>(const S&)>;
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;
+        // The top bar's title, then object names with their texts, in the current table.
+        std::function<QString(const S&)> title;
+        Texts joined;
+    };
+    const auto none = [](const S&) { return std::vector<std::pair<QString, QString>>{}; };
+    const Case cases[] = {
+        {"options", [&] { return new newui::SwapOptionsPage(vm, {}, {}); },
+         [](const S& s) { return s.configure(); }, none},
+        {"providers", [&] { return new newui::ProviderOptionsPage(vm, {}, {}); },
+         [](const S& s) { return s.swap_providers(); }, none},
+        {"selector", [&] { return new newui::ProviderSelectorPage(vm, {}); },
+         [](const S& s) { return s.change_provider(); },
+         [](const S& s) {
+             return std::vector<std::pair<QString, QString>>{
+                 {QStringLiteral("provider_selector_note"),
+                  s.change_provider_desc_1() + u'\n' + s.change_provider_desc_2()},
+                 {QStringLiteral("provider_selector_best_kind"), s.centralized()}};
+         }},
+        {"trocador", [&] { return new newui::TrocadorProvidersSettings(partners, {}); },
+         [](const S& s) { return QStringLiteral("Trocador ") + s.providers(); },
+         [](const S& s) {
+             return std::vector<std::pair<QString, QString>>{
+                 {QStringLiteral("trocador_about_title"), s.about() + QStringLiteral(" Trocador")},
+                 {QStringLiteral("trocador_about"), QStringLiteral("Trocador ") + s.trocador_desc()}};
+         }},
+        {"receive picker", [&] { return new newui::SwapAddressSelectionModal(vm, true, {}, {}); },
+         [](const S& s) { return s.receive_to() + QStringLiteral("..."); },
+         [&](const S& s) {
+             return std::vector<std::pair<QString, QString>>{
+                 {QStringLiteral("swap_address_selection_no_wallets"),
+                  s.no_wallets_for() + u' ' + xmrName + u'.'}};
+         }},
+        {"deposit picker", [&] { return new newui::SwapAddressSelectionModal(vm, false, {}, {}); },
+         [](const S& s) { return s.send_from() + QStringLiteral("..."); }, none},
+        {"refund", [&] { return new newui::RefundAddressModal(true, btc, [](QString) {}, {}); },
+         [](const S& s) { return s.set_refund_address(); },
+         [](const S& s) {
+             return std::vector<std::pair<QString, QString>>{
+                 {QStringLiteral("refund_address_description"),
+                  s.return_address_desc() + QStringLiteral("\n\n") + s.return_address_desc_external()}};
+         }},
+        {"deposit instructions",
+         [&] {
+             return new newui::SwapSendExternalModal(
+                 {QStringLiteral("0.1"), trade, btc, xmr, *t.inputAddress}, {});
+         },
+         nullptr,
+         [](const S& s) {
+             return std::vector<std::pair<QString, QString>>{
+                 {QStringLiteral("swap_send_exactly"),
+                  s.send_exactly() + QStringLiteral(" <b>0.1 BTC</b> ") + s.to() + u':'},
+                 {QStringLiteral("swap_send_external_extra_id"),
+                  s.destination_tag() + QStringLiteral("\n778899")}};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> widget = place(c.open());
+        if (auto* picker = qobject_cast<newui::SwapAddressSelectionModal*>(widget.data())) {
+            ASSERT_TRUE(waitUntil([&] { return picker->isLoaded(); }, 3000));
+        }
+        QApplication::processEvents();
+        const auto textOf = [&](const QString& name) {
+            QObject* target = widget->findChild<QObject*>(name);
+            if (auto* label = qobject_cast<QLabel*>(target))
+                return label->text();
+            if (auto* button = qobject_cast<QAbstractButton*>(target))
+                return button->text();
+            return QStringLiteral("(none)");
+        };
+        const auto expectTexts = [&](const S& s) {
+            if (c.title) {
+                auto* bar = widget->findChild<newui::ModalTopBar*>();
+                ASSERT_TRUE(bar);
+                EXPECT_EQ(bar->title(), c.title(s));
+            }
+            for (const auto& [name, text] : c.joined(s))
+                EXPECT_EQ(textOf(name), text) << name.toStdString();
+        };
+        expectTexts(S::base());
+        // Opened in English, the page shows texts of the table, which the walk below must not find.
+        EXPECT_FALSE(l10n::englishTextsShownIn(*widget).isEmpty());
+        EXPECT_EQ(englishLeftAfterALanguageChange(*widget), QStringList());
+        expectTexts(S::current());
+        l10n::TextTable::setCurrent(S::base());
+        delete widget;
+    }
 }
 
 } // namespace
