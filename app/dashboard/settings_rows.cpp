@@ -4,6 +4,7 @@
 #include "core/wallet_base.h"
 #include "core/wallet_info.h"
 #include "dashboard/dashboard_view_model.h"
+#include "l10n/texts.h"
 #include "settings/settings_store.h"
 
 #include <QVariantMap>
@@ -125,8 +126,8 @@ WalletSettingsResolver::resolveSections(const DashboardViewModel& viewModel) {
 }
 
 QString WalletSettingsResolver::titleFor(WalletType type) {
-    // `none` has no display name: just "Settings".
-    return (walletTypeToDisplayName(type) + QStringLiteral(" Settings")).trimmed();
+    // `none` has no display name: just the word for settings.
+    return (walletTypeToDisplayName(type) + u' ' + S::current().settings_title()).trimmed();
 }
 
 QString WalletSettingsResolver::iconPathFor(WalletType type) {

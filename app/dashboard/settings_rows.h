@@ -51,7 +51,7 @@ struct SettingsPageSectionsResolver {
 struct WalletSettingsResolver {
     // One or two non-empty lists: the core rows, then the others when there are any.
     static std::vector<std::vector<SettingsListItem>> resolveSections(const DashboardViewModel& viewModel);
-    // "<display name> Settings"; "Settings" for `none`.
+    // "<display name> Settings"; "Settings" for `none`; the word for settings in the current language.
     static QString titleFor(WalletType type);
     static QString iconPathFor(WalletType type);
 };

@@ -263,11 +263,14 @@ SettingsMainPage::SettingsMainPage(std::shared_ptr<DashboardViewModel> dashboard
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(new ModalPageWrapper(body, topBar));
-    m_retranslate = [this, appHeader, topBar] {
+    m_retranslate = [this, appHeader, topBar, type] {
         appHeader->setTitle(S::current().app_settings());
         topBar->setTitle(S::current().settings_title());
         topBar->leadingSlot()->setAccessibleName(S::current().close());
         retitleRows(this, m_titles);
+        if (auto* row = findChild<kit::ListItemStyleWrapper*>(walletTypeRowKey()))
+            if (auto* label = row->findChild<QLabel*>(QStringLiteral("list_item_title")))
+                label->setText(WalletSettingsResolver::titleFor(type));
     };
 }
 
@@ -279,9 +282,9 @@ void SettingsMainPage::changeEvent(QEvent* event) {
 
 WalletSettingsPage::WalletSettingsPage(std::shared_ptr<DashboardViewModel> dashboardViewModel,
                                        std::shared_ptr<AuthService> authService, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), m_type(dashboardViewModel->wallet.get()->type()) {
     setObjectName(QStringLiteral("wallet_settings_page"));
-    const WalletType type = dashboardViewModel->wallet.get()->type();
+    const WalletType type = m_type;
     auto* body = new QWidget;
     QVBoxLayout* layout = column(body);
     const auto sections = WalletSettingsResolver::resolveSections(*dashboardViewModel);
@@ -305,8 +308,11 @@ WalletSettingsPage::WalletSettingsPage(std::shared_ptr<DashboardViewModel> dashb
 }
 
 void WalletSettingsPage::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         retitleRows(this, m_titles);
+        if (auto* bar = findChild<ModalTopBar*>())
+            bar->setTitle(WalletSettingsResolver::titleFor(m_type));
+    }
     QWidget::changeEvent(event);
 }
 

@@ -79,6 +79,7 @@ protected:
 
 private:
     QHash<QString, QString (S::*)() const> m_titles;
+    WalletType m_type;
 };
 
 // The sheet's content: its first page is the main settings page; every other route comes from the

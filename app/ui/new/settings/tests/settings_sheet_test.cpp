@@ -225,7 +225,7 @@ TEST_F(SettingsSheetTest, TheWalletPageListsTheWalletsRowsAndGoesBackToTheMainPa
 }
 
 // The main and the wallet page show their texts from the text table and follow a language change
-// while open; the wallet-type title is the wallet's name for its kind and stays.
+// while open; the wallet-type title keeps the kind's name and takes the new word for settings.
 TEST_F(SettingsSheetTest, OpenPagesShowTheirTextsInANewLanguage) {
     open(WalletType::bitcoin, [](test::StubWallet& w) {
         w.accountsSupport = true;
@@ -241,11 +241,31 @@ TEST_F(SettingsSheetTest, OpenPagesShowTheirTextsInANewLanguage) {
         QApplication::sendEvent(page, &change);
         return left;
     };
+    // The wallet-type title joins the kind's name and the word for settings of the moment.
+    const auto typeTitleAfterAChange = [&](const std::function<QString()>& shown) {
+        QWidget* page = navigator->currentPage();
+        l10n::TextTable::setCurrent(l10n::pseudoTable());
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(page, &change);
+        const QString title = shown();
+        l10n::TextTable::setCurrent(S::base());
+        QApplication::sendEvent(page, &change);
+        return title;
+    };
+    const QString pseudoTitle = QStringLiteral("Bitcoin ") + l10n::pseudoTable().settings_title();
     ASSERT_FALSE(l10n::englishTextsShownIn(*navigator->currentPage()).isEmpty());
     EXPECT_EQ(englishAfterAChange(), QStringList());
+    EXPECT_EQ(
+        typeTitleAfterAChange([&] {
+            return onTop<kit::ListItemRegularRowWidget>(SettingsMainPage::walletTypeRowKey())->titleText();
+        }),
+        pseudoTitle);
     tapRow(SettingsMainPage::walletTypeRowKey());
     ASSERT_TRUE(waitUntil([&] { return topIs(QStringLiteral("wallet_settings_page")); }));
     EXPECT_EQ(englishAfterAChange(), QStringList());
+    EXPECT_EQ(typeTitleAfterAChange(
+                  [&] { return navigator->currentPage()->findChild<newui::ModalTopBar*>()->title(); }),
+              pseudoTitle);
     auto* accounts = onTop<kit::ListItemRegularRowWidget>(QStringLiteral("/wallet_accounts_page"));
     ASSERT_NE(accounts, nullptr);
     EXPECT_EQ(accounts->titleText(), S::base().accounts_onchain());
