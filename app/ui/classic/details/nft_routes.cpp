@@ -24,11 +24,16 @@ AppModule nftPagesModule() {
     module.name = "ui/classic/details/nft";
     module.registerServices = [](RegistrySetup& setup) {
         ServiceRegistry& registry = setup.registry();
-        // The home's NFT tab: a new listing, with a view model of its own, each time the tab is built.
+        // The home's NFT tab: a new listing each time the tab is built, over the home's view model when
+        // the home hands one (its refresh then reaches the listing), else over one of its own.
         registerPage(registry, QStringLiteral("NFTListingPage"),
-                     [&registry](const std::any&, QWidget* parent) -> QWidget* {
-                         return new NFTListingPage(registry.get<NFTViewModel>(), registry.get<AppStore>(),
-                                                   imageLoader(registry), parent);
+                     [&registry](const std::any& arguments, QWidget* parent) -> QWidget* {
+                         std::shared_ptr<NFTViewModel> viewModel =
+                             route_args::optional<std::shared_ptr<NFTViewModel>>(arguments).value_or(nullptr);
+                         if (!viewModel)
+                             viewModel = registry.get<NFTViewModel>();
+                         return new NFTListingPage(viewModel, registry.get<AppStore>(), imageLoader(registry),
+                                                   parent);
                      });
     };
     return module;

@@ -2,6 +2,7 @@
 
 #include "app_core/app_store.h"
 #include "app_core/exception_handler.h"
+#include "assets/nft_view_model.h"
 #include "core/wallet_type.h"
 #include "dashboard/dashboard_view_model.h"
 #include "l10n/texts.h"
@@ -452,6 +453,8 @@ private:
 
 NewHomePage::NewHomePage(const HomeServices& services, QWidget* parent)
     : QWidget(parent), m_services(services) {
+    if (m_services.registry && m_services.registry->isRegistered<NFTViewModel>())
+        m_nftViewModel = m_services.registry->get<NFTViewModel>();
     setObjectName(key());
     setFocusPolicy(Qt::StrongFocus);
     auto* outer = new QVBoxLayout(this);
@@ -610,9 +613,12 @@ void NewHomePage::build() {
     column->addLayout(actionsColumn);
 
     // The assets and history section plugs in here.
+    const std::any sectionArguments = m_nftViewModel
+                                          ? std::any(std::pair{m_services.dashboard, m_nftViewModel})
+                                          : std::any(m_services.dashboard);
     QWidget* section = hasRegisteredPage(*m_services.registry, assetsHistoryType())
-                           ? buildRegisteredPage(*m_services.registry, assetsHistoryType(),
-                                                 m_services.dashboard, std::nullopt, m_content)
+                           ? buildRegisteredPage(*m_services.registry, assetsHistoryType(), sectionArguments,
+                                                 std::nullopt, m_content)
                            : new QWidget(m_content);
     if (section->objectName().isEmpty())
         section->setObjectName(assetsHistorySlotKey());
@@ -696,6 +702,8 @@ void NewHomePage::openCardCustomizer() {
 }
 
 void NewHomePage::refresh() {
+    if (m_nftViewModel)
+        ExceptionHandler::runGuarded(m_nftViewModel->getNFTAssetByWallet());
     m_services.dashboard->refreshDashboard();
 }
 

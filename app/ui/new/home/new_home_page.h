@@ -14,10 +14,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QScrollArea;
 class QVBoxLayout;
+
+namespace qv {
+class NFTViewModel;
+}
 
 namespace qv::newui {
 
@@ -91,7 +96,7 @@ public:
     static QString accountsPromoType() { return QStringLiteral("AccountsPromo"); }
     static QString accountsPromoSlotKey() { return QStringLiteral("home_page_accounts_promo_slot"); }
     // The type name under which the assets and history section registers (see registered_page.h); it is
-    // built with the dashboard view model.
+    // built with the dashboard view model, or with it and the home's NFT view model as a pair.
     static QString assetsHistoryType() { return QStringLiteral("AssetsHistorySection"); }
     // The pull that starts a refresh, in points.
     static constexpr int kRefreshTrigger = 160;
@@ -104,6 +109,8 @@ public:
     CoinActionRow* actionRow() const { return m_actions; }
     // How often the page rebuilt for a change of wallet.
     int rebuilds() const { return m_rebuilds; }
+    // The one NFT view model the NFT tab shows and a refresh reloads; null without NFT pages.
+    const std::shared_ptr<NFTViewModel>& nftViewModel() const { return m_nftViewModel; }
 
     // The way the gate, the settings sheet and the customisers run (public for the pages' tests).
     bool checkReadyToManage();
@@ -125,6 +132,7 @@ private:
     void onMigrating(bool migrating);
 
     HomeServices m_services;
+    std::shared_ptr<NFTViewModel> m_nftViewModel;
     QScrollArea* m_scroll;
     QWidget* m_content = nullptr;
     TopBar* m_topBar = nullptr;

@@ -276,7 +276,13 @@ QAbstractButton* AssetsTopBar::actionButton() const {
 
 AssetsHistorySection::AssetsHistorySection(std::shared_ptr<DashboardViewModel> dashboard,
                                            std::shared_ptr<HomeActions> actions, QWidget* parent)
-    : QWidget(parent), m_dashboard(std::move(dashboard)), m_actions(std::move(actions)) {
+    : AssetsHistorySection(std::move(dashboard), nullptr, std::move(actions), parent) {}
+
+AssetsHistorySection::AssetsHistorySection(std::shared_ptr<DashboardViewModel> dashboard,
+                                           std::shared_ptr<NFTViewModel> nftViewModel,
+                                           std::shared_ptr<HomeActions> actions, QWidget* parent)
+    : QWidget(parent), m_dashboard(std::move(dashboard)), m_nftViewModel(std::move(nftViewModel)),
+      m_actions(std::move(actions)) {
     setObjectName(QStringLiteral("assets_history_section"));
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
@@ -380,7 +386,8 @@ void AssetsHistorySection::rebuild() {
     case AssetsHistoryTab::nfts:
         // The NFT listing belongs to the detail pages; where they are not part of the window its place
         // stays empty.
-        m_content = m_actions->buildPart(QStringLiteral("NFTListingPage"), {}, this);
+        m_content = m_actions->buildPart(QStringLiteral("NFTListingPage"),
+                                         m_nftViewModel ? std::any(m_nftViewModel) : std::any(), this);
         if (!m_content) {
             m_content = new QWidget(this);
             m_content->setObjectName(QStringLiteral("nft_listing_place"));

@@ -3,6 +3,7 @@
 // start of its history and (on chains with NFTs) its NFTs, with the switch bar and its action pill; the
 // asset list and its rows, each of which opens the asset's sheet.
 
+#include "assets/nft_view_model.h"
 #include "dashboard/dashboard_view_model.h"
 #include "ui/new/home/assets_history/asset_details_modal.h"
 #include "ui/new/home/assets_history/history_rules.h"
@@ -105,6 +106,11 @@ class AssetsHistorySection : public QWidget {
 public:
     AssetsHistorySection(std::shared_ptr<DashboardViewModel> dashboard, std::shared_ptr<HomeActions> actions,
                          QWidget* parent = nullptr);
+    // With the home's NFT view model, which the NFT tab's listing shows, so that the home's refresh
+    // reaches the listing; without one the listing takes a view model of its own.
+    AssetsHistorySection(std::shared_ptr<DashboardViewModel> dashboard,
+                         std::shared_ptr<NFTViewModel> nftViewModel, std::shared_ptr<HomeActions> actions,
+                         QWidget* parent = nullptr);
     ~AssetsHistorySection() override;
 
     const std::vector<AssetsHistorySectionTab>& tabs() const { return m_tabs; }
@@ -123,6 +129,7 @@ private:
     void rebuild();
 
     std::shared_ptr<DashboardViewModel> m_dashboard;
+    std::shared_ptr<NFTViewModel> m_nftViewModel;
     std::shared_ptr<HomeActions> m_actions;
     std::vector<AssetsHistorySectionTab> m_tabs;
     int m_selected = 0;

@@ -16,10 +16,15 @@ AppModule homeAssetsHistoryModule(const RouteTable& (*routes)()) {
             std::make_shared<AppHomeActions>(registry, [routes]() -> const RouteTable& { return routes(); });
         registry.registerSingleton<HomeActions>(actions);
         registerTransactionDetailsModal(registry, actions);
-        // The home page's slot: built with the dashboard view model.
+        // The home page's slot: built with the dashboard view model, or with it and the home's NFT view
+        // model as a pair.
         registerPage(
             registry, QStringLiteral("AssetsHistorySection"),
             [actions](const std::any& arguments, QWidget* parent) -> QWidget* {
+                using WithNFTs =
+                    std::pair<std::shared_ptr<DashboardViewModel>, std::shared_ptr<NFTViewModel>>;
+                if (const auto* both = std::any_cast<WithNFTs>(&arguments); both && both->first)
+                    return new AssetsHistorySection(both->first, both->second, actions, parent);
                 const auto* dashboard = std::any_cast<std::shared_ptr<DashboardViewModel>>(&arguments);
                 if (!dashboard || !*dashboard)
                     throw std::invalid_argument("The assets and history section needs the dashboard");

@@ -2,6 +2,7 @@
 #include "ui/new/home/new_home_page.h"
 
 #include "app_core/exception_handler.h"
+#include "assets/nft_view_model.h"
 #include "dashboard/dex_navigation.h"
 #include "home_test_support.h"
 #include "ui/new/home/balance_card.h"
@@ -9,11 +10,13 @@
 #include "ui/new/home/top_bar.h"
 #include "ui/new/kit/bottom_sheet_service.h"
 #include "ui/new/kit/modal_sheet.h"
+#include "wallets/solana/client/solana_endpoints.h"
 
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrl>
@@ -501,6 +504,36 @@ TEST_F(HomePageTest, TheHiddenBalanceHintAndTheAssetsHistorySlot) {
     EXPECT_FALSE(hint->isVisible());
     reactive::runInAction([&] { settings->balanceDisplayMode.set(&BalanceDisplayMode::hiddenBalance()); });
     EXPECT_TRUE(hint->isVisible());
+}
+
+TEST_F(HomePageTest, TheSectionIsHandedTheHomesNFTViewModelWhichTheRefreshReloads) {
+    // The NFT indexer at a closed loopback port: the fetch starts and fails at once.
+    const SolanaEndpoints endpoints = SolanaEndpoints::current();
+    SolanaEndpoints::replace({QStringLiteral("127.0.0.1:9"), QStringLiteral("key"), QString()});
+    const auto restore = qScopeGuard([endpoints] { SolanaEndpoints::replace(endpoints); });
+    registry.registerFactory<NFTViewModel>(
+        [this] { return std::make_shared<NFTViewModel>(appStore, nullptr); });
+    std::vector<std::shared_ptr<NFTViewModel>> handed;
+    registerPage(
+        registry, NewHomePage::assetsHistoryType(), [&handed](const std::any& arguments, QWidget* parent) {
+            const auto both =
+                route_args::as<std::pair<std::shared_ptr<DashboardViewModel>, std::shared_ptr<NFTViewModel>>>(
+                    arguments);
+            EXPECT_TRUE(both.first);
+            handed.push_back(both.second);
+            return new QWidget(parent);
+        });
+    open(QStringLiteral("Main"), WalletType::solana);
+    NewHomePage* page = build();
+    ASSERT_FALSE(handed.empty());
+    ASSERT_TRUE(page->nftViewModel());
+    for (const auto& each : handed)
+        EXPECT_EQ(each, page->nftViewModel()) << "every build hands the home's one view model";
+    const std::shared_ptr<NFTViewModel> nfts = page->nftViewModel();
+    EXPECT_FALSE(nfts->isLoading.get());
+    QTest::keyClick(page, Qt::Key_F5);
+    EXPECT_TRUE(nfts->isLoading.get()) << "the refresh starts the NFT fetch";
+    EXPECT_TRUE(waitUntil([&] { return !nfts->isLoading.get(); }, 30000));
 }
 
 } // namespace

@@ -127,6 +127,40 @@ TEST_F(HomeHistoryTest, ADifferentNumberOfTabsShowsTheFirstAndTheSameNumberKeeps
     EXPECT_EQ(s->content()->objectName(), QStringLiteral("assets_section"));
 }
 
+// The NFT tab's listing is built by the detail pages; this records what the section hands them.
+class PartRecordingActions : public test::RecordingActions {
+public:
+    QStringList parts;
+    std::vector<std::any> arguments;
+    QWidget* buildPart(const QString& typeName, const std::any& given, QWidget* parent) override {
+        parts << typeName;
+        arguments.push_back(given);
+        return new QWidget(parent);
+    }
+};
+
+TEST_F(HomeHistoryTest, TheNFTTabHandsTheListingTheSectionsNFTViewModel) {
+    open(QStringLiteral("eth"), WalletType::ethereum, 1);
+    const auto vm = dashboard();
+    const auto nfts = std::make_shared<NFTViewModel>(appStore, nullptr);
+    struct Case {
+        std::shared_ptr<NFTViewModel> given;
+    };
+    for (const Case& c : {Case{nfts}, Case{nullptr}}) {
+        SCOPED_TRACE(c.given ? "with the home's view model" : "without one");
+        const auto recording = std::make_shared<PartRecordingActions>();
+        auto* s = new AssetsHistorySection(vm, c.given, recording, &window);
+        s->selectTab(2);
+        ASSERT_EQ(recording->parts, QStringList{QStringLiteral("NFTListingPage")});
+        const std::any& handed = recording->arguments.front();
+        if (c.given)
+            EXPECT_EQ(route_args::as<std::shared_ptr<NFTViewModel>>(handed), nfts);
+        else
+            EXPECT_TRUE(route_args::isNull(handed)) << "the listing then takes a view model of its own";
+        delete s;
+    }
+}
+
 TEST_F(HomeHistoryTest, TheActionPillFollowsTheSelectedTab) {
     open(QStringLiteral("eth"), WalletType::ethereum, 1);
     const auto vm = dashboard();
