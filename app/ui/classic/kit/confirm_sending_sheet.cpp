@@ -21,7 +21,8 @@ BottomSheetOptions frameOf(const ConfirmSendingOptions& o) {
     frame.titleText = o.titleText;
     frame.titleIconPath = o.titleIconPath;
     frame.footerType = FooterType::slideActionButton;
-    frame.slideActionButtonText = o.slideActionButtonText;
+    frame.slideActionButtonText =
+        o.slideActionButtonText.isEmpty() ? S::current().swipe_to_send() : o.slideActionButtonText;
     frame.onSlideActionComplete = o.onSlideActionComplete;
     frame.isSlideActionEnabled = o.isSlideActionEnabled;
     frame.accessibleNavigationModeSlideActionButtonText = o.accessibleNavigationModeSlideActionButtonText;

@@ -42,7 +42,8 @@ struct ConfirmSendingOptions {
     QList<ConfirmSendingOutput> outputs;
     std::optional<ConfirmSendingChange> change;
     WalletType walletType = WalletType::none;
-    QString slideActionButtonText = QStringLiteral("Swipe to send");
+    // Empty for the text table's "Swipe to send" of the language the sheet opens in.
+    QString slideActionButtonText;
     QString accessibleNavigationModeSlideActionButtonText;
     bool isSlideActionEnabled = true;
     QString explanation;

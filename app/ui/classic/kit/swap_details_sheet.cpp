@@ -164,7 +164,7 @@ QWidget* SwapDetailsBottomSheet::buildContent() {
             providerImage = ImageUtil::getImageFromPath(t.providerImagePath, imageOptions, provider);
             providerRow->insertWidget(0, providerImage);
             providerTitle->setText(t.providerTitle);
-            tradeId->setText(QStringLiteral("ID: ") + t.id);
+            tradeId->setText(S::current().id() + t.id);
             tradeId->value = t.id;
             m_source.isSendable.get();
             m_source.sendState.get();

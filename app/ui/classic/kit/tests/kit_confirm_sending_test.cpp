@@ -2,6 +2,8 @@
 #include "ui/classic/kit/confirm_sending_sheet.h"
 #include "ui/classic/kit/ui_utils.h"
 
+#include "l10n_pseudo_table.h"
+
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
@@ -130,6 +132,21 @@ TEST(KitConfirmSendingTest, DisabledSlideCannotComplete) {
     slide->dragBy(1000);
     slide->endDrag();
     EXPECT_EQ(sent, 0);
+}
+
+// Without a text of its own the slide reads the table's, in the language the sheet opens in; a caller's
+// text stays as given.
+TEST(KitConfirmSendingTest, TheSlideTextComesFromTheTableUnlessGiven) {
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    for (const QString& given : {QString(), QStringLiteral("Swipe to pay")}) {
+        auto options = baseOptions({output(QStringLiteral("bc1q"))});
+        options.slideActionButtonText = given;
+        ConfirmSendingBottomSheet sheet(options);
+        auto* slide = sheet.findChild<StandardSlideButton*>();
+        ASSERT_NE(slide, nullptr);
+        EXPECT_EQ(slide->text(), given.isEmpty() ? l10n::pseudoTable().swipe_to_send() : given);
+    }
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST(KitSegmentedAddressTest, Groups) {
