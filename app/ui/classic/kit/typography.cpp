@@ -1,5 +1,7 @@
 #include "ui/classic/kit/typography.h"
 
+#include <algorithm>
+
 namespace qv::kit {
 
 namespace {
@@ -35,6 +37,15 @@ QFont addressFont(QFont font) {
     // Without shaping, a script that needs none (the Latin letters and digits of addresses) is drawn
     // glyph for character, with no contextual alternate or ligature.
     font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return font;
+}
+
+QFont addressFontFor(QFont font, QStringView text) {
+    const bool ascii =
+        !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii)
+        return addressFont(font);
+    font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() & ~QFont::PreferNoShaping));
     return font;
 }
 

@@ -17,6 +17,10 @@ QStringList monospaceFontFamilies();
 // The font with the typeface's own substitutions off (Inter's contextual alternates draw an "x"
 // between digits as a multiplication sign): an address shows exactly its characters.
 QFont addressFont(QFont font);
+// The font of a field that holds an address but shows other texts too: without shaping only while `text`
+// is plain ASCII, as an address is; an empty field's placeholder and a typed name in a joining script
+// (Arabic, Urdu) keep the shaping that joins their letters.
+QFont addressFontFor(QFont font, QStringView text);
 
 TextStyle textLarge(const QColor& color);
 TextStyle textMediumSemiBold(const QColor& color);

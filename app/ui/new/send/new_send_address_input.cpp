@@ -53,7 +53,7 @@ NewSendAddressInput::NewSendAddressInput(QLineEdit* controller, NewSendAddressIn
     m_field->setParent(box);
     m_field->setInputMethodHints(Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
     m_field->setFrame(false);
-    m_field->setFont(kit::addressFont(kitFont(16, QFont::Medium)));
+    m_field->setFont(kit::addressFontFor(kitFont(16, QFont::Medium), m_field->text()));
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
                                .arg(kit::cssColor(themeColor(ColorRole::onSurface))));
     row->addWidget(m_field, 1);
@@ -118,6 +118,7 @@ QString NewSendAddressInput::fieldSemanticsLabel() const {
 }
 
 void NewSendAddressInput::refresh(std::optional<bool> focused) {
+    m_field->setFont(kit::addressFontFor(kitFont(16, QFont::Medium), m_field->text()));
     m_field->setAccessibleName(fieldSemanticsLabel());
     m_overlay->setValues(m_field->text(), m_args.displayName);
     // From the box's left edge, so that the overlay's text starts where the field's does, and as high as

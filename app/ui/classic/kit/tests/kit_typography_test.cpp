@@ -18,10 +18,14 @@ struct Shaped {
     QRawFont face;           // the face that draws that character
 };
 
-Shaped shape(const QString& word, int at) {
+QFont kitFace() {
     QFont font;
     font.setFamilies(fontFamilies());
     font.setPixelSize(14);
+    return font;
+}
+
+Shaped shape(const QString& word, int at, const QFont& font = kitFace()) {
     QTextLayout layout(word, font);
     layout.beginLayout();
     layout.createLine();
@@ -60,6 +64,36 @@ TEST(KitTypography, UrduHehGoalJoinsItsNeighbours) {
         ASSERT_EQ(alone.size(), 1);
         EXPECT_NE(shaped.glyphs.first(), alone.first());
     }
+}
+
+// An address field draws an address without shaping, but its placeholder, or a name typed to look a
+// contact up, in a joining script is still shaped.
+TEST(KitTypography, AnAddressFieldShapesWhatIsNotAnAddress) {
+    const QString word = QString::fromUtf8("کہیں");
+    const int at = int(word.indexOf(QChar(0x06C1)));
+    struct Case {
+        QString fieldText;
+        bool shaped;
+    };
+    const Case cases[] = {{QString(), true},
+                          {word, true},
+                          {QStringLiteral("bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq"), false},
+                          {QStringLiteral("0x52908400098527886E0F7030069857D2E4169EE7"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fieldText.toStdString());
+        const QFont font = addressFontFor(kitFace(), c.fieldText);
+        EXPECT_EQ(!(font.styleStrategy() & QFont::PreferNoShaping), c.shaped);
+        if (c.shaped) {
+            const Shaped shaped = shape(word, at, font);
+            ASSERT_EQ(shaped.glyphs.size(), 1);
+            EXPECT_NE(shaped.glyphs.first(), shaped.face.glyphIndexesForString(QString(QChar(0x06C1))).first());
+        }
+    }
+    // The address font alone would draw the word unjoined: the case the field avoids.
+    const QFont bare = addressFont(kitFace());
+    const Shaped unshaped = shape(word, at, bare);
+    ASSERT_EQ(unshaped.glyphs.size(), 1);
+    EXPECT_EQ(unshaped.glyphs.first(), unshaped.face.glyphIndexesForString(QString(QChar(0x06C1))).first());
 }
 
 } // namespace
