@@ -13,10 +13,12 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <any>
+#include <cmath>
 
 namespace qv {
 
@@ -34,6 +36,54 @@ QLabel* styled(const QString& text, kit::TextSlot slot, kit::ColorRole role, int
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
+
+// A value that breaks between words and, where a word is wider than the line (a mint or collection
+// address), inside it, so that the page never grows wider than the window.
+class InfoValueLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QMargins m = contentsMargins();
+        return int(std::ceil(layOut(width - m.left() - m.right()))) + m.top() + m.bottom();
+    }
+    QSize minimumSizeHint() const override {
+        return {fontMetrics().averageCharWidth() * 4, fontMetrics().lineSpacing()};
+    }
+    QSize sizeHint() const override {
+        const int width = std::min(fontMetrics().horizontalAdvance(text()) + 1, 320);
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setFont(font());
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(QRectF(contentsRect()), lineText(), option());
+    }
+
+private:
+    static QTextOption option() {
+        QTextOption wrapping;
+        wrapping.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        return wrapping;
+    }
+    QString lineText() const { return QString(text()).replace(QLatin1Char('\n'), QChar::LineSeparator); }
+    qreal layOut(int width) const {
+        QTextLayout layout(lineText(), font());
+        layout.setTextOption(option());
+        qreal height = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(width, 1));
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        layout.endLayout();
+        return height;
+    }
+};
 
 QString keyFor(const QString& label) {
     return QStringLiteral("nft_info_") + label.toLower().replace(QLatin1Char(' '), QLatin1Char('_'));
@@ -137,7 +187,10 @@ NFTSingleInfoTile::NFTSingleInfoTile(const QString& label, const QString& value,
     column->setSpacing(8);
     m_label = styled(label, kit::TextSlot::labelMedium, kit::ColorRole::onSurfaceVariant, 500, this);
     m_label->setObjectName(QStringLiteral("nft_info_label"));
-    m_value = styled(value, kit::TextSlot::bodyLarge, kit::ColorRole::onSurface, 600, this);
+    m_value = new InfoValueLabel(value, this);
+    m_value->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodyLarge));
+    m_value->setProperty("foregroundRole", kit::colorRoleName(kit::ColorRole::onSurface));
+    m_value->setProperty("textWeight", 600);
     m_value->setObjectName(QStringLiteral("nft_info_value"));
     column->addWidget(m_label);
     column->addWidget(m_value);
