@@ -1,7 +1,7 @@
 // The KVN swap page over ganache with the V2 router, the taxed KVN token and pools of KVN/WBNB and
 // USDT/WBNB: a first review approves exactly the amount, the next one swaps and the wallet receives at
 // least the shown minimum; a cancelled send shows its message. Sends go out as the node's unlocked
-// maker account, where the wallet's own send would sign.
+// maker account, and, in the wallet's tests, through the application's session and the wallet's own key.
 
 #include "ui/classic/corvane/kvn_swap_page.h"
 
@@ -15,12 +15,27 @@
 #include "corvane/corvane_client.h"
 #include "corvane/corvane_config.h"
 #include "corvane/corvane_exception.h"
+#include "corvane/qova_corvane_session.h"
+
+#include "app_core/app_store.h"
+#include "app_core/authentication_store.h"
+#include "core/app_database.h"
+#include "core/transaction_priority.h"
+#include "core/wallet_info.h"
+#include "core_services/xchacha20_file_utils.h"
+#include "wallets/evm/evm_chain_wallet.h"
+#include "wallets/evm/evm_endpoints.h"
+#include "wallets/evm/proxy/qv_evm.h"
+
+#include "app_directory_scope.h"
+#include "settings_test_support.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -432,6 +447,133 @@ TEST_F(KvnSwapPageChainTest, ACancelledSendSendsNothingAndSaysSo) {
     ASSERT_TRUE(waitUntil([&] { return !page.busy(); }, 30000));
     EXPECT_EQ(page.findChild<QLabel*>(KvnSwapPage::errorKey())->text(),
               QStringLiteral("Transaction cancelled."));
+    EXPECT_EQ(session->sends, 0);
+}
+
+// The same page over the application's own session of the visit: the wallet signs and broadcasts each
+// transaction after its own send dialog, which the test answers.
+class KvnSwapPageWalletTest : public KvnSwapPageChainTest {
+protected:
+    void SetUp() override {
+        KvnSwapPageChainTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(test::useAppDirectory(dir.path()));
+        initDb();
+        endpointsBefore = evmchain::EvmEndpoints::current();
+        evmchain::EvmEndpoints local = endpointsBefore;
+        local.explorerHost = QStringLiteral("127.0.0.1:9");
+        local.explorerKey.clear();
+        local.backendHost.clear();
+        evmchain::EvmEndpoints::replace(local);
+        settings = std::shared_ptr<SettingsStore>(harness.load());
+        settings->setPriority(WalletType::bsc, &EVMChainTransactionPriority::medium());
+        appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
+        auto info = WalletInfo::external(WalletBase::idFor(QStringLiteral("maker"), WalletType::bsc),
+                                         QStringLiteral("maker"), WalletType::bsc, false, 0,
+                                         QDateTime::currentDateTime(), QString(), QString(), false);
+        info->derivationInfo = std::make_shared<DerivationInfo>();
+        wallet = std::make_shared<evmchain::EVMChainWallet>(
+            info, evmchain::EVMChainWallet::Keys{std::nullopt, test::kMakerKey, std::nullopt},
+            QStringLiteral("pw"), encryptionFileUtilsFor(false), 56);
+        runTask(wallet->init());
+        Node::Params params;
+        params.uri = chain->node.hostPort();
+        params.type = WalletType::bsc;
+        params.useSSL = false;
+        node = std::make_shared<Node>(params);
+        runTask(wallet->connectToNode(node));
+        runTask(wallet->updateBalance());
+        reactive::runInAction([&] { appStore->wallet.set(wallet); });
+
+        QovaCorvaneSessionServices services;
+        services.appStore = appStore;
+        services.settingsStore = settings;
+        services.preferences = prefs;
+        services.evm = &proxy;
+        services.confirm = [this](CorvaneSendDialog dialog) -> QCoro::Task<bool> {
+            walletDialogs.push_back(dialog.title);
+            const bool answer = walletAnswer;
+            co_return answer;
+        };
+        walletSession = QovaCorvaneSession::create(services, wallet);
+        walletSession->setContext(CorvanePage{&visitPage, [] { return true; }, QLocale(QLocale::English)});
+        ASSERT_EQ(walletSession->maker().toLower(), chain->maker.toLower());
+        walletClient = std::make_shared<CorvaneClient>(walletSession);
+    }
+    void TearDown() override {
+        walletClient.reset();
+        walletSession.reset();
+        if (wallet)
+            runTask(wallet->close(false));
+        wallet.reset();
+        appStore.reset();
+        evmchain::EvmEndpoints::replace(endpointsBefore);
+        closeAppDatabase();
+        test::leaveAppDirectory();
+        KvnSwapPageChainTest::TearDown();
+    }
+
+    QTemporaryDir dir;
+    evmchain::EvmEndpoints endpointsBefore;
+    test::SettingsHarness harness;
+    std::shared_ptr<SettingsStore> settings;
+    std::shared_ptr<AppStore> appStore;
+    std::shared_ptr<qvprefs::Preferences> prefs = qvprefs::Preferences::inMemory();
+    std::shared_ptr<evmchain::EVMChainWallet> wallet;
+    std::shared_ptr<Node> node;
+    QVEVM proxy;
+    QObject visitPage;
+    bool walletAnswer = true;
+    std::vector<QString> walletDialogs;
+    std::shared_ptr<QovaCorvaneSession> walletSession;
+    std::shared_ptr<CorvaneClient> walletClient;
+};
+
+TEST_F(KvnSwapPageWalletTest, TheWalletsOwnDialogSendsTheApprovalThenTheSwapAndItsCancelSendsNothing) {
+    KvnSwapPageArguments arguments;
+    arguments.swap = std::make_shared<KvnSwapClient>(walletClient, usdt);
+    arguments.buy = false;
+    arguments.authorize = []() -> QCoro::Task<bool> { co_return true; };
+    arguments.confirm = [](QString, QString, QString, QString) -> QCoro::Task<bool> { co_return true; };
+    KvnSwapPage page(std::move(arguments));
+    page.show();
+    ASSERT_TRUE(waitUntil([&] { return !page.loading(); }));
+    auto* notice = page.findChild<QLabel*>(KvnSwapPage::noticeKey());
+    auto* error = page.findChild<QLabel*>(KvnSwapPage::errorKey());
+    page.findChild<QLineEdit*>(KvnSwapPage::amountKey())->setText(QStringLiteral("3"));
+    const auto allowance = [&] {
+        return runTask(client->read(QStringLiteral("allowance"), {chain->maker, router},
+                                    QStringLiteral("latest"), kvn))
+            .value<BigInt>();
+    };
+
+    walletAnswer = false;
+    page.findChild<QPushButton*>(KvnSwapPage::reviewKey())->click();
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }, 30000));
+    EXPECT_EQ(error->text(), QStringLiteral("Transaction cancelled."));
+    EXPECT_EQ(walletDialogs.size(), 1u);
+    EXPECT_EQ(allowance(), BigInt(0));
+    EXPECT_FALSE(runTask(walletSession->pendingHash()).has_value());
+
+    walletAnswer = true;
+    page.findChild<QPushButton*>(KvnSwapPage::reviewKey())->click();
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }, 60000));
+    EXPECT_FALSE(error->isVisible()) << error->text().toStdString();
+    EXPECT_EQ(notice->text(), QStringLiteral("Approval confirmed. Review again for a fresh swap quote."));
+    EXPECT_EQ(allowance(), kE18 * 3);
+
+    const BigInt paidBefore = balanceOf(kvn);
+    const BigInt receivedBefore = balanceOf(usdt);
+    const KvnSwapQuote expected = runTask(KvnSwapClient(client, usdt).quote(QStringLiteral("3"), false));
+    page.findChild<QPushButton*>(KvnSwapPage::reviewKey())->click();
+    ASSERT_TRUE(waitUntil([&] { return !page.busy(); }, 60000));
+    EXPECT_FALSE(error->isVisible()) << error->text().toStdString();
+    EXPECT_EQ(notice->text(), QStringLiteral("Swap confirmed"));
+    EXPECT_EQ(paidBefore - balanceOf(kvn), kE18 * 3);
+    EXPECT_GE(balanceOf(usdt) - receivedBefore, expected.minimumOut);
+    EXPECT_EQ(walletDialogs.size(), 3u);
+    EXPECT_FALSE(runTask(walletSession->pendingHash()).has_value());
+    // Nothing went through the stand-in session's send.
     EXPECT_EQ(session->sends, 0);
 }
 
