@@ -301,17 +301,20 @@ TEST_F(NftSolanaRoadTest, AHeldNFTIsListedRefreshedShownAndSentToANewOwner) {
     // ---- the node: the recipient's new token account holds it, the wallet's is empty ----
     EXPECT_EQ(node.tokenAmount(tokenAccountOf(to, first)), QStringLiteral("1"));
     EXPECT_EQ(heldBy(address, first), QStringLiteral("0")) << "the wallet keeps no share of it";
-    // The indexer follows the chain: the first mint is no longer the wallet's.
-    indexerLists(address, {{second, details(second, QStringLiteral("Ape #2"), QStringLiteral("ape2.png"))}});
     road.shoot(QStringLiteral("nft_solana_07_sent"));
     ASSERT_TRUE(road.tap(QString::fromLatin1(NFTSendPage::kSentOkName)));
 
-    // ---- both pages close; the listing no longer shows the sent NFT ----
+    // ---- both pages close; the listing forgets the sent NFT at once, though the indexer still lists it ----
     ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key"), 30000));
     ASSERT_TRUE(test::waitUntil([&] { return tileNames() == QStringList{secondTile}; }, 30000))
         << tileNames().join(u'|').toStdString();
     showTiles();
     road.shoot(QStringLiteral("nft_solana_08_tab_after_send"));
+    // Once the indexer follows the chain, a pull lists the same.
+    indexerLists(address, {{second, details(second, QStringLiteral("Ape #2"), QStringLiteral("ape2.png"))}});
+    ASSERT_NO_FATAL_FAILURE(pullHome());
+    ASSERT_TRUE(test::waitUntil([&] { return !listing()->viewModel()->isLoading.get(); }, 30000));
+    EXPECT_EQ(tileNames(), QStringList{secondTile});
     EXPECT_TRUE(road.startUpErrors().empty());
 }
 
