@@ -180,6 +180,8 @@ QWidget* DexPageBase::scaffold(const CorvaneThemeData& theme) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from control to control; the area follows the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("corvane_page"));
     auto* column = new QVBoxLayout(page);

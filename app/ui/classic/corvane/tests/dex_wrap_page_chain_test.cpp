@@ -9,6 +9,7 @@
 #include "corvane_test_chain.h"
 #include "kit_themed_test.h"
 #include "node_session.h"
+#include "qstring_printer.h"
 #include "wait_until.h"
 
 #include "corvane/corvane_client.h"
@@ -245,6 +246,58 @@ TEST_F(DexWrapPageChainTest, APendingTransactionTurnsBothConversionsOff) {
     EXPECT_TRUE(find(DexPageBase::checkKey())->isEnabled());
     find<QPushButton>(DexPageBase::viewKey())->click();
     EXPECT_EQ(viewed, QStringList{hash});
+}
+
+TEST_F(DexWrapPageChainTest, CheckingAMinedPendingTransactionClearsIt) {
+    QJsonObject tx;
+    tx.insert(QStringLiteral("from"), chain->maker);
+    tx.insert(QStringLiteral("to"), wbnb);
+    tx.insert(QStringLiteral("data"), test::abiCall("deposit()", {}));
+    tx.insert(QStringLiteral("value"), QStringLiteral("0xde0b6b3a7640000"));
+    session->pending = chain->node.rpc(QStringLiteral("eth_sendTransaction"), {tx}).toString();
+    open();
+    EXPECT_TRUE(find(DexPageBase::pendingKey())->isVisible());
+    find<QPushButton>(DexPageBase::checkKey())->click();
+    ASSERT_TRUE(waitUntil([&] { return page->state().idle(); }));
+    EXPECT_EQ(session->pending, std::nullopt);
+    EXPECT_FALSE(find(DexPageBase::pendingKey())->isVisible());
+    EXPECT_TRUE(find(DexWrapPage::wrapKey())->isEnabled());
+    EXPECT_EQ(shown(DexWrapPage::wbnbKey()), QStringLiteral("WBNB: 1")) << "read again after the check";
+}
+
+TEST_F(DexWrapPageChainTest, TabReachesEveryControlInVisualOrder) {
+    struct Case {
+        bool pending;
+        QStringList order;
+    };
+    // While a transaction is pending both conversions are off, so Tab passes over them.
+    const Case cases[] = {
+        {false,
+         {DexPageBase::backKey(), DexPageBase::refreshKey(), DexWrapPage::amountKey(),
+          DexWrapPage::maxBnbKey(), DexWrapPage::maxWbnbKey(), DexWrapPage::wrapKey(),
+          DexWrapPage::unwrapKey()}},
+        {true,
+         {DexPageBase::backKey(), DexPageBase::refreshKey(), DexPageBase::pendingHashKey(),
+          DexPageBase::checkKey(), DexPageBase::viewKey(), DexWrapPage::amountKey(), DexWrapPage::maxBnbKey(),
+          DexWrapPage::maxWbnbKey()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pending);
+        if (c.pending)
+            session->pending = QStringLiteral("0x") + QString(64, u'c');
+        open();
+        QWidget* first = find(DexPageBase::backKey());
+        QStringList reached;
+        QWidget* at = first;
+        do {
+            reached << at->objectName();
+            do
+                at = at->nextInFocusChain();
+            while (at != first &&
+                   !(at->isVisible() && at->isEnabled() && (at->focusPolicy() & Qt::TabFocus)));
+        } while (at != first && reached.size() <= c.order.size());
+        EXPECT_EQ(reached, c.order);
+    }
 }
 
 TEST_F(DexWrapPageChainTest, AFailingFirstReadEndsLoadingWithTheBalancesUnknown) {
