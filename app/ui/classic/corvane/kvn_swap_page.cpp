@@ -102,12 +102,17 @@ QString KvnSwapPage::title() const {
     return m_args.buy ? text("Buy KVN", "Купить KVN") : text("Sell KVN", "Продать KVN");
 }
 
+// Without a configured quote token only its side is unknown ("—"); KVN keeps its name.
 QString KvnSwapPage::input() const {
-    return m_args.swap ? m_args.swap->paidSymbol(m_args.buy) : QString();
+    if (m_args.swap)
+        return m_args.swap->paidSymbol(m_args.buy);
+    return m_args.buy ? QStringLiteral("—") : QStringLiteral("KVN");
 }
 
 QString KvnSwapPage::output() const {
-    return m_args.swap ? m_args.swap->receivedSymbol(m_args.buy) : QString();
+    if (m_args.swap)
+        return m_args.swap->receivedSymbol(m_args.buy);
+    return m_args.buy ? QStringLiteral("KVN") : QStringLiteral("—");
 }
 
 QString KvnSwapPage::describe(std::exception_ptr failure) const {

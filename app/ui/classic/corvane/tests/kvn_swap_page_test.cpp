@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <tuple>
 
 namespace qv {
 namespace {
@@ -119,15 +120,26 @@ TEST_F(KvnSwapPageTest, TheTextsAreRussianWhenAsked) {
 }
 
 TEST_F(KvnSwapPageTest, AnUnconfiguredMarketOffersNothing) {
-    KvnSwapPageArguments arguments;
-    arguments.swapError = QStringLiteral("Unsupported swap token");
-    KvnSwapPage page(std::move(arguments));
-    page.show();
-    EXPECT_FALSE(page.loading());
-    EXPECT_EQ(find<QLabel>(page, KvnSwapPage::errorKey())->text(), QStringLiteral("Unsupported swap token"));
-    for (const QString& key :
-         {KvnSwapPage::amountKey(), KvnSwapPage::maxKey(), KvnSwapPage::reviewKey(), KvnSwapPage::wrapKey()})
-        EXPECT_FALSE(find<QWidget>(page, key)->isEnabled()) << key.toStdString();
+    // The unknown quote token is named "—", KVN by its name, on either side.
+    for (const auto& [buy, heading, pays] :
+         {std::tuple{true, "— → KVN", "You pay (—)"}, std::tuple{false, "KVN → —", "You pay (KVN)"}}) {
+        SCOPED_TRACE(buy);
+        KvnSwapPageArguments arguments;
+        arguments.swapError = QStringLiteral("Unsupported swap token");
+        arguments.buy = buy;
+        KvnSwapPage page(std::move(arguments));
+        page.show();
+        EXPECT_FALSE(page.loading());
+        EXPECT_EQ(find<QLabel>(page, KvnSwapPage::errorKey())->text(), QStringLiteral("Unsupported swap token"));
+        for (const QString& key :
+             {KvnSwapPage::amountKey(), KvnSwapPage::maxKey(), KvnSwapPage::reviewKey(), KvnSwapPage::wrapKey()})
+            EXPECT_FALSE(find<QWidget>(page, key)->isEnabled()) << key.toStdString();
+        QStringList texts;
+        for (const QLabel* label : page.findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(heading))) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(pays))) << texts.join(u'|').toStdString();
+    }
 }
 
 // Not a check: the page in both brightnesses when QV_ROAD_SHOTS names a folder.
