@@ -46,18 +46,30 @@ QFont CoinActionButton::labelFont() {
     return kitFont(13, QFont::Normal);
 }
 
-int CoinActionButton::labelHeight(const QString& label) {
+CoinActionButton::LabelLine CoinActionButton::labelLine(const QString& label) {
     // The laid-out line takes the ascent and descent of every typeface its text falls back to, which the
     // first family's metrics alone do not show.
     QTextLayout layout(label, labelFont());
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
-    return std::max(kMinLabelHeight, line.isValid() ? int(std::ceil(line.height())) : 0);
+    if (!line.isValid())
+        return {};
+    return {line.ascent(), line.descent()};
+}
+
+void CoinActionButton::setSharedLine(LabelLine shared) {
+    m_shared = shared;
+    setDiameter(m_diameter);
+}
+
+int CoinActionButton::labelRoomHeight() const {
+    return std::max(kMinLabelHeight, int(std::ceil(m_shared.ascent + m_shared.descent)));
 }
 
 QRectF CoinActionButton::labelRect() const {
-    return QRectF(0, m_diameter + kLabelGap, width(), labelHeight(m_label));
+    const LabelLine own = labelLine(m_label);
+    return QRectF(0, m_diameter + kLabelGap + m_shared.ascent - own.ascent, width(), own.ascent + own.descent);
 }
 
 CoinActionButton::CoinActionButton(QString iconPath, const QString& label, std::function<void()> onPressed,
@@ -72,13 +84,14 @@ CoinActionButton::CoinActionButton(QString iconPath, const QString& label, std::
         if (onPressed)
             onPressed();
     });
+    m_shared = labelLine(m_label);
     setDiameter(60);
 }
 
 void CoinActionButton::setDiameter(int diameter) {
     m_diameter = diameter;
     const int labelWidth = QFontMetrics(labelFont()).horizontalAdvance(m_label) + 4;
-    setFixedSize(std::max(diameter, labelWidth), diameter + kLabelGap + labelHeight(m_label));
+    setFixedSize(std::max(diameter, labelWidth), diameter + kLabelGap + labelRoomHeight());
     update();
 }
 
@@ -151,10 +164,18 @@ std::vector<CoinActionButton*> CoinActionRow::buttons() const {
 
 int CoinActionRow::heightForWidth(int width) const {
     const int diameter = std::min(80, int(std::round(width * 0.16)));
-    int label = 0;
-    for (const CoinActionButton* b : {m_send, m_receive, m_swapButton, m_scan})
-        label = std::max(label, CoinActionButton::labelHeight(b->label()));
-    return diameter + kLabelGap + label;
+    const CoinActionButton::LabelLine line = sharedLine();
+    return diameter + kLabelGap + std::max(kMinLabelHeight, int(std::ceil(line.ascent + line.descent)));
+}
+
+CoinActionButton::LabelLine CoinActionRow::sharedLine() const {
+    CoinActionButton::LabelLine shared;
+    for (const CoinActionButton* b : {m_send, m_receive, m_swapButton, m_scan}) {
+        const CoinActionButton::LabelLine own = CoinActionButton::labelLine(b->label());
+        shared.ascent = std::max(shared.ascent, own.ascent);
+        shared.descent = std::max(shared.descent, own.descent);
+    }
+    return shared;
 }
 
 QSize CoinActionRow::sizeHint() const {
@@ -181,7 +202,9 @@ void CoinActionRow::relayout() {
     // Each button takes the room of its circle; a longer label may reach past it, centred on it.
     const int total = int(shown.size()) * diameter + int(shown.size() - 1) * gap;
     int x = std::max(18, (w - total) / 2);
+    const CoinActionButton::LabelLine line = sharedLine();
     for (CoinActionButton* b : shown) {
+        b->setSharedLine(line);
         b->setDiameter(diameter);
         const int left = x + (diameter - b->width()) / 2;
         // Right to left, the first action stands at the right.

@@ -22,10 +22,19 @@ public:
     void setDiameter(int diameter);
     int diameter() const { return m_diameter; }
     QString label() const { return m_label; }
+    // The ascent and descent of a label's line in its font, from every typeface its text falls back to.
+    struct LabelLine {
+        qreal ascent = 0;
+        qreal descent = 0;
+    };
     static QFont labelFont();
-    // The height one line of the label needs in its font, never below the design's.
-    static int labelHeight(const QString& label);
-    // Where the label is drawn: under the circle, the button's width, its line's height.
+    static LabelLine labelLine(const QString& label);
+    // The line the buttons of one row share (the tallest ascent and descent of their labels), so that
+    // labels drawn by different typefaces stand on one baseline; a button alone uses its own.
+    void setSharedLine(LabelLine shared);
+    // The room under the circle: the shared line's height, never below the design's.
+    int labelRoomHeight() const;
+    // Where the label's own line is drawn: under the circle, the button's width, on the shared baseline.
     QRectF labelRect() const;
 
 protected:
@@ -35,6 +44,7 @@ private:
     QString m_icon;
     QString m_label;
     int m_diameter = 60;
+    LabelLine m_shared;
 };
 
 class CoinActionRow : public QWidget {
@@ -67,6 +77,7 @@ private:
     void openReceive();
     void openSwap();
     void relayout();
+    CoinActionButton::LabelLine sharedLine() const;
 
     HomeServices m_services;
     bool m_lightning = false;

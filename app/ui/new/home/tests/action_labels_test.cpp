@@ -1,6 +1,7 @@
 // The round action buttons' labels in the scripts whose typefaces stand taller than the Latin design
 // (Arabic-script Urdu, Burmese, Thai): each label's laid-out line and its ink lie inside the room the
-// button draws it in, and the row is as tall as its tallest button.
+// button draws it in, every label of the row, whichever typeface draws it, stands on one baseline, and
+// the row is as tall as its tallest button.
 
 #include "ui/new/home/coin_action_row.h"
 
@@ -29,6 +30,7 @@ protected:
 struct DrawnLabel {
     QRectF line;
     QRectF ink;
+    qreal baseline = 0;
 };
 DrawnLabel drawnLabel(const CoinActionButton& button) {
     const QRectF room = button.labelRect();
@@ -42,6 +44,7 @@ DrawnLabel drawnLabel(const CoinActionButton& button) {
     layout.endLayout();
     DrawnLabel drawn;
     drawn.line = line.naturalTextRect().translated(room.topLeft());
+    drawn.baseline = room.top() + line.ascent();
     for (const QGlyphRun& run : layout.glyphRuns())
         drawn.ink |= run.boundingRect();
     drawn.ink.translate(room.topLeft());
@@ -57,6 +60,7 @@ TEST_P(ActionLabelsTest, EveryLabelLiesInsideItsButtonAndTheRowHoldsTheButtons) 
     CoinActionRow* row = show<CoinActionRow>([s](QWidget* parent) { return new CoinActionRow(s, parent); });
     row->setState(false, true, WalletType::bitcoin);
     ASSERT_EQ(row->buttons().size(), 4u);
+    const qreal baseline = drawnLabel(*row->buttons().front()).baseline;
     for (const CoinActionButton* button : row->buttons()) {
         SCOPED_TRACE(button->label().toStdString());
         ASSERT_EQ(button->label(), button->accessibleName());
@@ -68,6 +72,7 @@ TEST_P(ActionLabelsTest, EveryLabelLiesInsideItsButtonAndTheRowHoldsTheButtons) 
         EXPECT_LE(drawn.line.height(), room.height());
         EXPECT_GE(drawn.ink.top(), room.top());
         EXPECT_LE(drawn.ink.bottom(), room.bottom());
+        EXPECT_NEAR(drawn.baseline, baseline, 0.01);
         EXPECT_LE(button->geometry().bottom(), row->height() - 1);
     }
 }
