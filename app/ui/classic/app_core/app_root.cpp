@@ -1,5 +1,6 @@
 #include "ui/classic/app_core/app_root.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/corvane/biometric_setup_page.h"
 
 #include "app_core/app_reactions.h"
@@ -134,8 +135,8 @@ QPointer<QDialog> showLedgerRetryAlert(QWidget* over, const QString& message, st
             options.alertLeftActionButtonKey = QStringLiteral("try_again");
             options.alertRightActionButtonKey = QStringLiteral("cancel");
             auto* alert = new kit::AlertWithTwoActions(window, QStringLiteral("Ledger Error"), message,
-                                                       QStringLiteral("Try again"), QStringLiteral("Cancel"),
-                                                       {}, {}, options);
+                                                       S::current().try_again(), S::current().cancel(), {},
+                                                       {}, options);
             alert->setObjectName(QStringLiteral("ledger_retry_alert"));
             kit::closeOnPress(alert, options.alertLeftActionButtonKey, [again] { *again = true; });
             kit::closeOnPress(alert, options.alertRightActionButtonKey);
@@ -156,9 +157,8 @@ StartUpDeviceCallbackHooks startUpDeviceHooks(QPointer<RootNavigator> navigator,
         const QString buttonKey = QStringLiteral("try_again");
         kit::showPopUp(
             [&](QWidget* window) -> QDialog* {
-                auto* alert =
-                    new kit::AlertWithOneAction(window, QStringLiteral("Unexpected Error"), text,
-                                                QStringLiteral("Try again"), {}, true, {}, buttonKey);
+                auto* alert = new kit::AlertWithOneAction(window, QStringLiteral("Unexpected Error"), text,
+                                                          S::current().try_again(), {}, true, {}, buttonKey);
                 alert->setObjectName(QStringLiteral("unexpected_device_error_alert"));
                 kit::closeOnPress(alert, buttonKey);
                 return alert;
@@ -170,10 +170,9 @@ StartUpDeviceCallbackHooks startUpDeviceHooks(QPointer<RootNavigator> navigator,
         const QString buttonKey = QStringLiteral("cancel");
         *proceed = kit::showPopUp(
             [&](QWidget* window) -> QDialog* {
-                auto* alert = new kit::AlertWithOneAction(
-                    window, QStringLiteral("Proceed on your device"),
-                    QStringLiteral("Please follow the instructions prompted on your hardware wallet"),
-                    QStringLiteral("Cancel"), {}, false, {}, buttonKey);
+                auto* alert = new kit::AlertWithOneAction(window, S::current().proceed_on_device(),
+                                                          S::current().proceed_on_device_description(),
+                                                          S::current().cancel(), {}, false, {}, buttonKey);
                 alert->setObjectName(QStringLiteral("proceed_on_device_alert"));
                 kit::closeOnPress(alert, buttonKey);
                 return alert;

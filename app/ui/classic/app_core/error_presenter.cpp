@@ -1,5 +1,6 @@
 #include "ui/classic/app_core/error_presenter.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/ui_utils.h"
 
@@ -47,10 +48,8 @@ bool ClassicErrorPresenter::hasNavigatorContext() const {
 
 QCoro::Task<bool> ClassicErrorPresenter::offerErrorReport() {
     QPointer<QDialog> alert = twoActionAlert(
-        m_navigator, QStringLiteral("error_report_alert"), QStringLiteral("Error"),
-        QStringLiteral("Oops, we got some error.\n\nPlease send the error report to our support team to "
-                       "make the application better."),
-        QStringLiteral("Don't send"), QStringLiteral("Send"),
+        m_navigator, QStringLiteral("error_report_alert"), S::current().error(),
+        S::current().error_dialog_content(), S::current().do_not_send(), S::current().send(),
         QStringLiteral("error_report_do_not_send_button"), QStringLiteral("error_report_send_button"), true);
     co_return co_await kit::dialogAccepted(alert);
 }
@@ -61,7 +60,7 @@ QCoro::Task<> ClassicErrorPresenter::showLedgerError(QString messageKey) {
         [&message](QWidget* window) -> QDialog* {
             const QString buttonKey = QStringLiteral("ledger_error_close_button");
             auto* dialog = new kit::AlertWithOneAction(window, QStringLiteral("Ledger Error"), message,
-                                                       QStringLiteral("Close"), {}, true, {}, buttonKey);
+                                                       S::current().close(), {}, true, {}, buttonKey);
             dialog->setObjectName(QStringLiteral("ledger_error_alert"));
             if (auto* close = dialog->findChild<QPushButton*>(buttonKey))
                 QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -73,9 +72,9 @@ QCoro::Task<> ClassicErrorPresenter::showLedgerError(QString messageKey) {
 
 QCoro::Task<bool> ClassicErrorPresenter::showCopyPopup(QString text) {
     QPointer<QDialog> alert =
-        twoActionAlert(m_navigator, QStringLiteral("error_copy_alert"), QStringLiteral("Error"), text,
-                       QStringLiteral("Close"), QStringLiteral("Copy"),
-                       QStringLiteral("error_copy_close_button"), QStringLiteral("error_copy_button"), false);
+        twoActionAlert(m_navigator, QStringLiteral("error_copy_alert"), S::current().error(), text,
+                       S::current().close(), S::current().copy(), QStringLiteral("error_copy_close_button"),
+                       QStringLiteral("error_copy_button"), false);
     co_return co_await kit::dialogAccepted(alert);
 }
 
@@ -88,11 +87,7 @@ QCoro::Task<bool> ClassicCorruptedSeedsPresenter::showCorruptedSeedsNotice() {
         co_return false;
     QPointer<QDialog> alert = twoActionAlert(
         m_navigator, QStringLiteral("corrupted_seeds_alert"), QStringLiteral("Corrupted seeds"),
-        QStringLiteral(
-            "The files for this wallet are corrupted and are unable to be opened. Please view the seed "
-            "phrase, save it, and restore the wallet.\n\nIf the value is empty, then the seed was "
-            "unable to be correctly recovered."),
-        QStringLiteral("Cancel"), QStringLiteral("Show seed"),
+        S::current().corrupted_seed_notice(), S::current().cancel(), S::current().show_seed(),
         QStringLiteral("corrupted_seeds_cancel_button_key"),
         QStringLiteral("corrupted_seeds_show_seed_button_key"), false);
     co_return co_await kit::dialogAccepted(alert);
@@ -108,7 +103,7 @@ QCoro::Task<> ClassicCorruptedSeedsPresenter::showSeeds(QString text) {
             options.alertRightActionButtonKey = QStringLiteral("corrupted_seeds_ok_button_key");
             // Copy leaves the dialog open; the seeds go to the clipboard as sensitive data only.
             auto* dialog = new kit::AlertWithTwoActions(
-                window, QStringLiteral("Corrupted seeds"), text, QStringLiteral("Copy"), QStringLiteral("OK"),
+                window, QStringLiteral("Corrupted seeds"), text, S::current().copy(), S::current().ok(),
                 [text] { kit::ClipboardUtil::setSensitiveDataToClipboard(text); }, {}, options);
             dialog->setObjectName(QStringLiteral("corrupted_seeds_text_alert"));
             if (auto* ok = dialog->findChild<QPushButton*>(options.alertRightActionButtonKey))

@@ -2,6 +2,8 @@
 
 #include "alert_test_support.h"
 #include "kit_window_test.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "run_task.h"
 #include "wait_until.h"
 
@@ -100,6 +102,38 @@ TEST_F(ErrorPresenterTest, CopyPopupAndCopyToClipboard) {
     auto* bar = window.findChild<QLabel*>(QStringLiteral("message_bar"));
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->text(), QStringLiteral("Copied to Clipboard"));
+}
+
+// The alerts read their titles, texts and buttons from the table of the language they open in: none of
+// them shows an English text of the table under another language.
+TEST_F(ErrorPresenterTest, TheAlertsShowTheTextsOfTheCurrentLanguage) {
+    ClassicCorruptedSeedsPresenter seeds{navigator};
+    const struct {
+        const char* alert;
+        const char* closer;
+        std::function<QCoro::Task<bool>()> open;
+    } cases[] = {
+        {"error_report_alert", "error_report_do_not_send_button",
+         [&] { return presenter.offerErrorReport(); }},
+        {"error_copy_alert", "error_copy_close_button",
+         [&] { return presenter.showCopyPopup(QStringLiteral("Node answered 502")); }},
+        {"corrupted_seeds_alert", "corrupted_seeds_cancel_button_key",
+         [&] { return seeds.showCorruptedSeedsNotice(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alert);
+        for (const bool pseudo : {false, true}) {
+            l10n::TextTable::setCurrent(pseudo ? l10n::pseudoTable() : S::base());
+            QCoro::Task<bool> shown = c.open();
+            ASSERT_TRUE(test::waitUntil([&] { return alert(c.alert) != nullptr; }));
+            const QStringList english = l10n::englishTextsShownIn(*alert(c.alert));
+            EXPECT_EQ(english.isEmpty(), pseudo) << english.join(u'|').toStdString();
+            press(c.alert, c.closer);
+            EXPECT_FALSE(test::runTask(std::move(shown)));
+            ASSERT_TRUE(test::waitUntil([&] { return alert(c.alert) == nullptr; }));
+        }
+    }
+    l10n::TextTable::setCurrent(S::base());
 }
 
 // Without a shown window no pop-up appears and nothing waits; a pop-up whose window goes away ends.
