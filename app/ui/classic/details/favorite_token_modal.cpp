@@ -1,5 +1,6 @@
 #include "ui/classic/details/favorite_token_modal.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/list_sections.h"
 #include "ui/classic/kit/standard_list.h"
 #include "ui/classic/kit/theme_provider.h"
@@ -24,14 +25,14 @@ FavoriteTokenModal::FavoriteTokenModal(std::vector<CryptoCurrency::Ptr> tokens,
 
     newui::ModalTopBarOptions bar;
     bar.leadingIcon = newui::KitIcon::close();
-    bar.leadingSemanticLabel = QStringLiteral("Close");
+    bar.leadingSemanticLabel = S::current().close();
     bar.onLeadingPressed = close;
-    auto* top = new newui::ModalTopBar(QStringLiteral("Favorite token"), bar, this);
+    auto* top = new newui::ModalTopBar(S::current().favorite_token(), bar, this);
     top->setObjectName(QStringLiteral("favorite_token_top_bar"));
     column->addWidget(top);
 
     auto* description =
-        kit::styledLabel(QStringLiteral("The favorite token's balance will show on the balance card."),
+        kit::styledLabel(S::current().favorite_token_desc(),
                          kit::TextStyle{14, 400, 0, kit::ThemeX::color(kit::ColorRole::onSurfaceVariant)},
                          QStringLiteral("favorite_token_description"), this);
     description->setWordWrap(true);

@@ -2,6 +2,7 @@
 
 #include "app_core/exception_handler.h"
 #include "forms/address_validator.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/details/favorite_token_modal.h"
 #include "ui/classic/kit/base_text_form_field.h"
@@ -132,11 +133,11 @@ public:
 QString sortBalanceByTitle(SortBalanceBy sortBy) {
     switch (sortBy) {
     case SortBalanceBy::FiatBalance:
-        return QStringLiteral("Fiat Balance");
+        return S::current().fiat_balance();
     case SortBalanceBy::GrossBalance:
-        return QStringLiteral("Gross Balance");
+        return S::current().gross_balance();
     case SortBalanceBy::Alphabetical:
-        return QStringLiteral("Alphabetical");
+        return S::current().alphabetical();
     }
     return {};
 }
@@ -182,7 +183,7 @@ QVariant TokenSwitchListModel::data(const QModelIndex& index, int role) const {
 
 TokenSwitchList::TokenSwitchList(QWidget* parent) : QListView(parent) {
     setObjectName(QStringLiteral("home_settings_token_list"));
-    setAccessibleName(QStringLiteral("Tokens"));
+    setAccessibleName(S::current().tokens());
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
@@ -258,20 +259,21 @@ QWidget* HomeSettingsPage::body() {
         QList<kit::ListItem> rows;
         kit::ListItemRegularRow sort;
         sort.key = QStringLiteral("sort balance by");
-        sort.label = QStringLiteral("Sort by");
+        // Read here, the texts follow a change of language: the rows are built again.
+        sort.label = S::current().sort_by();
         sort.trailingText = sortBalanceByTitle(vm->sortBalanceBy());
         sort.onTap = [self] {
             if (self)
                 self->openSortPicker();
         };
         rows << sort;
-        rows << kit::ListItemToggle{QStringLiteral("show combined"), QStringLiteral("Show combined balance"),
+        rows << kit::ListItemToggle{QStringLiteral("show combined"), S::current().show_combined_balance(),
                                     vm->showCombinedBalance(),
                                     [vm](bool value) { vm->setShowCombinedBalance(value); }};
         if (!vm->showCombinedBalance()) {
             kit::ListItemRegularRow favorite;
             favorite.key = QStringLiteral("fav token");
-            favorite.label = QStringLiteral("Favorite token");
+            favorite.label = S::current().favorite_token();
             const CryptoCurrency::Ptr token = vm->favoriteToken();
             favorite.trailingText = token ? token->title() : QString();
             favorite.onTap = [self] {

@@ -4,6 +4,7 @@
 // one switch each. The search field filters the tokens and, holding a contract address of the wallet's
 // chain, starts adding that token. Every change is the view model's; the page keeps only the search text.
 
+#include "l10n/texts.h"
 #include "ui/classic/details/token_settings_model.h"
 #include "ui/classic/kit/base_page.h"
 
@@ -74,7 +75,7 @@ class HomeSettingsPage : public kit::BasePage {
 public:
     explicit HomeSettingsPage(std::shared_ptr<TokenSettingsModel> model, QWidget* parent = nullptr);
 
-    QString title() const override { return QStringLiteral("Home screen settings"); }
+    QString title() const override { return S::current().home_screen_settings(); }
 
     TokenSettingsModel& model() { return *m_model; }
     kit::BaseTextFormField* searchField() const { return m_search; }

@@ -20,6 +20,8 @@
 #include "ui/new/kit/modal_top_bar.h"
 
 #include "kit_test_support.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 
 #include <QApplication>
@@ -408,6 +410,36 @@ TEST_F(TokenSettingsPagesTest, TheFavouriteSheetReturnsATappedTokenAndClosingKee
     ASSERT_TRUE(waitUntil([&] { return !model->favoritesSet.empty(); }));
     EXPECT_EQ(model->favoritesSet.back(), usdt);
     EXPECT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+}
+
+// The open page follows a language change: its title and rows, the sort order's name among them, read the
+// new table; the favourite sheet opens in the language of the moment.
+TEST_F(TokenSettingsPagesTest, TheHomeSettingsFollowALanguageChangeAndTheFavouriteSheetOpensInIt) {
+    use(eth());
+    HomeSettingsPage* page = openHomeSettings();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return page->findChild<QWidget*>(QStringLiteral("fav token")) != nullptr; }));
+    EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page, &change);
+    EXPECT_TRUE(waitUntil([&] {
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return l10n::englishTextsShownIn(*page).isEmpty();
+    })) << l10n::englishTextsShownIn(*page).join(u'|').toStdString();
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("page_title"))->text(),
+              l10n::pseudoTable().home_screen_settings());
+    QStringList shown;
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        if (label->isVisible())
+            shown << label->text();
+    EXPECT_TRUE(shown.contains(sortBalanceByTitle(model->sortBalanceBy()))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(sortBalanceByTitle(model->sortBalanceBy()).startsWith(QStringLiteral("⟦")));
+    QPointer<QWidget> sheet = page->openFavoriteSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->findChild<newui::ModalTopBar*>()->title(), l10n::pseudoTable().favorite_token());
+    EXPECT_TRUE(l10n::englishTextsShownIn(*sheet).isEmpty());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST(FavoriteTokenModalTest, RowsAreKeyedByTitleAndPositionAndAnEmptyListOnlyCloses) {
