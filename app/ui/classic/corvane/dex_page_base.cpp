@@ -361,4 +361,50 @@ QLabel* DexPageBase::text(const QString& value, const CorvaneTextStyle& style, c
     return label;
 }
 
+DexGroupTile::DexGroupTile(DexGroup<QWidget*> group, const CorvaneThemeData& theme, QWidget* parent)
+    : QWidget(parent), m_group(std::move(group)) {
+    setObjectName(m_group.storageKey());
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_header = new QPushButton(m_group.title());
+    m_header->setObjectName(m_group.storageKey() + QStringLiteral("_header"));
+    m_header->setFlat(true);
+    m_header->setCursor(Qt::PointingHandCursor);
+    m_header->setFont(corvaneFont(theme.titleMedium));
+    m_header->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; text-align: left;"
+                       " padding: 6px 0; color: %1; }")
+            .arg(theme.titleMedium.color.name()));
+    column->addWidget(m_header);
+    m_rows = new QWidget;
+    auto* rows = new QVBoxLayout(m_rows);
+    rows->setContentsMargins(0, 8, 0, 12);
+    rows->setSpacing(8);
+    column->addWidget(m_rows);
+    QObject::connect(m_header, &QPushButton::clicked, this, [this] { setExpanded(!m_group.expanded()); });
+    showRows();
+}
+
+void DexGroupTile::setExpanded(bool expanded) {
+    m_group.setExpanded(expanded);
+    showRows();
+}
+
+void DexGroupTile::showRows() {
+    // Closed, the group holds no rows; opened, it makes them afresh.
+    QLayout* rows = m_rows->layout();
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            delete w;
+        delete item;
+    }
+    const bool open = m_group.expanded();
+    m_header->setText((open ? QStringLiteral("▾ ") : QStringLiteral("▸ ")) + m_group.title());
+    m_header->setAccessibleName(m_group.title());
+    for (QWidget* row : m_group.children())
+        rows->addWidget(row);
+    m_rows->setVisible(open);
+}
+
 } // namespace qv

@@ -5,6 +5,7 @@
 // Every press goes through the state's one running action, so nothing starts while another action runs
 // or before the first refresh ended; leaving is refused while an action runs.
 
+#include "corvane/dex_group.h"
 #include "corvane/dex_operation_state.h"
 
 #include "ui/classic/auth/corvane_kit.h"
@@ -94,6 +95,26 @@ private:
     QString m_title;
     std::vector<Control> m_controls;
     std::vector<reactive::Disposer> m_autoruns;
+};
+
+// A DexGroup on the page: a borderless header with the title and count in the medium title style that
+// opens and closes the group, and below it, only while open, the rows the group makes, stretched to the
+// full width with 8 above and 12 below.
+class DexGroupTile : public QWidget {
+    Q_OBJECT
+public:
+    DexGroupTile(DexGroup<QWidget*> group, const CorvaneThemeData& theme, QWidget* parent = nullptr);
+
+    QPushButton* header() const { return m_header; }
+    bool expanded() const { return m_group.expanded(); }
+    void setExpanded(bool expanded);
+
+private:
+    void showRows();
+
+    DexGroup<QWidget*> m_group;
+    QPushButton* m_header = nullptr;
+    QWidget* m_rows = nullptr;
 };
 
 } // namespace qv
