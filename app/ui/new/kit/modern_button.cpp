@@ -1,6 +1,7 @@
 #include "ui/new/kit/modern_button.h"
 
 #include <QPainterPath>
+#include <QTextLayout>
 
 namespace qv::newui {
 
@@ -40,7 +41,14 @@ QSize ModernButton::sizeHint() const {
     if (m_options.label.isEmpty())
         return {side, side};
     const QFontMetrics metrics(font());
-    return {std::max(side, metrics.horizontalAdvance(m_options.label)), side + kLabelGap + metrics.height()};
+    // The laid-out line's height, which counts every typeface the label falls back to (a Burmese or Urdu
+    // label stands taller than the first family's own height).
+    QTextLayout layout(m_options.label, font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const int lineHeight = std::max(metrics.height(), int(std::ceil(line.height())));
+    return {std::max(side, metrics.horizontalAdvance(m_options.label)), side + kLabelGap + lineHeight};
 }
 
 void ModernButton::paintEvent(QPaintEvent*) {

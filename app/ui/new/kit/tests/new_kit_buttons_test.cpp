@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,24 @@ TEST_F(NewKitButtons, ModernButtonIconSizesAndLabel) {
     EXPECT_GT(withLabel.height(), 48 + ModernButton::kLabelGap);
     labelled.semanticLabel = QStringLiteral("Receive funds");
     EXPECT_EQ(ModernButton(48, labelled).accessibleName(), QStringLiteral("Receive funds"));
+}
+
+// A label in a script whose typeface stands taller than the kit's family gets the room its line needs.
+TEST_F(NewKitButtons, ModernButtonMakesRoomForItsLabelsLine) {
+    for (const QString& label : {QStringLiteral("Receive"), QString::fromUtf8("လက်ခံရန်"),
+                                 QString::fromUtf8("وصول کریں"), QString::fromUtf8("รับ")}) {
+        ModernButtonOptions labelled;
+        labelled.icon = KitIcon::close();
+        labelled.label = label;
+        labelled.onPressed = [] {};
+        ModernButton button(48, labelled);
+        QTextLayout layout(label, button.font());
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        EXPECT_GE(button.height(), 48 + ModernButton::kLabelGap + line.height())
+            << label.toStdString();
+    }
 }
 
 TEST_F(NewKitButtons, StackedButtonsSecondaryForms) {
