@@ -135,8 +135,8 @@ TEST_P(LanguagesRoadTest, HomeSendSettingsAndCreatePagesInTheLanguage) {
 // The languages whose pages are looked at: the right-to-left scripts, the long German compounds, and one
 // of each other script the tables use.
 INSTANTIATE_TEST_SUITE_P(Languages, LanguagesRoadTest,
-                         ::testing::Values("ar", "de", "hi", "hy", "ha", "ja", "my", "ru", "ur", "yo",
-                                           "pt_BR"),
+                         ::testing::Values("ar", "de", "hi", "hy", "ha", "ja", "my", "ru", "th", "ur",
+                                           "yo", "pt_BR"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });
