@@ -128,6 +128,9 @@ TEST_F(CorvaneRoadTest, TheHomeCardOpensAVisitOnBnbSmartChain) {
     contracts.setMemberValue("sponsoredVolumeUsd", address, test::dollars(4200));
     contracts.addLot(address, test::dollars(3000), chain.latestTimestamp(), test::dollars(12), 1, true,
                      test::dollars(7));
+    const QString referral = QStringLiteral("0x00000000000000000000000000000000000000cc");
+    contracts.setMember(referral, address);
+    contracts.addLot(referral, test::dollars(700), chain.latestTimestamp(), 0, 2, true, 0);
     contracts.send(contracts.usdt, "mint(address,uint256)",
                    {test::addressArg(address), test::amountArg(test::dollars(250))});
 
@@ -156,6 +159,26 @@ TEST_F(CorvaneRoadTest, TheHomeCardOpensAVisitOnBnbSmartChain) {
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("corvane_positions_page"))->text(), QStringLiteral("1 / 1"));
     EXPECT_NE(page->findChild<QWidget*>(QStringLiteral("corvane_position_0")), nullptr);
 
+    // From the Network section to the referral network, and a referral's deposits.
+    ASSERT_TRUE(road.tap(QStringLiteral("corvane_explore_network")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("corvane_referral_") + referral));
+    EXPECT_EQ(road.labelText(QStringLiteral("corvane_network_level")), QStringLiteral("Level 1"));
+    EXPECT_TRUE(road.noSidewaysOverflow());
+    road.shoot(QStringLiteral("corvane_06_referral_network"));
+    auto* card = road.find(QStringLiteral("corvane_referral_") + referral);
+    ASSERT_NE(card, nullptr);
+    QPushButton* deposits = card->findChild<QPushButton*>(QStringLiteral("corvane_referral_deposits"));
+    ASSERT_NE(deposits, nullptr);
+    deposits->click();
+    ASSERT_TRUE(road.waitFor(QStringLiteral("corvane_lot_0")));
+    EXPECT_EQ(road.labelText(QStringLiteral("corvane_lot_title")), QStringLiteral("#1 • Alpha • $700"));
+    road.shoot(QStringLiteral("corvane_07_referral_deposits"));
+    for (const char* back : {"corvane_lots_back", "corvane_network_back"}) {
+        const int depth = road.navigator()->depth();
+        ASSERT_TRUE(road.tap(QString::fromLatin1(back)));
+        ASSERT_TRUE(test::waitUntil([&] { return road.navigator()->depth() == depth - 1; })) << back;
+    }
+
     // The balance card's Buy pill: the dashboard's DEX tab, then a visit on the swap page for buying.
     const int home = road.navigator()->depth() - 1;
     road.navigator()->pop();
@@ -168,7 +191,7 @@ TEST_F(CorvaneRoadTest, TheHomeCardOpensAVisitOnBnbSmartChain) {
         return swap && swap->isVisible();
     }));
     EXPECT_EQ(swap->title(), QStringLiteral("Buy KVN"));
-    road.shoot(QStringLiteral("corvane_06_buy_pill_swap"));
+    road.shoot(QStringLiteral("corvane_08_buy_pill_swap"));
     // Its back button leaves the visit.
     ASSERT_TRUE(road.tap(QStringLiteral("kvn_swap_back")));
     EXPECT_TRUE(test::waitUntil([&] { return road.navigator()->depth() == home; }));

@@ -5,10 +5,14 @@
 #include "dashboard/dashboard_view_model.h"
 #include "dashboard/dex_navigation.h"
 #include "settings/settings_store.h"
+#include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/corvane/corvane_entry.h"
 #include "ui/classic/corvane/dex_wrap_page.h"
+#include "ui/classic/corvane/corvane_network_page.h"
 #include "ui/classic/corvane/corvane_page.h"
+#include "ui/classic/corvane/corvane_referral_lots_page.h"
 #include "ui/classic/corvane/kvn_swap_page.h"
+#include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/page_route.h"
 #include "ui/classic/routing/registered_page.h"
 #include "ui/classic/routing/route_table.h"
@@ -24,6 +28,17 @@ CorvaneEntryServices entryServices(ServiceRegistry* registry) {
     if (registry->isRegistered<LinkOpener>())
         services.opener = *registry->get<LinkOpener>();
     return services;
+}
+
+// Pushes a page of the programme's visit over the one it is opened from.
+void pushCorvanePage(ServiceRegistry& registry, QPointer<QWidget> from, const QString& typeName, std::any arguments) {
+    Navigator* navigator = from ? navigatorOf(from) : nullptr;
+    if (!navigator)
+        return;
+    ServiceRegistry* held = &registry;
+    navigator->push(handleRouteWithPlatformAwareness([held, typeName, arguments](QWidget* parent) {
+        return buildRegisteredPage(*held, typeName, arguments, typeName, parent);
+    }));
 }
 
 } // namespace
@@ -96,7 +111,7 @@ void registerCorvanePages(ServiceRegistry& registry) {
                                                          visit->model->services().preferences, russian);
         return new DexWrapPage(std::move(state), parent);
     });
-    registerPage(registry, QStringLiteral("CorvanePage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
+    registerPage(registry, QStringLiteral("CorvanePage"), [held](const std::any& arguments, QWidget* parent) -> QWidget* {
         const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
         // Without a visit there is no wallet check, session or client behind it.
         if (!visit)
@@ -107,7 +122,41 @@ void registerCorvanePages(ServiceRegistry& registry) {
                        corvaneRussian(visit->model->settingsStore()->languageCode.get());
         page.authorize = visit->authorize;
         page.openTransaction = visit->openTransaction;
-        return new programme::CorvanePage(std::move(page), parent);
+        const bool russian = page.russian;
+        auto* made = new programme::CorvanePage(std::move(page), parent);
+        QPointer<QWidget> from = made;
+        const std::shared_ptr<CorvaneClient> client = visit->client;
+        made->setOpenNetwork([held, from, client, russian](const CorvaneSnapshot& snapshot) {
+            programme::CorvaneNetworkPageArguments network;
+            network.client = client;
+            network.snapshot = std::make_shared<const CorvaneSnapshot>(snapshot);
+            network.russian = russian;
+            pushCorvanePage(*held, from, QStringLiteral("CorvaneNetworkPage"), network);
+        });
+        return made;
+    });
+    registerPage(registry, QStringLiteral("CorvaneNetworkPage"), [held](const std::any& arguments, QWidget* parent) -> QWidget* {
+        const auto* given = std::any_cast<programme::CorvaneNetworkPageArguments>(&arguments);
+        if (!given || !given->client)
+            return makeNoRoutePage(QStringLiteral("CorvaneNetworkPage"), parent);
+        programme::CorvaneNetworkPageArguments network = *given;
+        // The page it is opened from, known once made.
+        auto from = std::make_shared<QPointer<QWidget>>();
+        const std::shared_ptr<CorvaneClient> client = network.client;
+        const bool russian = network.russian;
+        network.openLots = [held, from, client, russian](QString address) {
+            programme::CorvaneReferralLotsPageArguments lots{client, std::move(address), russian};
+            pushCorvanePage(*held, *from, QStringLiteral("CorvaneReferralLotsPage"), lots);
+        };
+        auto* made = new programme::CorvaneNetworkPage(std::move(network), parent);
+        *from = made;
+        return made;
+    });
+    registerPage(registry, QStringLiteral("CorvaneReferralLotsPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
+        const auto* given = std::any_cast<programme::CorvaneReferralLotsPageArguments>(&arguments);
+        if (!given || !given->client)
+            return makeNoRoutePage(QStringLiteral("CorvaneReferralLotsPage"), parent);
+        return new programme::CorvaneReferralLotsPage(*given, parent);
     });
 }
 

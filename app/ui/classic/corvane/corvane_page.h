@@ -71,6 +71,8 @@ public:
     bool canAct() const;
     // Leaving is blocked while an operation runs.
     bool onBackRequest() const { return !m_busy.get(); }
+    // Set once the page exists, since the network page is opened from it; before its first snapshot.
+    void setOpenNetwork(std::function<void(const CorvaneSnapshot&)> open) { m_args.openNetwork = std::move(open); }
 
     QCoro::Task<void> _load();
     QCoro::Task<void> _run(std::function<QCoro::Task<void>()> action, bool fromDeposit = false);
