@@ -295,6 +295,7 @@ TEST_F(NftSolanaRoadTest, AHeldNFTIsListedRefreshedShownAndSentToANewOwner) {
     EXPECT_TRUE(rows.contains(first)) << rows.join(u'|').toStdString();
     EXPECT_TRUE(rows.contains(to)) << rows.join(u'|').toStdString();
     road.shoot(QStringLiteral("nft_solana_06_confirm"));
+    EXPECT_TRUE(road.tabReachesEveryInputOf(road.find(QString::fromLatin1(NFTSendPage::kConfirmAlertName))));
     ASSERT_TRUE(road.tap(QString::fromLatin1(NFTSendPage::kConfirmSendName)));
     ASSERT_TRUE(road.waitFor(QString::fromLatin1(NFTSendPage::kSentAlertName), 60000));
 

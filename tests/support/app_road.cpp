@@ -511,7 +511,8 @@ QString AppRoad::routeName() const {
     for (QWidget* stop : visited) {
         auto* area = qobject_cast<QScrollArea*>(stop);
         if (area && area->metaObject() == &QScrollArea::staticMetaObject &&
-            std::any_of(visited.begin(), visited.end(), [area](QWidget* w) { return area->isAncestorOf(w); }))
+            std::any_of(visited.begin(), visited.end(),
+                        [area](QWidget* w) { return w != area && area->isAncestorOf(w); }))
             return ::testing::AssertionFailure()
                    << "on \"" << shownName.toStdString() << "\" Tab stops on the scroll area \""
                    << stop->objectName().toStdString() << "\" in " << [&] {
