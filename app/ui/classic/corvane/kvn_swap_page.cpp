@@ -136,6 +136,8 @@ void KvnSwapPage::build() {
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        // Not a Tab stop of its own: it would hold the focus with nothing shown as focused.
+        scroll->setFocusPolicy(Qt::NoFocus);
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("corvane_page"));
         auto* column = new QVBoxLayout(page);

@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -448,6 +449,33 @@ TEST_F(KvnSwapPageChainTest, ACancelledSendSendsNothingAndSaysSo) {
     EXPECT_EQ(page.findChild<QLabel*>(KvnSwapPage::errorKey())->text(),
               QStringLiteral("Transaction cancelled."));
     EXPECT_EQ(session->sends, 0);
+}
+
+// Tab goes round the page's controls in the order they stand, and stops nowhere unseen.
+TEST_F(KvnSwapPageChainTest, TabGoesRoundTheControlsInTheirVisualOrder) {
+    KvnSwapPageArguments arguments;
+    arguments.swap = std::make_shared<KvnSwapClient>(client, usdt);
+    arguments.buy = true;
+    KvnSwapPage page(std::move(arguments));
+    page.resize(420, 760);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    page.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return !page.loading() && QApplication::activeWindow() == &page; }));
+    auto* back = page.findChild<QWidget*>(QStringLiteral("kvn_swap_back"));
+    back->setFocus(Qt::TabFocusReason);
+    QStringList reached;
+    for (int step = 0; step < 12; ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (step > 0 && focused == back)
+            break;
+        reached << focused->objectName();
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    EXPECT_EQ(reached, (QStringList{QStringLiteral("kvn_swap_back"), KvnSwapPage::amountKey(),
+                                    KvnSwapPage::maxKey(), KvnSwapPage::reviewKey(), KvnSwapPage::wrapKey(),
+                                    KvnSwapPage::refreshKey()}));
 }
 
 // The same page over the application's own session of the visit: the wallet signs and broadcasts each
