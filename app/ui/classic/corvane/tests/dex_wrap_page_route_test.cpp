@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -79,37 +80,37 @@ protected:
     Navigator* navigator = nullptr;
 };
 
-TEST_F(DexWrapPageRouteTest, TheWrapVisitOpensTheWrapPage) {
-    fixture.open(WalletType::bsc);
-    std::shared_ptr<DashboardViewModel> model = fixture.model();
-    CorvaneOpenArgs args;
-    args.buy = true;
-    args.wrap = true;
-    QWidget* home = window.findChild<QWidget*>(QStringLiteral("home"));
-    ExceptionHandler::runGuarded(CorvaneEntry::open(QPointer<QWidget>(home), model, services(), args));
-    QPointer<DexWrapPage> page;
-    ASSERT_TRUE(waitUntil(
-        [&] {
+TEST_F(DexWrapPageRouteTest, TheWrapVisitOpensTheWrapPageInTheSettingsLanguage) {
+    struct Case {
+        const char* language;
+        const char* amount;
+    };
+    for (const Case& c : {Case{"en", "Amount"}, Case{"ru", "Количество"}}) {
+        SCOPED_TRACE(c.language);
+        fixture.settings->languageCode.set(QString::fromLatin1(c.language));
+        fixture.open(WalletType::bsc);
+        std::shared_ptr<DashboardViewModel> model = fixture.model();
+        CorvaneOpenArgs args;
+        args.buy = true;
+        args.wrap = true;
+        QWidget* home = window.findChild<QWidget*>(QStringLiteral("home"));
+        ExceptionHandler::runGuarded(CorvaneEntry::open(QPointer<QWidget>(home), model, services(), args));
+        QPointer<DexWrapPage> page;
+        ASSERT_TRUE(waitUntil([&] {
             page = window.findChild<DexWrapPage*>();
             return page && page->isVisible();
-        },
-        5000))
-        << [&] {
-               QStringList texts;
-               for (QWidget* top : QApplication::topLevelWidgets())
-                   for (QLabel* label : top->findChildren<QLabel*>())
-                       if (label->isVisible())
-                           texts << label->text();
-               return texts.join(QLatin1Char('|')).toStdString();
-           }();
-    EXPECT_EQ(navigator->depth(), 2);
-    EXPECT_EQ(page->findChild<QLabel*>(DexPageBase::titleKey())->text(), QStringLiteral("Wrap / Unwrap"));
-    ASSERT_TRUE(waitUntil([&] { return page && !page->state().loading().get(); }));
-    EXPECT_TRUE(page->state().error().get().has_value()) << "no node behind the stub wallet";
-    EXPECT_EQ(page->state().storagePrefix(),
-              QStringLiteral("corvane.dex.56.") + page->state().chain()->session().maker().toLower());
-    page->findChild<kit::BackButton*>(DexPageBase::backKey())->click();
-    EXPECT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+        }));
+        EXPECT_EQ(navigator->depth(), 2);
+        EXPECT_EQ(page->findChild<QLabel*>(DexPageBase::titleKey())->text(), QStringLiteral("Wrap / Unwrap"));
+        EXPECT_EQ(page->findChild<QLineEdit*>(DexWrapPage::amountKey())->accessibleName(),
+                  QString::fromUtf8(c.amount));
+        ASSERT_TRUE(waitUntil([&] { return page && !page->state().loading().get(); }));
+        EXPECT_TRUE(page->state().error().get().has_value()) << "no node behind the stub wallet";
+        EXPECT_EQ(page->state().storagePrefix(),
+                  QStringLiteral("corvane.dex.56.") + page->state().chain()->session().maker().toLower());
+        page->findChild<kit::BackButton*>(DexPageBase::backKey())->click();
+        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+    }
 }
 
 } // namespace
