@@ -1,0 +1,50 @@
+#include "corvane/market/kvn_trade_format.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+// Decimals that leave five significant digits of `value` (at least none, at most 20).
+int decimalsFor(double value) {
+    const int magnitude = int(std::floor(std::log10(std::abs(value))));
+    return std::clamp(4 - magnitude, 0, 20);
+}
+
+QString significant(double value) {
+    if (value == 0 || !std::isfinite(value))
+        return QString::number(value, 'f', 0);
+    int decimals = decimalsFor(value);
+    const double rounded = QString::number(value, 'f', decimals).toDouble();
+    // Rounding up to the next power of ten (9.99996 to 10.000) leaves one digit too many.
+    if (rounded != 0 && decimalsFor(rounded) < decimals)
+        decimals = decimalsFor(rounded);
+    return QString::number(value, 'f', decimals);
+}
+
+} // namespace
+
+QString KvnTradeFormat::dollars(double amount, bool price) {
+    if (price)
+        return QStringLiteral("$") + significant(amount);
+    if (amount < 0.01)
+        return QStringLiteral("<$0.01");
+    return QStringLiteral("$") + QLocale(QLocale::English, QLocale::UnitedStates).toString(amount, 'f', 2);
+}
+
+QString KvnTradeFormat::age(const QDateTime& time, const QDateTime& now, bool russian) {
+    const qint64 seconds = time.msecsTo(now) / 1000;
+    if (seconds < 60)
+        return russian ? QStringLiteral("сейчас") : QStringLiteral("now");
+    if (seconds < 3600)
+        return QString::number(seconds / 60) + (russian ? QStringLiteral("м") : QStringLiteral("m"));
+    if (seconds >= 86400)
+        return QString::number(seconds / 86400) + (russian ? QStringLiteral("д") : QStringLiteral("d"));
+    return QString::number(seconds / 3600) + (russian ? QStringLiteral("ч") : QStringLiteral("h"));
+}
+
+} // namespace qv
