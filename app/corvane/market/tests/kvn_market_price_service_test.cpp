@@ -66,16 +66,24 @@ TEST_F(KvnMarketPriceServiceTest, CallsInOneTurnShareALookupPerTorFlag) {
     struct Case {
         bool first;
         bool second;
+        int status;
         int requests;
     };
-    for (const Case c : {Case{false, false, 1}, Case{true, true, 1}, Case{false, true, 2}}) {
+    const Case cases[] = {{false, false, 200, 1}, {true, true, 200, 1}, {false, true, 200, 2}, {false, false, 500, 1}};
+    for (const Case& c : cases) {
         market.requests.clear();
+        market.pairs.status = c.status;
+        const std::optional<double> price = c.status == 200 ? std::optional(0.0123) : std::nullopt;
+        const QString error = c.status == 200 ? QString() : QStringLiteral("KVN price source returned 500");
         const auto service = make();
         const auto [a, b] = settleBoth(service->fetchPrice(fiat("USD"), c.first), service->fetchPrice(fiat("USD"), c.second));
-        EXPECT_EQ(a.value, 0.0123) << c.first << c.second << a.error.toStdString();
-        EXPECT_EQ(b.value, 0.0123) << c.first << c.second << b.error.toStdString();
-        EXPECT_EQ(market.requests.size(), c.requests) << c.first << c.second;
+        EXPECT_EQ(a.value, price) << c.first << c.second << c.status;
+        EXPECT_EQ(b.value, price) << c.first << c.second << c.status;
+        EXPECT_EQ(a.error, error) << c.first << c.second << c.status;
+        EXPECT_EQ(b.error, error) << c.first << c.second << c.status;
+        EXPECT_EQ(market.requests.size(), c.requests) << c.first << c.second << c.status;
     }
+    market.pairs.status = 200;
     setSharedTorInstance(previousTor);
     EXPECT_FALSE(socks.requests.isEmpty());
     const test::FakeHttpRequest& sent = market.requests.first();
@@ -114,6 +122,18 @@ TEST_F(KvnMarketPriceServiceTest, APriceIsReusedForAMinuteAndCoversFailuresForFi
         EXPECT_EQ(outcome.error, QString::fromLatin1(s.error)) << s.what;
         EXPECT_EQ(market.requests.size(), s.requests) << s.what;
     }
+}
+
+TEST_F(KvnMarketPriceServiceTest, APriceStoredInTheFutureCountsAsNeitherFreshNorAFallback) {
+    QDateTime now = kStart;
+    KvnMarketPriceService::Collaborators collaborators;
+    collaborators.clock = [&now] { return now; };
+    KvnMarketPriceService service(nullptr, collaborators);
+    ASSERT_EQ(settle(service.fetchPrice(fiat("USD"), false)).value, 0.0123);
+    now = kStart.addSecs(-10); // the clock was set back
+    market.pairs.status = 500;
+    EXPECT_EQ(settle(service.fetchPrice(fiat("USD"), false)).error, QStringLiteral("KVN price source returned 500"));
+    EXPECT_EQ(market.requests.size(), 2);
 }
 
 TEST_F(KvnMarketPriceServiceTest, OtherFiatsAreConvertedByTheDollarRateAndARateOfZeroFails) {
