@@ -395,5 +395,49 @@ TEST_F(CorvaneEntryTest, TheCardIsRegisteredForTheHomePage) {
     EXPECT_EQ(swap->title(), QStringLiteral("Sell KVN"));
 }
 
+// Not a check: the card, the dialog asking for an EVM wallet and the chain switch dialog, in both
+// brightnesses and in English and Russian, when QV_ROAD_SHOTS names a folder.
+TEST_F(CorvaneEntryTest, PicturesForReview) {
+    const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_ROAD_SHOTS not set";
+    for (const auto& [theme, themeName] :
+         {std::pair{ThemeList::lightTheme(), "light"}, std::pair{ThemeList::darkTheme(), "dark"}}) {
+        useTheme(theme);
+        for (const char* language : {"en", "ru"}) {
+            fixture.settings->languageCode.set(QString::fromLatin1(language));
+            const QString suffix =
+                QStringLiteral("_%1_%2.png").arg(QLatin1String(themeName), QLatin1String(language));
+            fixture.open(WalletType::bsc);
+            model = fixture.model();
+            {
+                QWidget frame;
+                frame.resize(500, 120);
+                auto* column = new QVBoxLayout(&frame);
+                column->addWidget(new CorvaneEntry(model, services(56)));
+                column->addStretch(1);
+                frame.show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+                EXPECT_TRUE(frame.grab().save(folder + QStringLiteral("/corvane_entry_card") + suffix));
+            }
+            open(services(1));
+            ASSERT_TRUE(waitUntil([&] { return button(CorvaneEntry::switchCancelKey()) != nullptr; }));
+            QApplication::processEvents();
+            EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/corvane_entry_switch") + suffix));
+            button(CorvaneEntry::switchCancelKey())->click();
+            ASSERT_TRUE(waitUntil([&] { return button(CorvaneEntry::switchCancelKey()) == nullptr; }));
+
+            fixture.open(WalletType::bitcoin);
+            model = fixture.model();
+            open(services(56));
+            ASSERT_TRUE(waitUntil([&] { return button(CorvaneEntry::evmDialogKey()) != nullptr; }));
+            QApplication::processEvents();
+            EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/corvane_entry_evm_only") + suffix));
+            button(CorvaneEntry::evmDialogKey())->click();
+            ASSERT_TRUE(waitUntil([&] { return button(CorvaneEntry::evmDialogKey()) == nullptr; }));
+        }
+    }
+}
+
 } // namespace
 } // namespace qv
