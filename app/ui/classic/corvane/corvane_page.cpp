@@ -633,8 +633,10 @@ QWidget* CorvanePage::switcher(const CorvaneThemeData&) {
         auto* tab = pieceButton(text(names[i].first, names[i].second), "outlined", tabKey(names[i].first));
         tab->setCheckable(true);
         QObject::connect(tab, &QPushButton::clicked, this, [self, i] {
-            if (self)
-                assign(self->m_section, i);
+            if (!self)
+                return;
+            assign(self->m_section, i);
+            self->syncChoices();
         });
         m_tabs.push_back(tab);
     }
@@ -723,6 +725,23 @@ void CorvanePage::render() {
     m_enrollment->setVisible(s && !s->flag(QStringLiteral("isMember")));
     m_sponsor->setEnabled(!busy);
     m_switcher->setVisible(s != nullptr);
+    for (int i = 0; i < static_cast<int>(m_sections.size()); ++i)
+        m_sections[i]->setVisible(s && i == section);
+    m_deposit->setEnabled(!busy);
+    m_withdraw->setEnabled(!busy);
+    for (int i = 0; i < static_cast<int>(m_chips.size()); ++i) {
+        m_chips[i]->setEnabled(!busy);
+    }
+    for (int i = 0; i < static_cast<int>(m_planTiles.size()); ++i) {
+        if (!m_planTiles[i])
+            continue;
+        m_planTiles[i]->setEnabled(!busy);
+    }
+    syncChoices();
+}
+
+void CorvanePage::syncChoices() {
+    const int section = m_section.get();
     for (int i = 0; i < static_cast<int>(m_tabs.size()); ++i) {
         QPushButton* tab = m_tabs[i];
         tab->setChecked(i == section);
@@ -733,20 +752,11 @@ void CorvanePage::render() {
         tab->style()->unpolish(tab);
         tab->style()->polish(tab);
     }
-    for (int i = 0; i < static_cast<int>(m_sections.size()); ++i)
-        m_sections[i]->setVisible(s && i == section);
-    m_deposit->setEnabled(!busy);
-    m_withdraw->setEnabled(!busy);
-    for (int i = 0; i < static_cast<int>(m_chips.size()); ++i) {
-        m_chips[i]->setEnabled(!busy);
+    for (int i = 0; i < static_cast<int>(m_chips.size()); ++i)
         m_chips[i]->setChecked((i == 0) == m_withdrawInToken.get());
-    }
-    for (int i = 0; i < static_cast<int>(m_planTiles.size()); ++i) {
-        if (!m_planTiles[i])
-            continue;
-        m_planTiles[i]->setEnabled(!busy);
-        m_planTiles[i]->setChecked(i == m_plan.get());
-    }
+    for (int i = 0; i < static_cast<int>(m_planTiles.size()); ++i)
+        if (m_planTiles[i])
+            m_planTiles[i]->setChecked(i == m_plan.get());
 }
 
 } // namespace qv::programme

@@ -97,6 +97,8 @@ private:
     // The parts drawn from the snapshot, made again whenever a new one arrives.
     void fillFromSnapshot(const CorvaneThemeData& theme);
     void render();
+    // The tabs, chips and plan tiles show the state's choice again (a press toggles a checkable button).
+    void syncChoices();
     void revealFeedback();
     // A button whose enabled state follows a rule on every render.
     QPushButton* ruled(QPushButton* button, std::function<bool()> rule);

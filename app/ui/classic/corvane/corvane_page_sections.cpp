@@ -194,8 +194,11 @@ QWidget* CorvanePage::overview(const CorvaneThemeData& theme) {
         chip->setCheckable(true);
         chip->setIcon(assetIcon(inToken ? CorvaneAsset::corvane : CorvaneAsset::usdt));
         QObject::connect(chip, &QPushButton::clicked, this, [self, inToken] {
-            if (self && !self->m_busy.get())
+            if (!self)
+                return;
+            if (!self->m_busy.get())
                 assign(self->m_withdrawInToken, inToken);
+            self->syncChoices();
         });
         m_chips.push_back(chip);
         chips->addWidget(chip);
@@ -531,8 +534,11 @@ void CorvanePage::fillFromSnapshot(const CorvaneThemeData& theme) {
         QObject::connect(tile, &QPushButton::toggled, mark, [mark](bool on) { mark->setVisible(on); });
         mark->setVisible(false);
         QObject::connect(tile, &QPushButton::clicked, this, [self, i] {
-            if (self && !self->m_busy.get())
+            if (!self)
+                return;
+            if (!self->m_busy.get())
                 assign(self->m_plan, i);
+            self->syncChoices();
         });
         tile->setMinimumHeight(row->sizeHint().height());
         m_planTiles.push_back(tile);

@@ -142,6 +142,9 @@ TEST_F(CorvanePageChainTest, TheHeaderAndSectionsShowTheSnapshotAndSwitchingNeve
         EXPECT_TRUE(child<QWidget>(*page, QString::fromLatin1(tab.section))->isVisible()) << tab.name;
         EXPECT_TRUE(child<QPushButton>(*page, CorvanePage::tabKey(tab.name))->isChecked()) << tab.name;
     }
+    // Pressing the chosen tab again keeps it chosen.
+    child<QPushButton>(*page, CorvanePage::tabKey("Overview"))->click();
+    EXPECT_TRUE(child<QPushButton>(*page, CorvanePage::tabKey("Overview"))->isChecked());
     EXPECT_EQ(sending->calls.size(), reads);
     child<QPushButton>(*page, CorvanePage::tabKey("Positions"))->click();
     EXPECT_EQ(child<QLabel>(*page, QStringLiteral("corvane_positions_none"))->text(),
@@ -298,6 +301,92 @@ TEST_F(CorvanePageChainTest, RussianTextsWithTheRussianLanguage) {
     EXPECT_FALSE(child<QWidget>(*page, QStringLiteral("corvane_enrollment"))->isVisible());
     EXPECT_EQ(child<QPushButton>(*page, CorvanePage::tabKey("Overview"))->text(), QStringLiteral("Обзор"));
     EXPECT_FALSE(child<QPushButton>(*page, QStringLiteral("corvane_collect"))->isEnabled());
+}
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(CorvanePageChainTest, CollectingYieldGoesBatchByBatchAndADeclineStopsTheLoop) {
+    join();
+    // Two batches of two positions and one of one, 12, 11 and 30 dollars; the grants are not due.
+    for (const long long due : {6, 6, 5, 6, 30})
+        c().addLot(chain->maker, dollars(100), 1700000000, 0, 0, true, dollars(due));
+    c().setConstant("HARVEST_BATCH_LIMIT", 2);
+    auto page = open();
+    ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+    std::vector<QString> statuses;
+    sending->onCall = [&](const QString&) {
+        if (page->status() && (statuses.empty() || statuses.back() != *page->status()))
+            statuses.push_back(*page->status());
+    };
+    ASSERT_NO_FATAL_FAILURE(press(*page, QStringLiteral("corvane_collect")));
+    EXPECT_EQ(page->error(), std::nullopt) << page->error().value_or(QString()).toStdString();
+    EXPECT_EQ(sending->sends, 3);
+    EXPECT_NE(std::find(statuses.begin(), statuses.end(), QStringLiteral("Collecting yield 2/3")), statuses.end());
+    EXPECT_EQ(page->snapshot()->number(QStringLiteral("claimableUsd")), dollars(53));
+
+    // Due again (two batches of 12 and one of 6, below the minimum), and the second dialog declined: the
+    // first batch stays collected, the rest is not sent.
+    for (int id = 0; id < 5; ++id)
+        c().send(c().programme, "setLotDue(address,uint256,uint256)",
+                 {test::addressArg(chain->maker), test::amountArg(id), test::amountArg(dollars(6))});
+    dialogs.clear();
+    sending->sends = 0;
+    page->findChild<QPushButton*>(QStringLiteral("corvane_refresh"))->click();
+    ASSERT_TRUE(page->loading());
+    ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+    sending->afterSend = [&] { confirmAnswer = false; };
+    ASSERT_NO_FATAL_FAILURE(press(*page, QStringLiteral("corvane_collect")));
+    EXPECT_EQ(sending->sends, 1);
+    EXPECT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(page->status(), QStringLiteral("Operation cancelled"));
+    EXPECT_EQ(page->snapshot()->number(QStringLiteral("claimableUsd")), dollars(53 + 12));
+}
+
+TEST_F(CorvanePageChainTest, HolderRewardsAreClaimedWithoutMembershipAndCreditIsWithdrawnInEitherAsset) {
+    c().send(c().tracker, "setDividends(address,uint256)",
+             {test::addressArg(chain->maker), test::amountArg(BigInt("123456789012345678"))},
+             QStringLiteral("0x1bc16d674ec80000"));
+    {
+        auto page = open();
+        ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+        EXPECT_EQ(child(*page, QStringLiteral("corvane_bnb_rewards"))->text(), QStringLiteral("0.123456789 BNB"));
+        EXPECT_FALSE(page->snapshot()->flag(QStringLiteral("isMember")));
+        ASSERT_NO_FATAL_FAILURE(press(*page, QStringLiteral("corvane_claim_bnb")));
+        EXPECT_EQ(page->status(), QStringLiteral("Transaction confirmed"));
+        EXPECT_EQ(page->snapshot()->number(QStringLiteral("bnbRewards")), 0);
+        EXPECT_FALSE(child<QPushButton>(*page, QStringLiteral("corvane_claim_bnb"))->isEnabled());
+    }
+    join();
+    c().setMemberValue("claimableUsd", chain->maker, dollars(50));
+    auto page = open();
+    ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+    struct Withdrawal {
+        const char* chip;
+        bool inToken;
+        QString token;
+    };
+    BigInt credit = dollars(50);
+    for (const Withdrawal& w : {Withdrawal{"corvane_withdraw_kvn", true, c().kvn},
+                                Withdrawal{"corvane_withdraw_usdt", false, c().usdt}}) {
+        child<QPushButton>(*page, QString::fromLatin1(w.chip))->click();
+        EXPECT_TRUE(child<QPushButton>(*page, QString::fromLatin1(w.chip))->isChecked()) << w.chip;
+        child<QLineEdit>(*page, QStringLiteral("corvane_withdraw_amount"))->setText(QStringLiteral("20"));
+        const WithdrawalQuote shown = runTask(client->withdrawalQuote(QStringLiteral("20"), w.inToken));
+        const BigInt before = tokenBalance(w.token, chain->maker);
+        ASSERT_NO_FATAL_FAILURE(press(*page, QStringLiteral("corvane_review_withdrawal")));
+        EXPECT_EQ(page->error(), std::nullopt) << page->error().value_or(QString()).toStdString();
+        EXPECT_EQ(page->status(), QStringLiteral("Transaction confirmed")) << w.chip;
+        EXPECT_GE(tokenBalance(w.token, chain->maker) - before, shown.minimumReceived) << w.chip;
+        credit -= dollars(20);
+        EXPECT_EQ(page->snapshot()->number(QStringLiteral("claimableUsd")), credit) << w.chip;
+    }
+    // MAX puts the whole remaining credit in.
+    child<QPushButton>(*page, QStringLiteral("corvane-withdraw-max"))->click();
+    EXPECT_EQ(child<QLineEdit>(*page, QStringLiteral("corvane_withdraw_amount"))->text(), units(credit, 18, 18));
 }
 
 } // namespace
