@@ -59,7 +59,7 @@ std::vector<SwapDetailRow> swapDetailRows(const ExchangeViewModelInterface& view
     std::vector<SwapDetailRow> rows;
     const QString send = S::current().send();
     const QString receive = S::current().receive();
-    const QString swapId = QStringLiteral("Swap ID (Tap to copy)");
+    const QString swapId = S::current().swap_id() + QStringLiteral(" (") + S::current().tap_to_copy() + u')';
 
     if (step != SwapConfirmStep::single) {
         const QString symbol = from ? from->title() : QString();
@@ -141,7 +141,7 @@ std::vector<SwapDetailRow> swapDetailRows(const ExchangeViewModelInterface& view
     if (provider == &ExchangeProviderDescription::trocador()) {
         rows.push_back({swapId,
                         QStringLiteral("trocador provider name"),
-                        QStringLiteral("Trocador Provider"),
+                        QStringLiteral("Trocador ") + S::current().provider(),
                         trade.providerName.value_or(QString()),
                         {}});
     }
@@ -164,7 +164,12 @@ SwapTransactionDetails::SwapTransactionDetails(const SwapConfirmArgs& args, std:
     bar.trailingIcon = KitIcon::close();
     bar.trailingSemanticLabel = S::current().close();
     bar.onTrailingPressed = close;
-    column->addWidget(new ModalTopBar(QString(), bar, this));
+    auto* topBar = new ModalTopBar(QString(), bar, this);
+    column->addWidget(topBar);
+    m_retranslate = [topBar] {
+        if (QWidget* closer = topBar->trailingSlot())
+            closer->setAccessibleName(S::current().close());
+    };
 
     m_list = new QVBoxLayout;
     m_list->setContentsMargins(18, 0, 18, 0);
@@ -187,6 +192,11 @@ SwapTransactionDetails::SwapTransactionDetails(const SwapConfirmArgs& args, std:
     // The fee row comes once the deposit transaction exists; the rest follows the trade.
     m_disposers.push_back(
         reactive::reaction(rows, [this](const std::vector<SwapDetailRow>& now) { showRows(now); }));
+    // The rows take their texts when made: made again, they read the new language.
+    m_retranslate = [previous = m_retranslate, this, rows] {
+        previous();
+        showRows(reactive::untracked(rows));
+    };
 
     auto* action = new QHBoxLayout;
     action->setContentsMargins(18, 6, 18, 0);
@@ -200,6 +210,10 @@ SwapTransactionDetails::SwapTransactionDetails(const SwapConfirmArgs& args, std:
                            "font-weight: 600; }")
                 .arg(themeColor(ColorRole::primary).name(), themeColor(ColorRole::onPrimary).name()));
         action->addWidget(next);
+        m_retranslate = [previous = m_retranslate, next] {
+            previous();
+            next->setText(S::current().continue_text());
+        };
         connect(next, &QPushButton::clicked, this, [this, close, from, to] {
             const Trade t = m_trade->trade.get();
             openSwapSendExternalModal(
@@ -234,7 +248,17 @@ SwapTransactionDetails::SwapTransactionDetails(const SwapConfirmArgs& args, std:
         };
         swipeTexts(reactive::untracked(approving));
         m_disposers.push_back(reactive::reaction(approving, swipeTexts));
+        m_retranslate = [previous = m_retranslate, swipeTexts, approving] {
+            previous();
+            swipeTexts(reactive::untracked(approving));
+        };
     }
+}
+
+void SwapTransactionDetails::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && m_retranslate)
+        m_retranslate();
+    QWidget::changeEvent(event);
 }
 
 SwapTransactionDetails::~SwapTransactionDetails() = default;

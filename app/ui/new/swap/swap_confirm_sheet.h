@@ -79,6 +79,9 @@ public:
     SendConfirmBottomWidget* bottom() const { return m_bottom; }
     SwapConfirmStep step() const { return m_step; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void showRows(const std::vector<SwapDetailRow>& rows);
     QWidget* rowView(const SwapDetailRow& row, bool copied, QWidget* parent) const;
@@ -91,6 +94,8 @@ private:
     SendConfirmBottomWidget* m_bottom = nullptr;
     SwapConfirmStep m_step = SwapConfirmStep::single;
     std::vector<reactive::Disposer> m_disposers;
+    // Sets the texts the rows do not carry (close label, continue or swipe) from the table again.
+    std::function<void()> m_retranslate;
 };
 
 class SwapConfirmSheet : public QWidget {

@@ -340,6 +340,18 @@ TEST_F(SwapSheetsTest, OpenOptionPagesAndAddressSheetsFollowALanguageChange) {
                  {QStringLiteral("swap_send_external_extra_id"),
                   s.destination_tag() + QStringLiteral("\n778899")}};
          }},
+        // Last: it turns the deposit into one from an external wallet.
+        {"confirmation",
+         [&] {
+             reactive::runInAction([&] { vm->isSendFromExternal.set(true); });
+             return new newui::SwapTransactionDetails(confirmArgs(vm, trade, QStringLiteral("3")), {});
+         },
+         nullptr,
+         [](const S& s) {
+             return std::vector<std::pair<QString, QString>>{
+                 {QStringLiteral("swap_detail_trocador_provider_name_title"),
+                  QStringLiteral("Trocador ") + s.provider()}};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

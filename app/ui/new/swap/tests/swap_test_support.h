@@ -47,6 +47,8 @@ inline QStringList englishLeftAfterALanguageChange(QWidget& root) {
         if (widget)
             QApplication::sendEvent(widget, &change);
     QApplication::processEvents();
+    // Parts made again leave their old ones to a later deletion; the walk sees only what stays.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return l10n::englishTextsShownIn(root);
 }
 
