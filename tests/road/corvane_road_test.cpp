@@ -142,6 +142,7 @@ TEST_F(CorvaneRoadTest, TheHomeCardOpensAVisitOnBnbSmartChain) {
     EXPECT_EQ(road.labelText(QStringLiteral("corvane_header_available")), usd(test::dollars(125)));
     EXPECT_EQ(road.labelText(QStringLiteral("corvane_balance_usdt")), QStringLiteral("250"));
     EXPECT_TRUE(road.noSidewaysOverflow());
+    EXPECT_TRUE(road.tabReachesEveryInput());
     road.shoot(QStringLiteral("corvane_02_programme_overview"));
     struct Section {
         int index;
@@ -154,6 +155,7 @@ TEST_F(CorvaneRoadTest, TheHomeCardOpensAVisitOnBnbSmartChain) {
         ASSERT_TRUE(road.tap(programme::CorvanePage::tabKey(section.tab)));
         ASSERT_TRUE(test::waitUntil([&] { return page->section() == section.index; })) << section.tab;
         EXPECT_TRUE(road.noSidewaysOverflow()) << section.tab;
+        EXPECT_TRUE(road.tabReachesEveryInput()) << section.tab;
         road.shoot(QString::fromLatin1(section.shot));
     }
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("corvane_positions_page"))->text(), QStringLiteral("1 / 1"));
@@ -164,6 +166,7 @@ TEST_F(CorvaneRoadTest, TheHomeCardOpensAVisitOnBnbSmartChain) {
     ASSERT_TRUE(road.waitFor(QStringLiteral("corvane_referral_") + referral));
     EXPECT_EQ(road.labelText(QStringLiteral("corvane_network_level")), QStringLiteral("Level 1"));
     EXPECT_TRUE(road.noSidewaysOverflow());
+    EXPECT_TRUE(road.tabReachesEveryInput());
     road.shoot(QStringLiteral("corvane_06_referral_network"));
     auto* card = road.find(QStringLiteral("corvane_referral_") + referral);
     ASSERT_NE(card, nullptr);

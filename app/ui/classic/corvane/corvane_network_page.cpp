@@ -195,6 +195,8 @@ QWidget* CorvaneNetworkPage::buildContent(const CorvaneThemeData& theme) {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list scrolls under the wheel and with its controls' focus; Tab goes to those controls.
+    scroll->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget;
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(20, 8, 20, 20);

@@ -436,6 +436,8 @@ QWidget* CorvanePage::buildContent(const CorvaneThemeData& theme) {
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list scrolls under the wheel and with its controls' focus; Tab goes to those controls.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("corvane_list"));
     auto* column = new QVBoxLayout(list);
