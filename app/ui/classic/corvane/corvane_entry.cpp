@@ -1,4 +1,7 @@
 #include "ui/classic/corvane/corvane_entry.h"
+#include "ui/classic/corvane/corvane_page.h"
+#include "ui/classic/corvane/dex_page_base.h"
+#include "ui/classic/corvane/kvn_swap_page.h"
 
 #include "corvane/corvane_client.h"
 
@@ -132,6 +135,17 @@ signals:
     void completed();
 };
 
+// Every page a visit can show refuses back while it sends; any other page lets it go.
+bool corvaneBackAllowed(const QWidget* page) {
+    if (const auto* dex = dynamic_cast<const DexPageBase*>(page))
+        return dex->onBackRequest();
+    if (const auto* swap = dynamic_cast<const KvnSwapPage*>(page))
+        return swap->onBackRequest();
+    if (const auto* programme = dynamic_cast<const programme::CorvanePage*>(page))
+        return programme->onBackRequest();
+    return true;
+}
+
 QCoro::Task<void> pushAndWait(Navigator* navigator, PageRoute route) {
     auto waiter = std::make_shared<VisitWaiter>();
     QObject::connect(navigator, &QObject::destroyed, waiter.get(), [w = waiter.get()] { w->finish(); });
@@ -255,8 +269,10 @@ QCoro::Task<void> CorvaneEntry::open(QPointer<QWidget> context, std::shared_ptr<
         const CorvanePageKind kind = corvanePageChoice(args);
         const QString typeName = corvanePageTypeName(kind);
         ServiceRegistry* registry = services.registry;
+        // The built page says whether back may leave it (not while it is sending), for the back key too.
+        auto shownPage = std::make_shared<QPointer<QWidget>>();
         PageRoute route = handleRouteWithPlatformAwareness(
-            [visit, kind, typeName, registry, opener](QWidget* parent) mutable {
+            [visit, kind, typeName, registry, opener, shownPage](QWidget* parent) mutable {
                 auto* holder = new QWidget(parent);
                 holder->setObjectName(QStringLiteral("corvane_visit"));
                 auto* column = new QVBoxLayout(holder);
@@ -277,8 +293,10 @@ QCoro::Task<void> CorvaneEntry::open(QPointer<QWidget> context, std::shared_ptr<
                 else
                     built = new QLabel(QStringLiteral("No route defined for ") + typeName, holder);
                 column->addWidget(built);
+                *shownPage = built;
                 return holder;
             });
+        route.onBackRequest = [shownPage] { return corvaneBackAllowed(shownPage->data()); };
         QCoro::Task<void> closed = pushAndWait(navigator, std::move(route));
         co_await std::move(closed);
     } catch (...) {

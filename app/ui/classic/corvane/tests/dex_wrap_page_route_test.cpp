@@ -22,7 +22,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <QCoroSignal>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +33,11 @@ namespace qv {
 namespace {
 
 using test::waitUntil;
+
+// An action that ends only once the gate fires.
+QCoro::Task<void> untilOpened(QTimer* gate) {
+    co_await qCoro(gate, &QTimer::timeout);
+}
 
 class DexWrapPageRouteTest : public test::ThemedTest {
 protected:
@@ -108,6 +116,15 @@ TEST_F(DexWrapPageRouteTest, TheWrapVisitOpensTheWrapPageInTheSettingsLanguage) 
         EXPECT_TRUE(page->state().error().get().has_value()) << "no node behind the stub wallet";
         EXPECT_EQ(page->state().storagePrefix(),
                   QStringLiteral("corvane.dex.56.") + page->state().chain()->session().maker().toLower());
+        // While an action runs, a back request (the back key's too) leaves the page where it is.
+        QTimer gate;
+        gate.setSingleShot(true);
+        ExceptionHandler::runGuarded(page->state().work([&gate] { return untilOpened(&gate); }));
+        ASSERT_TRUE(page->state().busy().get());
+        EXPECT_FALSE(navigator->maybePop());
+        EXPECT_EQ(navigator->depth(), 2);
+        gate.start(0);
+        ASSERT_TRUE(waitUntil([&] { return page && !page->state().busy().get(); }));
         page->findChild<kit::BackButton*>(DexPageBase::backKey())->click();
         ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
     }
