@@ -14,6 +14,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -387,6 +388,64 @@ TEST_F(CorvanePageChainTest, HolderRewardsAreClaimedWithoutMembershipAndCreditIs
     // MAX puts the whole remaining credit in.
     child<QPushButton>(*page, QStringLiteral("corvane-withdraw-max"))->click();
     EXPECT_EQ(child<QLineEdit>(*page, QStringLiteral("corvane_withdraw_amount"))->text(), units(credit, 18, 18));
+}
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(CorvanePageChainTest, AGrantIsActivatedAndAMaturedPositionEntersFrlpAndPaysItsBnbFromThePage) {
+    join();
+    c().setMemberValue("depositedLifetimeUsd", chain->maker, dollars(1000));
+    c().setMemberValue("availableGrantVolumeUsd", chain->maker, dollars(1000));
+    c().addLot(chain->maker, dollars(500), 1000, 0, 0, true, 0); // long matured
+    c().addLot(chain->maker, dollars(500), 1000, 0, 1, false, 0); // closed
+    c().send(c().gateway, "setState(bool,bool)",
+             {qvcommon::abi::Value::boolean(true), qvcommon::abi::Value::boolean(false)});
+    c().send(c().gateway, "setApplication(address)", {test::addressArg(c().programme)});
+    auto page = open();
+    ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+    child<QPushButton>(*page, CorvanePage::tabKey("Positions"))->click();
+    const auto badge = [&](const QString& card, const QString& key) {
+        QWidget* holder = child<QWidget>(*page, card);
+        QWidget* shown = holder ? holder->findChild<QWidget*>(key) : nullptr;
+        QLabel* text = shown ? shown->findChild<QLabel*>() : nullptr;
+        return text ? text->text() : QStringLiteral("(missing)");
+    };
+    EXPECT_EQ(badge(QStringLiteral("corvane_position_0"), QStringLiteral("corvane_position_state")), QStringLiteral("Matured"));
+    EXPECT_EQ(badge(QStringLiteral("corvane_position_1"), QStringLiteral("corvane_position_state")), QStringLiteral("Closed"));
+    EXPECT_EQ(child<QPushButton>(*page, QStringLiteral("corvane_frlp_enter_1")), nullptr);
+    // Army (1000) qualifies; Corvane (5000) lacks direct volume, its bar a fifth full.
+    EXPECT_EQ(badge(QStringLiteral("corvane_grant_2"), QStringLiteral("corvane_grant_state")), QStringLiteral("Awaiting activation"));
+    EXPECT_FALSE(child<QPushButton>(*page, QStringLiteral("corvane_grant_activate_1"))->isEnabled());
+    std::vector<int> bars;
+    for (QProgressBar* bar : child<QWidget>(*page, QStringLiteral("corvane_grant_1"))->findChildren<QProgressBar*>())
+        bars.push_back(bar->value());
+    EXPECT_EQ(bars, (std::vector<int>{1000, 200}));
+
+    ASSERT_NO_FATAL_FAILURE(press(*page, QStringLiteral("corvane_grant_activate_2")));
+    EXPECT_EQ(page->error(), std::nullopt) << page->error().value_or(QString()).toStdString();
+    // Activated now: its term runs from this block.
+    EXPECT_EQ(badge(QStringLiteral("corvane_grant_2"), QStringLiteral("corvane_grant_state")), QStringLiteral("Active"));
+    EXPECT_EQ(page->snapshot()->number(QStringLiteral("grantVolumeUsedUsd")), dollars(1000));
+
+    ASSERT_NO_FATAL_FAILURE(press(*page, QStringLiteral("corvane_frlp_enter_0")));
+    EXPECT_EQ(page->error(), std::nullopt) << page->error().value_or(QString()).toStdString();
+    EXPECT_EQ(tokenBalance(c().kvn, c().gateway), dollars(25));
+    EXPECT_EQ(child<QPushButton>(*page, QStringLiteral("corvane_frlp_withdraw_0")), nullptr);
+
+    const BigInt accrued("1500000000000000000");
+    c().setPosition(chain->maker, 0, {dollars(25), dollars(25), 0, accrued, 0, 0, 0, 0, 0, 0}, true, false, accrued);
+    page->findChild<QPushButton*>(QStringLiteral("corvane_refresh"))->click();
+    ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+    const BigInt before = bnbBalance(chain->maker);
+    ASSERT_NO_FATAL_FAILURE(press(*page, QStringLiteral("corvane_frlp_withdraw_0")));
+    EXPECT_EQ(page->error(), std::nullopt) << page->error().value_or(QString()).toStdString();
+    EXPECT_GT(bnbBalance(chain->maker), before);
+    EXPECT_EQ(bnbBalance(c().gateway), 0);
+    EXPECT_EQ(child<QPushButton>(*page, QStringLiteral("corvane_frlp_withdraw_0")), nullptr);
 }
 
 } // namespace
