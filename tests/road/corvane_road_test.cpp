@@ -127,7 +127,9 @@ TEST_F(CorvaneRoadTest, TheHomeCardOpensAVisitOnBnbSmartChain) {
     contracts.setMemberValue("memberRank", address, 3);
     contracts.setMemberValue("sponsoredVolumeUsd", address, test::dollars(4200));
     contracts.addLot(address, test::dollars(3000), chain.latestTimestamp(), test::dollars(12), 1, true,
-                     test::dollars(7));
+                     test::dollars(12));
+    // 1 BNB for the network fee of a pre-flight.
+    chain.node.receipt(chain.helperSend(address, QStringLiteral("0x"), QStringLiteral("0xde0b6b3a7640000")));
     const QString referral = QStringLiteral("0x00000000000000000000000000000000000000cc");
     contracts.setMember(referral, address);
     contracts.addLot(referral, test::dollars(700), chain.latestTimestamp(), 0, 2, true, 0);
@@ -144,6 +146,15 @@ TEST_F(CorvaneRoadTest, TheHomeCardOpensAVisitOnBnbSmartChain) {
     EXPECT_TRUE(road.noSidewaysOverflow());
     EXPECT_TRUE(road.tabReachesEveryInput());
     road.shoot(QStringLiteral("corvane_02_programme_overview"));
+    // A collection is reviewed in the page's dialog before anything is signed; cancelled, nothing is sent.
+    ASSERT_TRUE(road.tap(QStringLiteral("corvane_collect")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("corvane_dialog_cancel")));
+    road.shoot(QStringLiteral("corvane_02_programme_confirm_dialog"));
+    ASSERT_TRUE(road.tap(QStringLiteral("corvane_dialog_cancel")));
+    ASSERT_TRUE(test::waitUntil([&] { return !page->busy() && !page->loading(); }, 30000));
+    EXPECT_EQ(page->status(), QStringLiteral("Operation cancelled"));
+    EXPECT_EQ(page->error(), std::nullopt) << page->error().value_or(QString()).toStdString();
+    road.shoot(QStringLiteral("corvane_02_programme_cancelled"));
     struct Section {
         int index;
         const char* tab;
