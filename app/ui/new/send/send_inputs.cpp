@@ -345,7 +345,11 @@ FiatAmountBar::FiatAmountBar(FiatAmountBarArgs args, QWidget* parent)
 
     if (!m_args.maxAmount || m_args.maxAmount->isEmpty())
         return;
-    auto* maxLabel = kitLabel(S::current().max() + QLatin1Char('.'), 14, QFont::Medium, text,
+    // The label ends in one full stop, also where the language's own word already has one ("Макс.").
+    QString maxText = S::current().max();
+    if (!maxText.endsWith(QLatin1Char('.')))
+        maxText += QLatin1Char('.');
+    auto* maxLabel = kitLabel(maxText, 14, QFont::Medium, text,
                               QStringLiteral("fiat_amount_bar_max_label"), this);
     maxLabel->setAccessibleName(QString());
     row->addWidget(maxLabel);

@@ -7,6 +7,7 @@
 #include "core/amount_text.h"
 #include "core/crypto_currency.h"
 #include "forms/amount_validator.h"
+#include "l10n/texts.h"
 #include "settings/material_theme.h"
 #include "ui/new/kit/kit_style.h"
 
@@ -118,6 +119,17 @@ TEST_F(SendInputsTest, FiatBarShowsTheOtherUnitAndMaxOnlyWithAnAmount) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     EXPECT_EQ(text(bar, QStringLiteral("fiat_amount_bar_max_text")), QStringLiteral("150"));
     EXPECT_EQ(text(bar, QStringLiteral("fiat_amount_bar_max_label")), QStringLiteral("Max."));
+    // A language whose word already ends in a full stop gets no second one.
+    for (const char* code : {"ru", "pt_BR"}) {
+        const S* table = S::forCode(QString::fromLatin1(code));
+        ASSERT_TRUE(table) << code;
+        l10n::TextTable::setCurrent(*table);
+        FiatAmountBar translated(args);
+        const QString shown = text(translated, QStringLiteral("fiat_amount_bar_max_label"));
+        l10n::TextTable::setCurrent(S::base());
+        EXPECT_EQ(shown, table->max()) << code;
+        EXPECT_FALSE(shown.endsWith(QStringLiteral(".."))) << code;
+    }
     auto* pill = child<QWidget>(bar, QStringLiteral("fiat_amount_bar_max"));
     ASSERT_TRUE(pill);
     EXPECT_EQ(pill->accessibleName(), QStringLiteral("Max"));
