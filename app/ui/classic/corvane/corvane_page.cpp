@@ -537,8 +537,12 @@ QWidget* CorvanePage::feedback(const CorvaneThemeData& theme) {
     auto* column = new QVBoxLayout(area);
     column->setContentsMargins(0, 0, 0, 0);
     m_messages = new QWidget;
-    m_messageColumn = new QVBoxLayout(m_messages);
-    m_messageColumn->setContentsMargins(0, 0, 0, 0);
+    auto* messages = new QVBoxLayout(m_messages);
+    messages->setContentsMargins(0, 0, 0, 0);
+    m_errorMessage = makeMessage(theme, true, QStringLiteral("corvane_error"));
+    m_statusMessage = makeMessage(theme, false, QStringLiteral("corvane_status"));
+    messages->addWidget(m_errorMessage.box);
+    messages->addWidget(m_statusMessage.box);
     column->addWidget(m_messages);
 
     auto* card = pieceCard();
@@ -647,6 +651,59 @@ QWidget* CorvanePage::switcher(const CorvaneThemeData&) {
     return row;
 }
 
+CorvanePage::MessageBox CorvanePage::makeMessage(const CorvaneThemeData& theme, bool isError, const QString& key) {
+    const QColor color = isError ? theme.colors.peach() : theme.colors.accent();
+    MessageBox message;
+    message.box = new QFrame;
+    message.box->setObjectName(key);
+    auto* row = new QHBoxLayout(message.box);
+    row->setContentsMargins(12, 10, 12, 10);
+    auto* ring = new kit::BusySpinner(16, kit::ColorRole::primary);
+    ring->setColor(color);
+    message.ring = ring;
+    row->addWidget(ring, 0, Qt::AlignTop);
+    message.icon = onboardingGlyph(isError ? QStringLiteral("shield") : QStringLiteral("help"), 16, color);
+    row->addWidget(message.icon, 0, Qt::AlignTop);
+    message.text = pieceLabel(QString(), theme.bodyMedium, key + QStringLiteral("_text"));
+    message.text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(message.text, 1);
+    message.box->setProperty("prominent", -1);
+    message.box->hide();
+    return message;
+}
+
+void CorvanePage::showMessage(MessageBox& message, const std::optional<QString>& shown, bool inProgress,
+                              bool isError, bool prominent) {
+    message.box->setVisible(shown.has_value());
+    if (!shown)
+        return;
+    const CorvaneThemeData& theme = *m_theme;
+    const QColor color = isError ? theme.colors.peach() : theme.colors.accent();
+    if (message.box->property("prominent").toInt() != int(prominent)) {
+        message.box->setProperty("prominent", int(prominent));
+        const QString key = message.box->objectName();
+        message.box->setStyleSheet(
+            QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; border: %3; }")
+                .arg(key, CorvaneColors::at(color, 0.08).name(QColor::HexArgb),
+                     prominent ? QStringLiteral("1px solid ") + color.name() : QStringLiteral("none")));
+        CorvaneTextStyle style = prominent ? theme.titleMedium : theme.bodyMedium;
+        if (prominent)
+            style.weight = 600;
+        style.color = color;
+        message.text->setFont(corvaneFont(style));
+        message.text->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+    }
+    message.ring->setVisible(inProgress);
+    message.icon->setVisible(!inProgress);
+    if (message.text->text() != *shown) {
+        message.text->setText(*shown);
+        message.box->setAccessibleName(*shown);
+        // Announced as a live region would be.
+        QAccessibleEvent changed(message.box, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
 void CorvanePage::render() {
     const std::shared_ptr<const CorvaneSnapshot>& s = m_snapshot.get();
     const bool busy = m_busy.get();
@@ -673,46 +730,8 @@ void CorvanePage::render() {
                 rule.button->setEnabled(rule.enabled());
 
     // The feedback: its messages, the latest transaction, and its place.
-    while (QLayoutItem* item = m_messageColumn->takeAt(0)) {
-        if (QWidget* w = item->widget())
-            w->deleteLater();
-        delete item;
-    }
-    const CorvaneThemeData& theme = *m_theme;
-    const auto message = [&](const QString& shownText, bool inProgress, bool isError, bool prominent,
-                             const QString& key) {
-        const QColor color = isError ? theme.colors.peach() : theme.colors.accent();
-        auto* box = new QFrame;
-        box->setObjectName(key);
-        box->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border-radius: 12px; border: %3; }")
-                               .arg(key, CorvaneColors::at(color, 0.08).name(QColor::HexArgb),
-                                    prominent ? QStringLiteral("1px solid ") + color.name() : QStringLiteral("none")));
-        auto* row = new QHBoxLayout(box);
-        row->setContentsMargins(12, 10, 12, 10);
-        if (inProgress) {
-            auto* ring = new kit::BusySpinner(16, kit::ColorRole::primary);
-            ring->setColor(color);
-            row->addWidget(ring, 0, Qt::AlignTop);
-        } else {
-            row->addWidget(onboardingGlyph(isError ? QStringLiteral("shield") : QStringLiteral("help"), 16, color),
-                           0, Qt::AlignTop);
-        }
-        CorvaneTextStyle style = prominent ? theme.titleMedium : theme.bodyMedium;
-        if (prominent)
-            style.weight = 600;
-        style.color = color;
-        auto* label = pieceLabel(shownText, style, key + QStringLiteral("_text"));
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        row->addWidget(label, 1);
-        box->setAccessibleName(shownText);
-        m_messageColumn->addWidget(box);
-        QAccessibleEvent changed(box, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&changed);
-    };
-    if (error)
-        message(*error, false, true, depositFeedback, QStringLiteral("corvane_error"));
-    if (status)
-        message(*status, busy && !error, false, depositFeedback, QStringLiteral("corvane_status"));
+    showMessage(m_errorMessage, error, false, true, depositFeedback);
+    showMessage(m_statusMessage, status, busy && !error, false, depositFeedback);
     m_messages->setVisible(error || status);
     m_hashCard->setVisible(hash.has_value());
     if (hash && m_hashText->text() != *hash)

@@ -22,6 +22,7 @@
 #include <vector>
 
 class QBoxLayout;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -136,7 +137,17 @@ private:
     QProgressBar* m_progress = nullptr;
     QWidget* m_feedback = nullptr;
     QWidget* m_messages = nullptr;
-    QBoxLayout* m_messageColumn = nullptr;
+    // One message box: the error's or the status's.
+    struct MessageBox {
+        QFrame* box = nullptr;
+        QWidget* icon = nullptr;
+        QWidget* ring = nullptr;
+        QLabel* text = nullptr;
+    };
+    MessageBox m_errorMessage, m_statusMessage;
+    MessageBox makeMessage(const CorvaneThemeData& theme, bool isError, const QString& key);
+    void showMessage(MessageBox& message, const std::optional<QString>& shown, bool inProgress, bool isError,
+                     bool prominent);
     QWidget* m_hashCard = nullptr;
     QLabel* m_hashText = nullptr;
     QVBoxLayout* m_topFeedback = nullptr;
