@@ -4,6 +4,7 @@
 #include "core/wallet_base.h"
 #include "core/wallet_info.h"
 #include "core_services/hardware/connect_device_params.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/details/deuro_savings_widgets.h"
 #include "ui/classic/kit/alerts.h"
@@ -73,7 +74,7 @@ ConnectDevicePageParams connectParams(const std::shared_ptr<WalletBase>& wallet,
 SavingsEditSheet* editSheet(QWidget* page, DEuroViewModel& vm, bool isAdding,
                             std::shared_ptr<std::optional<QString>> chosen) {
     kit::BottomSheetOptions frame;
-    frame.titleText = isAdding ? QStringLiteral("Deposit") : QStringLiteral("Withdraw");
+    frame.titleText = isAdding ? S::current().deuro_savings_add() : S::current().deuro_savings_remove();
     frame.titleIconPath = kIcon;
     frame.footerType = kit::FooterType::none;
     frame.maxHeight = int(page->window()->height() * 0.8);
@@ -81,8 +82,8 @@ SavingsEditSheet* editSheet(QWidget* page, DEuroViewModel& vm, bool isAdding,
         reactive::untracked([&] { return isAdding ? vm.accountBalance.get() : vm.savingsBalance.get(); });
     auto holder = std::make_shared<QPointer<SavingsEditSheet>>();
     auto* sheet = new SavingsEditSheet(std::move(frame), balance,
-                                       isAdding ? QStringLiteral("Available to add")
-                                                : QStringLiteral("Available to remove"),
+                                       isAdding ? S::current().deuro_savings_available_to_add()
+                                                : S::current().deuro_savings_available_to_remove(),
                                        [holder, chosen](const QString& amount) {
                                            *chosen = amount;
                                            if (*holder)
@@ -100,6 +101,27 @@ DEuroSavingsPage::DEuroSavingsPage(std::shared_ptr<DEuroViewModel> viewModel, Li
 }
 
 DEuroSavingsPage::~DEuroSavingsPage() = default;
+
+QString DEuroSavingsPage::title() const {
+    return S::current().deuro_savings();
+}
+
+// The chips keep their widgets; the cards are built again with the new texts.
+void DEuroSavingsPage::retranslate() {
+    kit::BasePage::retranslate();
+    const std::pair<const char*, QString> chips[] = {{"deuro_about_chip", S::current().deuro_about_deuro()},
+                                                     {"deuro_website_chip", S::current().website()}};
+    for (const auto& [name, text] : chips)
+        if (auto* chip = findChild<InfoChip*>(QLatin1String(name))) {
+            chip->setText(text);
+            chip->setAccessibleName(text);
+            chip->updateGeometry();
+        }
+    if (m_savingsHost)
+        rebuildSavingsCard();
+    if (m_interestHost)
+        rebuildInterestCard();
+}
 
 QWidget* DEuroSavingsPage::rootWrapper(QWidget* page) {
     return new kit::GradientBackground(page);
@@ -129,13 +151,13 @@ QWidget* DEuroSavingsPage::body() {
     chips->setSpacing(12);
     chips->addStretch(1);
     auto* about = new InfoChip(
-        QStringLiteral("About dEURO"), InfoChip::Icon::information, [this] { showWelcomeTooltip(); },
+        S::current().deuro_about_deuro(), InfoChip::Icon::information, [this] { showWelcomeTooltip(); },
         content);
     about->setObjectName(QStringLiteral("deuro_about_chip"));
     chips->addWidget(about);
     if (m_links.site.isValid() && m_links.open) {
         auto* website = new InfoChip(
-            QStringLiteral("Website"), InfoChip::Icon::globe, [this] { openSite(QString()); }, content);
+            S::current().website(), InfoChip::Icon::globe, [this] { openSite(QString()); }, content);
         website->setObjectName(QStringLiteral("deuro_website_chip"));
         chips->addWidget(website);
     }
@@ -198,7 +220,7 @@ void DEuroSavingsPage::rebuildInterestCard() {
     const bool enabled = vm.isSavingsActionsEnabled.get();
     reactive::untracked([&] {
         replaceIn(m_interestHost, new InterestCardWidget(
-                                      QStringLiteral("Collect interest"), amount, fiat, currency, enabled,
+                                      S::current().deuro_savings_collect_interest(), amount, fiat, currency, enabled,
                                       [this] { onCollectInterest(); }, [this] { onReinvestInterest(); },
                                       [this] { onInterestTooltipPressed(); }));
     });
@@ -431,31 +453,29 @@ void DEuroSavingsPage::showConfirmation(bool approval) {
     kit::ConfirmSendingOptions options;
     options.titleIconPath = kIcon;
     options.currencyTitle = DEuroViewModel::deuroCurrency()->title();
-    options.amount = QStringLiteral("Amount:");
-    options.fee = QStringLiteral("Estimated fee:");
+    options.amount = S::current().send_amount();
+    options.fee = S::current().send_estimated_fee();
     options.walletType = WalletType::ethereum;
     if (approval) {
-        options.titleText = QStringLiteral("Approve tokens");
+        options.titleText = S::current().approve_tokens();
         options.key = QStringLiteral("savings_page_confirm_approval_dialog_key");
         options.amountValue = transaction->amountFormatted();
         options.feeValue = transaction->fee().toStringWithSymbol();
-        options.explanation =
-            QStringLiteral("Allow the dEURO smart contract to manage your dEURO tokens for savings, "
-                           "but not the ability to send or take your dEURO.");
+        options.explanation = S::current().deuro_savings_approve_app_description();
     } else {
         const DEuroActionType type = reactive::untracked([&] { return vm.actionType.get(); });
         switch (type) {
         case DEuroActionType::deposit:
-            options.titleText = QStringLiteral("Deposit");
+            options.titleText = S::current().deuro_savings_add();
             break;
         case DEuroActionType::withdraw:
-            options.titleText = QStringLiteral("Withdraw");
+            options.titleText = S::current().deuro_savings_remove();
             break;
         case DEuroActionType::reinvest:
             options.titleText = QStringLiteral("Reinvest");
             break;
         case DEuroActionType::none:
-            options.titleText = QStringLiteral("Confirm transaction");
+            options.titleText = S::current().confirm_transaction();
             break;
         }
         options.key = QStringLiteral("savings_page_confirm_sending_dialog_key");
@@ -497,17 +517,16 @@ void DEuroSavingsPage::showSentSheet() {
         return;
     auto holder = std::make_shared<QPointer<kit::BaseBottomSheet>>();
     kit::BottomSheetOptions frame;
-    frame.titleText = QStringLiteral("Transaction sent!");
+    frame.titleText = S::current().transaction_sent();
     frame.footerType = kit::FooterType::singleActionButton;
-    frame.singleActionButtonText = QStringLiteral("Close");
+    frame.singleActionButtonText = S::current().close();
     frame.singleActionButtonKey = QStringLiteral("send_page_sent_dialog_ok_button_key");
     frame.onSingleActionButtonPressed = [holder] {
         if (*holder)
             kit::closeBottomSheet(holder->data());
     };
     kit::InfoBottomSheet::Options options;
-    options.content = QStringLiteral(
-        "It might take a couple of seconds for the transaction to confirm and be reflected on screen");
+    options.content = S::current().deuro_tx_commited_content();
     auto* sheet = new kit::InfoBottomSheet(QStringLiteral("assets/images/corvane_transaction_success.png"),
                                            std::move(frame), std::move(options));
     sheet->setObjectName(QStringLiteral("deuro_sent_sheet"));
@@ -523,14 +542,14 @@ void DEuroSavingsPage::showNoEthTooltip() {
     frame.titleText = title();
     frame.titleIconPath = kIcon;
     frame.footerType = kit::FooterType::singleActionButton;
-    frame.singleActionButtonText = QStringLiteral("Close");
+    frame.singleActionButtonText = S::current().close();
     frame.singleActionButtonKey = QStringLiteral("deuro_page_tooltip_dialog_no_eth_ok_button_key");
     frame.onSingleActionButtonPressed = [holder] {
         if (*holder)
             kit::closeBottomSheet(holder->data());
     };
     kit::InfoBottomSheet::Options options;
-    options.content = QStringLiteral("In order to enable dEURO, you must have ETH in your wallet.");
+    options.content = S::current().deuro_tooltip_no_eth();
     auto* sheet = new kit::InfoBottomSheet(QStringLiteral("assets/images/deuro_not_enough_eth.png"),
                                            std::move(frame), std::move(options));
     sheet->setObjectName(QStringLiteral("deuro_no_eth_sheet"));
@@ -544,8 +563,8 @@ void DEuroSavingsPage::showError(const QString& message) {
     kit::showPopUp(
         [message](QWidget* window) -> QDialog* {
             const QString key = QStringLiteral("deuro_page_error_ok_button_key");
-            auto* alert = new kit::AlertWithOneAction(window, QStringLiteral("Error"), message,
-                                                      QStringLiteral("OK"), {}, true, {}, key);
+            auto* alert = new kit::AlertWithOneAction(window, S::current().error(), message,
+                                                      S::current().ok(), {}, true, {}, key);
             alert->setObjectName(QStringLiteral("deuro_error_alert"));
             kit::closeOnPress(alert, key);
             return alert;
@@ -562,20 +581,17 @@ void DEuroSavingsPage::showWelcomeTooltip() {
     frame.titleText = QStringLiteral("dEURO");
     frame.titleIconPath = kIcon;
     frame.footerType = kit::FooterType::doubleActionButton;
-    frame.doubleActionLeftButtonText = QStringLiteral("Learn More");
+    frame.doubleActionLeftButtonText = S::current().learn_more();
     frame.leftActionButtonKey = QStringLiteral("deuro_page_tooltip_dialog_welcome_learn_more_button_key");
     frame.onLeftActionButtonPressed = [this] { openSite(QStringLiteral("/what-is-deuro.html")); };
-    frame.doubleActionRightButtonText = QStringLiteral("Close");
+    frame.doubleActionRightButtonText = S::current().close();
     frame.rightActionButtonKey = QStringLiteral("deuro_page_tooltip_dialog_welcome_ok_button_key");
     frame.onRightActionButtonPressed = [holder] {
         if (*holder)
             kit::closeBottomSheet(holder->data());
     };
     kit::InfoBottomSheet::Options options;
-    options.content =
-        QStringLiteral("dEURO is a fully decentralized, collateralized stablecoin pegged to the Euro — "
-                       "secure, versatile, and "
-                       "censorship-resistant without having to rely on oracles. 1 dEURO = 1 EURO.");
+    options.content = S::current().deuro_savings_welcome_description();
     options.height = 350;
     options.showDisclaimerText = reactive::untracked([&] { return viewModel->isFistTime.get(); });
     options.onDisclaimerTapped = [this] { pushFrom(this, QStringLiteral("/disclaimer/third_party")); };
@@ -593,17 +609,13 @@ void DEuroSavingsPage::showWelcomeTooltip() {
 }
 
 void DEuroSavingsPage::onSavingsTooltipPressed() {
-    showTooltip(
-        QStringLiteral("This represents your current savings balance, which will accrue interest over time. "
-                       "You can deposit or withdraw your dEURO at any given time."),
-        QStringLiteral("savings_tooltip"), QStringLiteral("Savings Balance"));
+    showTooltip(S::current().deuro_savings_balance_tooltip(), QStringLiteral("savings_tooltip"),
+                QStringLiteral("Savings Balance"));
 }
 
 void DEuroSavingsPage::onInterestTooltipPressed() {
-    showTooltip(
-        QStringLiteral("This represents your current earned interest, which you can collect into your "
-                       "dEURO balance at any time."),
-        QStringLiteral("interest_tooltip"), QStringLiteral("Collect interest"));
+    showTooltip(S::current().deuro_savings_collect_interest_tooltip(), QStringLiteral("interest_tooltip"),
+                S::current().deuro_savings_collect_interest());
 }
 
 void DEuroSavingsPage::showTooltip(const QString& content, const QString& name, const QString& title) {
@@ -614,11 +626,11 @@ void DEuroSavingsPage::showTooltip(const QString& content, const QString& name, 
     frame.titleText = title;
     frame.titleIconPath = kIcon;
     frame.footerType = kit::FooterType::doubleActionButton;
-    frame.doubleActionLeftButtonText = QStringLiteral("Learn More");
+    frame.doubleActionLeftButtonText = S::current().learn_more();
     frame.leftActionButtonKey =
         QStringLiteral("deuro_page_tooltip_dialog_") + name + QStringLiteral("_learn_more_button_key");
     frame.onLeftActionButtonPressed = [this] { openSite(QStringLiteral("#faq")); };
-    frame.doubleActionRightButtonText = QStringLiteral("Close");
+    frame.doubleActionRightButtonText = S::current().close();
     frame.rightActionButtonKey =
         QStringLiteral("deuro_page_tooltip_dialog_") + name + QStringLiteral("_ok_button_key");
     frame.onRightActionButtonPressed = [holder] {

@@ -58,7 +58,8 @@ public:
     void refresh();
 
 protected:
-    QString title() const override { return QStringLiteral("dEuro Savings"); }
+    QString title() const override;
+    void retranslate() override;
     bool transparentBackground() const override { return true; }
     QWidget* rootWrapper(QWidget* page) override;
     QWidget* body() override;

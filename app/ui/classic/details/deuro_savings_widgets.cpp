@@ -1,5 +1,6 @@
 #include "ui/classic/details/deuro_savings_widgets.h"
 
+#include "l10n/texts.h"
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/desktop_conventions.h"
@@ -373,12 +374,12 @@ SavingsCard::SavingsCard(Content content, Actions actions, QWidget* parent) : QW
         } else if (content.enabled) {
             auto* deposit =
                 getButton(panel, kit::ColorRole::primary, kit::ColorRole::onPrimary,
-                          QStringLiteral("Deposit"), actions.deposit, true, SavingsButton::Glyph::none,
+                          S::current().deuro_savings_add(), actions.deposit, true, SavingsButton::Glyph::none,
                           QStringLiteral("assets/images/received.png"));
             deposit->setObjectName(QStringLiteral("deuro_savings_deposit_button"));
             auto* withdraw =
                 getButton(panel, kit::ColorRole::surface, kit::ColorRole::onSecondaryContainer,
-                          QStringLiteral("Withdraw"), actions.withdraw, true, SavingsButton::Glyph::none,
+                          S::current().deuro_savings_remove(), actions.withdraw, true, SavingsButton::Glyph::none,
                           QStringLiteral("assets/images/upload.png"));
             withdraw->setObjectName(QStringLiteral("deuro_savings_withdraw_button"));
             buttons->addWidget(deposit, 1);
@@ -442,7 +443,7 @@ AssetBalanceRow::AssetBalanceRow(const QString& caption, const QString& value, s
     shown->setObjectName(QStringLiteral("deuro_edit_balance_value"));
     column->addWidget(shown);
     row->addLayout(column, 1);
-    auto* all = new QPushButton(QStringLiteral("ALL"), this);
+    auto* all = new QPushButton(S::current().all(), this);
     all->setObjectName(QStringLiteral("deuro_edit_all_button"));
     all->setProperty("backgroundRole", kit::colorRoleName(kit::ColorRole::surfaceContainerHighest));
     all->setProperty("foregroundRole", kit::colorRoleName(kit::ColorRole::onSurface));
@@ -528,7 +529,7 @@ NumberPad::NumberPad(std::function<void()> onDecimal, std::function<void()> onDe
         key->setProperty("foregroundRole", kit::colorRoleName(kit::ColorRole::onSurface));
         if (i == 11) {
             key->setObjectName(QStringLiteral("deuro_number_pad_delete"));
-            key->setAccessibleName(QStringLiteral("Delete"));
+            key->setAccessibleName(S::current().delete_());
             key->setIcon(QIcon(tinted(QStringLiteral("assets/images/delete_icon.png"),
                                       kit::ThemeX::color(kit::ColorRole::primary), 28)));
             key->setIconSize(QSize(28, 28));
@@ -625,7 +626,7 @@ SavingsEditBody::SavingsEditBody(Money balance, QString balanceTitle,
     column->addWidget(m_focusNode);
     column->addWidget(new NumberPad([this] { onDecimal(); }, [this] { onDelete(); },
                                     [this](int d) { onDigit(d); }, m_focusNode, this));
-    m_confirm = new kit::LoadingPrimaryButton(QStringLiteral("Confirm"), kit::ColorRole::primary,
+    m_confirm = new kit::LoadingPrimaryButton(S::current().confirm(), kit::ColorRole::primary,
                                               kit::ColorRole::onPrimary, this);
     m_confirm->setObjectName(QStringLiteral("deuro_edit_confirm_button"));
     m_confirm->setDisabledState(true);

@@ -10,6 +10,8 @@
 #include "ui/classic/routing/navigator.h"
 
 #include "kit_themed_test.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "proxy_doubles.h"
 #include "settings_test_support.h"
@@ -482,6 +484,50 @@ TEST_F(DEuroSavingsPageTest, TheWelcomeShowsOnceAndAboutOpensItWithoutTheDisclai
                           QStringLiteral("deuro_page_tooltip_dialog_savings_tooltip_learn_more_button_key")),
                       Qt::LeftButton);
     EXPECT_EQ(opened.last(), QStringLiteral("https://site.test#faq"));
+}
+
+// The open page follows a language change, and its sheets open in the current language: no English
+// text of the table is left on any of them.
+TEST_F(DEuroSavingsPageTest, ThePageFollowsALanguageChangeAndItsSheetsOpenInIt) {
+    DEuroSavingsPage* page = open();
+    ASSERT_NE(page, nullptr);
+    reactive::runInAction([&] { vm->approvedTokens.set(BigInt(1)); });
+    ASSERT_TRUE(waitUntil([&] { return button("deuro_savings_deposit_button") != nullptr; }));
+    EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page, &change);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(waitUntil([&] { return l10n::englishTextsShownIn(*page).isEmpty(); }))
+        << l10n::englishTextsShownIn(*page).join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(button("deuro_about_chip")->text(), S::current().deuro_about_deuro());
+
+    struct Case {
+        const char* sheet;
+        std::function<void()> opens;
+    };
+    const Case cases[] = {
+        {"deuro_savings_edit_sheet", [&] { page->onSavingsAdd(); }},
+        {"savings_page_confirm_sending_dialog_key", [&] { prepare(DEuroActionType::deposit, "0.000001"); }},
+        {"savings_page_confirm_approval_dialog_key",
+         [&] {
+             reactive::runInAction(
+                 [&] { vm->approvalTransaction.set(std::make_shared<Prepared>(dEuro("1"))); });
+         }},
+        {"deuro_sent_sheet", [&] { reactive::runInAction([&] { vm->state.set(DEuroState::committed()); }); }},
+        {"deuro_welcome_sheet", [&] { page->showWelcomeTooltip(); }},
+        {"deuro_tooltip_interest_tooltip", [&] { page->onInterestTooltipPressed(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        c.opens();
+        kit::BaseBottomSheet* shownSheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (shownSheet = sheet(QString::fromLatin1(c.sheet))) != nullptr; }));
+        EXPECT_EQ(l10n::englishTextsShownIn(*shownSheet), QStringList());
+        closeSheet(shownSheet);
+        ASSERT_TRUE(waitUntil([&] { return !sheet(QString::fromLatin1(c.sheet)) && !page->isBusy(); }));
+    }
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(DEuroSavingsPageTest, AHardwareWalletWithoutItsDeviceOpensTheBlockingConnectPageBeforeAnyPreparation) {
