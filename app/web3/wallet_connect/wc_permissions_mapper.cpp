@@ -1,5 +1,7 @@
 #include "web3/wallet_connect/wc_permissions_mapper.h"
 
+#include "l10n/texts.h"
+
 #include <algorithm>
 
 namespace qv {
@@ -36,17 +38,17 @@ QList<WCPermission> WCPermissionsMapper::fromGeneratedNamespaces(const WCNamespa
         return std::any_of(methods.cbegin(), methods.cend(),
                            [&set](const QString& method) { return set.contains(method); });
     };
-    QList<WCPermission> rows = {{QStringLiteral("assets/new-ui/global_view.svg"),
-                                 QStringLiteral("View your wallet balance and activity")}};
+    QList<WCPermission> rows = {
+        {QStringLiteral("assets/new-ui/global_view.svg"), S::current().wc_permission_view_balance()}};
     if (any(transactionMethods()))
         rows << WCPermission{QStringLiteral("assets/new-ui/green_check.svg"),
-                             QStringLiteral("Request approval for transactions")};
+                             S::current().wc_permission_request_approval()};
     if (any(signingMethods()))
         rows << WCPermission{QStringLiteral("assets/new-ui/pencil.svg"),
-                             QStringLiteral("Sign messages and typed data")};
+                             S::current().wc_permission_sign_messages()};
     if (any(chainSwitchMethods()))
         rows << WCPermission{QStringLiteral("assets/new-ui/exchange_providers.svg"),
-                             QStringLiteral("Switch and add EVM chains")};
+                             S::current().wc_permission_switch_chains()};
     QStringList others;
     for (const QString& method : methods) {
         if (!transactionMethods().contains(method) && !signingMethods().contains(method) &&
@@ -58,7 +60,8 @@ QList<WCPermission> WCPermissionsMapper::fromGeneratedNamespaces(const WCNamespa
         return QString::compare(a, b, Qt::CaseSensitive) < 0;
     });
     for (const QString& method : others)
-        rows << WCPermission{QStringLiteral("assets/new-ui/help.svg"), QStringLiteral("Other: ") + method};
+        rows << WCPermission{QStringLiteral("assets/new-ui/help.svg"),
+                             S::current().wc_permission_other(method)};
     return rows;
 }
 

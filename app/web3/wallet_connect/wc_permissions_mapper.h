@@ -1,7 +1,7 @@
 #pragma once
 // Turns the methods a dapp asks for into the permission rows a person reads before approving: always the
 // view of balance and activity, then transactions, signing and chain switching when asked for, then every
-// other method by name.
+// other method by name, in the current language of the text table.
 
 #include "web3/wallet_connect/bottom_sheet_service.h"
 

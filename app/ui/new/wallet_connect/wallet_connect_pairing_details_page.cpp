@@ -141,7 +141,7 @@ QWidget* WCCDetailsWidget::body() {
     list->addWidget(
         new WCDappCard(peer.name, icon, peer.url, WCDappCardAction::connected, std::nullopt, m_images));
     QLabel* expires =
-        kitLabel(QStringLiteral("Expires on: ") + m_expiryDate, 14, 400,
+        kitLabel(S::current().expiresOn() + QStringLiteral(": ") + m_expiryDate, 14, 400,
                  themeColor(kit::ColorRole::onSurfaceVariant), QStringLiteral("wc_pairing_expiry"));
     expires->setAlignment(Qt::AlignCenter);
     list->addWidget(expires);
@@ -206,7 +206,13 @@ WalletConnectPairingDetailsPage::WalletConnectPairingDetailsPage(
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     rebuild();
-    m_details->installEventFilter(this);
+}
+
+void WalletConnectPairingDetailsPage::changeEvent(QEvent* event) {
+    // The page is made again with the texts of the new language, its sessions kept.
+    if (event->type() == QEvent::LanguageChange && m_details)
+        rebuild();
+    QWidget::changeEvent(event);
 }
 
 bool WalletConnectPairingDetailsPage::eventFilter(QObject* watched, QEvent* event) {
@@ -243,6 +249,9 @@ void WalletConnectPairingDetailsPage::rebuild() {
         m_column->addWidget(details);
     }
     m_details = details;
+    // The sessions are read after the first frame of whichever page is shown.
+    if (!m_drawn)
+        m_details->installEventFilter(this);
 }
 
 void WalletConnectPairingDetailsPage::pop() {

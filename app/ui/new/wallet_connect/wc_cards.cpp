@@ -232,13 +232,13 @@ WCDappCard::WCDappCard(const QString& name, const std::optional<QString>& iconUr
     QString line;
     switch (action) {
     case WCDappCardAction::connect:
-        line = name + QStringLiteral(" would like to connect");
+        line = S::current().wc_would_like_to_connect_to(name);
         break;
     case WCDappCardAction::sign:
-        line = name + QStringLiteral(" would like to sign");
+        line = S::current().wc_would_like_to_sign(name);
         break;
     case WCDappCardAction::connected:
-        line = QStringLiteral("Connected to ") + name;
+        line = S::current().wc_connected_to(name);
         break;
     }
     QLabel* actionLine = kitLabel(line, 17, 600, ink(), QStringLiteral("wc_dapp_action"));

@@ -11,6 +11,7 @@
 #include "web3/wallet_connect/wallet_connect_key_service.h"
 #include "web3/wallet_connect/wc_permissions_mapper.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -140,15 +141,12 @@ private:
 
 } // namespace
 
-WCRequestSheetFrame::WCRequestSheetFrame(const QString& name, const QString& title, WCSheetClose close,
-                                         QWidget* parent)
+WCRequestSheetFrame::WCRequestSheetFrame(const QString& name, WCSheetClose close, QWidget* parent)
     : QWidget(parent), m_answer(once(std::move(close))) {
     setObjectName(name);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    m_header = new WCSheetHeader(title, [this] { answer(qv::WCBottomSheetResult::reject); });
-    column->addWidget(m_header);
     m_scroll = new FittingScrollArea;
     m_scroll->setObjectName(QStringLiteral("wc_sheet_body"));
     auto* content = new QWidget;
@@ -162,6 +160,39 @@ WCRequestSheetFrame::WCRequestSheetFrame(const QString& name, const QString& tit
     m_controls = new QVBoxLayout;
     m_controls->setSpacing(8);
     column->addLayout(m_controls);
+}
+
+void WCRequestSheetFrame::setContent(std::function<QString()> title, std::function<void()> fill) {
+    m_title = std::move(title);
+    m_fill = std::move(fill);
+    fillContent();
+}
+
+void WCRequestSheetFrame::fillContent() {
+    // The header is made again for its title and its close button's label.
+    auto* header = new WCSheetHeader(m_title(), [this] { answer(qv::WCBottomSheetResult::reject); });
+    if (m_header) {
+        delete layout()->replaceWidget(m_header, header);
+        delete m_header;
+    } else {
+        static_cast<QVBoxLayout*>(layout())->insertWidget(0, header);
+    }
+    m_header = header;
+    for (QVBoxLayout* area : {m_body, m_controls}) {
+        while (QLayoutItem* item = area->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+    }
+    m_fill();
+}
+
+void WCRequestSheetFrame::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && m_fill) {
+        fillContent();
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
 }
 
 QSize WCRequestSheetFrame::sizeHint() const {
@@ -194,29 +225,39 @@ WCConnectionRequestSheet::WCConnectionRequestSheet(const wc_sheet::ConnectionReq
                                                    WalletConnectKeyService& keyService, AppStore& appStore,
                                                    WCSheetClose close, kit::WebImageLoaderPtr images,
                                                    QWidget* parent)
-    : WCRequestSheetFrame(QStringLiteral("wc_connection_request_sheet"), QStringLiteral("Connect request"),
-                          std::move(close), parent) {
-    const WCDappMetadata& dapp = request.proposer;
-    const std::optional<QString> icon =
-        dapp.icons.isEmpty() ? std::nullopt : std::optional(dapp.icons.first());
-    body()->addWidget(
-        new WCDappCard(dapp.name, icon, dapp.url, WCDappCardAction::connect, request.verifyContext, images));
-    if (showsScamBanner(request.verifyContext))
-        body()->addWidget(new WCScamBanner);
-    body()->addWidget(new WCWalletCard(walletNameOf(appStore), firstKeyAddress(keyService, appStore)));
-    body()->addWidget(new WCPermissionsCard(
-        WCPermissionsMapper::fromGeneratedNamespaces(request.approvableNamespaces.value_or(WCNamespaces{}))));
-    body()->addStretch();
-    m_swiper = new ConfirmSwiper(S::current().wc_swipe_to_approve(), S::current().wc_action_approve(),
-                                 [this] { answer(qv::WCBottomSheetResult::one); });
-    m_swiper->setObjectName(QStringLiteral("wc_swiper"));
-    controls()->addWidget(m_swiper);
+    : WCRequestSheetFrame(QStringLiteral("wc_connection_request_sheet"), std::move(close), parent) {
+    // The wallet shown is the one current when the request came, also after a language change.
+    setContent([] { return QStringLiteral("Connect request"); },
+               [this, request, images, walletName = walletNameOf(appStore),
+                address = firstKeyAddress(keyService, appStore)] {
+                   const WCDappMetadata& dapp = request.proposer;
+                   const std::optional<QString> icon =
+                       dapp.icons.isEmpty() ? std::nullopt : std::optional(dapp.icons.first());
+                   body()->addWidget(new WCDappCard(dapp.name, icon, dapp.url, WCDappCardAction::connect,
+                                                    request.verifyContext, images));
+                   if (showsScamBanner(request.verifyContext))
+                       body()->addWidget(new WCScamBanner);
+                   body()->addWidget(new WCWalletCard(walletName, address));
+                   body()->addWidget(new WCPermissionsCard(WCPermissionsMapper::fromGeneratedNamespaces(
+                       request.approvableNamespaces.value_or(WCNamespaces{}))));
+                   body()->addStretch();
+                   m_swiper =
+                       new ConfirmSwiper(S::current().wc_swipe_to_approve(), S::current().wc_action_approve(),
+                                         [this] { answer(qv::WCBottomSheetResult::one); });
+                   m_swiper->setObjectName(QStringLiteral("wc_swiper"));
+                   controls()->addWidget(m_swiper);
+               });
 }
 
 WCSigningRequestSheet::WCSigningRequestSheet(const wc_sheet::SigningRequest& request, WCSheetClose close,
                                              kit::WebImageLoaderPtr images, QWidget* parent)
-    : WCRequestSheetFrame(QStringLiteral("wc_signing_request_sheet"), request.title, std::move(close),
-                          parent) {
+    : WCRequestSheetFrame(QStringLiteral("wc_signing_request_sheet"), std::move(close), parent) {
+    setContent([title = request.title] { return title; }, [this, request, images] { fill(request, images); });
+}
+
+void WCSigningRequestSheet::fill(const wc_sheet::SigningRequest& request,
+                                 const kit::WebImageLoaderPtr& images) {
+    m_signAll = nullptr;
     body()->addWidget(new WCDappCard(request.dappName, request.dappIcon, request.method,
                                      WCDappCardAction::sign, request.verifyContext, images));
     if (showsScamBanner(request.verifyContext))
@@ -229,7 +270,7 @@ WCSigningRequestSheet::WCSigningRequestSheet(const wc_sheet::SigningRequest& req
     m_swiper->setObjectName(QStringLiteral("wc_swiper"));
     controls()->addWidget(m_swiper);
     if (request.requestCount && *request.requestCount > 1) {
-        auto* all = new QPushButton(QStringLiteral("Sign all %1 messages").arg(*request.requestCount));
+        auto* all = new QPushButton(S::current().wc_sign_all_count(QString::number(*request.requestCount)));
         all->setObjectName(QStringLiteral("wc_sign_all_button"));
         all->setFlat(true);
         all->setCursor(Qt::PointingHandCursor);
@@ -286,6 +327,15 @@ void BottomSheetMessageDisplayWidget::resizeEvent(QResizeEvent* event) {
         updateGeometry();
 }
 
+void BottomSheetMessageDisplayWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        if (auto* heading = findChild<QLabel*>(QStringLiteral("wc_message_sheet_heading")))
+            heading->setText(S::current().error());
+        m_close->setAccessibleName(S::current().close());
+    }
+    QWidget::changeEvent(event);
+}
+
 void BottomSheetMessageDisplayWidget::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // A width given while hidden told nobody.
@@ -294,7 +344,7 @@ void BottomSheetMessageDisplayWidget::showEvent(QShowEvent* event) {
 
 GoBackModalWidget::GoBackModalWidget(bool isSuccess, const QString& title,
                                      const std::optional<QString>& message, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), m_defaultMessage(!message || message->isEmpty()) {
     setObjectName(QStringLiteral("wc_go_back_sheet"));
     setFixedHeight(kHeight);
     auto* column = new QVBoxLayout(this);
@@ -311,13 +361,20 @@ GoBackModalWidget::GoBackModalWidget(bool isSuccess, const QString& title,
     heading->setAlignment(Qt::AlignCenter);
     column->addWidget(heading);
     // The service passes the empty text after a connection: it reads as no message, not a blank line.
-    const QString shown = message && !message->isEmpty() ? *message : S::current().youCanGoBackToYourDapp();
+    const QString shown = m_defaultMessage ? S::current().youCanGoBackToYourDapp() : *message;
     QLabel* text = kitLabel(shown, 14, 400, themeColor(kit::ColorRole::onSurfaceVariant),
                             QStringLiteral("wc_go_back_message"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
     column->addWidget(text);
     column->addStretch();
+}
+
+void GoBackModalWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && m_defaultMessage)
+        if (auto* text = findChild<QLabel*>(QStringLiteral("wc_go_back_message")))
+            text->setText(S::current().youCanGoBackToYourDapp());
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

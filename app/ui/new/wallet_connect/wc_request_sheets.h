@@ -45,16 +45,24 @@ public:
 
 protected:
     // The header's close button answers `reject`.
-    WCRequestSheetFrame(const QString& name, const QString& title, WCSheetClose close, QWidget* parent);
+    WCRequestSheetFrame(const QString& name, WCSheetClose close, QWidget* parent);
     // The sheet's one answer: every control after the first is ignored.
     void answer(WCSheetAnswer value) const { m_answer(value); }
     QVBoxLayout* body() const { return m_body; }
     QVBoxLayout* controls() const { return m_controls; }
+    // Fills the header's title, the body and the controls now, and again after a language change, so that
+    // an open sheet shows the new texts.
+    void setContent(std::function<QString()> title, std::function<void()> fill);
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void fillContent();
+
+    std::function<QString()> m_title;
+    std::function<void()> m_fill;
     WCSheetClose m_answer;
-    WCSheetHeader* m_header;
+    WCSheetHeader* m_header = nullptr;
     QScrollArea* m_scroll;
     QVBoxLayout* m_body;
     QVBoxLayout* m_controls;
@@ -84,6 +92,8 @@ public:
     QAbstractButton* signAllButton() const { return m_signAll; }
 
 private:
+    void fill(const wc_sheet::SigningRequest& request, const kit::WebImageLoaderPtr& images);
+
     ConfirmSwiper* m_swiper;
     QAbstractButton* m_signAll = nullptr;
 };
@@ -103,6 +113,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     ModernButton* m_close;
@@ -115,6 +126,13 @@ public:
     static constexpr int kHeight = 280;
     GoBackModalWidget(bool isSuccess, const QString& title, const std::optional<QString>& message,
                       QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    // Whether the message is the table's default one, which follows a language change.
+    bool m_defaultMessage;
 };
 
 } // namespace qv::newui

@@ -1,6 +1,7 @@
 // The page of one pairing over a recording stand-in of the service: the expiry's local day, the sessions
 // read once after the first frame, the address each session shows, the page without the dapp's metadata,
-// and deleting the pairing through its alert.
+// deleting the pairing through its alert, and the request sheets and this page following a language change
+// while open.
 
 #include "wc_sheets_test_support.h"
 
@@ -8,10 +9,12 @@
 #include "ui/new/kit/new_primary_button.h"
 #include "ui/new/wallet_connect/wallet_connect_pairing_details_page.h"
 #include "ui/new/wallet_connect/wc_cards.h"
+#include "ui/new/wallet_connect/wc_request_sheets.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPointer>
+#include <QTextEdit>
 
 #include <cstdlib>
 #include <ctime>
@@ -321,6 +324,139 @@ TEST_F(WCPairingDetailsPageTest, DeletingAsksAndOnlyTheDeleteButtonDeletes) {
         }
         EXPECT_EQ(connections->deleted, c.deleted);
     }
+}
+
+// Each request sheet and the pairing page, open when the language changes, shows its texts in the new
+// language: no English text of the table is left, the texts joined from pieces read the new pieces, and
+// what the sheet was given (the dapp, the wallet, the message, the sessions read) stays.
+TEST_F(WCPairingDetailsPageTest, OpenRequestSheetsAndThePairingPageFollowALanguageChange) {
+    openWallet(QStringLiteral("Main"));
+    keys->keys = {keyAt(QStringLiteral("0x52908400098527886E0F7030069857D2E4169EE7"))};
+    connections->sessions = {
+        session(QStringLiteral("s1"), QStringLiteral("t1"), QStringLiteral("eip155:1:0xaa"))};
+    const QString harbor = kHarbor.name;
+    wc_sheet::ConnectionRequest connect;
+    connect.proposer = {harbor, kHarbor.url, {}};
+    connect.verifyContext = WCVerifyContext{WCVerifyValidation::SCAM};
+    connect.approvableNamespaces = evmNamespaces(QStringLiteral("eip155:1:0xaa"));
+    // The title and swipe text come with the request; the sheet shows them as given.
+    wc_sheet::SigningRequest sign;
+    sign.title = QStringLiteral("Order signature");
+    sign.swipeText = QStringLiteral("Slide for the order");
+    sign.dappName = harbor;
+    sign.method = QStringLiteral("personal_sign");
+    sign.message = QStringLiteral("Sign in to Harbor Swap");
+    sign.walletName = QStringLiteral("Main");
+    sign.address = QStringLiteral("0x52908400098527886E0F7030069857D2E4169EE7");
+    sign.verifyContext = WCVerifyContext{WCVerifyValidation::VALID};
+    sign.requestCount = 3;
+
+    using Texts = std::vector<std::pair<QString, QString>>;
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;
+        // Object names with their texts (a button without text: its accessible name) in the current table.
+        std::function<Texts(const S&)> texts;
+    };
+    const Case cases[] = {
+        {"connection",
+         [&] { return new newui::WCConnectionRequestSheet(connect, *keys, *appStore, {}, nullptr, &window); },
+         [&](const S& s) {
+             return Texts{{QStringLiteral("wc_sheet_title"), QStringLiteral("Connect request")},
+                          {QStringLiteral("wc_sheet_header_close"), s.close()},
+                          {QStringLiteral("wc_dapp_action"), s.wc_would_like_to_connect_to(harbor)},
+                          {QStringLiteral("wc_scam_banner_title"), s.wc_scam_warning_title()}};
+         }},
+        {"signing", [&] { return new newui::WCSigningRequestSheet(sign, {}, nullptr, &window); },
+         [&](const S& s) {
+             return Texts{{QStringLiteral("wc_sheet_title"), sign.title},
+                          {QStringLiteral("wc_dapp_action"), s.wc_would_like_to_sign(harbor)},
+                          {QStringLiteral("wc_verify_badge_text"), s.wc_verified()},
+                          {QStringLiteral("wc_sign_all_button"), s.wc_sign_all_count(QStringLiteral("3"))}};
+         }},
+        {"message",
+         [&] {
+             return new newui::BottomSheetMessageDisplayWidget(QStringLiteral("Pairing failed: expired"),
+                                                               true, {}, &window);
+         },
+         [](const S& s) {
+             return Texts{
+                 {QStringLiteral("wc_message_sheet_heading"), s.error()},
+                 {QStringLiteral("wc_message_sheet_close"), s.close()},
+                 {QStringLiteral("wc_message_sheet_text"), QStringLiteral("Pairing failed: expired")}};
+         }},
+        {"go back",
+         [&] {
+             return new newui::GoBackModalWidget(true, QStringLiteral("Harbor Swap connected"), QString(),
+                                                 &window);
+         },
+         [](const S& s) {
+             return Texts{{QStringLiteral("wc_go_back_title"), QStringLiteral("Harbor Swap connected")},
+                          {QStringLiteral("wc_go_back_message"), s.youCanGoBackToYourDapp()}};
+         }},
+        {"pairing page",
+         [&] {
+             return openPage({QStringLiteral("t1"), 1772827200, kHarbor});
+         },
+         [&](const S& s) {
+             return Texts{{QStringLiteral("wc_pairing_expiry"),
+                           s.expiresOn() + QStringLiteral(": ") + page->expiryDate()},
+                          {QStringLiteral("wc_dapp_action"), s.wc_connected_to(harbor)},
+                          {QString::fromLatin1(newui::WCCDetailsWidget::kDeleteButtonName), s.delete_()}};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<QWidget> widget = c.open();
+        widget->setGeometry(window.rect());
+        widget->show();
+        if (widget == page.get()) {
+            ASSERT_TRUE(waitUntil([&] { return sections(page.get()) == 1; }));
+        }
+        QApplication::processEvents();
+        const auto textOf = [&](const QString& name) {
+            QWidget* target = widget->findChild<QWidget*>(name);
+            if (auto* label = qobject_cast<QLabel*>(target))
+                return label->text();
+            if (auto* button = qobject_cast<QAbstractButton*>(target))
+                return button->text().isEmpty() ? button->accessibleName() : button->text();
+            return QStringLiteral("(none)");
+        };
+        const auto expectTexts = [&](const S& s) {
+            for (const auto& [name, text] : c.texts(s))
+                EXPECT_EQ(textOf(name), text) << name.toStdString();
+        };
+        expectTexts(S::base());
+        // Opened in English, the sheet shows texts of the table, which the walk below must not find.
+        EXPECT_FALSE(l10n::englishTextsShownIn(*widget).isEmpty());
+        EXPECT_EQ(englishLeftAfterALanguageChange(*widget), QStringList());
+        expectTexts(S::current());
+        l10n::TextTable::setCurrent(S::base());
+        if (auto* signing = qobject_cast<newui::WCSigningRequestSheet*>(widget.data())) {
+            ASSERT_TRUE(signing->signAllButton() && signing->swiper());
+            EXPECT_EQ(signing->signAllButton()->text(), textOf(QStringLiteral("wc_sign_all_button")));
+            EXPECT_EQ(widget->findChild<QTextEdit*>(QStringLiteral("wc_message_text"))->toPlainText(),
+                      sign.message);
+            EXPECT_EQ(widget->findChild<newui::WalletDetailEntry*>(QStringLiteral("wc_wallet_address"))
+                          ->shownValue(),
+                      QStringLiteral("0x5290...4169EE7"));
+        }
+        if (widget == page.get()) {
+            // The sessions were kept, not read again.
+            EXPECT_EQ(sections(page.get()), 1);
+            EXPECT_EQ(connections->sessionReads, 1);
+            page.reset();
+        } else {
+            delete widget;
+        }
+    }
+
+    // Changed before its first frame, the page still reads its sessions once it is drawn.
+    openPage({QStringLiteral("t1"), 1772827200, kHarbor}, false);
+    EXPECT_EQ(englishLeftAfterALanguageChange(*page), QStringList());
+    l10n::TextTable::setCurrent(S::base());
+    page->show();
+    ASSERT_TRUE(waitUntil([&] { return sections(page.get()) == 1; }));
 }
 
 } // namespace

@@ -12,12 +12,16 @@
 #include "web3/wallet_connect/wallet_connect_key_service.h"
 
 #include "kit_themed_test.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "qstring_printer.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
 #include "wait_until.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QTest>
 #include <QWidget>
 
@@ -45,6 +49,23 @@ public:
 
 inline ChainKeyModel keyAt(const QString& address) {
     return ChainKeyModel{{QStringLiteral("eip155:1")}, QString(), address};
+}
+
+// Switches to the pseudo-locale as Qt does, a change event to every widget (some gone with the rebuild
+// their parent made), and answers the English texts of the table still shown. The caller switches back.
+inline QStringList englishLeftAfterALanguageChange(QWidget& root) {
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QList<QPointer<QWidget>> widgets{&root};
+    for (QWidget* child : root.findChildren<QWidget*>())
+        widgets.append(child);
+    for (const QPointer<QWidget>& widget : widgets)
+        if (widget)
+            QApplication::sendEvent(widget, &change);
+    QApplication::processEvents();
+    // Parts made again leave their old ones to a later deletion; the walk sees only what stays.
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return l10n::englishTextsShownIn(root);
 }
 
 class WCSheetsTest : public ThemedTest {
