@@ -30,10 +30,13 @@ AppModule assetsModule() {
     module.name = "assets";
     module.registerServices = [](RegistrySetup& setup) {
         ServiceRegistry& registry = setup.registry();
-        // The product token's own price service is not part of the application yet: it is priced 0.0.
+        // The product token's price source comes from a module above this one; without it the token is
+        // priced 0.0.
         registry.registerLazySingleton<FiatConversionService>([&registry] {
             return std::make_shared<FiatConversionService>(FiatConversionService::Sources{
-                registry.get<PriceApiClient>(), nullptr, &productTokenContract});
+                registry.get<PriceApiClient>(),
+                registry.isRegistered<KvnPriceSource>() ? registry.get<KvnPriceSource>() : nullptr,
+                &productTokenContract});
         });
         registry.registerLazySingleton<FiatPriceSource>([&registry] {
             return std::make_shared<FiatConversionPriceSource>(registry.get<FiatConversionService>());
