@@ -4,6 +4,7 @@
 #include "core/qova_exception.h"
 #include "core_services/text_normalization.h"
 #include "forms/address_validator.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/address_text_field.h"
 #include "ui/classic/kit/alerts.h"
@@ -35,7 +36,7 @@ using kit::ColorRole;
 
 std::optional<QString> requiredText(const QString& text) {
     if (text.isEmpty())
-        return QStringLiteral("This field is required");
+        return S::current().field_required();
     return std::nullopt;
 }
 
@@ -101,15 +102,15 @@ protected:
 
 std::optional<QString> validateTokenDecimals(const QString& text) {
     if (text.isEmpty())
-        return QStringLiteral("This field is required");
+        return S::current().field_required();
     bool whole = false;
     // Read as the int the token keeps: a larger count would be saved as 0 decimals.
     const int value = text.toInt(&whole);
     // A negative count of decimals means nothing: refused like any other text that is not one.
     if (!whole || value < 0)
-        return QStringLiteral("Invalid input");
+        return S::current().invalid_input();
     if (value == 0)
-        return QStringLiteral("Token decimal cannot be zero.");
+        return S::current().decimals_cannot_be_zero();
     return std::nullopt;
 }
 
@@ -121,7 +122,38 @@ EditTokenPage::EditTokenPage(std::shared_ptr<TokenSettingsModel> model, CryptoCu
 }
 
 QString EditTokenPage::title() const {
-    return !m_token && !m_startAddress ? QStringLiteral("Add Token") : QStringLiteral("Edit token");
+    return !m_token && !m_startAddress ? S::current().add_token() : S::current().edit_token();
+}
+
+// The form keeps its widgets and what was typed; only their texts are set again.
+void EditTokenPage::retranslate() {
+    kit::BasePage::retranslate();
+    const S& s = S::current();
+    if (auto* warning = findChild<kit::WarningBox*>(QStringLiteral("edit_token_warning_box")))
+        warning->contentLabel()->setText(s.add_token_warning());
+    if (auto* strong = findChild<kit::WarningBox*>(QStringLiteral("edit_token_strong_warning")))
+        strong->contentLabel()->setText(s.tokens_strong_warning());
+    else if (auto* line = findChild<QLabel*>(QStringLiteral("edit_token_strong_warning")))
+        line->setText(s.tokens_strong_warning());
+    if (m_jupiterLine)
+        m_jupiterLine->setText(s.token_verified_on_jupiter());
+    if (m_contract)
+        m_contract->field()->setHintText(s.contract_address());
+    if (m_name)
+        m_name->setHintText(s.token_name());
+    if (m_symbol)
+        m_symbol->setHintText(s.token_symbol());
+    if (m_decimals)
+        m_decimals->setHintText(s.token_decimal());
+    if (m_disclaimer) {
+        m_disclaimer->setText(s.add_token_disclaimer_check());
+        if (auto* caption = m_disclaimer->findChild<QLabel*>())
+            caption->setText(s.add_token_disclaimer_check());
+    }
+    if (m_left)
+        m_left->setLabel(m_token ? s.delete_() : s.cancel());
+    if (m_right)
+        m_right->setLabel(s.save());
 }
 
 QWidget* EditTokenPage::body() {
@@ -131,10 +163,7 @@ QWidget* EditTokenPage::body() {
     column->setContentsMargins(24, 0, 24, 16);
     column->setSpacing(16);
 
-    auto* warning = new kit::WarningBox(QStringLiteral("Do not edit or add tokens as instructed by scammers. "
-                                                       "Always confirm token addresses with reputable "
-                                                       "sources!"),
-                                        true, true, {}, content);
+    auto* warning = new kit::WarningBox(S::current().add_token_warning(), true, true, {}, content);
     warning->setObjectName(QStringLiteral("edit_token_warning_box"));
     column->addWidget(warning);
 
@@ -142,7 +171,7 @@ QWidget* EditTokenPage::body() {
     m_icon->setObjectName(QStringLiteral("edit_token_icon"));
     m_icon->setFixedSize(75, 75);
     column->addWidget(m_icon, 0, Qt::AlignHCenter);
-    m_jupiterLine = kit::styledLabel(QStringLiteral("This token is verified on Jupiter"),
+    m_jupiterLine = kit::styledLabel(S::current().token_verified_on_jupiter(),
                                      kit::TextStyle{14, 500, 0, kit::ThemeX::color(ColorRole::primary)},
                                      QStringLiteral("edit_token_jupiter_verified"), content);
     m_jupiterLine->setAlignment(Qt::AlignCenter);
@@ -153,7 +182,7 @@ QWidget* EditTokenPage::body() {
     const auto rule = native ? std::make_shared<AddressValidator>(native) : nullptr;
     kit::AddressTextFieldOptions contractOptions;
     contractOptions.addressKey = QStringLiteral("edit_token_contract_address");
-    contractOptions.placeholder = QStringLiteral("Contract Address");
+    contractOptions.placeholder = S::current().contract_address();
     contractOptions.validator = [rule](const QString& text) -> std::optional<QString> {
         if (!rule)
             return std::nullopt;
@@ -171,7 +200,7 @@ QWidget* EditTokenPage::body() {
     connect(m_contract->field(), &kit::BaseTextFormField::textChanged, this,
             [this] { refreshVerification(); });
 
-    const QString strong = QStringLiteral("Never send tokens to this address!");
+    const QString strong = S::current().tokens_strong_warning();
     if (m_token) {
         auto* box = new kit::WarningBox(strong, true, false, {}, content);
         box->setObjectName(QStringLiteral("edit_token_strong_warning"));
@@ -191,19 +220,19 @@ QWidget* EditTokenPage::body() {
     column->addWidget(divider);
 
     m_name = new kit::BaseTextFormField({.key = QStringLiteral("edit_token_name_field"),
-                                         .hintText = QStringLiteral("Token name (eg: Tether)"),
+                                         .hintText = S::current().token_name(),
                                          .textInputAction = kit::TextInputAction::next,
                                          .validator = requiredText},
                                         content);
     column->addWidget(m_name);
     m_symbol = new kit::BaseTextFormField({.key = QStringLiteral("edit_token_symbol_field"),
-                                           .hintText = QStringLiteral("Token symbol (eg: USDT)"),
+                                           .hintText = S::current().token_symbol(),
                                            .textInputAction = kit::TextInputAction::next,
                                            .validator = requiredText},
                                           content);
     column->addWidget(m_symbol);
     m_decimals = new kit::BaseTextFormField({.key = QStringLiteral("edit_token_decimal_field"),
-                                             .hintText = QStringLiteral("Token decimal (eg: 6 for USDT)"),
+                                             .hintText = S::current().token_decimal(),
                                              .keyboardType = kit::KeyboardType::number,
                                              .textInputAction = kit::TextInputAction::done,
                                              .validator = validateTokenDecimals},
@@ -218,22 +247,21 @@ QWidget* EditTokenPage::body() {
     bottomColumn->setSpacing(16);
     m_disclaimer = new kit::CheckboxWidget(
         false,
-        QStringLiteral("I have confirmed the token contract address and information using a reputable "
-                       "source. Adding malicious or incorrect information can result in a loss of funds."),
+        S::current().add_token_disclaimer_check(),
         [this](bool value) { m_disclaimerChecked = value; }, bottom);
     m_disclaimer->setObjectName(QStringLiteral("edit_token_disclaimer"));
     m_disclaimer->hide();
     bottomColumn->addWidget(m_disclaimer);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(16);
-    m_left = m_token ? new kit::LoadingPrimaryButton(QStringLiteral("Delete"), ColorRole::errorContainer,
+    m_left = m_token ? new kit::LoadingPrimaryButton(S::current().delete_(), ColorRole::errorContainer,
                                                      ColorRole::error, bottom)
-                     : new kit::LoadingPrimaryButton(QStringLiteral("Cancel"), ColorRole::surfaceContainer,
+                     : new kit::LoadingPrimaryButton(S::current().cancel(), ColorRole::surfaceContainer,
                                                      ColorRole::onSurface, bottom);
     m_left->setObjectName(QStringLiteral("edit_token_left_button"));
     m_left->setAction([this] { deleteOrCancel(); });
     buttons->addWidget(m_left, 1);
-    m_right = new kit::LoadingPrimaryButton(QStringLiteral("Save"), ColorRole::primary, ColorRole::onPrimary,
+    m_right = new kit::LoadingPrimaryButton(S::current().save(), ColorRole::primary, ColorRole::onPrimary,
                                             bottom);
     m_right->setObjectName(QStringLiteral("edit_token_save_button"));
     m_right->setAction([this] { save(); });
@@ -439,7 +467,7 @@ QCoro::Task<void> EditTokenPage::runSave() {
         co_return;
     const QString address = contractText();
     if (!m_isEditing && model->checkIfTokenIsAlreadyAdded(address)) {
-        showWarning(QString::fromUtf8("Token already exists"));
+        showWarning(S::current().token_already_exists());
         co_return;
     }
     const bool verified = model->checkIfTokenIsWhitelisted(address) || isJupiterVerifiedForCurrentAddress();
@@ -506,7 +534,7 @@ void EditTokenPage::showWarning(const QString& content) {
         [&](QWidget* window) -> QDialog* {
             auto holder = std::make_shared<QPointer<QDialog>>();
             auto* alert = new kit::AlertWithOneAction(
-                window, QStringLiteral("Warning"), content, QStringLiteral("OK"),
+                window, S::current().warning(), content, S::current().ok(),
                 [holder] {
                     if (*holder)
                         (*holder)->accept();
@@ -525,10 +553,8 @@ void EditTokenPage::showContractWarning(QString address, CryptoCurrency::Ptr rec
         [&](QWidget* window) -> QDialog* {
             auto holder = std::make_shared<QPointer<QDialog>>();
             auto* alert = new kit::AlertWithTwoActions(
-                window, QStringLiteral("Warning"),
-                QStringLiteral("This contract address has been flagged as potentially fraudulent. Please "
-                               "proceed with caution."),
-                QStringLiteral("Cancel"), QStringLiteral("Continue"),
+                window, S::current().warning(), S::current().contract_warning(), S::current().cancel(),
+                S::current().continue_text(),
                 [holder] {
                     if (*holder)
                         (*holder)->reject();

@@ -61,6 +61,7 @@ public:
 
 protected:
     QWidget* body() override;
+    void retranslate() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // A press outside the fields takes the focus from them (the contract field then looks its text up).
     void mousePressEvent(QMouseEvent* event) override;

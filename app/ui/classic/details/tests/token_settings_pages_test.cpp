@@ -488,6 +488,45 @@ TEST_F(TokenSettingsPagesTest, TheTitleSaysAddOnlyWithNeitherTokenNorAddress) {
     }
 }
 
+// The open editor, for a new and for a held token, follows a language change; its messages and its
+// flagged-contract question come in the current language.
+TEST_F(TokenSettingsPagesTest, TheEditorFollowsALanguageChangeAndAsksInIt) {
+    use(eth());
+    model->flagged = {kEthContract};
+    const auto usdt = token(QStringLiteral("Tether"), QStringLiteral("USDT"));
+    for (const CryptoCurrency::Ptr& held : {CryptoCurrency::Ptr(), usdt}) {
+        SCOPED_TRACE(held ? "held token" : "new token");
+        EditTokenPage* page = openEditor(held);
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+        l10n::TextTable::setCurrent(l10n::pseudoTable());
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(page, &change);
+        EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+        EXPECT_EQ(page->nameField()->lineEdit()->placeholderText(), S::current().token_name());
+        if (!held) {
+            page->contractField()->setText(kEthContract);
+            page->nameField()->setText(QStringLiteral("Name"));
+            page->symbolField()->setText(QStringLiteral("NAME"));
+            page->decimalField()->setText(QStringLiteral("0"));
+            page->save();
+            EXPECT_TRUE(waitUntil(
+                [&] { return page->decimalField()->errorText() == S::current().decimals_cannot_be_zero(); }));
+            page->decimalField()->setText(QStringLiteral("6"));
+            page->save();
+            QDialog* warning = alert(QStringLiteral("edit_token_contract_warning"));
+            ASSERT_NE(warning, nullptr);
+            EXPECT_EQ(l10n::englishTextsShownIn(*warning), QStringList());
+            warning->reject();
+            ASSERT_TRUE(waitUntil(
+                [&] { return !test::shownWidget<QDialog>(QStringLiteral("edit_token_contract_warning")); }));
+        }
+        l10n::TextTable::setCurrent(S::base());
+        navigator->pop();
+        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2; }));
+    }
+}
+
 TEST_F(TokenSettingsPagesTest, DecimalsAreAPositiveWholeNumber) {
     const std::vector<std::pair<QString, std::optional<QString>>> cases{
         {QString(), QStringLiteral("This field is required")},
