@@ -1,6 +1,7 @@
 #include "ui/classic/details/import_nft_page.h"
 
 #include "app_core/exception_handler.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/address_text_field.h"
 #include "ui/classic/kit/buttons.h"
@@ -37,6 +38,24 @@ ImportNFTPage::ImportNFTPage(std::shared_ptr<NFTViewModel> viewModel, QWidget* p
     setObjectName(QStringLiteral("import_nft_page"));
 }
 
+QString ImportNFTPage::title() const {
+    return S::current().import();
+}
+
+void ImportNFTPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (auto* label = findChild<QLabel*>(QStringLiteral("import_nft_address_label")))
+        label->setText(S::current().address());
+    if (m_tokenAddress && m_viewModel->isSolanaWallet())
+        m_tokenAddress->field()->setHintText(S::current().mint_address());
+    if (auto* label = findChild<QLabel*>(QStringLiteral("tokenID")))
+        label->setText(S::current().tokenID());
+    if (m_tokenId)
+        m_tokenId->field()->setHintText(S::current().enterTokenID());
+    if (m_button)
+        m_button->setLabel(S::current().import());
+}
+
 QWidget* ImportNFTPage::body() {
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
@@ -45,22 +64,22 @@ QWidget* ImportNFTPage::body() {
     const bool solana = m_viewModel->isSolanaWallet();
 
     column->addWidget(
-        fieldLabel(QStringLiteral("Address"), QStringLiteral("import_nft_address_label"), body));
+        fieldLabel(S::current().address(), QStringLiteral("import_nft_address_label"), body));
     column->addSpacing(8);
     m_tokenAddress = pasteOnlyField(QString::fromLatin1(kAddressFieldName),
-                                    solana ? QStringLiteral("Mint Address") : QStringLiteral("0x..."), body);
+                                    solana ? S::current().mint_address() : QStringLiteral("0x..."), body);
     column->addWidget(m_tokenAddress);
     if (!solana) {
         column->addSpacing(48);
-        column->addWidget(fieldLabel(QStringLiteral("ID"), QStringLiteral("tokenID"), body));
+        column->addWidget(fieldLabel(S::current().tokenID(), QStringLiteral("tokenID"), body));
         column->addSpacing(8);
         m_tokenId = pasteOnlyField(QString::fromLatin1(kTokenIdFieldName),
-                                   QStringLiteral("Enter the token ID"), body);
+                                   S::current().enterTokenID(), body);
         column->addWidget(m_tokenId);
     }
     column->addStretch(1);
 
-    m_button = new kit::LoadingPrimaryButton(QStringLiteral("Import"), kit::ColorRole::primary,
+    m_button = new kit::LoadingPrimaryButton(S::current().import(), kit::ColorRole::primary,
                                              kit::ColorRole::onPrimary, body);
     m_button->setObjectName(QString::fromLatin1(kImportButtonName));
     m_button->setAction([this] {

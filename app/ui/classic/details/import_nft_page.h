@@ -35,7 +35,8 @@ public:
     kit::AddressTextField* tokenIdField() const { return m_tokenId; }
 
 protected:
-    QString title() const override { return QStringLiteral("Import"); }
+    QString title() const override;
+    void retranslate() override;
     QWidget* body() override;
 
 private:

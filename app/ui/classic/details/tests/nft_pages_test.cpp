@@ -20,6 +20,8 @@
 #include "app_directory_scope.h"
 #include "dashboard_fixture.h"
 #include "kit_themed_test.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "proxy_doubles.h"
 #include "run_task.h"
@@ -457,6 +459,27 @@ TEST_F(NFTPagesTest, TheImportPageShowsTheFieldsOfTheWalletKindAndClosesAfterAny
         ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
         EXPECT_TRUE(vm->evmNFTAssets.values().empty());
         EXPECT_TRUE(vm->solanaNFTAssets.values().empty());
+    }
+}
+
+// The open import page of either wallet kind follows a language change: no English text of the table is
+// left.
+TEST_F(NFTPagesTest, TheImportPageFollowsALanguageChange) {
+    for (const WalletType type : {WalletType::solana, WalletType::ethereum}) {
+        SCOPED_TRACE(int(type));
+        open(QStringLiteral("w"), type, 0);
+        auto vm = std::make_shared<NFTViewModel>(fixture.appStore, nullptr);
+        pushFor(QString::fromLatin1(ImportNFTPage::kRoute), vm);
+        ImportNFTPage* page = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (page = onTop<ImportNFTPage>()) != nullptr; }));
+        EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+        l10n::TextTable::setCurrent(l10n::pseudoTable());
+        QEvent change(QEvent::LanguageChange);
+        QApplication::sendEvent(page, &change);
+        EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+        l10n::TextTable::setCurrent(S::base());
+        navigator->pop();
+        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
     }
 }
 
