@@ -644,9 +644,7 @@ bool NewHomePage::checkReadyToManage() {
     if (isSyncStatus<SyncedSyncStatus>(m_services.dashboard->status.get()))
         return true;
     showHomeAlert(
-        this, S::current().wallet_is_syncing(),
-        QStringLiteral(
-            "You can't manage accounts while the wallet is still syncing. Please try again later."));
+        this, S::current().wallet_is_syncing(), S::current().cannot_manage_accounts_during_sync());
     return false;
 }
 

@@ -237,6 +237,26 @@ TEST_F(HomePageTest, AccountsAndCardStylesWaitForASyncedWallet) {
     EXPECT_FALSE(alertShown(QStringLiteral("The wallet is syncing")));
 }
 
+// The refusal to manage accounts while syncing is told in the current language.
+TEST_F(HomePageTest, TheSyncingRefusalIsToldInTheCurrentLanguage) {
+    auto w = open(QStringLiteral("Main"), WalletType::litecoin);
+    w->setStatus(std::make_shared<SyncingSyncStatus>(100, 0.5));
+    NewHomePage* page = build();
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    EXPECT_FALSE(page->checkReadyToManage());
+    QWidget* alert = nullptr;
+    EXPECT_TRUE(waitUntil([&] { return (alert = shownWidget(QStringLiteral("home_alert"))) != nullptr; }));
+    if (alert) {
+        EXPECT_EQ(l10n::englishTextsShownIn(*alert), QStringList());
+        QStringList texts;
+        for (const QLabel* label : alert->findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(S::current().cannot_manage_accounts_during_sync()))
+            << texts.join(u'|').toStdString();
+    }
+    l10n::TextTable::setCurrent(S::base());
+}
+
 TEST_F(HomePageTest, TheBackupCardGoesOnceTheBackupIsConfirmed) {
     auto w = open(QStringLiteral("Main"), WalletType::litecoin);
     w->walletInfo()->showSeedBackupReminder = true;
