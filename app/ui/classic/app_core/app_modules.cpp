@@ -40,6 +40,7 @@
 #include "assets/assets_registrations.h"
 #include "auth/auth_registrations.h"
 #include "buy/view_model/buy_registrations.h"
+#include "corvane/market/kvn_market_registrations.h"
 #include "core/link_opener.h"
 #include "core_services/proxy_wrapper.h"
 #include "core_services/qova_tor_instance.h"
@@ -135,6 +136,7 @@ const WindowModule kWindowModules[] = {
     {giftCardPagesModule, giftCardRoutes},
     {dashboardModule, nullptr},
     {assetsModule, nullptr},
+    {kvnMarketModule, nullptr},
     {web3Module, nullptr},
     {bridgePagesModule, newBridgeRoutes},
     {newHomeModule, newHomeRoutes},
