@@ -36,6 +36,8 @@ public:
     // "0x" and the Keccak-256 of the signed raw transaction: the hash an EVM node files it under. Only an
     // EVM transaction has one.
     virtual std::optional<QString> evmTxHashFromRawHex() const { return std::nullopt; }
+    // A cost paid beside the fee, such as a token account created for the recipient; none for most.
+    virtual std::optional<Money> additionalCost() const { return std::nullopt; }
 };
 
 } // namespace qv

@@ -3,8 +3,10 @@
 // indexer fake answering the wallet's mints and each mint's details: the wallet lists the NFT it holds;
 // one more minted to it shows after the home is pulled to refresh; the first one's details open with
 // their more-info section and it is sent from the send page, with the PIN when asked and the
-// confirmation, to an address without a token account; the node then holds it in the recipient's new
-// token account, and the listing no longer shows it. Each page and alert is pictured.
+// confirmation: to an address already holding a token account of the mint the confirmation notes no
+// extra cost and is cancelled; to an address without one it notes the extra rent of the account the
+// transfer creates, and is sent; the node then holds it in the recipient's new token account, and the
+// listing no longer shows it. Each page and alert is pictured.
 
 #include "app_core/app_store.h"
 #include "core/sync_status.h"
@@ -52,9 +54,20 @@ const QString kName = QStringLiteral("Gallery");
 // The built-in USDC mint: the wallet's node health check reads it, so the node has it as the chain does.
 const QString kUsdcMint = QStringLiteral("EPjFWdd5AufqSSqeM2qN1xzybapC8G4wEGGkZwyTDt1v");
 
-QString payee() {
-    const qvcommon::Bytes secret(32, 0x6b);
+QString addressOf(unsigned char seed) {
+    const qvcommon::Bytes secret(32, seed);
     return QString::fromStdString(solanachain::encodeAddress(solanachain::publicKeyOf(secret)));
+}
+
+QString payee() {
+    return addressOf(0x6b);
+}
+
+// "0.00203928 SOL" for 2039280 lamports: SOL with 8 fractional digits, as the confirmation writes it.
+QString solText(qint64 lamports) {
+    return QStringLiteral("%1.%2 SOL")
+        .arg(lamports / 1'000'000'000)
+        .arg((lamports % 1'000'000'000) / 10, 8, 10, QLatin1Char('0'));
 }
 
 // The owner's associated account of the mint under SPL Token.
@@ -264,30 +277,53 @@ TEST_F(NftSolanaRoadTest, AHeldNFTIsListedRefreshedShownAndSentToANewOwner) {
     EXPECT_TRUE(pageChecks());
     road.shoot(QStringLiteral("nft_solana_03_details"));
 
-    // ---- sent from the send page to an address without a token account ----
-    const QString to = payee();
+    // ---- to an address already holding a token account of the mint: no extra cost; cancelled ----
+    const QString holder = addressOf(0x6c);
+    ASSERT_FALSE(node.mintTo(first, holder, QStringLiteral("0")).isEmpty());
+    const auto askToConfirm = [&] {
+        ASSERT_TRUE(road.tap(QString::fromLatin1(NFTSendPage::kSendButtonName)));
+        // The PIN is asked unless it was typed within its time-out.
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return road.find(QStringLiteral("auth_page")) ||
+                       road.find(QString::fromLatin1(NFTSendPage::kConfirmAlertName));
+            },
+            60000));
+        if (road.find(QStringLiteral("auth_page"))) {
+            ASSERT_TRUE(road.waitFor(QStringLiteral("pin_code_button_1_key")));
+            road.shoot(QStringLiteral("nft_solana_05_pin"));
+            ASSERT_TRUE(road.enterPin(kPin));
+        }
+        ASSERT_TRUE(road.waitFor(QString::fromLatin1(NFTSendPage::kConfirmAlertName), 60000));
+        ASSERT_NE(road.find(QStringLiteral("nft_send_confirmation")), nullptr);
+    };
+    const auto creationNote = [&]() -> QLabel* {
+        return road.find(QStringLiteral("nft_send_confirmation"))
+            ->findChild<QLabel*>(QStringLiteral("nft_send_creation_fee_note"));
+    };
     ASSERT_TRUE(road.tap(QString::fromLatin1(NFTDetailsPage::kSendButtonName)));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("nft_send_page")));
     EXPECT_EQ(road.labelText(QStringLiteral("nft_send_title")), QStringLiteral("Ape #1"));
-    ASSERT_TRUE(road.type(QString::fromLatin1(NFTSendPage::kRecipientFieldName), to));
+    ASSERT_TRUE(road.type(QString::fromLatin1(NFTSendPage::kRecipientFieldName), holder));
     EXPECT_TRUE(pageChecks());
     road.shoot(QStringLiteral("nft_solana_04_send"));
-    ASSERT_TRUE(road.tap(QString::fromLatin1(NFTSendPage::kSendButtonName)));
-    // The PIN is asked unless it was typed within its time-out.
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            return road.find(QStringLiteral("auth_page")) ||
-                   road.find(QString::fromLatin1(NFTSendPage::kConfirmAlertName));
-        },
-        60000));
-    if (road.find(QStringLiteral("auth_page"))) {
-        ASSERT_TRUE(road.waitFor(QStringLiteral("pin_code_button_1_key")));
-        road.shoot(QStringLiteral("nft_solana_05_pin"));
-        ASSERT_TRUE(road.enterPin(kPin));
-    }
-    ASSERT_TRUE(road.waitFor(QString::fromLatin1(NFTSendPage::kConfirmAlertName), 60000));
+    ASSERT_NO_FATAL_FAILURE(askToConfirm());
+    EXPECT_EQ(creationNote(), nullptr) << "the holder's token account exists already";
+    road.shoot(QStringLiteral("nft_solana_06_confirm_held_account"));
+    ASSERT_TRUE(road.tap(QString::fromLatin1(NFTSendPage::kConfirmCancelName)));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !road.find(QString::fromLatin1(NFTSendPage::kConfirmAlertName)); }));
+
+    // ---- sent to an address without a token account: the extra rent of the one it creates ----
+    const QString to = payee();
+    ASSERT_TRUE(road.type(QString::fromLatin1(NFTSendPage::kRecipientFieldName), to));
+    ASSERT_NO_FATAL_FAILURE(askToConfirm());
     QWidget* confirmation = road.find(QStringLiteral("nft_send_confirmation"));
-    ASSERT_NE(confirmation, nullptr);
+    QLabel* note = creationNote();
+    ASSERT_NE(note, nullptr) << "the transfer creates the recipient's token account";
+    EXPECT_EQ(note->text(), QStringLiteral("An extra ") + solText(node.rentExemption(165)) +
+                                QStringLiteral(" is needed to create a token account for the recipient, "
+                                               "because they do not have one yet."));
     QStringList rows;
     for (auto* row : confirmation->findChildren<ConfirmationRow*>())
         rows << row->value();

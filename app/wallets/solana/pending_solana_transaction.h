@@ -31,6 +31,8 @@ public:
     const QString& serializedTransaction() const { return m_serializedTransaction; }
     const std::optional<QString>& signature() const { return m_signature; }
     const std::optional<Money>& recipientAccountRent() const { return m_recipientAccountRent; }
+    // The rent of the recipient's token account that this transfer creates, paid beside the fee.
+    std::optional<Money> additionalCost() const override { return m_recipientAccountRent; }
 
     // Broadcasts; the node's refusal propagates and leaves the signature absent.
     QCoro::Task<void> commit() override;

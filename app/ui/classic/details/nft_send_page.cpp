@@ -307,6 +307,8 @@ QCoro::Task<> NFTSendPage::createAndConfirm(QPointer<NFTSendPage> page, std::sha
     content.mintAddress = asset.mint;
     content.recipient = recipient;
     content.fee = pending->feeFormatted();
+    if (const std::optional<Money> creation = pending->additionalCost())
+        content.creationFee = creationFeeText(*creation);
     QCoro::Task<bool> asked = confirm(page, std::move(content));
     const bool confirmed = co_await std::move(asked);
     if (!isMounted(page))
