@@ -54,9 +54,7 @@ AccountCreationModal::AccountCreationModal(QWidget* window,
                                       std::nullopt);
     image->setFixedSize(125, 125);
     column->addWidget(image, 0, Qt::AlignHCenter);
-    auto* description =
-        new QLabel(QStringLiteral("Accounts let you organize your funds into different compartments "
-                                  "without needing to create a separate wallet"));
+    auto* description = new QLabel(S::current().account_creation_description());
     description->setAlignment(Qt::AlignCenter);
     description->setWordWrap(true);
     description->setProperty("textSize", QStringLiteral("14"));

@@ -4,6 +4,8 @@
 #include "app_core/exception_handler.h"
 #include "ui/classic/kit/buttons.h"
 
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "wait_until.h"
 
 #include <QLabel>
@@ -98,6 +100,19 @@ TEST_F(DialogsTest, TheNameIsRequiredAndKeptToTwentyFiveCharacters) {
     }
     modal->findChild<QToolButton*>(AccountCreationModal::generateButtonKey())->click();
     EXPECT_EQ(field(modal)->text(), generated.left(25));
+}
+
+// The sheet opens in the current language: no English text of the table is left on it.
+TEST_F(DialogsTest, TheSheetOpensInTheCurrentLanguage) {
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    AccountCreationModal* modal = openModal();
+    EXPECT_EQ(l10n::englishTextsShownIn(*modal), QStringList());
+    QStringList texts;
+    for (const QLabel* label : modal->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains(S::current().account_creation_description())) << texts.join(u'|').toStdString();
+    l10n::TextTable::setCurrent(S::base());
+    modal->reject();
 }
 
 TEST_F(DialogsTest, OneSaveForTwoPressesAndNoClosingWhileSaving) {
