@@ -1,4 +1,5 @@
 #include "ui/classic/auth/onboarding_frame.h"
+#include "ui/classic/kit/typography.h"
 
 #include "l10n/texts.h"
 #include "ui/classic/kit/asset_image.h"
@@ -208,7 +209,10 @@ QLabel* corvaneLabel(const QString& text, const CorvaneTextStyle& style, Qt::Ali
     font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
     if (!style.families.isEmpty())
         font.setFamilies(style.families);
-    label->setFont(font);
+    // Inter, standing in for the product's typefaces, draws the x of "0x1…" as a multiplication sign (a
+    // contextual alternate): addresses and hashes in these labels are drawn glyph for character. The
+    // product's texts are English or Russian, which need no shaping.
+    label->setFont(kit::addressFont(font));
     return label;
 }
 

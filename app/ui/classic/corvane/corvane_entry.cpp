@@ -17,6 +17,7 @@
 #include "ui/classic/auth/onboarding_frame.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/typography.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/routing/page_route.h"
 #include "ui/classic/routing/registered_page.h"
@@ -275,6 +276,9 @@ QCoro::Task<void> CorvaneEntry::open(QPointer<QWidget> context, std::shared_ptr<
             [visit, kind, typeName, registry, opener, shownPage](QWidget* parent) mutable {
                 auto* holder = new QWidget(parent);
                 holder->setObjectName(QStringLiteral("corvane_visit"));
+                // Inter, standing in for the product's typefaces, draws the x of "0x1…" as a multiplication
+                // sign (a contextual alternate): the pages' addresses and hashes are drawn glyph for character.
+                holder->setFont(kit::addressFont(holder->font()));
                 auto* column = new QVBoxLayout(holder);
                 column->setContentsMargins(0, 0, 0, 0);
                 QPointer<QWidget> page = holder;

@@ -21,7 +21,10 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -33,6 +36,19 @@ namespace qv {
 namespace {
 
 using test::waitUntil;
+
+// The glyph drawn for the "x" of "0x12" in the font, and the font's own glyph for "x".
+std::pair<quint32, quint32> xOfAnAddress(const QFont& font) {
+    QTextLayout layout(QStringLiteral("0x12"), font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns(1, 1);
+    if (runs.isEmpty() || runs.first().glyphIndexes().isEmpty())
+        return {0, 1};
+    const QList<quint32> plain = runs.first().rawFont().glyphIndexesForString(QStringLiteral("x"));
+    return {runs.first().glyphIndexes().first(), plain.isEmpty() ? 0 : plain.first()};
+}
 
 // An action that ends only once the gate fires.
 QCoro::Task<void> untilOpened(QTimer* gate) {
@@ -113,6 +129,14 @@ TEST_F(DexWrapPageRouteTest, TheWrapVisitOpensTheWrapPageInTheSettingsLanguage) 
         EXPECT_EQ(page->findChild<QLineEdit*>(DexWrapPage::amountKey())->accessibleName(),
                   QString::fromUtf8(c.amount));
         ASSERT_TRUE(waitUntil([&] { return page && !page->state().loading().get(); }));
+        // The stand-in typeface would draw an address's "0x1" as "0×1"; the visit's pages draw it as typed.
+        auto* title = page->findChild<QLabel*>(DexPageBase::titleKey());
+        QFont shaped = title->font();
+        shaped.setStyleStrategy(QFont::PreferDefault);
+        const auto [drawnShaped, plainShaped] = xOfAnAddress(shaped);
+        EXPECT_NE(drawnShaped, plainShaped) << "the stand-in face's alternate this guards against";
+        const auto [drawn, plain] = xOfAnAddress(title->font());
+        EXPECT_EQ(drawn, plain);
         EXPECT_TRUE(page->state().error().get().has_value()) << "no node behind the stub wallet";
         EXPECT_EQ(page->state().storagePrefix(),
                   QStringLiteral("corvane.dex.56.") + page->state().chain()->session().maker().toLower());
