@@ -86,8 +86,9 @@ void LoadingPrimaryButton::setLabel(const QString& text) {
 }
 
 void LoadingPrimaryButton::changeEvent(QEvent* event) {
+    // Only what the button says of itself: its label is the page's to set again.
     if (event->type() == QEvent::LanguageChange)
-        refresh();
+        setAccessibleDescription(m_loading ? S::current().loading() : QString());
     PrimaryButton::changeEvent(event);
 }
 
