@@ -3,10 +3,14 @@
 // `S`, so either hard-coded or not set again after a language change.
 
 #include "l10n/texts.h"
+#include "l10n_pseudo_table.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 #include <QWidget>
@@ -39,6 +43,23 @@ inline QStringList englishTextsShownIn(const QWidget& root) {
             check(widget, edit->placeholderText());
     }
     return found;
+}
+
+// Switches to the pseudo-locale as Qt does, a change event to every widget (some gone with the rebuild
+// their parent made), and answers the English texts of the table still shown. The caller switches back.
+inline QStringList englishLeftAfterALanguageChange(QWidget& root) {
+    TextTable::setCurrent(pseudoTable());
+    QEvent change(QEvent::LanguageChange);
+    QList<QPointer<QWidget>> widgets{&root};
+    for (QWidget* child : root.findChildren<QWidget*>())
+        widgets.append(child);
+    for (const QPointer<QWidget>& widget : widgets)
+        if (widget)
+            QApplication::sendEvent(widget, &change);
+    QApplication::processEvents();
+    // Parts made again leave their old ones to a later deletion; the walk sees only what stays.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return englishTextsShownIn(root);
 }
 
 } // namespace qv::l10n

@@ -669,22 +669,7 @@ TEST_F(BuySellPagesTest, ThePaymentMethodPageMarksTheChoiceAndRecalculates) {
     }));
 }
 
-// Switches to the pseudo-locale as Qt does, a change event to every widget (some gone with the rebuild
-// their parent made), and answers the English texts of the table still shown.
-QStringList englishLeftAfterALanguageChange(QWidget& root) {
-    l10n::TextTable::setCurrent(l10n::pseudoTable());
-    QEvent change(QEvent::LanguageChange);
-    QList<QPointer<QWidget>> widgets{&root};
-    for (QWidget* child : root.findChildren<QWidget*>())
-        widgets.append(child);
-    for (const QPointer<QWidget>& widget : widgets)
-        if (widget)
-            QApplication::sendEvent(widget, &change);
-    QApplication::processEvents();
-    // The parts the autoruns built again replace the old ones, which go on the next turn.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return l10n::englishTextsShownIn(root);
-}
+using l10n::englishLeftAfterALanguageChange;
 
 // The selector, the open amount page and the confirmation show every text in the new language after a
 // change.

@@ -48,7 +48,7 @@ TEST_F(DashboardTest, AnOpenHomeShowsItsTextsInANewLanguage) {
     open(QStringLiteral("Main"), WalletType::litecoin);
     NewDashboard* d = build();
     const int rebuilds = d->homePage()->rebuilds();
-    EXPECT_EQ(englishShownAfterALanguageChange(*d), QStringList());
+    EXPECT_EQ(englishLeftAfterALanguageChange(*d), QStringList());
     EXPECT_GT(d->homePage()->rebuilds(), rebuilds);
     EXPECT_EQ(d->navBar()->entry(0)->accessibleName(), S::current().home());
     l10n::TextTable::setCurrent(S::base());

@@ -122,7 +122,7 @@ TEST_F(HomePicturesTest, PicturesInThePseudoLocaleAndRightToLeft) {
         auto* settings = window.findChild<QWidget*>(newui::TopBar::settingsKey());
         return settings ? settings->mapTo(&window, settings->rect().center()).x() : -1;
     };
-    EXPECT_EQ(englishShownAfterALanguageChange(window), QStringList());
+    EXPECT_EQ(englishLeftAfterALanguageChange(window), QStringList());
     insideTheWindow(QStringLiteral("pseudo"));
     const int leftToRight = settingsCentre();
     picture(window, QStringLiteral("pseudo"), QStringLiteral("light"));

@@ -97,7 +97,7 @@ TEST_F(QovaFeaturesPageTest, AnOpenPageShowsItsTextsInANewLanguage) {
     });
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(waitUntil([&] { return page->cardTitles().size() == 5; }));
-    EXPECT_EQ(englishShownAfterALanguageChange(*page), QStringList());
+    EXPECT_EQ(englishLeftAfterALanguageChange(*page), QStringList());
     // The cards paint their texts: what they paint is checked here.
     EXPECT_EQ(page->card(QStringLiteral("Qova Pay"))->options().subtitle, S::current().qova_pay_subtitle());
     EXPECT_EQ(page->card(QStringLiteral("NanoGPT"))->options().subtitle, S::current().nanogpt_subtitle());

@@ -186,20 +186,7 @@ TEST_F(PickersTest, MoreShowsThreeUntilSeeAllAndOpensExpandedForALateSelection) 
     EXPECT_TRUE(sheet->findChild<newui::MultiNetworkCurrencyPicker*>()->moreExpanded());
 }
 
-// Switches to the pseudo-locale as Qt does, a change event to every widget (some gone with the rebuild
-// their parent made), and answers the English texts of the table still shown.
-QStringList englishLeftAfterALanguageChange(QWidget& root) {
-    l10n::TextTable::setCurrent(l10n::pseudoTable());
-    QEvent change(QEvent::LanguageChange);
-    QList<QPointer<QWidget>> widgets{&root};
-    for (QWidget* child : root.findChildren<QWidget*>())
-        widgets.append(child);
-    for (const QPointer<QWidget>& widget : widgets)
-        if (widget)
-            QApplication::sendEvent(widget, &change);
-    QApplication::processEvents();
-    return l10n::englishTextsShownIn(root);
-}
+using l10n::englishLeftAfterALanguageChange;
 
 // The open asset sheet with its network page, and the fiat sheet, show every text in the new language
 // after a change.

@@ -51,22 +51,7 @@ inline ChainKeyModel keyAt(const QString& address) {
     return ChainKeyModel{{QStringLiteral("eip155:1")}, QString(), address};
 }
 
-// Switches to the pseudo-locale as Qt does, a change event to every widget (some gone with the rebuild
-// their parent made), and answers the English texts of the table still shown. The caller switches back.
-inline QStringList englishLeftAfterALanguageChange(QWidget& root) {
-    l10n::TextTable::setCurrent(l10n::pseudoTable());
-    QEvent change(QEvent::LanguageChange);
-    QList<QPointer<QWidget>> widgets{&root};
-    for (QWidget* child : root.findChildren<QWidget*>())
-        widgets.append(child);
-    for (const QPointer<QWidget>& widget : widgets)
-        if (widget)
-            QApplication::sendEvent(widget, &change);
-    QApplication::processEvents();
-    // Parts made again leave their old ones to a later deletion; the walk sees only what stays.
-    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return l10n::englishTextsShownIn(root);
-}
+using l10n::englishLeftAfterALanguageChange;
 
 class WCSheetsTest : public ThemedTest {
 protected:
