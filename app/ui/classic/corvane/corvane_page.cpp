@@ -1,4 +1,5 @@
 #include "ui/classic/corvane/corvane_page.h"
+#include "ui/classic/corvane/corvane_review.h"
 
 #include "corvane/corvane_amounts.h"
 #include "corvane/corvane_exception.h"
@@ -45,22 +46,8 @@ QCoro::Task<bool> refused() {
 
 QDialog* showReview(QWidget* context, const QString& title, const QString& body, const QString& cancel,
                     const QString& accept) {
-    return kit::showPopUp(
-        [=](QWidget* window) -> QDialog* {
-            kit::TwoActionsOptions options;
-            options.alertLeftActionButtonKey = QStringLiteral("corvane_dialog_cancel");
-            options.alertRightActionButtonKey = QStringLiteral("corvane_dialog_confirm");
-            auto* alert = new kit::AlertWithTwoActions(window, title, body, cancel, accept, {}, {}, options);
-            kit::closeOnPress(alert, options.alertLeftActionButtonKey);
-            QPointer<QDialog> held = alert;
-            for (QPushButton* b : alert->findChildren<QPushButton*>(options.alertRightActionButtonKey))
-                QObject::connect(b, &QPushButton::clicked, alert, [held] {
-                    if (held)
-                        held->accept();
-                });
-            return alert;
-        },
-        context);
+    return showCorvaneReview(context, title, body, cancel, accept, QStringLiteral("corvane_dialog_cancel"),
+                             QStringLiteral("corvane_dialog_confirm"));
 }
 
 // The four tabs, two a row on narrow screens.

@@ -1,4 +1,5 @@
 #include "ui/classic/corvane/dex_page_base.h"
+#include "ui/classic/corvane/corvane_review.h"
 
 #include "corvane/corvane_client.h"
 
@@ -56,33 +57,21 @@ QIcon refreshIcon(const QColor& color) {
 // The review: the title, the body as selectable text in a scrolling area, "Cancel" and "Confirm".
 QDialog* showReview(QWidget* context, const QString& title, const QString& body, const QString& cancel,
                     const QString& accept) {
-    return kit::showPopUp(
-        [=](QWidget* window) -> QDialog* {
-            auto* scroll = new QScrollArea;
-            scroll->setObjectName(QStringLiteral("dex_dialog_body"));
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->setMaximumHeight(260);
-            auto* label = new QLabel(body);
-            label->setWordWrap(true);
-            label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-            scroll->setWidget(label);
-            kit::TwoActionsOptions options;
-            options.alertContentTextWidget = scroll;
-            options.alertLeftActionButtonKey = DexPageBase::dialogCancelKey();
-            options.alertRightActionButtonKey = DexPageBase::dialogConfirmKey();
-            auto* alert = new kit::AlertWithTwoActions(window, title, body, cancel, accept, {}, {}, options);
-            kit::closeOnPress(alert, options.alertLeftActionButtonKey);
-            QPointer<QDialog> held = alert;
-            for (QPushButton* b : alert->findChildren<QPushButton*>(options.alertRightActionButtonKey))
-                QObject::connect(b, &QPushButton::clicked, alert, [held] {
-                    if (held)
-                        held->accept();
-                });
-            return alert;
-        },
-        context);
+    return showCorvaneReview(context, title, body, cancel, accept, DexPageBase::dialogCancelKey(),
+                             DexPageBase::dialogConfirmKey(), [body] {
+                                 auto* scroll = new QScrollArea;
+                                 scroll->setObjectName(QStringLiteral("dex_dialog_body"));
+                                 scroll->setWidgetResizable(true);
+                                 scroll->setFrameShape(QFrame::NoFrame);
+                                 scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                                 scroll->setMaximumHeight(260);
+                                 auto* label = new QLabel(body);
+                                 label->setWordWrap(true);
+                                 label->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                                                Qt::TextSelectableByKeyboard);
+                                 scroll->setWidget(label);
+                                 return static_cast<QWidget*>(scroll);
+                             });
 }
 
 } // namespace

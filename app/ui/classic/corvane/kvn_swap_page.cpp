@@ -1,4 +1,5 @@
 #include "ui/classic/corvane/kvn_swap_page.h"
+#include "ui/classic/corvane/corvane_review.h"
 
 #include "corvane/corvane_amounts.h"
 #include "corvane/corvane_client.h"
@@ -60,22 +61,8 @@ QCoro::Task<bool> refused() {
 // The page's review dialog; its result is true for the accepting button.
 QDialog* showReview(QWidget* context, const QString& title, const QString& body, const QString& cancel,
                     const QString& accept) {
-    return kit::showPopUp(
-        [=](QWidget* window) -> QDialog* {
-            kit::TwoActionsOptions options;
-            options.alertLeftActionButtonKey = QStringLiteral("kvn_swap_dialog_cancel");
-            options.alertRightActionButtonKey = QStringLiteral("kvn_swap_dialog_accept");
-            auto* alert = new kit::AlertWithTwoActions(window, title, body, cancel, accept, {}, {}, options);
-            kit::closeOnPress(alert, options.alertLeftActionButtonKey);
-            QPointer<QDialog> held = alert;
-            for (QPushButton* b : alert->findChildren<QPushButton*>(options.alertRightActionButtonKey))
-                QObject::connect(b, &QPushButton::clicked, alert, [held] {
-                    if (held)
-                        held->accept();
-                });
-            return alert;
-        },
-        context);
+    return showCorvaneReview(context, title, body, cancel, accept, QStringLiteral("kvn_swap_dialog_cancel"),
+                             QStringLiteral("kvn_swap_dialog_accept"));
 }
 
 } // namespace
