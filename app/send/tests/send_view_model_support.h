@@ -75,6 +75,7 @@ public:
     bool shouldCommitUR() const override { return airGapped; }
     int outputCount() const override { return outputs; }
     bool hasTaprootInputs() const override { return taproot; }
+    std::optional<Money> additionalCost() const override { return extraCost; }
     QCoro::Task<QMap<QString, QString>> commitUR() override {
         co_return QMap<QString, QString>{
             {QStringLiteral("Pastelle bcur"), QStringLiteral("ur:psbt/") + m_id}};
@@ -87,6 +88,7 @@ public:
     bool airGapped = false;
     int outputs = 0;
     bool taproot = false;
+    std::optional<Money> extraCost;
 
 private:
     QString m_id;
@@ -128,6 +130,7 @@ public:
             Money(141, StubWallet::currency()));
         built->outputs = builtOutputs;
         built->taproot = builtTaproot;
+        built->extraCost = builtExtraCost;
         made.push_back(built);
         co_return built;
     }
@@ -171,6 +174,8 @@ public:
     std::optional<qint64> builtAmount;
     int builtOutputs = 0;
     bool builtTaproot = false;
+    // A cost beyond the fee the next builds report (a token account created for the recipient).
+    std::optional<Money> builtExtraCost;
     reactive::Observable<CryptoCurrency::Ptr> nativeCurrency;
     std::vector<std::shared_ptr<ScriptedPending>> made;
     std::vector<std::shared_ptr<TransactionInfo>> fetched;

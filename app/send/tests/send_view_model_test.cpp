@@ -787,6 +787,25 @@ TEST_F(SendViewModelTest, AnAirGappedCommitGoesThroughTheAnimatedCodes) {
     EXPECT_EQ(vm->state.get(), ExecutionState::committed());
 }
 
+TEST_F(SendViewModelTest, ACostBeyondTheFeeIsNoticedOnlyWhileItsTransactionIsPending) {
+    auto wallet = useWallet(WalletType::solana);
+    auto vm = make();
+    EXPECT_EQ(vm->pendingTransactionAdditionalCostNotice(), std::nullopt) << "nothing built yet";
+    pay(*vm, QStringLiteral("9xQeWvG816bUx9EPjHmaT23yvVM2ZWbrrpZb9PusVFin"), QStringLiteral("0.01"));
+    runTask(vm->createTransaction());
+    ASSERT_NE(vm->pendingTransaction.get(), nullptr);
+    EXPECT_EQ(vm->pendingTransactionAdditionalCostNotice(), std::nullopt) << "the recipient's account exists";
+
+    wallet->builtExtraCost = Money(2039280, wallet->currency()); // a token account's rent, in lamports
+    runTask(vm->createTransaction());
+    EXPECT_EQ(vm->pendingTransactionAdditionalCostNotice().value_or(QString()),
+              "An extra 0.00203928 SOL is needed to create a token account for the recipient, because they do not "
+              "have one yet.");
+
+    runTask(vm->dismissTransaction());
+    EXPECT_EQ(vm->pendingTransactionAdditionalCostNotice(), std::nullopt) << "a dismissed transfer costs nothing";
+}
+
 // ---- fee bumps ----
 
 TEST_F(SendViewModelTest, AFeeBumpAsksBeforeTakingTheFeeFromTheOutput) {

@@ -13,6 +13,7 @@
 #include "core_services/lnurl.h"
 #include "core_services/print_v.h"
 #include "dashboard/balance_view_model.h"
+#include "l10n/texts.h"
 #include "exchange/trade_state.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/solana/jupiter_swap_execution.h"
@@ -413,8 +414,16 @@ bool SendViewModel::isSendToSilentPayments(const Output& output) const {
 }
 
 std::optional<QString> SendViewModel::pendingTransactionAdditionalCostNotice() const {
-    // No engine built in yet reports a cost beyond the fee (a token account created for the recipient).
-    return std::nullopt;
+    const std::shared_ptr<PendingTransaction> pending = pendingTransaction.get();
+    if (!pending)
+        return std::nullopt;
+    // Today only a Solana token send reports one: the rent of the recipient's new token account.
+    const std::optional<Money> cost = pending->additionalCost();
+    if (!cost)
+        return std::nullopt;
+    const auto proxy = amountParsingProxy.get();
+    const QString amount = proxy ? proxy->asDisplayStringWithSymbol(*cost) : cost->toStringWithSymbol(8, false);
+    return S::current().recipient_account_creation_fee(amount);
 }
 
 // ---- actions ----
