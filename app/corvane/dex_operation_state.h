@@ -51,6 +51,11 @@ public:
     const reactive::Observable<std::optional<QString>>& pending() const { return m_pending; }
     // Neither busy nor loading: what every button, field and the refresh action ask.
     bool idle() const { return !m_busy.get() && !m_loading.get(); }
+    // The page's own status text after one of its steps (shown while the page is).
+    void setNotice(std::optional<QString> notice) {
+        if (m_shown)
+            reactive::runInAction([&] { m_notice.set(std::move(notice)); });
+    }
 
     // "corvane.dex.56." and the wallet address in lower case.
     QString storagePrefix() const;
