@@ -7,6 +7,7 @@
 #include "settings/settings_store.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/corvane/corvane_entry.h"
+#include "ui/classic/corvane/dex_limit_page.h"
 #include "ui/classic/corvane/dex_wrap_page.h"
 #include "ui/classic/corvane/corvane_network_page.h"
 #include "ui/classic/corvane/corvane_page.h"
@@ -110,6 +111,21 @@ void registerCorvanePages(ServiceRegistry& registry) {
         auto state = std::make_shared<DexOperationState>(visit->client, *visit->actions,
                                                          visit->model->services().preferences, russian);
         return new DexWrapPage(std::move(state), parent);
+    });
+    registerPage(registry, QStringLiteral("DexLimitPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
+        const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
+        // Only a visit has the wallet check, session, client and actions the page acts through.
+        if (!visit || !visit->actions || !visit->client || !visit->model || !visit->model->services().preferences)
+            return makeNoRoutePage(QStringLiteral("DexLimitPage"), parent);
+        DexLimitPageArguments page;
+        page.client = std::make_shared<DexClient>(DexClient::of(visit->client));
+        page.market = visit->args.market;
+        page.buy = visit->args.buy.value_or(true);
+        page.actions = *visit->actions;
+        page.preferences = visit->model->services().preferences;
+        page.russian =
+            visit->model->settingsStore() && corvaneRussian(visit->model->settingsStore()->languageCode.get());
+        return new DexLimitPage(std::move(page), parent);
     });
     registerPage(registry, QStringLiteral("CorvanePage"), [held](const std::any& arguments, QWidget* parent) -> QWidget* {
         const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
