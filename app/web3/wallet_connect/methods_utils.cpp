@@ -4,6 +4,7 @@
 #include "core/wallet_info.h"
 #include "core_services/print_v.h"
 #include "core_services/service_registry.h"
+#include "l10n/texts.h"
 #include "web3/wallet_connect/wallet_kit_service.h"
 #include "web3/wallet_connect/wc_permissions_mapper.h"
 
@@ -63,14 +64,15 @@ wc_sheet::SigningRequest approvalSheet(const QString& message, const std::option
 
     wc_sheet::SigningRequest sheet;
     const bool transaction = WCPermissionsMapper::transactionMethods().contains(method);
-    sheet.title = transaction ? QObject::tr("Approve request") : QObject::tr("Signing request");
-    sheet.swipeText = transaction ? QObject::tr("Swipe to approve") : QObject::tr("Swipe to sign");
+    const S& texts = S::current();
+    sheet.title = transaction ? texts.wc_approve_request_title() : texts.wc_signing_request_title();
+    sheet.swipeText = transaction ? texts.wc_swipe_to_approve() : texts.wc_swipe_to_sign();
     if (!method.isEmpty())
-        sheet.rows.append({QObject::tr("Method"), method});
+        sheet.rows.append({texts.method(), method});
     if (!chainId.isEmpty())
-        sheet.rows.append({QObject::tr("Chain ID"), chainId});
+        sheet.rows.append({texts.chain_id(), chainId});
     if (!transportType.isEmpty())
-        sheet.rows.append({QObject::tr("Transport Type"), transportType.toUpper()});
+        sheet.rows.append({texts.transport_type(), transportType.toUpper()});
     for (const WCConnectionModel& model : extraModels)
         sheet.rows.append(
             {model.title.value_or(QString()), model.elements.value_or(QStringList()).join(u", ")});

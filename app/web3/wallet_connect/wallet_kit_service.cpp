@@ -4,6 +4,7 @@
 #include "core/wallet_base.h"
 #include "core/wallet_info.h"
 #include "core_services/print_v.h"
+#include "l10n/texts.h"
 #include "web3/wallet_connect/eth_utils.h"
 #include "web3/wallet_connect/evm_chain_service.h"
 #include "web3/wallet_connect/methods_utils.h"
@@ -768,8 +769,8 @@ AuthPlan authPlan(const qvwc::AuthenticateRequest& request, const ChainKeyModel&
         plan.messages.append(qvwc::formatAuthMessage(plan.payload, iss));
     }
     wc_sheet::SigningRequest& sheet = plan.sheet;
-    sheet.title = QObject::tr("Signing request");
-    sheet.swipeText = QObject::tr("Swipe to sign");
+    sheet.title = S::current().wc_signing_request_title();
+    sheet.swipeText = S::current().wc_swipe_to_sign();
     sheet.dappName = request.requesterMetadata.value(QStringLiteral("name")).toString();
     sheet.dappIcon = firstIcon(request.requesterMetadata);
     sheet.method = request.requesterMetadata.value(QStringLiteral("url")).toString();

@@ -139,6 +139,17 @@ private:
     QColor m_color;
 };
 
+using TextKey = QString (S::*)() const;
+
+// A text its producer read from the table under one of these keys is read again at each use, so that it
+// follows a language change; any other text stays as it was given.
+std::function<QString()> keyedOrGiven(const QString& given, std::initializer_list<TextKey> keys) {
+    for (TextKey key : keys)
+        if (given == (S::current().*key)())
+            return [key] { return (S::current().*key)(); };
+    return [given] { return given; };
+}
+
 } // namespace
 
 WCRequestSheetFrame::WCRequestSheetFrame(const QString& name, WCSheetClose close, QWidget* parent)
@@ -227,7 +238,7 @@ WCConnectionRequestSheet::WCConnectionRequestSheet(const wc_sheet::ConnectionReq
                                                    QWidget* parent)
     : WCRequestSheetFrame(QStringLiteral("wc_connection_request_sheet"), std::move(close), parent) {
     // The wallet shown is the one current when the request came, also after a language change.
-    setContent([] { return QStringLiteral("Connect request"); },
+    setContent([] { return S::current().wc_connect_request_title(); },
                [this, request, images, walletName = walletNameOf(appStore),
                 address = firstKeyAddress(keyService, appStore)] {
                    const WCDappMetadata& dapp = request.proposer;
@@ -252,7 +263,19 @@ WCConnectionRequestSheet::WCConnectionRequestSheet(const wc_sheet::ConnectionReq
 WCSigningRequestSheet::WCSigningRequestSheet(const wc_sheet::SigningRequest& request, WCSheetClose close,
                                              kit::WebImageLoaderPtr images, QWidget* parent)
     : WCRequestSheetFrame(QStringLiteral("wc_signing_request_sheet"), std::move(close), parent) {
-    setContent([title = request.title] { return title; }, [this, request, images] { fill(request, images); });
+    const auto swipe =
+        keyedOrGiven(request.swipeText, {&S::wc_swipe_to_sign, &S::wc_swipe_to_approve});
+    QList<std::function<QString()>> labels;
+    for (const WCMessageRow& row : request.rows)
+        labels.append(keyedOrGiven(row.label, {&S::method, &S::chain_id, &S::transport_type}));
+    setContent(keyedOrGiven(request.title, {&S::wc_signing_request_title, &S::wc_approve_request_title}),
+               [this, request, images, swipe, labels] {
+                   wc_sheet::SigningRequest shown = request;
+                   shown.swipeText = swipe();
+                   for (qsizetype i = 0; i < labels.size(); ++i)
+                       shown.rows[i].label = labels[i]();
+                   fill(shown, images);
+               });
 }
 
 void WCSigningRequestSheet::fill(const wc_sheet::SigningRequest& request,

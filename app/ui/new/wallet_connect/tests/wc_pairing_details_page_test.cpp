@@ -6,6 +6,7 @@
 #include "wc_sheets_test_support.h"
 
 #include "ui/classic/routing/navigator.h"
+#include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/kit/new_primary_button.h"
 #include "ui/new/wallet_connect/wallet_connect_pairing_details_page.h"
 #include "ui/new/wallet_connect/wc_cards.h"
@@ -350,6 +351,18 @@ TEST_F(WCPairingDetailsPageTest, OpenRequestSheetsAndThePairingPageFollowALangua
     sign.address = QStringLiteral("0x52908400098527886E0F7030069857D2E4169EE7");
     sign.verifyContext = WCVerifyContext{WCVerifyValidation::VALID};
     sign.requestCount = 3;
+    // As the request handlers make them: title, swipe text and row labels read from the table.
+    wc_sheet::SigningRequest keyed = sign;
+    keyed.title = S::current().wc_signing_request_title();
+    keyed.swipeText = S::current().wc_swipe_to_sign();
+    keyed.rows = {{S::current().method(), QStringLiteral("personal_sign")},
+                  {QStringLiteral("Nonce"), QStringLiteral("7")}};
+    keyed.requestCount.reset();
+    wc_sheet::SigningRequest approve = keyed;
+    approve.title = S::current().wc_approve_request_title();
+    approve.swipeText = S::current().wc_swipe_to_approve();
+    approve.rows = {{S::current().chain_id(), QStringLiteral("1")},
+                    {S::current().transport_type(), QStringLiteral("RELAY")}};
 
     using Texts = std::vector<std::pair<QString, QString>>;
     struct Case {
@@ -362,7 +375,8 @@ TEST_F(WCPairingDetailsPageTest, OpenRequestSheetsAndThePairingPageFollowALangua
         {"connection",
          [&] { return new newui::WCConnectionRequestSheet(connect, *keys, *appStore, {}, nullptr, &window); },
          [&](const S& s) {
-             return Texts{{QStringLiteral("wc_sheet_title"), QStringLiteral("Connect request")},
+             return Texts{{QStringLiteral("wc_sheet_title"), s.wc_connect_request_title()},
+                          {QStringLiteral("wc_swiper"), s.wc_swipe_to_approve()},
                           {QStringLiteral("wc_sheet_header_close"), s.close()},
                           {QStringLiteral("wc_dapp_action"), s.wc_would_like_to_connect_to(harbor)},
                           {QStringLiteral("wc_scam_banner_title"), s.wc_scam_warning_title()}};
@@ -370,9 +384,25 @@ TEST_F(WCPairingDetailsPageTest, OpenRequestSheetsAndThePairingPageFollowALangua
         {"signing", [&] { return new newui::WCSigningRequestSheet(sign, {}, nullptr, &window); },
          [&](const S& s) {
              return Texts{{QStringLiteral("wc_sheet_title"), sign.title},
+                          {QStringLiteral("wc_swiper"), sign.swipeText},
                           {QStringLiteral("wc_dapp_action"), s.wc_would_like_to_sign(harbor)},
                           {QStringLiteral("wc_verify_badge_text"), s.wc_verified()},
                           {QStringLiteral("wc_sign_all_button"), s.wc_sign_all_count(QStringLiteral("3"))}};
+         }},
+        {"signing, texts from the table", [&] { return new newui::WCSigningRequestSheet(keyed, {}, nullptr, &window); },
+         [&](const S& s) {
+             return Texts{{QStringLiteral("wc_sheet_title"), s.wc_signing_request_title()},
+                          {QStringLiteral("wc_swiper"), s.wc_swipe_to_sign()},
+                          {QStringLiteral("wc_message_row_label"), s.method()},
+                          {QStringLiteral("wc_message_row_label#2"), QStringLiteral("Nonce")}};
+         }},
+        {"approval, texts from the table",
+         [&] { return new newui::WCSigningRequestSheet(approve, {}, nullptr, &window); },
+         [&](const S& s) {
+             return Texts{{QStringLiteral("wc_sheet_title"), s.wc_approve_request_title()},
+                          {QStringLiteral("wc_swiper"), s.wc_swipe_to_approve()},
+                          {QStringLiteral("wc_message_row_label"), s.chain_id()},
+                          {QStringLiteral("wc_message_row_label#2"), s.transport_type()}};
          }},
         {"message",
          [&] {
@@ -414,8 +444,14 @@ TEST_F(WCPairingDetailsPageTest, OpenRequestSheetsAndThePairingPageFollowALangua
             ASSERT_TRUE(waitUntil([&] { return sections(page.get()) == 1; }));
         }
         QApplication::processEvents();
+        // "name#2": the second widget of that name.
         const auto textOf = [&](const QString& name) {
-            QWidget* target = widget->findChild<QWidget*>(name);
+            const QStringList parts = name.split(u'#');
+            const QList<QWidget*> named = widget->findChildren<QWidget*>(parts.first());
+            const qsizetype at = parts.size() > 1 ? parts.last().toInt() - 1 : 0;
+            QWidget* target = at < named.size() ? named.at(at) : nullptr;
+            if (auto* swiper = qobject_cast<newui::ConfirmSwiper*>(target))
+                return swiper->hint() ? swiper->hint()->text() : swiper->button()->text();
             if (auto* label = qobject_cast<QLabel*>(target))
                 return label->text();
             if (auto* button = qobject_cast<QAbstractButton*>(target))
@@ -433,8 +469,11 @@ TEST_F(WCPairingDetailsPageTest, OpenRequestSheetsAndThePairingPageFollowALangua
         expectTexts(S::current());
         l10n::TextTable::setCurrent(S::base());
         if (auto* signing = qobject_cast<newui::WCSigningRequestSheet*>(widget.data())) {
-            ASSERT_TRUE(signing->signAllButton() && signing->swiper());
-            EXPECT_EQ(signing->signAllButton()->text(), textOf(QStringLiteral("wc_sign_all_button")));
+            ASSERT_TRUE(signing->swiper());
+            // Its presence is in the texts above where the request has several messages.
+            if (signing->signAllButton()) {
+                EXPECT_EQ(signing->signAllButton()->text(), textOf(QStringLiteral("wc_sign_all_button")));
+            }
             EXPECT_EQ(widget->findChild<QTextEdit*>(QStringLiteral("wc_message_text"))->toPlainText(),
                       sign.message);
             EXPECT_EQ(widget->findChild<newui::WalletDetailEntry*>(QStringLiteral("wc_wallet_address"))
