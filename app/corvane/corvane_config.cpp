@@ -32,6 +32,9 @@ CorvaneConfig& stored() {
         QStringLiteral(QV_CORVANE_EXPLORER_HOST),
         QStringLiteral(QV_CORVANE_MARKET_DATA_HOST),
         QStringLiteral(QV_CORVANE_AI_CHAT_HOST),
+        QStringLiteral(QV_CORVANE_RANGE_POOL_ID),
+        2500,
+        QStringLiteral("0x") + QString(58, u'0') + QStringLiteral("320cc1"),
     };
     return config;
 }

@@ -30,6 +30,11 @@ struct CorvaneConfig {
     QString explorerHost;
     QString marketDataHost;
     QString aiChatHost;
+    // The pool of legacy range positions: its 32-byte id, and the fee and parameters word of its key (the
+    // key's other entries are the two tokens, the pool-key contract and the pool manager).
+    QString rangePoolId;
+    int rangePoolFee = 2500;
+    QString rangePoolParameters;
 
     static const CorvaneConfig& current();
     // For tests: the record in force until the next call.
