@@ -401,14 +401,20 @@ std::shared_ptr<ElectrumSubject> ElectrumClient::chainTipSubscribe() {
 }
 
 QCoro::Task<std::optional<qint64>> ElectrumClient::getCurrentBlockChainTip() {
+    const auto header = co_await getCurrentBlockChainTipHeader();
+    co_return header ? std::optional<qint64>(header->height) : std::nullopt;
+}
+
+QCoro::Task<std::optional<ElectrumClient::TipHeader>> ElectrumClient::getCurrentBlockChainTipHeader() {
     try {
         const auto result = co_await callWithTimeout(kHeadersSubscribe);
         if (!result || !result->isObject())
             co_return std::nullopt;
-        const QJsonValue height = result->toObject().value(QStringLiteral("height"));
+        const QJsonObject answer = result->toObject();
+        const QJsonValue height = answer.value(QStringLiteral("height"));
         if (!isIntegerJson(height))
             co_return std::nullopt;
-        co_return height.toInteger();
+        co_return TipHeader{height.toInteger(), answer.value(QStringLiteral("hex")).toString()};
     } catch (const std::exception& e) {
         printV(QStringLiteral("getCurrentBlockChainTip: ") + QString::fromUtf8(e.what()));
     }

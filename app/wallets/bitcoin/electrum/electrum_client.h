@@ -107,6 +107,14 @@ public:
     std::shared_ptr<ElectrumSubject> scripthashUpdate(const QString& scriptHash);
     std::shared_ptr<ElectrumSubject> chainTipSubscribe();
     QCoro::Task<std::optional<qint64>> getCurrentBlockChainTip();
+    // The tip's height with its header's text: two answers with the same pair were given at one tip,
+    // while a block replaced at the same height changes the text.
+    struct TipHeader {
+        qint64 height = 0;
+        QString hex;
+        bool operator==(const TipHeader&) const = default;
+    };
+    QCoro::Task<std::optional<TipHeader>> getCurrentBlockChainTipHeader();
     // None when not connected; an empty object on a time-out or failure.
     QCoro::Task<std::optional<QJsonValue>> getTransaction(QString hash, bool verbose);
     QCoro::Task<QString> getTransactionHex(QString hash);

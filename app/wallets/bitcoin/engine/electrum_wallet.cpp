@@ -346,8 +346,12 @@ void ElectrumWalletBase::syncStatusReaction(const SyncStatusPtr& status) {
 
 QCoro::Task<std::optional<qint64>> ElectrumWalletBase::getUpdatedChainTip() {
     const auto alive = m_alive;
-    const auto tip = co_await m_client->getCurrentBlockChainTip();
-    if (*alive && tip && *tip > 0)
+    const auto header = co_await m_client->getCurrentBlockChainTipHeader();
+    const auto tip = header ? std::optional<qint64>(header->height) : std::nullopt;
+    if (!*alive)
+        co_return tip;
+    m_tipSeen = header;
+    if (tip && *tip > 0)
         m_currentChainTip = *tip;
     co_return tip;
 }

@@ -552,6 +552,13 @@ private:
     void indexPaying(const QString& key, const std::shared_ptr<TransactionInfo>& stored, bool add);
     std::vector<std::shared_ptr<TransactionInfo>> storedPaying(const QString& address) const;
     qint64 m_currentChainTip = 0;
+    // The tip the last query answered with (none when it failed).
+    std::optional<ElectrumClient::TipHeader> m_tipSeen;
+    // The coin facts of the transactions batch look-ups resolved, answered at `m_heldCoinFactsTip`: the
+    // coins pass that follows at the same tip takes them instead of asking the server for each
+    // transaction again. A look-up at another tip starts them anew; the coins pass empties them.
+    std::unordered_map<QString, CoinFacts> m_heldCoinFacts;
+    std::optional<ElectrumClient::TipHeader> m_heldCoinFactsTip;
 
     std::vector<std::shared_ptr<BitcoinUnspent>> m_unspentCoins;
     // An output as the coin records name it (transaction hash and index), compared and hashed without

@@ -986,15 +986,36 @@ QCoro::Task<std::unordered_map<QString, ElectrumWalletBase::CoinFacts>>
 ElectrumWalletBase::fetchCoinFactsBatch(QStringList hashes) {
     std::unordered_map<QString, CoinFacts> out;
     out.reserve(std::size_t(hashes.size()));
+    const auto alive = m_alive;
+    // What was answered at the tip the server still has is taken as it is; the rest is asked.
+    co_await getUpdatedChainTip();
+    if (!*alive)
+        co_return out;
+    QStringList asked;
+    const bool sameTip = m_tipSeen && m_heldCoinFactsTip == m_tipSeen;
+    for (const QString& h : hashes) {
+        const auto held = sameTip ? m_heldCoinFacts.find(h) : m_heldCoinFacts.end();
+        if (held != m_heldCoinFacts.end())
+            out[h] = held->second;
+        else
+            asked.append(h);
+    }
+    m_heldCoinFacts.clear();
+    m_heldCoinFactsTip.reset();
     std::function<void()> startAttempt = [] {};
     TakeBundle take = [&out](const QString& hash, ElectrumTransactionBundle& bundle, std::optional<int>) {
         out[hash] = CoinFacts{ElectrumTransactionInfo::confirmationsOf(bundle),
                               ElectrumTransactionInfo::isHogExBundle(bundle)};
     };
     std::map<QString, std::optional<int>> noHeights;
-    auto resolved = resolveBundlesBatch(std::move(hashes), std::move(noHeights), std::move(startAttempt),
+    auto resolved = resolveBundlesBatch(std::move(asked), std::move(noHeights), std::move(startAttempt),
                                         std::move(take));
     co_await std::move(resolved);
+    if (!*alive)
+        co_return out;
+    // Its own answers are not kept: the next coins pass asks again unless a history look-up came between.
+    m_heldCoinFacts.clear();
+    m_heldCoinFactsTip.reset();
     co_return out;
 }
 
@@ -1033,6 +1054,8 @@ QCoro::Task<void> ElectrumWalletBase::resolveBundlesBatch(QStringList hashes,
                 indexOf.insert(chunk[i], i);
             // Verbose answers first; what lacks "hex" is asked again for its raw text.
             std::vector<QJsonObject> verbose(count);
+            // The tip known before the chunk was asked: answered at the same tip as the one after.
+            const auto tipBefore = m_tipSeen;
             const auto answers = co_await m_client->getBatchTransactionVerbose(chunk);
             if (!*alive)
                 co_return;
@@ -1133,6 +1156,11 @@ QCoro::Task<void> ElectrumWalletBase::resolveBundlesBatch(QStringList hashes,
             const auto tip = co_await getUpdatedChainTip();
             if (!*alive)
                 co_return;
+            const bool holdFacts = tipBefore && m_tipSeen == tipBefore;
+            if (holdFacts && m_heldCoinFactsTip != tipBefore) {
+                m_heldCoinFacts.clear();
+                m_heldCoinFactsTip = tipBefore;
+            }
             for (std::size_t i = 0; i < count; ++i) {
                 if (!parsed[i])
                     continue;
@@ -1147,6 +1175,7 @@ QCoro::Task<void> ElectrumWalletBase::resolveBundlesBatch(QStringList hashes,
                     }
                     auto time = integerOf(verbose[i].value(QStringLiteral("time")));
                     auto confirmations = integerOf(verbose[i].value(QStringLiteral("confirmations")));
+                    const auto answered = confirmations;
                     const auto& height = heightOf[i];
                     if (height) {
                         if (!time && *height > 0) {
@@ -1158,9 +1187,15 @@ QCoro::Task<void> ElectrumWalletBase::resolveBundlesBatch(QStringList hashes,
                         if (!confirmations && tip && *tip > 0 && *height > 0)
                             confirmations = std::max<qint64>(0, *tip - *height + 1);
                     }
+                    const QString& h = chunk[qsizetype(i)];
+                    if (holdFacts) {
+                        // As the coins pass reads them: from the answer alone, without the height.
+                        bundle.confirmations = int(std::clamp<qint64>(answered.value_or(0), 0, 1 << 30));
+                        m_heldCoinFacts[h] = CoinFacts{ElectrumTransactionInfo::confirmationsOf(bundle),
+                                                       ElectrumTransactionInfo::isHogExBundle(bundle)};
+                    }
                     bundle.time = time;
                     bundle.confirmations = int(std::clamp<qint64>(confirmations.value_or(0), 0, 1 << 30));
-                    const QString& h = chunk[qsizetype(i)];
                     take(h, bundle, height);
                     taken.insert(h);
                 } catch (const std::exception& e) {

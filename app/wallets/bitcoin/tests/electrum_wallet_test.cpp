@@ -23,6 +23,7 @@ using qvcommon::Bytes;
 struct Funding {
     QString txid;
     qint64 value;
+    QString hex;
 };
 
 class EngineTest : public EngineFixture {
@@ -53,7 +54,7 @@ protected:
         server.setUnspent(sh, unspent);
         balances[sh] += value;
         server.setBalance(sh, height > 0 ? balances[sh] : 0, height > 0 ? 0 : balances[sh]);
-        return {txid, value};
+        return {txid, value, QString::fromStdString(qvcommon::toHex(tx.serialize()))};
     }
     void serve(const btc::Transaction& tx, int height) {
         const QString hex = QString::fromStdString(qvcommon::toHex(tx.serialize()));
@@ -106,6 +107,36 @@ protected:
         const QStringList keys = written.keys();
         EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()), ids);
         EXPECT_LE(files->bytesWritten[path], 3 * stored.size());
+    }
+    // The end state: history, coins, balances and every address record with its use.
+    QJsonObject walletState() const {
+        QJsonObject state;
+        QJsonObject history;
+        for (const auto& r : wallet->history().records()) {
+            QJsonObject j = r->toJson();
+            j.remove("date"); // unconfirmed records carry the time they were resolved
+            history.insert(r->id(), j);
+        }
+        state.insert("history", history);
+        QJsonObject coinsState;
+        for (const auto& c : wallet->unspentCoins())
+            coinsState.insert(c->identity(),
+                              QJsonArray{c->value(), c->address(), c->isFrozen(),
+                                         c->confirmations.value_or(-1),
+                                         c->isHogEx.has_value() ? QJsonValue(*c->isHogEx) : QJsonValue()});
+        state.insert("coins", coinsState);
+        state.insert("balance", QJsonArray{confirmed(), unconfirmed()});
+        QJsonObject addresses;
+        for (const auto& r : book->allAddresses())
+            addresses.insert(r->address,
+                             QJsonArray{r->isUsed(), r->txCount, r->balance, r->index, r->isHidden});
+        state.insert("addresses", addresses);
+        return state;
+    }
+    // Verbose and raw requests for the transaction so far.
+    qsizetype asked(const QString& txid) const {
+        return std::ranges::count_if(server.requestsFor(QStringLiteral("blockchain.transaction.get")),
+                                     [&](const auto& r) { return r.params.at(0).toString() == txid; });
     }
     qint64 confirmed() const { return wallet->currentBalance().confirmed().amount().convert_to<qint64>(); }
     qint64 unconfirmed() const {
@@ -329,32 +360,104 @@ TEST_F(EngineTest, SyncFindsHistoryCoinsAndBalancesAlikeInBothModes) {
         sync();
         EXPECT_EQ(wallet->history().find(a.txid)->confirmations(), 12);
 
-        // The end state: history, coins, balances and every address record with its use.
-        QJsonObject state;
-        QJsonObject history;
-        for (const auto& r : wallet->history().records()) {
-            QJsonObject j = r->toJson();
-            j.remove("date"); // unconfirmed records carry the time they were resolved
-            history.insert(r->id(), j);
-        }
-        state.insert("history", history);
-        QJsonObject coinsState;
-        for (const auto& c : wallet->unspentCoins())
-            coinsState.insert(c->identity(),
-                              QJsonArray{c->value(), c->address(), c->isFrozen(),
-                                         c->confirmations.value_or(-1),
-                                         c->isHogEx.has_value() ? QJsonValue(*c->isHogEx) : QJsonValue()});
-        state.insert("coins", coinsState);
-        state.insert("balance", QJsonArray{confirmed(), unconfirmed()});
-        QJsonObject addresses;
-        for (const auto& r : book->allAddresses())
-            addresses.insert(r->address,
-                             QJsonArray{r->isUsed(), r->txCount, r->balance, r->index, r->isHidden});
-        state.insert("addresses", addresses);
+        const QJsonObject state = walletState();
         if (!firstState)
             firstState = state;
         else
             EXPECT_EQ(state, *firstState);
+        startAnew();
+    }
+}
+
+TEST_F(EngineTest, AFirstSyncEndsInTheSameStateWhetherItsCoinsPassReusesTheHistoryPassAnswersOrAsksAgain) {
+    // Without the reuse: the server's tip header changes (same height, nothing else) as the coins pass
+    // begins, so that each coin's transaction is asked for once more.
+    std::optional<QJsonObject> reusedState;
+    std::map<QString, qsizetype> reusedAsks;
+    for (const bool reuse : {true, false}) {
+        SCOPED_TRACE(reuse ? "reused" : "asked again");
+        server.requests.clear();
+        server.batchesSupported = true;
+        makeWallet();
+        setTip(100);
+        const QStringList ids{fund(receive(BitcoinAddressType::p2wpkh), 50000, 90, 1).txid,
+                              fund(receive(BitcoinAddressType::p2tr), 7000, 0, 2).txid,
+                              fund(receive(BitcoinAddressType::p2pkh, 3), 1200, 100, 3).txid,
+                              fund(change(BitcoinAddressType::p2wpkh, 1), 800, 99, 4).txid};
+        bool coinsPassBegun = false;
+        server.silent = [&](const FakeElectrumServer::Request& r) {
+            if (!reuse && !coinsPassBegun && r.method == QLatin1String("blockchain.scripthash.listunspent")) {
+                coinsPassBegun = true;
+                server.setTip(100, QStringLiteral("01"));
+            }
+            return false;
+        };
+        connect(server.port());
+        sync();
+        server.silent = nullptr;
+        ASSERT_EQ(wallet->unspentCoins().size(), 4u);
+        const QJsonObject state = walletState();
+        if (reuse) {
+            for (const QString& id : ids)
+                reusedAsks[id] = asked(id);
+            reusedState = state;
+        } else {
+            for (const QString& id : ids)
+                EXPECT_EQ(asked(id), reusedAsks[id] + 1) << id.toStdString();
+            EXPECT_EQ(state, *reusedState);
+        }
+        startAnew();
+    }
+}
+
+TEST_F(EngineTest, TheCoinsPassAsksAgainForWhatTheHistoryPassResolvedAtAnotherTip) {
+    // A transaction of block 90 resolved at tip 100 (11 confirmations); then the chain moves, or not.
+    struct Case {
+        const char* name;
+        std::function<void(const Funding&)> between;
+        qsizetype asks;
+        int confirmations;
+    };
+    const Case cases[] = {
+        {"the same tip", [](const Funding&) {}, 0, 11},
+        // The block that held it was replaced: the server's answer now has it in the mempool.
+        {"a block replaced at the same height",
+         [this](const Funding& f) {
+             server.addTransaction(f.txid, f.hex, QJsonObject{{"hex", f.hex}});
+             server.setTip(100, QStringLiteral("01"));
+         },
+         1, 0},
+        {"a new block",
+         [this](const Funding& f) {
+             server.addTransaction(f.txid, f.hex,
+                                   QJsonObject{{"hex", f.hex}, {"time", 1700000090}, {"confirmations", 12}});
+             setTip(101);
+         },
+         1, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.batchesSupported = true;
+        makeWallet();
+        setTip(100);
+        const Funding f = fund(receive(BitcoinAddressType::p2wpkh), 50000, 90, 1);
+        connect(server.port());
+        runTask(wallet->checkIfBatchSupported());
+        ASSERT_EQ(wallet->batchSupported, true);
+        runTask(wallet->getUpdatedChainTip());
+        const auto records = runTask(wallet->fetchTransactionInfoBatch({f.txid}, {{f.txid, 90}}));
+        ASSERT_TRUE(records.contains(f.txid));
+        EXPECT_EQ(records.at(f.txid)->confirmations(), 11);
+        c.between(f);
+        const qsizetype before = asked(f.txid);
+        auto facts = runTask(wallet->fetchCoinFactsBatch({f.txid}));
+        EXPECT_EQ(asked(f.txid) - before, c.asks);
+        ASSERT_TRUE(facts.contains(f.txid));
+        EXPECT_EQ(facts.at(f.txid).confirmations, c.confirmations);
+        // A coins pass keeps nothing of its own: the next one asks again, at any tip.
+        facts = runTask(wallet->fetchCoinFactsBatch({f.txid}));
+        EXPECT_EQ(asked(f.txid) - before, c.asks + 1);
+        EXPECT_EQ(facts.at(f.txid).confirmations, c.confirmations);
         startAnew();
     }
 }
