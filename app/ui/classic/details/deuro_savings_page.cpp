@@ -12,6 +12,7 @@
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/confirm_sending_sheet.h"
 #include "ui/classic/kit/responsive_layout.h"
+#include "ui/classic/kit/sheet_texts.h"
 #include "ui/classic/kit/ui_utils.h"
 
 #include <QHBoxLayout>
@@ -90,6 +91,16 @@ SavingsEditSheet* editSheet(QWidget* page, DEuroViewModel& vm, bool isAdding,
                                                kit::closeBottomSheet(holder->data());
                                        });
     *holder = sheet;
+    kit::followLanguage(sheet, [isAdding] {
+        const S& s = S::current();
+        return kit::NamedTexts{
+            {QStringLiteral("sheet_title"), isAdding ? s.deuro_savings_add() : s.deuro_savings_remove()},
+            {QStringLiteral("deuro_edit_balance_caption"),
+             isAdding ? s.deuro_savings_available_to_add() : s.deuro_savings_available_to_remove()},
+            {QStringLiteral("deuro_edit_all_button"), s.all()},
+            {QStringLiteral("deuro_number_pad_delete"), s.delete_()},
+            {QStringLiteral("deuro_edit_confirm_button"), s.confirm()}};
+    });
     return sheet;
 }
 
@@ -530,6 +541,12 @@ void DEuroSavingsPage::showSentSheet() {
     auto* sheet = new kit::InfoBottomSheet(QStringLiteral("assets/images/corvane_transaction_success.png"),
                                            std::move(frame), std::move(options));
     sheet->setObjectName(QStringLiteral("deuro_sent_sheet"));
+    kit::followLanguage(sheet, [] {
+        const S& s = S::current();
+        return kit::NamedTexts{{QStringLiteral("sheet_title"), s.transaction_sent()},
+                               {QStringLiteral("send_page_sent_dialog_ok_button_key"), s.close()},
+                               {QStringLiteral("info_sheet_content"), s.deuro_tx_commited_content()}};
+    });
     *holder = sheet;
     kit::showBottomSheet(sheet, this, false);
 }
@@ -553,6 +570,12 @@ void DEuroSavingsPage::showNoEthTooltip() {
     auto* sheet = new kit::InfoBottomSheet(QStringLiteral("assets/images/deuro_not_enough_eth.png"),
                                            std::move(frame), std::move(options));
     sheet->setObjectName(QStringLiteral("deuro_no_eth_sheet"));
+    kit::followLanguage(sheet, [] {
+        const S& s = S::current();
+        return kit::NamedTexts{{QStringLiteral("sheet_title"), s.deuro_savings()},
+                               {QStringLiteral("deuro_page_tooltip_dialog_no_eth_ok_button_key"), s.close()},
+                               {QStringLiteral("info_sheet_content"), s.deuro_tooltip_no_eth()}};
+    });
     *holder = sheet;
     kit::showBottomSheet(sheet, this);
 }
@@ -598,6 +621,13 @@ void DEuroSavingsPage::showWelcomeTooltip() {
     auto* sheet = new kit::InfoBottomSheet(QStringLiteral("assets/images/deuro_hero.png"), std::move(frame),
                                            std::move(options));
     sheet->setObjectName(QStringLiteral("deuro_welcome_sheet"));
+    kit::followLanguage(sheet, [] {
+        const S& s = S::current();
+        return kit::NamedTexts{
+            {QStringLiteral("deuro_page_tooltip_dialog_welcome_learn_more_button_key"), s.learn_more()},
+            {QStringLiteral("deuro_page_tooltip_dialog_welcome_ok_button_key"), s.close()},
+            {QStringLiteral("info_sheet_content"), s.deuro_savings_welcome_description()}};
+    });
     *holder = sheet;
     kit::ModalOverlay* overlay = kit::showBottomSheet(sheet, this);
     if (!overlay)
@@ -609,21 +639,23 @@ void DEuroSavingsPage::showWelcomeTooltip() {
 }
 
 void DEuroSavingsPage::onSavingsTooltipPressed() {
-    showTooltip(S::current().deuro_savings_balance_tooltip(), QStringLiteral("savings_tooltip"),
-                QStringLiteral("Savings Balance"));
+    // The page's caption differs from the table's "Savings balance".
+    showTooltip([] { return S::current().deuro_savings_balance_tooltip(); }, QStringLiteral("savings_tooltip"),
+                [] { return QStringLiteral("Savings Balance"); });
 }
 
 void DEuroSavingsPage::onInterestTooltipPressed() {
-    showTooltip(S::current().deuro_savings_collect_interest_tooltip(), QStringLiteral("interest_tooltip"),
-                S::current().deuro_savings_collect_interest());
+    showTooltip([] { return S::current().deuro_savings_collect_interest_tooltip(); },
+                QStringLiteral("interest_tooltip"), [] { return S::current().deuro_savings_collect_interest(); });
 }
 
-void DEuroSavingsPage::showTooltip(const QString& content, const QString& name, const QString& title) {
+void DEuroSavingsPage::showTooltip(std::function<QString()> content, const QString& name,
+                                   std::function<QString()> title) {
     if (!mounted(this))
         return;
     auto holder = std::make_shared<QPointer<kit::BaseBottomSheet>>();
     kit::BottomSheetOptions frame;
-    frame.titleText = title;
+    frame.titleText = title();
     frame.titleIconPath = kIcon;
     frame.footerType = kit::FooterType::doubleActionButton;
     frame.doubleActionLeftButtonText = S::current().learn_more();
@@ -638,8 +670,15 @@ void DEuroSavingsPage::showTooltip(const QString& content, const QString& name, 
             kit::closeBottomSheet(holder->data());
     };
     frame.maxHeight = 900;
-    auto* sheet = new kit::TooltipSheet(content, std::move(frame));
+    auto* sheet = new kit::TooltipSheet(content(), std::move(frame));
     sheet->setObjectName(QStringLiteral("deuro_tooltip_") + name);
+    kit::followLanguage(sheet, [content, name, title] {
+        const QString buttons = QStringLiteral("deuro_page_tooltip_dialog_") + name;
+        return kit::NamedTexts{{QStringLiteral("sheet_title"), title()},
+                               {QStringLiteral("tooltip_text"), content()},
+                               {buttons + QStringLiteral("_learn_more_button_key"), S::current().learn_more()},
+                               {buttons + QStringLiteral("_ok_button_key"), S::current().close()}};
+    });
     *holder = sheet;
     kit::showBottomSheet(sheet, this);
 }

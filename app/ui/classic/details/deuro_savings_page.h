@@ -81,7 +81,8 @@ private:
     void showSentSheet();
     void showNoEthTooltip();
     void showError(const QString& message);
-    void showTooltip(const QString& content, const QString& name, const QString& title);
+    // Content and title are read again on a language change while the sheet is open.
+    void showTooltip(std::function<QString()> content, const QString& name, std::function<QString()> title);
     void openSite(const QString& path);
     void rebuildSavingsCard();
     void rebuildInterestCard();

@@ -438,7 +438,9 @@ AssetBalanceRow::AssetBalanceRow(const QString& caption, const QString& value, s
     row->setContentsMargins(16, 8, 16, 8);
     auto* column = new QVBoxLayout;
     column->setSpacing(2);
-    column->addWidget(text(caption, 13, 400, kit::ColorRole::onSurfaceVariant, this));
+    QLabel* captionLabel = text(caption, 13, 400, kit::ColorRole::onSurfaceVariant, this);
+    captionLabel->setObjectName(QStringLiteral("deuro_edit_balance_caption"));
+    column->addWidget(captionLabel);
     auto* shown = new ShrinkLabel(value, 16, 12, 600, kit::ColorRole::onSurface, this);
     shown->setObjectName(QStringLiteral("deuro_edit_balance_value"));
     column->addWidget(shown);

@@ -38,14 +38,14 @@ AccountCreationModal::AccountCreationModal(QWidget* window,
     column->setSpacing(24);
 
     auto* bar = new QHBoxLayout;
-    auto* title = new QLabel(S::current().create_account());
+    auto* title = new QLabel;
+    title->setObjectName(QStringLiteral("account_creation_title"));
     title->setProperty("textStyle", kit::textSlotName(kit::TextSlot::titleLarge));
     bar->addWidget(title, 1);
     auto* close = new QToolButton;
     close->setObjectName(closeButtonKey());
     close->setText(QStringLiteral("✕"));
     close->setAutoRaise(true);
-    close->setAccessibleName(S::current().close());
     connect(close, &QToolButton::clicked, this, [this] { reject(); });
     bar->addWidget(close);
     column->addLayout(bar);
@@ -54,7 +54,8 @@ AccountCreationModal::AccountCreationModal(QWidget* window,
                                       std::nullopt);
     image->setFixedSize(125, 125);
     column->addWidget(image, 0, Qt::AlignHCenter);
-    auto* description = new QLabel(S::current().account_creation_description());
+    auto* description = new QLabel;
+    description->setObjectName(QStringLiteral("account_creation_description"));
     description->setAlignment(Qt::AlignCenter);
     description->setWordWrap(true);
     description->setProperty("textSize", QStringLiteral("14"));
@@ -66,7 +67,6 @@ AccountCreationModal::AccountCreationModal(QWidget* window,
     auto* row = new QHBoxLayout(field);
     m_name = new QLineEdit;
     m_name->setObjectName(nameFieldKey());
-    m_name->setPlaceholderText(S::current().account_name());
     // Longer input is cut by the field itself.
     m_name->setMaxLength(kMaxNameLength);
     m_name->setFrame(false);
@@ -79,19 +79,37 @@ AccountCreationModal::AccountCreationModal(QWidget* window,
     auto* generate = new QToolButton;
     generate->setObjectName(generateButtonKey());
     generate->setIcon(QIcon(QStringLiteral(":/assets/new-ui/randomize.svg")));
-    generate->setAccessibleName(S::current().generate_name());
-    generate->setToolTip(S::current().generate_name());
     connect(generate, &QToolButton::clicked, this, [this] { generateAccountName(); });
     row->addWidget(generate);
     column->addWidget(field);
 
-    m_continue = new kit::LoadingPrimaryButton(S::current().continue_text(), kit::ColorRole::primary,
+    m_continue = new kit::LoadingPrimaryButton(QString(), kit::ColorRole::primary,
                                                kit::ColorRole::onPrimary);
     m_continue->setObjectName(continueButtonKey());
     m_continue->setAction([this] { ExceptionHandler::runGuarded(save()); });
     column->addWidget(m_continue);
+    retranslate();
     coverParent();
     refresh();
+}
+
+// The sheet may stay open while the language changes; what was typed stays.
+void AccountCreationModal::retranslate() {
+    const S& s = S::current();
+    findChild<QLabel*>(QStringLiteral("account_creation_title"))->setText(s.create_account());
+    findChild<QLabel*>(QStringLiteral("account_creation_description"))->setText(s.account_creation_description());
+    findChild<QToolButton*>(closeButtonKey())->setAccessibleName(s.close());
+    m_name->setPlaceholderText(s.account_name());
+    auto* generate = findChild<QToolButton*>(generateButtonKey());
+    generate->setAccessibleName(s.generate_name());
+    generate->setToolTip(s.generate_name());
+    m_continue->setLabel(s.continue_text());
+}
+
+void AccountCreationModal::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    kit::ModalOverlay::changeEvent(event);
 }
 
 bool AccountCreationModal::canContinue() const {

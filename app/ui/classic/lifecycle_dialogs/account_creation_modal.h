@@ -38,7 +38,11 @@ public:
     // A close request (the close icon, Escape): refused while saving.
     void reject() override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
     void refresh();
     void generateAccountName();
     QCoro::Task<> save();

@@ -530,6 +530,50 @@ TEST_F(DEuroSavingsPageTest, ThePageFollowsALanguageChangeAndItsSheetsOpenInIt) 
     l10n::TextTable::setCurrent(S::base());
 }
 
+// A sheet open when the language changes shows its texts in the new language: no English text of the
+// table is left on it, and the amount typed stays.
+TEST_F(DEuroSavingsPageTest, OpenSheetsFollowALanguageChange) {
+    DEuroSavingsPage* page = open();
+    ASSERT_NE(page, nullptr);
+    struct Case {
+        const char* sheet;
+        std::function<void()> opens;
+    };
+    const Case cases[] = {
+        {"deuro_savings_edit_sheet", [&] { page->onSavingsAdd(); }},
+        {"deuro_sent_sheet", [&] { reactive::runInAction([&] { vm->state.set(DEuroState::committed()); }); }},
+        {"deuro_no_eth_sheet", [&] { page->onApproval(); }},
+        {"deuro_welcome_sheet", [&] { page->showWelcomeTooltip(); }},
+        {"deuro_tooltip_interest_tooltip", [&] { page->onInterestTooltipPressed(); }},
+        {"deuro_tooltip_savings_tooltip", [&] { page->onSavingsTooltipPressed(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        c.opens();
+        kit::BaseBottomSheet* shownSheet = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (shownSheet = sheet(QString::fromLatin1(c.sheet))) != nullptr; }));
+        auto* body = shownSheet->findChild<SavingsEditBody*>();
+        if (body)
+            QTest::mouseClick(body->findChild<QAbstractButton*>(QStringLiteral("deuro_number_pad_2")),
+                              Qt::LeftButton);
+        EXPECT_FALSE(l10n::englishTextsShownIn(*shownSheet).isEmpty());
+        EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*shownSheet), QStringList());
+        const auto* title = shownSheet->findChild<QLabel*>(QStringLiteral("sheet_title"));
+        ASSERT_NE(title, nullptr);
+        if (std::string_view(c.sheet) == "deuro_savings_edit_sheet") {
+            EXPECT_EQ(title->text(), S::current().deuro_savings_add());
+            ASSERT_NE(body, nullptr);
+            EXPECT_EQ(body->amountText(), QStringLiteral("2"));
+            EXPECT_EQ(shownSheet->findChild<QAbstractButton*>(QStringLiteral("deuro_number_pad_delete"))
+                          ->accessibleName(),
+                      S::current().delete_());
+        }
+        l10n::TextTable::setCurrent(S::base());
+        closeSheet(shownSheet);
+        ASSERT_TRUE(waitUntil([&] { return !sheet(QString::fromLatin1(c.sheet)) && !page->isBusy(); }));
+    }
+}
+
 TEST_F(DEuroSavingsPageTest, AHardwareWalletWithoutItsDeviceOpensTheBlockingConnectPageBeforeAnyPreparation) {
     DEuroSavingsPage* page = open(HardwareWalletType::bitbox);
     ASSERT_NE(page, nullptr);

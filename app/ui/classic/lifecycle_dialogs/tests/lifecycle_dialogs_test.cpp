@@ -115,6 +115,21 @@ TEST_F(DialogsTest, TheSheetOpensInTheCurrentLanguage) {
     modal->reject();
 }
 
+// Open when the language changes, the sheet shows its texts in the new language and keeps the name typed.
+TEST_F(DialogsTest, TheOpenSheetFollowsALanguageChange) {
+    AccountCreationModal* modal = openModal();
+    QTest::keyClicks(field(modal), QStringLiteral("Travel"));
+    EXPECT_FALSE(l10n::englishTextsShownIn(*modal).isEmpty());
+    EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*modal), QStringList());
+    EXPECT_EQ(field(modal)->placeholderText(), S::current().account_name());
+    EXPECT_EQ(field(modal)->text(), QStringLiteral("Travel"));
+    EXPECT_EQ(continueButton(modal)->label(), S::current().continue_text());
+    EXPECT_EQ(modal->findChild<QToolButton*>(AccountCreationModal::closeButtonKey())->accessibleName(),
+              S::current().close());
+    l10n::TextTable::setCurrent(S::base());
+    modal->reject();
+}
+
 TEST_F(DialogsTest, OneSaveForTwoPressesAndNoClosingWhileSaving) {
     QPointer<AccountCreationModal> modal = openModal();
     QTest::keyClicks(field(modal), QStringLiteral(" Savings "));

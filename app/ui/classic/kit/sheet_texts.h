@@ -1,0 +1,59 @@
+#pragma once
+// Texts of an open sheet, by the object names of the widgets that show them, set again on every language
+// change: a sheet is built once with its texts and may stay open while the language changes.
+
+#include "ui/classic/kit/buttons.h"
+
+#include <QAbstractButton>
+#include <QEvent>
+#include <QLabel>
+#include <QObject>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace qv::kit {
+
+// Object name and text; a button without text (an icon) takes it as its accessible name.
+using NamedTexts = std::vector<std::pair<QString, QString>>;
+
+class NamedTextsFollower : public QObject {
+public:
+    NamedTextsFollower(QWidget* root, std::function<NamedTexts()> texts)
+        : QObject(root), m_root(root), m_texts(std::move(texts)) {
+        root->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_root && event->type() == QEvent::LanguageChange)
+            apply();
+        return false;
+    }
+
+private:
+    void apply() {
+        for (const auto& [name, text] : m_texts()) {
+            QWidget* shown = m_root->objectName() == name ? m_root : m_root->findChild<QWidget*>(name);
+            if (auto* loading = qobject_cast<LoadingPrimaryButton*>(shown))
+                loading->setLabel(text); // kept through its busy state
+            else if (auto* label = qobject_cast<QLabel*>(shown))
+                label->setText(text);
+            else if (auto* button = qobject_cast<QAbstractButton*>(shown))
+                button->text().isEmpty() ? button->setAccessibleName(text) : button->setText(text);
+        }
+    }
+
+    QWidget* m_root;
+    std::function<NamedTexts()> m_texts;
+};
+
+// From now on, every language change sets the texts `texts` answers then, for as long as `root` lives.
+inline void followLanguage(QWidget* root, std::function<NamedTexts()> texts) {
+    new NamedTextsFollower(root, std::move(texts));
+}
+
+} // namespace qv::kit
