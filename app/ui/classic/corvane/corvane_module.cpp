@@ -9,6 +9,7 @@
 #include "ui/classic/corvane/corvane_entry.h"
 #include "ui/classic/corvane/dex_limit_page.h"
 #include "ui/classic/corvane/dex_wrap_page.h"
+#include "ui/classic/corvane/dex_range_orders_page.h"
 #include "ui/classic/corvane/corvane_network_page.h"
 #include "ui/classic/corvane/corvane_page.h"
 #include "ui/classic/corvane/corvane_referral_lots_page.h"
@@ -40,6 +41,15 @@ void pushCorvanePage(ServiceRegistry& registry, QPointer<QWidget> from, const QS
     navigator->push(handleRouteWithPlatformAwareness([held, typeName, arguments](QWidget* parent) {
         return buildRegisteredPage(*held, typeName, arguments, typeName, parent);
     }));
+}
+
+// The legacy range positions in a nested visit of their own; ends when that page is closed.
+QCoro::Task<void> openLegacyRange(ServiceRegistry* registry, std::shared_ptr<DashboardViewModel> model,
+                                  QWidget* context) {
+    CorvaneOpenArgs legacy;
+    legacy.legacyRange = true;
+    return CorvaneEntry::openDexTrade(QPointer<QWidget>(context), std::move(model), entryServices(registry), true,
+                                      legacy);
 }
 
 } // namespace
@@ -111,6 +121,21 @@ void registerCorvanePages(ServiceRegistry& registry) {
         auto state = std::make_shared<DexOperationState>(visit->client, *visit->actions,
                                                          visit->model->services().preferences, russian);
         return new DexWrapPage(std::move(state), parent);
+    });
+    registerPage(registry, QStringLiteral("DexRangeOrdersPage"), [held](const std::any& arguments, QWidget* parent) -> QWidget* {
+        const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
+        // Only a visit has the wallet check, session, client and actions the page acts through.
+        if (!visit || !visit->actions || !visit->client || !visit->model || !visit->model->services().preferences)
+            return makeNoRoutePage(QStringLiteral("DexRangeOrdersPage"), parent);
+        const bool russian =
+            visit->model->settingsStore() && corvaneRussian(visit->model->settingsStore()->languageCode.get());
+        const auto preferences = visit->model->services().preferences;
+        auto state = std::make_shared<DexOperationState>(visit->client, *visit->actions, preferences, russian);
+        DexRangeOrdersPageArguments page;
+        page.preferences = preferences;
+        const std::shared_ptr<DashboardViewModel> model = visit->model;
+        page.openLegacy = [held, model](QWidget* context) { return openLegacyRange(held, model, context); };
+        return new DexRangeOrdersPage(std::move(state), std::move(page), parent);
     });
     registerPage(registry, QStringLiteral("DexLimitPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
         const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
