@@ -36,6 +36,23 @@ QWidget* introHeader() {
     return seedPageHeader(seedHeroImage(false), S::current().recovery_phrase_intro_title(), text, 24, 12);
 }
 
+// The page's one content, in place of the one before (left to a later deletion).
+void setPageContent(QWidget* page, QWidget* content) {
+    auto* layout = page->layout();
+    if (!layout) {
+        layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    if (QLayoutItem* old = layout->takeAt(0)) {
+        if (QWidget* shown = old->widget()) {
+            shown->hide();
+            shown->deleteLater();
+        }
+        delete old;
+    }
+    layout->addWidget(content);
+}
+
 void pushPlainPage(QWidget* context, PageBuilder builder) {
     if (Navigator* navigator = navigatorOf(context)) {
         PageRoute route = handleRouteWithPlatformAwareness(std::move(builder));
@@ -49,6 +66,11 @@ void pushPlainPage(QWidget* context, PageBuilder builder) {
 
 PreSeedPage::PreSeedPage(WalletType type, QWidget* parent) : QWidget(parent), m_type(type) {
     setObjectName(QStringLiteral("pre_seed_page"));
+    build();
+}
+
+// Made again on a language change; the boxes ticked stay ticked.
+void PreSeedPage::build() {
     auto* body = column(24);
     auto* layout = static_cast<QVBoxLayout*>(body->layout());
     layout->addWidget(introHeader());
@@ -85,10 +107,14 @@ PreSeedPage::PreSeedPage(WalletType type, QWidget* parent) : QWidget(parent), m_
                           hintKey(), body);
     layout->addWidget(m_hint);
     m_scaffold = new SeedPageScaffold(body, nullptr, true, this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(m_scaffold);
+    setPageContent(this, m_scaffold);
     rebuild();
+}
+
+void PreSeedPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        build();
+    QWidget::changeEvent(event);
 }
 
 void PreSeedPage::rebuild() {
@@ -123,10 +149,15 @@ void PreSeedPage::skip() {
 
 SeedVerificationConfirmPage::SeedVerificationConfirmPage(bool isSkip, std::function<void()> onConfirm,
                                                          QWidget* parent)
-    : QWidget(parent) {
-    const QString prefix = isSkip ? QStringLiteral("skip_seed_verification_page")
-                                  : QStringLiteral("dismiss_seed_verification_page");
-    setObjectName(prefix);
+    : QWidget(parent), m_isSkip(isSkip), m_onConfirm(std::move(onConfirm)) {
+    setObjectName(isSkip ? QStringLiteral("skip_seed_verification_page")
+                         : QStringLiteral("dismiss_seed_verification_page"));
+    build();
+}
+
+void SeedVerificationConfirmPage::build() {
+    const bool isSkip = m_isSkip;
+    const QString prefix = objectName();
     kit::QovaImageOptions options;
     options.width = 125;
     options.height = 112;
@@ -164,13 +195,17 @@ SeedVerificationConfirmPage::SeedVerificationConfirmPage(bool isSkip, std::funct
     buttons.primaryText =
         isSkip ? S::current().skip_verification_confirm() : S::current().dismiss_verification_confirm();
     buttons.primaryKey = prefix + QStringLiteral("_confirm_button_key");
-    buttons.onPrimaryPressed = std::move(onConfirm);
+    buttons.onPrimaryPressed = m_onConfirm;
     buttons.secondaryText = S::current().seed_alert_back();
     buttons.secondaryKey = prefix + QStringLiteral("_back_button_key");
     buttons.onSecondaryPressed = [this] { popPageOf(this); };
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new SeedPageScaffold(body, new StackedButtons(buttons), false));
+    setPageContent(this, new SeedPageScaffold(body, new StackedButtons(buttons), false));
+}
+
+void SeedVerificationConfirmPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        build();
+    QWidget::changeEvent(event);
 }
 
 void pushSkipSeedVerificationPage(QWidget* context, std::function<void()> onConfirm) {
@@ -190,6 +225,10 @@ SeedBackupReminderPage::SeedBackupReminderPage(std::shared_ptr<DashboardViewMode
     : QWidget(parent), m_dashboardViewModel(std::move(dashboardViewModel)),
       m_authService(std::move(authService)) {
     setObjectName(QStringLiteral("seed_backup_reminder_page"));
+    build();
+}
+
+void SeedBackupReminderPage::build() {
     StackedButtonsOptions buttons;
     buttons.primaryText = S::current().show_recovery_phrase();
     buttons.primaryKey = showPhraseButtonKey();
@@ -204,9 +243,13 @@ SeedBackupReminderPage::SeedBackupReminderPage(std::shared_ptr<DashboardViewMode
     buttons.secondaryKey = dismissButtonKey();
     buttons.secondaryAsTextButton = true;
     buttons.onSecondaryPressed = [this] { dismiss(); };
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new SeedPageScaffold(introHeader(), new StackedButtons(buttons), false));
+    setPageContent(this, new SeedPageScaffold(introHeader(), new StackedButtons(buttons), false));
+}
+
+void SeedBackupReminderPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        build();
+    QWidget::changeEvent(event);
 }
 
 void SeedBackupReminderPage::dismiss() {
@@ -232,6 +275,10 @@ ShowKeysDisclaimerPage::ShowKeysDisclaimerPage(std::shared_ptr<AuthService> auth
                                                std::shared_ptr<SettingsStore> settingsStore, QWidget* parent)
     : QWidget(parent), m_authService(std::move(authService)), m_settingsStore(std::move(settingsStore)) {
     setObjectName(QStringLiteral("show_keys_disclaimer_page"));
+    build();
+}
+
+void ShowKeysDisclaimerPage::build() {
     QLabel* text = seedBodyText(QString(), themeColor(kit::ColorRole::onSurfaceVariant),
                                 QStringLiteral("secret_information_ahead_description"));
     text->setTextFormat(Qt::RichText);
@@ -254,9 +301,13 @@ ShowKeysDisclaimerPage::ShowKeysDisclaimerPage(std::shared_ptr<AuthService> auth
     buttons.secondaryText = S::current().seed_alert_back();
     buttons.secondaryKey = backButtonKey();
     buttons.onSecondaryPressed = [this] { popPageOf(this); };
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(new SeedPageScaffold(header, new StackedButtons(buttons), false));
+    setPageContent(this, new SeedPageScaffold(header, new StackedButtons(buttons), false));
+}
+
+void ShowKeysDisclaimerPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        build();
+    QWidget::changeEvent(event);
 }
 
 } // namespace qv::newui

@@ -33,7 +33,12 @@ public:
 
     bool allAccepted() const { return m_onlyWay && m_writeDown && m_neverShare; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The content in the current language; made again on a language change.
+    void build();
     void rebuild();
     void skip();
 
@@ -51,6 +56,15 @@ class SeedVerificationConfirmPage : public QWidget {
     Q_OBJECT
 public:
     SeedVerificationConfirmPage(bool isSkip, std::function<void()> onConfirm, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void build();
+
+    bool m_isSkip;
+    std::function<void()> m_onConfirm;
 };
 
 // Pushed as a plain page route on the context's navigator.
@@ -70,7 +84,11 @@ public:
     SeedBackupReminderPage(std::shared_ptr<DashboardViewModel> dashboardViewModel,
                            std::shared_ptr<AuthService> authService, QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void build();
     void dismiss();
 
     std::shared_ptr<DashboardViewModel> m_dashboardViewModel;
@@ -91,7 +109,12 @@ public:
     ShowKeysDisclaimerPage(std::shared_ptr<AuthService> authService,
                            std::shared_ptr<SettingsStore> settingsStore, QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void build();
+
     std::shared_ptr<AuthService> m_authService;
     std::shared_ptr<SettingsStore> m_settingsStore;
 };

@@ -55,14 +55,7 @@ QLabel* centredText(const QString& text, qreal size, int weight, const QColor& c
 
 std::optional<QString> WalletRemovalPopup::deprecationReasonForType(WalletType type) {
     if (type == WalletType::zano)
-        return QStringLiteral(
-            "While we have loved supporting Zano, it has undergone multiple hard forks this year including "
-            "one "
-            "that rolled back the chain 30d to resolve a critical bug leading to a very high maintenance "
-            "burden "
-            "for our team without much usage. As a result, Zano will be removed from Corvane Wallet in a "
-            "future "
-            "release so that we can prioritize other assets and features that have a larger impact overall.");
+        return S::current().zano_removal_reason();
     return std::nullopt;
 }
 
@@ -70,13 +63,11 @@ WalletRemovalPopup::WalletRemovalPopup(QList<std::shared_ptr<WalletInfo>> wallet
                                        std::function<void()> onClose, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("wallet_removal_popup"));
-    QList<WalletType> types;
+    QList<WalletType>& types = m_types;
     for (const auto& wallet : wallets) {
         if (!types.contains(wallet->type))
             types.append(wallet->type);
     }
-    QStringList names;
-    QStringList reasons;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
@@ -84,9 +75,6 @@ WalletRemovalPopup::WalletRemovalPopup(QList<std::shared_ptr<WalletInfo>> wallet
     icons->setSpacing(8);
     icons->addStretch();
     for (WalletType type : types) {
-        names.append(walletTypeToDisplayName(type));
-        if (const auto reason = deprecationReasonForType(type))
-            reasons.append(*reason);
         kit::QovaImageOptions options;
         options.width = 64;
         options.height = 64;
@@ -97,15 +85,12 @@ WalletRemovalPopup::WalletRemovalPopup(QList<std::shared_ptr<WalletInfo>> wallet
     }
     icons->addStretch();
     column->addLayout(icons);
-    column->addWidget(centredText(
-        S::current().support_will_soon_be_removed(names.join(QStringLiteral(", "))), 20, 500,
-        themeColor(kit::ColorRole::onSurface), QStringLiteral("wallet_removal_title")));
-    column->addWidget(centredText(reasons.join(QStringLiteral("\n\n")), 14, 400,
-                                  themeColor(kit::ColorRole::onSurface),
+    column->addWidget(centredText(QString(), 20, 500, themeColor(kit::ColorRole::onSurface),
+                                  QStringLiteral("wallet_removal_title")));
+    column->addWidget(centredText(QString(), 14, 400, themeColor(kit::ColorRole::onSurface),
                                   QStringLiteral("wallet_removal_reasons")));
     column->addWidget(
-        centredText(S::current().make_sure_you_migrated(names.join(QLatin1Char('/'))),
-                    14, 500, seedWarningColor(), QStringLiteral("wallet_removal_advice")));
+        centredText(QString(), 14, 500, seedWarningColor(), QStringLiteral("wallet_removal_advice")));
     QList<kit::ListItem> rows;
     for (const auto& wallet : wallets) {
         kit::ListItemRegularRow row;
@@ -120,10 +105,34 @@ WalletRemovalPopup::WalletRemovalPopup(QList<std::shared_ptr<WalletInfo>> wallet
     auto* list = new kit::NewListSections({{QString(), rows}});
     list->setObjectName(QStringLiteral("wallet_removal_list"));
     column->addWidget(list);
-    auto* close = new NewPrimaryButton(S::current().close(), themeColor(kit::ColorRole::primary),
+    auto* close = new NewPrimaryButton(QString(), themeColor(kit::ColorRole::primary),
                                        themeColor(kit::ColorRole::onPrimary), std::move(onClose), this);
     close->setObjectName(QStringLiteral("wallet_removal_close_button"));
     column->addWidget(close);
+    retranslate();
+}
+
+void WalletRemovalPopup::retranslate() {
+    QStringList names;
+    QStringList reasons;
+    for (WalletType type : m_types) {
+        names.append(walletTypeToDisplayName(type));
+        if (const auto reason = deprecationReasonForType(type))
+            reasons.append(*reason);
+    }
+    const S& s = S::current();
+    findChild<QLabel*>(QStringLiteral("wallet_removal_title"))
+        ->setText(s.support_will_soon_be_removed(names.join(QStringLiteral(", "))));
+    findChild<QLabel*>(QStringLiteral("wallet_removal_reasons"))->setText(reasons.join(QStringLiteral("\n\n")));
+    findChild<QLabel*>(QStringLiteral("wallet_removal_advice"))
+        ->setText(s.make_sure_you_migrated(names.join(QLatin1Char('/'))));
+    findChild<QAbstractButton*>(QStringLiteral("wallet_removal_close_button"))->setText(s.close());
+}
+
+void WalletRemovalPopup::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 QWidget* showWalletRemovalPopup(QWidget* context, QList<std::shared_ptr<WalletInfo>> wallets) {

@@ -21,6 +21,15 @@ public:
     // `onClose` runs from the close button.
     WalletRemovalPopup(QList<std::shared_ptr<WalletInfo>> wallets, std::function<void()> onClose,
                        QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    // The texts in the current language; the popup may stay open while the language changes.
+    void retranslate();
+
+    QList<WalletType> m_types;
 };
 
 // Shows the popup centred over the context's window; the close button ends it. Null when the context is

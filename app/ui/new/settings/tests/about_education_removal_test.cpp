@@ -11,6 +11,7 @@
 #include "ui/new/kit/new_primary_button.h"
 
 #include "kit_themed_test.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
@@ -226,6 +227,28 @@ TEST_F(OtherPagesTest, TheRemovalPopupNamesEachTypeOnceWithItsReasonAndListsEver
         ASSERT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
     }
     EXPECT_FALSE(newui::WalletRemovalPopup::deprecationReasonForType(WalletType::monero));
+}
+
+// The popup open when the language changes shows its title, reason, advice and button in the new
+// language; the wallets listed stay as named.
+TEST_F(OtherPagesTest, TheOpenRemovalPopupFollowsALanguageChange) {
+    QPointer<QWidget> dialog = newui::showWalletRemovalPopup(
+        &window, walletsOf({{"Z one", WalletType::zano}, {"M", WalletType::monero}}));
+    ASSERT_TRUE(dialog);
+    auto* popup = dialog->findChild<newui::WalletRemovalPopup*>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(l10n::englishTextsShownIn(*popup).isEmpty());
+    EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*popup), QStringList());
+    const auto text = [&](const char* name) { return popup->findChild<QLabel*>(QString::fromLatin1(name))->text(); };
+    EXPECT_EQ(text("wallet_removal_title"), S::current().support_will_soon_be_removed(QStringLiteral("Zano, Monero")));
+    EXPECT_EQ(text("wallet_removal_reasons"), S::current().zano_removal_reason());
+    EXPECT_EQ(text("wallet_removal_advice"), S::current().make_sure_you_migrated(QStringLiteral("Zano/Monero")));
+    auto* list = popup->findChild<kit::NewListSections*>();
+    EXPECT_EQ(qobject_cast<kit::ListItemRegularRowWidget*>(list->row(QStringLiteral("Z one")))->titleText(),
+              QStringLiteral("Z one"));
+    l10n::TextTable::setCurrent(S::base());
+    tap(popup->findChild<QWidget*>(QStringLiteral("wallet_removal_close_button")));
+    ASSERT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "ui/new/kit/kit_style.h"
 
 #include "kit_themed_test.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "pages_test_support.h"
 #include "settings_test_support.h"
@@ -147,6 +148,52 @@ TEST_F(SeedFlowPagesTest, ThePhraseIsOfferedOnlyWithAllThreeAcknowledgementsAndA
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(std::any_cast<bool>(opened.front().second)); // the creation flow, no PIN asked
     EXPECT_FALSE(pinPage);
+}
+
+// Each page open when the language changes shows its texts in the new language: no English text of the
+// table is left, and the boxes ticked on the first page stay ticked.
+TEST_F(SeedFlowPagesTest, OpenPagesFollowALanguageChange) {
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;
+    };
+    const Case cases[] = {
+        {"before the phrase, two boxes ticked", [] { return new PreSeedPage(WalletType::bitcoin); }},
+        {"before the phrase, all ticked", [] { return new PreSeedPage(WalletType::bitcoin); }},
+        {"skip confirmation", [] { return new newui::SeedVerificationConfirmPage(true, {}); }},
+        {"dismiss confirmation", [] { return new newui::SeedVerificationConfirmPage(false, {}); }},
+        {"backup reminder", [&] { return new newui::SeedBackupReminderPage(nullptr, auth); }},
+        {"keys disclaimer", [&] { return new newui::ShowKeysDisclaimerPage(auth, settings); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> page(c.open());
+        page->resize(420, 820);
+        page->show();
+        const auto box = [&](const QString& key) { return page->findChild<newui::SeedCheckboxRow*>(key); };
+        auto* pre = qobject_cast<PreSeedPage*>(page.get());
+        if (pre) {
+            QStringList keys{PreSeedPage::onlyWayKey(), PreSeedPage::writeDownKey()};
+            if (std::string_view(c.name).ends_with("all ticked"))
+                keys << PreSeedPage::neverShareKey();
+            for (const QString& key : keys)
+                QTest::mouseClick(box(key), Qt::LeftButton, {}, box(key)->textLabel()->geometry().center());
+        }
+        QApplication::processEvents();
+        EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+        EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*page), QStringList());
+        if (pre) {
+            EXPECT_TRUE(box(PreSeedPage::onlyWayKey())->value());
+            EXPECT_TRUE(box(PreSeedPage::writeDownKey())->value());
+            EXPECT_EQ(box(PreSeedPage::neverShareKey())->value(), pre->allAccepted());
+            auto* show = page->findChild<QAbstractButton*>(PreSeedPage::showPhraseButtonKey());
+            EXPECT_EQ(show != nullptr, pre->allAccepted());
+            if (show) {
+                EXPECT_EQ(show->text(), S::current().show_recovery_phrase());
+            }
+        }
+        l10n::TextTable::setCurrent(S::base());
+    }
 }
 
 TEST_F(SeedFlowPagesTest, SkippingAsksFirstAndThenReturnsToTheFirstRouteStoringNothing) {
