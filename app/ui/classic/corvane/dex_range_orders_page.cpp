@@ -736,9 +736,10 @@ void DexRangeOrdersPage::body(const CorvaneThemeData& theme, QVBoxLayout* column
                                       },
                                       true));
     saved->column()->addWidget(gap(8));
-    saved->column()->addWidget(button(s.tr("Cancel saved range · next step", "Отменить Range · следующий шаг"),
-                                      stopKey(), step([](DexRangeOrdersPage& page) { return page.stop(); }),
-                                      noPending));
+    QPointer<QPushButton> stopButton =
+        button(s.tr("Cancel saved range · next step", "Отменить Range · следующий шаг"), stopKey(),
+               step([](DexRangeOrdersPage& page) { return page.stop(); }), noPending);
+    saved->column()->addWidget(stopButton);
     column->addWidget(saved);
 
     // Open KVN/WBNB sells.
@@ -795,7 +796,7 @@ void DexRangeOrdersPage::body(const CorvaneThemeData& theme, QVBoxLayout* column
     // The list's rows follow the backend's list; their buttons follow the page's state.
     auto rowButtons = std::make_shared<std::vector<QPointer<QPushButton>>>();
     const CorvaneThemeData rowTheme = theme;
-    bind([self, held, rowColumn, rowButtons, rowTheme] {
+    bind([self, held, rowColumn, rowButtons, rowTheme, stopButton] {
         if (!self)
             return;
         const QJsonArray list = self->m_openSells.get();
@@ -823,6 +824,11 @@ void DexRangeOrdersPage::body(const CorvaneThemeData& theme, QVBoxLayout* column
                     [held] { return !held->pending().get().has_value(); });
                 cancel->setEnabled(held->idle() && !held->pending().get().has_value());
                 rowColumn->addWidget(cancel);
+                // Made after the buttons below the list: Tab still reaches the rows in their place.
+                QWidget* before = rowButtons->empty() ? static_cast<QWidget*>(stopButton.data())
+                                                      : static_cast<QWidget*>(rowButtons->back().data());
+                if (before)
+                    QWidget::setTabOrder(before, cancel);
                 rowButtons->push_back(cancel);
             }
         });

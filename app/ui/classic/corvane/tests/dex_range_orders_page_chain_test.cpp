@@ -408,6 +408,33 @@ TEST_F(DexRangeOrdersPageChainTest, AnOpenOrderOfNoAmountShowsNoPriceAndKeepsIts
     EXPECT_FALSE(page->available());
 }
 
+TEST_F(DexRangeOrdersPageChainTest, TabReachesEveryControlInVisualOrder) {
+    for (int i = 0; i < 2; ++i)
+        book.append(QJsonObject{{QStringLiteral("orderHash"), QStringLiteral("0x") + QString(64, QChar(u'a' + i))},
+                                {QStringLiteral("maker"), chain->maker},
+                                {QStringLiteral("isSell"), true},
+                                {QStringLiteral("makerAmount"), QStringLiteral("10")},
+                                {QStringLiteral("minTakerAmount"), QStringLiteral("5")},
+                                {QStringLiteral("filledAmount"), QStringLiteral("0")}});
+    open();
+    const QStringList order{DexPageBase::backKey(),          DexPageBase::refreshKey(),
+                            DexRangeOrdersPage::totalKey(),  DexRangeOrdersPage::levelsKey(),
+                            DexRangeOrdersPage::lowerKey(),  DexRangeOrdersPage::upperKey(),
+                            DexRangeOrdersPage::suggestKey(), DexRangeOrdersPage::daysKey(),
+                            DexRangeOrdersPage::reviewKey(), DexRangeOrdersPage::cancelKey(0),
+                            DexRangeOrdersPage::cancelKey(1), DexRangeOrdersPage::legacyKey()};
+    QWidget* first = find(DexPageBase::backKey());
+    QStringList reached;
+    QWidget* at = first;
+    do {
+        reached << at->objectName();
+        do
+            at = at->nextInFocusChain();
+        while (at != first && !(at->isVisible() && at->isEnabled() && (at->focusPolicy() & Qt::TabFocus)));
+    } while (at != first && reached.size() <= order.size());
+    EXPECT_EQ(reached, order);
+}
+
 TEST_F(DexRangeOrdersPageChainTest, TheTextsAreRussianWhenAsked) {
     open(true, false);
     QStringList labels;
