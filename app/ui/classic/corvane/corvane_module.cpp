@@ -8,6 +8,7 @@
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/corvane/corvane_entry.h"
 #include "ui/classic/corvane/dex_limit_page.h"
+#include "ui/classic/corvane/dex_liquidity_page.h"
 #include "ui/classic/corvane/dex_wrap_page.h"
 #include "ui/classic/corvane/dex_range_orders_page.h"
 #include "ui/classic/corvane/corvane_network_page.h"
@@ -121,6 +122,17 @@ void registerCorvanePages(ServiceRegistry& registry) {
         auto state = std::make_shared<DexOperationState>(visit->client, *visit->actions,
                                                          visit->model->services().preferences, russian);
         return new DexWrapPage(std::move(state), parent);
+    });
+    registerPage(registry, QStringLiteral("DexLiquidityPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
+        const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
+        // Only a visit has the wallet check, session, client and actions the page acts through.
+        if (!visit || !visit->actions || !visit->client || !visit->model || !visit->model->services().preferences)
+            return makeNoRoutePage(QStringLiteral("DexLiquidityPage"), parent);
+        const bool russian =
+            visit->model->settingsStore() && corvaneRussian(visit->model->settingsStore()->languageCode.get());
+        auto state = std::make_shared<DexOperationState>(visit->client, *visit->actions,
+                                                         visit->model->services().preferences, russian);
+        return new DexLiquidityPage(std::move(state), std::make_shared<DexLiquidityClient>(visit->client), parent);
     });
     registerPage(registry, QStringLiteral("DexRangeOrdersPage"), [held](const std::any& arguments, QWidget* parent) -> QWidget* {
         const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
