@@ -131,10 +131,23 @@ ChartModal::ChartModal(CryptoCurrency::Ptr currency, bool pinned, std::shared_pt
     column->addWidget(m_header);
     column->addSpacing(48);
 
-    auto* actions = new QHBoxLayout;
+    m_actions = new QHBoxLayout;
     const QScreen* screen = QWidget::screen();
     const int gap = int(std::lround((screen ? screen->size().width() : 1000) * 0.05));
-    actions->setSpacing(std::clamp(gap, 12, 40));
+    m_actions->setSpacing(std::clamp(gap, 12, 40));
+    buildActions();
+    column->addLayout(m_actions);
+}
+
+void ChartModal::buildActions() {
+    QHBoxLayout* actions = m_actions;
+    while (QLayoutItem* item = actions->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
     actions->addStretch(1);
     if (canOpenBuySell()) {
         actions->addWidget(new CoinActionButton(
@@ -155,7 +168,15 @@ ChartModal::ChartModal(CryptoCurrency::Ptr currency, bool pinned, std::shared_pt
         },
         this));
     actions->addStretch(1);
-    column->addLayout(actions);
+}
+
+void ChartModal::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        if (auto* closeButton = findChild<QPushButton*>(closeKey()))
+            closeButton->setAccessibleName(S::current().close());
+        buildActions();
+    }
+    QWidget::changeEvent(event);
 }
 
 bool ChartModal::canOpenBuySell() const {

@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+class QHBoxLayout;
+
 #include <functional>
 #include <memory>
 
@@ -38,7 +40,12 @@ public:
     bool canOpenBuySell() const;
     ChartHeader* header() const { return m_header; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // The action buttons in the current language, made again on a language change.
+    void buildActions();
     void openBuySellPage(bool buy);
     void openSwap();
 
@@ -48,6 +55,7 @@ private:
     HomeServices m_services;
     std::function<void(bool)> m_close;
     ChartHeader* m_header;
+    QHBoxLayout* m_actions;
 };
 
 } // namespace qv::newui

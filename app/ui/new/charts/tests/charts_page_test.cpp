@@ -400,6 +400,32 @@ TEST_F(ChartsPageTest, TheOpenPageAndWhatItOpensShowTheNewLanguage) {
     l10n::TextTable::setCurrent(S::base());
 }
 
+// The chart sheet open when the language changes labels its actions and close button in the new one,
+// with its chart kept.
+TEST_F(ChartsPageTest, TheOpenChartSheetFollowsALanguageChange) {
+    openPage();
+    ChartModal* sheet = openSheetOf(QStringLiteral("BTC"));
+    ASSERT_TRUE(sheet);
+    QWidget* chart = sheet->header()->chart();
+    EXPECT_FALSE(englishChartTextsIn(*sheet).isEmpty());
+    EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*sheet), QStringList());
+    EXPECT_EQ(englishChartTextsIn(*sheet), QStringList());
+    const S& s = S::current();
+    const std::vector<std::pair<QString, QString>> actions{{ChartModal::buyKey(), s.buy()},
+                                                           {ChartModal::sellKey(), s.sell()},
+                                                           {ChartModal::swapKey(), s.swap()},
+                                                           {ChartModal::favoriteKey(), s.favorite()}};
+    for (const auto& [key, label] : actions) {
+        auto* button = sheet->findChild<newui::CoinActionButton*>(key);
+        ASSERT_TRUE(button) << key.toStdString();
+        EXPECT_EQ(button->label(), label);
+        EXPECT_TRUE(button->isVisibleTo(sheet));
+    }
+    EXPECT_EQ(sheet->findChild<QWidget*>(ChartModal::closeKey())->accessibleName(), s.close());
+    EXPECT_EQ(sheet->header()->chart(), chart);
+    l10n::TextTable::setCurrent(S::base());
+}
+
 TEST_F(ChartsPageTest, FavoriteInTheSheetPinsItsCurrencyAndChangesNothingForThePinnedOne) {
     openPage();
     ChartModal* sheet = openSheetOf(QStringLiteral("BTC"));
