@@ -10,6 +10,7 @@
 #include "ui/classic/corvane/dex_limit_page.h"
 #include "ui/classic/corvane/dex_liquidity_page.h"
 #include "ui/classic/corvane/dex_wrap_page.h"
+#include "ui/classic/corvane/dex_twap_page.h"
 #include "ui/classic/corvane/dex_range_orders_page.h"
 #include "ui/classic/corvane/corvane_network_page.h"
 #include "ui/classic/corvane/corvane_page.h"
@@ -164,6 +165,28 @@ void registerCorvanePages(ServiceRegistry& registry) {
             visit->model->settingsStore() && corvaneRussian(visit->model->settingsStore()->languageCode.get());
         return new DexLimitPage(std::move(page), parent);
     });
+    registerPage(registry, QStringLiteral("DexTwapPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
+        const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
+        // Only a visit has the wallet check, session, client and actions the page acts through.
+        if (!visit || !visit->actions || !visit->client || !visit->model || !visit->model->services().preferences)
+            return makeNoRoutePage(QStringLiteral("DexTwapPage"), parent);
+        const bool russian =
+            visit->model->settingsStore() && corvaneRussian(visit->model->settingsStore()->languageCode.get());
+        auto state = std::make_shared<DexOperationState>(visit->client, *visit->actions,
+                                                         visit->model->services().preferences, russian);
+        DexTwapPageArguments page;
+        page.client = std::make_shared<DexTwapClient>(DexClient::of(visit->client), visit->args.market);
+        page.buy = visit->args.buy.value_or(true);
+        auto* made = new DexTwapPage(std::move(state), std::move(page), parent);
+        QPointer<DexTwapPage> from = made;
+        const auto nested = visit->openNested;
+        made->setOpenWrap([from, nested] {
+            CorvaneOpenArgs wrap;
+            wrap.buy = true;
+            wrap.wrap = true;
+            if (from && nested)
+                nested(from, wrap);
+        });
     registerPage(registry, QStringLiteral("CorvanePage"), [held](const std::any& arguments, QWidget* parent) -> QWidget* {
         const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
         // Without a visit there is no wallet check, session or client behind it.
