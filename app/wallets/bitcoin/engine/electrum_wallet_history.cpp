@@ -988,9 +988,11 @@ ElectrumWalletBase::fetchCoinFactsBatch(QStringList hashes) {
     out.reserve(std::size_t(hashes.size()));
     const auto alive = m_alive;
     // What was answered at the tip the server still has is taken as it is; the rest is asked.
-    co_await getUpdatedChainTip();
-    if (!*alive)
-        co_return out;
+    if (!m_heldCoinFacts.empty()) {
+        co_await getUpdatedChainTip();
+        if (!*alive)
+            co_return out;
+    }
     QStringList asked;
     const bool sameTip = m_tipSeen && m_heldCoinFactsTip == m_tipSeen;
     for (const QString& h : hashes) {
