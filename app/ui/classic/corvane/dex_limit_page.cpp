@@ -884,6 +884,7 @@ QLineEdit* DexLimitPage::field(QVBoxLayout* column, const QString& key, const QS
     edit->setText(*stored);
     connect(edit, &QLineEdit::textChanged, this, [stored](const QString& value) { *stored = value; });
     m_controls.push_back({edit, std::move(enabled)});
+    column->addWidget(edit);
     return edit;
 }
 
