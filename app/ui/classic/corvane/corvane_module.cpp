@@ -4,6 +4,7 @@
 #include "app_core/exception_handler.h"
 #include "dashboard/dashboard_view_model.h"
 #include "dashboard/dex_navigation.h"
+#include "dashboard/price_api_client.h"
 #include "settings/settings_store.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/corvane/corvane_entry.h"
@@ -15,11 +16,14 @@
 #include "ui/classic/corvane/corvane_network_page.h"
 #include "ui/classic/corvane/corvane_page.h"
 #include "ui/classic/corvane/corvane_referral_lots_page.h"
+#include "ui/classic/corvane/kvn_market_page.h"
 #include "ui/classic/corvane/kvn_swap_page.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/page_route.h"
 #include "ui/classic/routing/registered_page.h"
 #include "ui/classic/routing/route_table.h"
+
+#include <QStackedWidget>
 
 namespace qv {
 
@@ -65,6 +69,42 @@ void registerCorvanePages(ServiceRegistry& registry) {
                          throw RouteArgumentError("the Corvane entry takes the dashboard's view model");
                      return new CorvaneEntry(*model, entryServices(held), parent);
                  });
+    // The dashboard's market tab: selected while the dashboard's tab stack shows it.
+    registerPage(registry, QStringLiteral("KvnMarketPage"), [held](const std::any& arguments, QWidget* parent) -> QWidget* {
+        const auto* given = std::any_cast<std::shared_ptr<DashboardViewModel>>(&arguments);
+        if (!given || !*given)
+            throw RouteArgumentError("the market tab takes the dashboard's view model");
+        const std::shared_ptr<DashboardViewModel> model = *given;
+        KvnMarketPageArguments page;
+        page.model = model;
+        page.scheduler = model->services().scheduler;
+        if (held->isRegistered<PriceApiClient>())
+            page.priceService = std::make_shared<KvnMarketPriceService>(held->get<PriceApiClient>());
+        auto from = std::make_shared<QPointer<QWidget>>();
+        page.openSwap = [held, model, from](bool buy) {
+            if (*from)
+                ExceptionHandler::runGuarded(CorvaneEntry::openKvnSwap(*from, model, entryServices(held), buy));
+        };
+        page.makeEntry = [held, model](QWidget* into) {
+            return buildRegisteredPage(*held, QStringLiteral("CorvaneEntry"), model, std::nullopt, into);
+        };
+        page.openUrl = [held](const QUrl& url) {
+            if (!held->isRegistered<LinkOpener>())
+                return false;
+            const auto opener = held->get<LinkOpener>();
+            return opener->open && opener->open(url);
+        };
+        auto* made = new KvnMarketPage(std::move(page), parent);
+        *from = made;
+        if (auto* stack = qobject_cast<QStackedWidget*>(parent)) {
+            QPointer<KvnMarketPage> tab = made;
+            QObject::connect(stack, &QStackedWidget::currentChanged, made, [stack, tab] {
+                if (tab)
+                    tab->setActive(stack->currentWidget() == tab);
+            });
+        }
+        return made;
+    });
     // The dashboard's ways in: the balance cards' Buy pill and its DEX tab.
     registry.registerSingleton(
         std::make_shared<DexTradeOpener>(
