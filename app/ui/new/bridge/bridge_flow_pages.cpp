@@ -566,6 +566,12 @@ void BridgeReceivingWalletPage::rebuild() {
     column->addStretch();
 }
 
+void BridgeReceivingWalletPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        rebuild();
+    QWidget::changeEvent(event);
+}
+
 // ---- the typed address ----
 
 BridgeReceiveAddressInputPage::BridgeReceiveAddressInputPage(
@@ -630,6 +636,13 @@ BridgeReceiveAddressInputPage::BridgeReceiveAddressInputPage(
         if (ModalSheet* sheet = ModalSheet::of(this))
             sheet->close();
     });
+}
+
+void BridgeReceiveAddressInputPage::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        if (auto* next = findChild<QAbstractButton*>(QStringLiteral("bridge_address_continue")))
+            next->setText(S::current().continue_text());
+    QWidget::changeEvent(event);
 }
 
 void BridgeReceiveAddressInputPage::proceed() {
@@ -881,6 +894,15 @@ BridgeConfirmSheet::BridgeConfirmSheet(std::shared_ptr<BridgeViewModelInterface>
         self->m_viewModel->ensureFiatPriceForSelectedToken();
         self->m_viewModel->ensureFiatPriceForNativeCurrency();
     });
+}
+
+void BridgeConfirmSheet::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        if (auto* closeButton = findChild<QWidget*>(QStringLiteral("bridge_confirm_close")))
+            closeButton->setAccessibleName(S::current().close());
+        rebuild();
+    }
+    QWidget::changeEvent(event);
 }
 
 void BridgeConfirmSheet::close() {

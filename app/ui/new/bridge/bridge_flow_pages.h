@@ -83,6 +83,9 @@ public:
                                        QWidget* parent = nullptr);
     BridgeViewModelInterface& bridgeViewModel() const { return *m_viewModel; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void rebuild();
 
@@ -100,6 +103,9 @@ public:
     QLineEdit* field() const { return m_field; }
     // Continue: a recipient only when the destination chain's validator accepts the trimmed text.
     void proceed();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     std::shared_ptr<BridgeViewModelInterface> m_viewModel;
@@ -153,6 +159,10 @@ public:
     explicit BridgeConfirmSheet(std::shared_ptr<BridgeViewModelInterface> viewModel,
                                 QWidget* parent = nullptr);
     BridgeViewModelInterface& bridgeViewModel() const { return *m_viewModel; }
+
+protected:
+    // The sheet is made again in the new language, with what it shows.
+    void changeEvent(QEvent* event) override;
 
 private:
     void rebuild();

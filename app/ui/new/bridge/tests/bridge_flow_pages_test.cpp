@@ -24,6 +24,7 @@
 #include "wait_until.h"
 
 #include "ui/new/kit/confirm_swiper.h"
+#include "ui/new/kit/new_primary_button.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_navigator.h"
 #include "ui/new/send/send_confirm_bottom.h"
@@ -269,6 +270,71 @@ TEST_F(BridgeFlowPagesTest, AnOpenAmountPageShowsItsTextsInANewLanguage) {
     EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("bridge_amount_history"))->accessibleName(),
               S::current().history());
     l10n::TextTable::setCurrent(S::base());
+}
+
+// The receiving wallets, the typed address and the confirmation, open when the language changes, show
+// the texts of the table in the new language (the texts without a key stay as they are).
+TEST_F(BridgeFlowPagesTest, OpenSubPagesFollowALanguageChange) {
+    bridge->options = {{walletInfoFor(QStringLiteral("Cold"), WalletType::arbitrum), false, std::nullopt}};
+    bridge->setDestinationChain(42161);
+    bridge->amount.set(QStringLiteral("2"));
+    bridge->setRecipientAddress(kPolygonAddress, QStringLiteral("Cold"));
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> open;
+        // Object names with the text they show in the current table.
+        std::function<std::vector<std::pair<QString, QString>>(const S&)> texts;
+    };
+    const Case cases[] = {
+        {"receiving wallets, loading",
+         [&] {
+             auto* page = new newui::BridgeReceivingWalletPage(bridge, &window);
+             bridge->isBridgeReceivingWalletListLoading.set(true);
+             return page;
+         },
+         [](const S& s) {
+             return std::vector<std::pair<QString, QString>>{
+                 {QStringLiteral("bridge_receiving_loading"), s.loading() + QStringLiteral("...")}};
+         }},
+        {"typed address", [&] { return new newui::BridgeReceiveAddressInputPage(bridge, &window); },
+         [](const S& s) {
+             return std::vector<std::pair<QString, QString>>{
+                 {QStringLiteral("bridge_address_continue"), s.continue_text()}};
+         }},
+        {"confirmation", [&] { return new newui::BridgeConfirmSheet(bridge, &window); },
+         [](const S& s) {
+             return std::vector<std::pair<QString, QString>>{
+                 {QStringLiteral("bridge_confirm_swiper"), s.swipe_to_bridge()},
+                 {QStringLiteral("bridge_confirm_close"), s.close()}};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> page(c.open());
+        page->setGeometry(window.rect());
+        page->show();
+        if (std::string_view(c.name) == "confirmation") {
+            ASSERT_TRUE(waitUntil([&] { return page->findChild<QWidget*>(QStringLiteral("bridge_confirm_swiper")); }));
+        }
+        QApplication::processEvents();
+        const auto textOf = [&](const QString& name) {
+            QWidget* target = page->findChild<QWidget*>(name);
+            if (auto* swiper = qobject_cast<newui::ConfirmSwiper*>(target))
+                return swiper->hint() ? swiper->hint()->text() : swiper->button()->text();
+            if (auto* label = qobject_cast<QLabel*>(target))
+                return label->text();
+            if (auto* button = qobject_cast<QAbstractButton*>(target))
+                return button->text().isEmpty() ? button->accessibleName() : button->text();
+            return QStringLiteral("(none)");
+        };
+        for (const auto& [name, text] : c.texts(S::base()))
+            EXPECT_EQ(textOf(name), text) << name.toStdString();
+        EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*page), QStringList());
+        for (const auto& [name, text] : c.texts(S::current()))
+            EXPECT_EQ(textOf(name), text) << name.toStdString();
+        l10n::TextTable::setCurrent(S::base());
+        bridge->isBridgeReceivingWalletListLoading.set(false);
+    }
 }
 
 TEST_F(BridgeFlowPagesTest, TheAmountFieldChecksDecimalsHintAndBalanceAndLeavingClearsTheFlow) {
