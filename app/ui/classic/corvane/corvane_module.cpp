@@ -25,6 +25,8 @@
 
 #include <QStackedWidget>
 
+#include <QCoroSignal>
+
 namespace qv {
 
 namespace {
@@ -49,13 +51,20 @@ void pushCorvanePage(ServiceRegistry& registry, QPointer<QWidget> from, const QS
     }));
 }
 
-// The legacy range positions in a nested visit of their own; ends when that page is closed.
-QCoro::Task<void> openLegacyRange(ServiceRegistry* registry, std::shared_ptr<DashboardViewModel> model,
-                                  QWidget* context) {
+// The legacy range positions in the visit's nested visit; ends once the page it was opened from is shown
+// again (at once when the visit pushed nothing).
+QCoro::Task<void> openLegacyRange(std::function<void(QWidget*, CorvaneOpenArgs)> nested, QPointer<QWidget> context) {
+    Navigator* navigator = context ? navigatorOf(context) : nullptr;
+    if (!nested || !navigator)
+        co_return;
+    const int depth = navigator->depth();
     CorvaneOpenArgs legacy;
+    legacy.buy = true;
     legacy.legacyRange = true;
-    return CorvaneEntry::openDexTrade(QPointer<QWidget>(context), std::move(model), entryServices(registry), true,
-                                      legacy);
+    nested(context, legacy);
+    QPointer<Navigator> held = navigator;
+    while (held && held->depth() > depth)
+        co_await qCoro(held.data(), &Navigator::routeChanged);
 }
 
 } // namespace
@@ -175,7 +184,7 @@ void registerCorvanePages(ServiceRegistry& registry) {
                                                          visit->model->services().preferences, russian);
         return new DexLiquidityPage(std::move(state), std::make_shared<DexLiquidityClient>(visit->client), parent);
     });
-    registerPage(registry, QStringLiteral("DexRangeOrdersPage"), [held](const std::any& arguments, QWidget* parent) -> QWidget* {
+    registerPage(registry, QStringLiteral("DexRangeOrdersPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
         const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
         // Only a visit has the wallet check, session, client and actions the page acts through.
         if (!visit || !visit->actions || !visit->client || !visit->model || !visit->model->services().preferences)
@@ -186,8 +195,8 @@ void registerCorvanePages(ServiceRegistry& registry) {
         auto state = std::make_shared<DexOperationState>(visit->client, *visit->actions, preferences, russian);
         DexRangeOrdersPageArguments page;
         page.preferences = preferences;
-        const std::shared_ptr<DashboardViewModel> model = visit->model;
-        page.openLegacy = [held, model](QWidget* context) { return openLegacyRange(held, model, context); };
+        const auto nested = visit->openNested;
+        page.openLegacy = [nested](QWidget* context) { return openLegacyRange(nested, context); };
         return new DexRangeOrdersPage(std::move(state), std::move(page), parent);
     });
     registerPage(registry, QStringLiteral("DexLimitPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {

@@ -1,0 +1,130 @@
+// A visit asked for a range sell, with the module's pages registered, opens the range sell page in the
+// settings' language; its legacy button keeps it busy in a nested visit until that page is closed, and
+// its back control leaves it. The stub wallet has no node, so the page's first read fails and says so.
+
+#include "ui/classic/corvane/corvane_entry.h"
+#include "ui/classic/corvane/corvane_module.h"
+#include "ui/classic/corvane/dex_range_orders_page.h"
+
+#include "dashboard_fixture.h"
+#include "kit_themed_test.h"
+#include "wait_until.h"
+
+#include "corvane/corvane_client.h"
+
+#include "app_core/exception_handler.h"
+#include "core_services/service_registry.h"
+#include "ui/classic/kit/base_page.h"
+#include "ui/classic/routing/navigator.h"
+#include "wallets/evm/proxy/qv_evm.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::waitUntil;
+
+class DexRangeOrdersPageRouteTest : public test::ThemedTest {
+protected:
+    void SetUp() override {
+        test::ThemedTest::SetUp();
+        window.resize(420, 800);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator([](const RouteSettings& settings) {
+            PageRoute route;
+            route.name = settings.name;
+            route.builder = [](QWidget* parent) -> QWidget* {
+                auto* home = new QWidget(parent);
+                home->setObjectName(QStringLiteral("home"));
+                return home;
+            };
+            return route;
+        });
+        layout->addWidget(navigator);
+        navigator->pushNamed(QStringLiteral("/"));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        registerCorvanePages(registry);
+    }
+    void TearDown() override {
+        delete navigator;
+        test::ThemedTest::TearDown();
+    }
+    CorvaneEntryServices services() {
+        CorvaneEntryServices s;
+        s.registry = &registry;
+        s.evm = &proxy;
+        s.selectedChain = [] { return std::optional<int>(56); };
+        s.makeSession = [this] {
+            QovaCorvaneSessionServices session;
+            session.appStore = fixture.appStore;
+            session.settingsStore = fixture.settings;
+            session.preferences = fixture.prefs;
+            return QovaCorvaneSession::create(session, fixture.appStore->wallet.get());
+        };
+        return s;
+    }
+
+    test::DashboardFixture fixture;
+    QVEVM proxy;
+    ServiceRegistry registry;
+    QWidget window;
+    Navigator* navigator = nullptr;
+};
+
+TEST_F(DexRangeOrdersPageRouteTest, TheRangeVisitOpensThePageAndItsLegacyPageInANestedVisit) {
+    struct Case {
+        const char* language;
+        const char* total;
+        const char* legacy;
+    };
+    for (const Case& c : {Case{"en", "Total KVN", "Legacy Infinity LP · withdraw"},
+                          Case{"ru", "Всего KVN", "Старые Infinity LP · вывести"}}) {
+        SCOPED_TRACE(c.language);
+        fixture.settings->languageCode.set(QString::fromLatin1(c.language));
+        fixture.open(WalletType::bsc);
+        std::shared_ptr<DashboardViewModel> model = fixture.model();
+        CorvaneOpenArgs args;
+        args.buy = false;
+        args.range = true;
+        QWidget* home = window.findChild<QWidget*>(QStringLiteral("home"));
+        ExceptionHandler::runGuarded(CorvaneEntry::open(QPointer<QWidget>(home), model, services(), args));
+        QPointer<DexRangeOrdersPage> page;
+        ASSERT_TRUE(waitUntil([&] {
+            page = window.findChild<DexRangeOrdersPage*>();
+            return page && page->isVisible();
+        }));
+        EXPECT_EQ(navigator->depth(), 2);
+        EXPECT_EQ(page->findChild<QLabel*>(DexPageBase::titleKey())->text(), QStringLiteral("Range sell · KVN / WBNB"));
+        EXPECT_EQ(page->findChild<QLineEdit*>(DexRangeOrdersPage::totalKey())->accessibleName(),
+                  QString::fromUtf8(c.total));
+        ASSERT_TRUE(waitUntil([&] { return page && !page->state().loading().get(); }));
+        EXPECT_TRUE(page->state().error().get().has_value()) << "no node behind the stub wallet";
+        EXPECT_EQ(page->batchKey(), QStringLiteral("corvane.dex.56.") +
+                                        page->state().chain()->session().maker().toLower() +
+                                        QStringLiteral(".range.orders.v1"));
+
+        auto* legacy = page->findChild<QPushButton*>(DexRangeOrdersPage::legacyKey());
+        EXPECT_EQ(legacy->text(), QString::fromUtf8(c.legacy));
+        legacy->click();
+        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 3; }));
+        EXPECT_TRUE(page->state().busy().get()) << "busy while the legacy page is open";
+        navigator->maybePop();
+        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 2 && page && page->state().idle(); }));
+
+        page->findChild<kit::BackButton*>(DexPageBase::backKey())->click();
+        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+    }
+}
+
+} // namespace
+} // namespace qv
