@@ -453,8 +453,8 @@ TEST_F(DexRangeOrdersPageChainTest, TheTextsAreRussianWhenAsked) {
     EXPECT_EQ(page->title(), QStringLiteral("Range sell · KVN / WBNB"));
 }
 
-// Not a check: the page with a listed sell, its review and a stopping range in both brightnesses when
-// QV_ROAD_SHOTS names a folder.
+// Not a check: the range's review, the saved range beside its listed sells and the same range stopping,
+// in both brightnesses when QV_ROAD_SHOTS names a folder.
 TEST_F(DexRangeOrdersPageChainTest, PicturesForReview) {
     const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
     if (folder.isEmpty())
@@ -481,6 +481,21 @@ TEST_F(DexRangeOrdersPageChainTest, PicturesForReview) {
                 area->ensureWidgetVisible(saved, 0, 0);
         ASSERT_TRUE(waitUntil([&] { return saved->visibleRegion().boundingRect().height() == saved->height(); }));
         EXPECT_TRUE(page->grab().save(folder + QStringLiteral("/dex_range_saved_%1.png").arg(QLatin1String(name))));
+        // The same batch once stopping: resume is off for good.
+        ASSERT_TRUE(page->batch());
+        RangeOrderBatch stopping = *page->batch();
+        stopping.stopping = true;
+        test::runTask(page->state().save(page->batchKey(), stopping.object()));
+        page.reset();
+        open();
+        saved = find(DexRangeOrdersPage::savedKey());
+        for (QScrollArea* area : page->findChildren<QScrollArea*>())
+            if (area->isAncestorOf(saved))
+                area->ensureWidgetVisible(saved, 0, 0);
+        ASSERT_TRUE(waitUntil([&] { return saved->visibleRegion().boundingRect().height() == saved->height(); }));
+        EXPECT_FALSE(find(DexRangeOrdersPage::resumeKey())->isEnabled());
+        EXPECT_TRUE(find(DexRangeOrdersPage::stopKey())->isEnabled());
+        EXPECT_TRUE(page->grab().save(folder + QStringLiteral("/dex_range_stopping_%1.png").arg(QLatin1String(name))));
         page.reset();
     }
 }
