@@ -11,6 +11,7 @@
 #include "ui/classic/corvane/dex_limit_page.h"
 #include "ui/classic/corvane/dex_liquidity_page.h"
 #include "ui/classic/corvane/dex_wrap_page.h"
+#include "ui/classic/corvane/dex_range_page.h"
 #include "ui/classic/corvane/dex_twap_page.h"
 #include "ui/classic/corvane/dex_range_orders_page.h"
 #include "ui/classic/corvane/corvane_network_page.h"
@@ -172,6 +173,17 @@ void registerCorvanePages(ServiceRegistry& registry) {
         auto state = std::make_shared<DexOperationState>(visit->client, *visit->actions,
                                                          visit->model->services().preferences, russian);
         return new DexWrapPage(std::move(state), parent);
+    });
+    registerPage(registry, QStringLiteral("DexRangePage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
+        const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
+        // Only a visit has the wallet check, session, client and actions the page acts through.
+        if (!visit || !visit->actions || !visit->client || !visit->model || !visit->model->services().preferences)
+            return makeNoRoutePage(QStringLiteral("DexRangePage"), parent);
+        const bool russian =
+            visit->model->settingsStore() && corvaneRussian(visit->model->settingsStore()->languageCode.get());
+        auto state = std::make_shared<DexOperationState>(visit->client, *visit->actions,
+                                                         visit->model->services().preferences, russian);
+        return new DexRangePage(std::move(state), parent);
     });
     registerPage(registry, QStringLiteral("DexLiquidityPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
         const auto* visit = std::any_cast<CorvaneVisit>(&arguments);

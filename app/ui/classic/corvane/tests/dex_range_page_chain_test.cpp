@@ -1,0 +1,357 @@
+// The legacy range positions page over the stand-in range contracts on a ganache node of chain 56: the
+// empty page, importing ids (kept records, another wallet's NFT, a bad text), cards with their lines, the
+// history group of unreadable ids, a wallet change during a load, the pending mint (unknown, reverted,
+// recovered, and one whose receipt names no NFT of the wallet: the saved positions still show and an
+// import resolves it), "Withdraw both" in its two reviewed steps, and the Russian texts. Sends go out as
+// the node's unlocked maker account, where the wallet's own send would sign.
+
+#include "ui/classic/corvane/dex_range_page.h"
+
+#include "kit_themed_test.h"
+#include "node_session.h"
+#include "qstring_printer.h"
+#include "range_test_contracts.h"
+#include "wait_until.h"
+
+#include "corvane/corvane_amounts.h"
+#include "corvane/corvane_client.h"
+
+#include <prefs/preferences.h>
+
+#include <QApplication>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::kRangeE18;
+using test::waitUntil;
+
+QCoro::Task<bool> answer(bool value) {
+    co_return value;
+}
+
+class DexRangePageChainTest : public test::ThemedTest {
+protected:
+    static void SetUpTestSuite() { chain = new test::CorvaneChain(); }
+    static void TearDownTestSuite() {
+        delete chain;
+        chain = nullptr;
+    }
+    void SetUp() override {
+        test::ThemedTest::SetUp();
+        contracts = std::make_unique<test::RangeContracts>(*chain);
+        configBefore = CorvaneConfig::current();
+        CorvaneConfig::replace(contracts->config());
+        session = std::make_shared<test::NodeSession>(chain->node.hostPort(), chain->maker);
+        preferences = std::shared_ptr<qvprefs::Preferences>(qvprefs::Preferences::inMemory());
+    }
+    void TearDown() override {
+        page.reset();
+        CorvaneConfig::replace(configBefore);
+        test::ThemedTest::TearDown();
+    }
+
+    DexActions actions() {
+        DexActions a;
+        a.authorize = [] { return answer(true); };
+        a.send = [this](CorvaneCall call, CorvaneBroadcastRecord record) -> QCoro::Task<QString> {
+            QJsonObject tx = call.rpc();
+            tx.insert(QString::fromLatin1("from"), chain->maker);
+            tx.insert(QString::fromLatin1("gas"), QString::fromLatin1("0x200000"));
+            const QString hash = chain->node.rpc(QString::fromLatin1("eth_sendTransaction"), {tx}).toString();
+            session->pending = hash;
+            sent.push_back(hash);
+            QCoro::Task<void> recorded = record(hash);
+            co_await std::move(recorded);
+            co_return hash;
+        };
+        a.viewTransaction = [this](QString hash) { viewed.push_back(hash); };
+        return a;
+    }
+    QString prefix() const { return QStringLiteral("corvane.dex.56.") + chain->maker.toLower(); }
+    void saveRecords(const QJsonObject& records) {
+        preferences->setString(prefix() + QStringLiteral(".range.positions"),
+                               QString::fromUtf8(QJsonDocument(records).toJson(QJsonDocument::Compact)));
+    }
+    QJsonObject savedRecords() const {
+        return QJsonDocument::fromJson(
+                   preferences->getString(prefix() + QStringLiteral(".range.positions")).value_or(QString()).toUtf8())
+            .object();
+    }
+    void savePending(const QString& hash) {
+        preferences->setString(prefix() + QStringLiteral(".range.pending"),
+                               QStringLiteral("{\"hash\":\"") + hash + QStringLiteral("\",\"initial\":\"500\"}"));
+    }
+    bool pendingSaved() const { return preferences->getString(prefix() + QStringLiteral(".range.pending")).has_value(); }
+    void open(bool russian = false) {
+        page.reset();
+        auto state = std::make_shared<DexOperationState>(std::make_shared<CorvaneClient>(session), actions(),
+                                                         preferences, russian);
+        page = std::make_unique<DexRangePage>(std::move(state));
+        page->resize(420, 1400);
+        page->show();
+        ASSERT_TRUE(waitUntil([&] { return !page->state().loading().get(); }));
+    }
+    template <class W = QWidget> W* find(const QString& key) const { return page->findChild<W*>(key); }
+    // The texts of every visible label under the widget, in order.
+    static QStringList texts(const QWidget* root) {
+        QStringList out;
+        if (!root)
+            return out;
+        for (const QLabel* label : root->findChildren<QLabel*>())
+            if (label->isVisibleTo(root) && !label->text().isEmpty())
+                out << label->text();
+        return out;
+    }
+    void importId(const QString& id) {
+        find<QLineEdit>(DexRangePage::nftIdKey())->setText(id);
+        find<QPushButton>(DexRangePage::importKey())->click();
+        ASSERT_TRUE(waitUntil([&] { return page->state().idle(); }));
+    }
+    static QPushButton* dialogButton(const QString& key) {
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->objectName() == key && w->isVisible())
+                if (auto* b = qobject_cast<QPushButton*>(w))
+                    return b;
+        return nullptr;
+    }
+    // Presses the button and confirms the review.
+    void pressAndConfirm(const QString& key) {
+        find<QPushButton>(key)->click();
+        ASSERT_TRUE(waitUntil([] { return dialogButton(DexPageBase::dialogConfirmKey()) != nullptr; }));
+        dialogButton(DexPageBase::dialogConfirmKey())->click();
+        ASSERT_TRUE(waitUntil([&] { return page->state().idle() && !page->state().pending().get(); }));
+    }
+    std::optional<QString> error() const { return page->state().error().get(); }
+    QString id(const BigInt& value) const { return QString::fromStdString(value.str()); }
+
+    static test::CorvaneChain* chain;
+    std::unique_ptr<test::RangeContracts> contracts;
+    CorvaneConfig configBefore;
+    std::shared_ptr<test::NodeSession> session;
+    std::shared_ptr<qvprefs::Preferences> preferences;
+    std::unique_ptr<DexRangePage> page;
+    QStringList sent;
+    QStringList viewed;
+};
+
+test::CorvaneChain* DexRangePageChainTest::chain = nullptr;
+
+TEST_F(DexRangePageChainTest, ImportsIdsAndShowsTheirCards) {
+    open();
+    EXPECT_EQ(page->title(), QStringLiteral("Legacy Range LP"));
+    EXPECT_FALSE(find(DexRangePage::pendingPanelKey())->isVisible());
+    EXPECT_FALSE(find(DexRangePage::historyKey())->isVisible());
+    EXPECT_TRUE(find(DexRangePage::emptyKey())->isVisible());
+    EXPECT_EQ(find<QLabel>(DexRangePage::emptyKey())->text(), QStringLiteral("No positions loaded."));
+
+    const struct {
+        const char* text;
+        const char* failure;
+    } refused[] = {{"12a", "Enter a valid NFT ID."}, {"0", "Invalid NFT ID."}};
+    for (const auto& r : refused) {
+        importId(QString::fromLatin1(r.text));
+        EXPECT_EQ(error(), std::optional<QString>(QString::fromLatin1(r.failure)));
+    }
+    importId(id(contracts->mint(chain->helper, -100, 100)));
+    EXPECT_EQ(error(), std::optional<QString>(QStringLiteral("This NFT is not owned by this wallet.")));
+    EXPECT_TRUE(savedRecords().isEmpty());
+
+    const BigInt first = contracts->mint(chain->maker, -100, 250);
+    importId(QStringLiteral(" ") + id(first) + QStringLiteral(" "));
+    EXPECT_EQ(error(), std::nullopt);
+    EXPECT_EQ(savedRecords(), (QJsonObject{{id(first), QJsonObject()}}));
+    EXPECT_TRUE(find<QLineEdit>(DexRangePage::nftIdKey())->text().isEmpty());
+    ASSERT_EQ(page->positions().size(), 1);
+    EXPECT_FALSE(find(DexRangePage::emptyKey())->isVisible());
+    const RangePosition& read = page->positions().front();
+    const double share = read.kvnShare();
+    EXPECT_EQ(texts(find(DexRangePage::cardKey(id(first)))),
+              (QStringList{QStringLiteral("KVN / BNB · #") + id(first),
+                           units(read.kvnAmount, 18, 8) + QStringLiteral(" KVN"),
+                           units(read.bnbAmount, 18, 10) + QStringLiteral(" BNB"),
+                           QStringLiteral("KVN ") + QString::number(share * 100, 'f', 1) + QStringLiteral("% · BNB ") +
+                               QString::number((1 - share) * 100, 'f', 1) + u'%',
+                           QStringLiteral("Price range · BNB per KVN"),
+                           QString::fromStdString(rangePrice(rangeSqrtAtTick(-100))) + QStringLiteral(" – ") +
+                               QString::fromStdString(rangePrice(rangeSqrtAtTick(250))),
+                           QStringLiteral("Current pool price: 1"),
+                           QStringLiteral("Current principal only. Earned fees are added on withdrawal. Conversion "
+                                          "can reverse before withdrawal."),
+                           QStringLiteral("Auto-withdraw: off")}));
+    EXPECT_TRUE(find(DexRangePage::withdrawKey(id(first)))->isEnabled());
+    EXPECT_EQ(find(DexRangePage::cancelKey(id(first))), nullptr);
+
+    // An id saved already keeps its record; a registered position offers switching it off.
+    saveRecords(QJsonObject{{id(first), QJsonObject{{QStringLiteral("initial"), id(read.kvnAmount * 2)},
+                                                    {QStringLiteral("kind"), QStringLiteral("rebase")}}}});
+    contracts->registerFrom(chain->maker, first, chain->latestTimestamp() + 86400);
+    importId(id(first));
+    EXPECT_EQ(savedRecords().value(id(first)).toObject().value(QStringLiteral("kind")), QStringLiteral("rebase"));
+    const QStringList lines = texts(find(DexRangePage::cardKey(id(first))));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Net KVN decrease: 50.0%"))) << lines.join(u'|').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("New position after BNB withdrawal.")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Auto-withdraw needs approval or renewal")));
+    EXPECT_TRUE(find(DexRangePage::cancelKey(id(first)))->isEnabled());
+}
+
+TEST_F(DexRangePageChainTest, UnreadableIdsGoToTheHistoryAndAWalletChangeStopsTheLoad) {
+    const BigInt mine = contracts->mint(chain->maker, -100, 100);
+    const BigInt other = contracts->mint(chain->maker, -200, 200);
+    const BigInt given = contracts->mint(chain->helper, -100, 100);
+    saveRecords(QJsonObject{{id(mine), QJsonObject()},
+                            {id(other), QJsonObject()},
+                            {id(given), QJsonObject()},
+                            {QStringLiteral("999"), QJsonObject()}});
+    open();
+    EXPECT_EQ(error(), std::nullopt);
+    ASSERT_EQ(page->positions().size(), 2);
+    EXPECT_NE(find(DexRangePage::cardKey(id(mine))), nullptr);
+    EXPECT_NE(find(DexRangePage::cardKey(id(other))), nullptr);
+    EXPECT_EQ(page->unavailable(), (QStringList{id(given), QStringLiteral("999")}));
+    EXPECT_TRUE(find(DexRangePage::historyKey())->isVisible());
+    auto* tile = page->findChild<DexGroupTile*>(page->positionsKey() + QStringLiteral(".unavailable"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_FALSE(tile->expanded());
+    EXPECT_TRUE(tile->header()->text().endsWith(QStringLiteral("Unavailable or withdrawn (2)")));
+    EXPECT_FALSE(texts(tile).contains(QStringLiteral("NFT #999")));
+    tile->header()->click();
+    ASSERT_TRUE(waitUntil([&] { return texts(tile).contains(QStringLiteral("NFT #999")); }));
+    EXPECT_TRUE(texts(tile).contains(QStringLiteral("NFT #") + id(given)));
+    EXPECT_TRUE(texts(tile).contains(QStringLiteral(
+        "These NFTs may be withdrawn, transferred or temporarily unavailable. Refresh to check again.")));
+
+    // The visit ends after the first read: its error, not a history of every position.
+    int reads = 0;
+    session->onCall = [&](const QString& method) {
+        if (method == QStringLiteral("eth_call") && ++reads == 8)
+            session->current = false;
+    };
+    open();
+    EXPECT_EQ(error(), std::optional<QString>(QStringLiteral("Wallet or network changed. Reopen Corvane.")));
+    EXPECT_TRUE(page->unavailable().isEmpty());
+    session->onCall = nullptr;
+}
+
+TEST_F(DexRangePageChainTest, APendingMintIsRecoveredOrResolved) {
+    // Not mined yet: the panel stays and every card waits.
+    const BigInt saved = contracts->mint(chain->maker, -100, 100);
+    saveRecords(QJsonObject{{id(saved), QJsonObject()}});
+    savePending(QStringLiteral("0x") + QString(64, u'a'));
+    open();
+    EXPECT_EQ(error(), std::nullopt);
+    EXPECT_TRUE(find(DexRangePage::pendingPanelKey())->isVisible());
+    EXPECT_FALSE(find(DexRangePage::withdrawKey(id(saved)))->isEnabled());
+    find<QPushButton>(DexRangePage::viewPendingKey())->click();
+    ASSERT_TRUE(waitUntil([&] { return !viewed.isEmpty() && page->state().idle(); }));
+    EXPECT_EQ(viewed, QStringList{QStringLiteral("0x") + QString(64, u'a')});
+
+    // Reverted.
+    session->answers[QStringLiteral("eth_getTransactionReceipt")] =
+        QJsonObject{{QStringLiteral("status"), QStringLiteral("0x0")}};
+    find<QPushButton>(DexRangePage::recoverKey())->click();
+    ASSERT_TRUE(waitUntil([&] { return page->state().idle() && !pendingSaved(); }));
+    EXPECT_EQ(error(), std::optional<QString>(QStringLiteral("The position transaction reverted.")));
+    EXPECT_FALSE(find(DexRangePage::pendingPanelKey())->isVisible());
+    EXPECT_TRUE(find(DexRangePage::withdrawKey(id(saved)))->isEnabled());
+    session->answers.clear();
+
+    // Confirmed: the minted id joins the saved positions with the pending record's members.
+    const QJsonObject minted = contracts->fromMaker(contracts->positionManager,
+                                                    contracts->mintCall(chain->maker, -100, 100, kRangeE18));
+    const QString mintedId = id(BigInt(minted[QStringLiteral("logs")].toArray().at(0)[QStringLiteral("topics")]
+                                           .toArray().at(3).toString().toStdString()));
+    savePending(minted[QStringLiteral("transactionHash")].toString());
+    open();
+    EXPECT_EQ(page->state().notice().get(),
+              std::optional<QString>(QStringLiteral("Recovered legacy position #") + mintedId +
+                                     QStringLiteral(". You can withdraw both assets below.")));
+    EXPECT_FALSE(pendingSaved());
+    EXPECT_EQ(savedRecords().value(mintedId).toObject(),
+              (QJsonObject{{QStringLiteral("hash"), minted[QStringLiteral("transactionHash")]},
+                           {QStringLiteral("initial"), QStringLiteral("500")},
+                           {QStringLiteral("id"), mintedId}}));
+    EXPECT_NE(find(DexRangePage::cardKey(mintedId)), nullptr);
+    EXPECT_TRUE(find(DexRangePage::withdrawKey(mintedId))->isEnabled());
+
+    // Confirmed, but not the wallet's mint: the error stands beside the saved positions until the user
+    // imports the id.
+    const QJsonObject foreign = contracts->helper(contracts->positionManager,
+                                                  contracts->mintCall(chain->maker, -50, 50, kRangeE18));
+    const QString foreignId = id(BigInt(foreign[QStringLiteral("logs")].toArray().at(0)[QStringLiteral("topics")]
+                                            .toArray().at(3).toString().toStdString()));
+    savePending(foreign[QStringLiteral("transactionHash")].toString());
+    open();
+    EXPECT_EQ(error(), std::optional<QString>(QStringLiteral("Unexpected Range position receipt.")));
+    EXPECT_EQ(page->positions().size(), 2);
+    EXPECT_TRUE(find(DexRangePage::pendingPanelKey())->isVisible());
+    EXPECT_FALSE(find(DexRangePage::withdrawKey(id(saved)))->isEnabled());
+    importId(foreignId);
+    EXPECT_EQ(error(), std::nullopt);
+    EXPECT_FALSE(pendingSaved());
+    EXPECT_FALSE(find(DexRangePage::pendingPanelKey())->isVisible());
+    EXPECT_EQ(page->positions().size(), 3);
+    EXPECT_TRUE(find(DexRangePage::withdrawKey(foreignId))->isEnabled());
+    EXPECT_TRUE(find(DexRangePage::withdrawKey(id(saved)))->isEnabled());
+}
+
+TEST_F(DexRangePageChainTest, WithdrawBothApprovesThenWithdraws) {
+    const BigInt nft = contracts->mint(chain->maker, -100, 100);
+    saveRecords(QJsonObject{{id(nft), QJsonObject()}});
+    open();
+    ASSERT_EQ(page->positions().size(), 1);
+    const RangePosition read = page->positions().front();
+    contracts->fundPayout(read.kvnAmount, read.bnbAmount);
+    pressAndConfirm(DexRangePage::withdrawKey(id(nft)));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(chain->node.receipt(sent.back())[QStringLiteral("to")].toString(), contracts->positionManager.toLower());
+    EXPECT_EQ(page->positions().front().approved, contracts->exit.toLower());
+    const BigInt kvnBefore = contracts->balance(contracts->kvn, chain->maker);
+    pressAndConfirm(DexRangePage::withdrawKey(id(nft)));
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(chain->node.receipt(sent.back())[QStringLiteral("status")].toString(), QStringLiteral("0x1"));
+    EXPECT_EQ(contracts->balance(contracts->kvn, chain->maker) - kvnBefore, read.kvnAmount);
+    EXPECT_EQ(page->unavailable(), QStringList{id(nft)});
+}
+
+TEST_F(DexRangePageChainTest, RussianTexts) {
+    const BigInt nft = contracts->mint(chain->maker, -100, 100);
+    saveRecords(QJsonObject{{id(nft), QJsonObject()}});
+    open(true);
+    EXPECT_EQ(page->title(), QStringLiteral("Старые Range LP"));
+    const QStringList lines = texts(page.get());
+    for (const char* text : {"Вывод старой ликвидности", "Ваши позиции Range", "Диапазон цены · BNB за KVN",
+                             "Цена в пуле: 1", "Автовывод: выключен"})
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(text))) << text;
+    EXPECT_EQ(find<QPushButton>(DexRangePage::withdrawKey(id(nft)))->text(), QStringLiteral("Вывести оба актива"));
+}
+
+TEST(DexRangeNetDecrease, PrintsTwoPlacesShortest) {
+    struct Case {
+        QJsonValue initial;
+        int current;
+        std::optional<QString> shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("1000"), 980, QStringLiteral("2.0")},  {1000, 980, QStringLiteral("2.0")},
+        {QStringLiteral("1000"), 975, QStringLiteral("2.5")},  {QStringLiteral("10000"), 9997, QStringLiteral("0.03")},
+        {QStringLiteral("1000"), 1100, QStringLiteral("-10.0")}, {QStringLiteral("1000"), 1000, QStringLiteral("0.0")},
+        {QStringLiteral("0"), 10, std::nullopt},               {QStringLiteral("abc"), 10, std::nullopt},
+        {QJsonValue(), 10, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        QJsonObject record;
+        if (!c.initial.isNull())
+            record.insert(QStringLiteral("initial"), c.initial);
+        EXPECT_EQ(rangeNetDecrease(record, c.current), c.shown) << c.current;
+    }
+}
+
+} // namespace
+} // namespace qv
