@@ -1065,13 +1065,12 @@ void DexLimitPage::orderPanel(const CorvaneThemeData& theme, QVBoxLayout* column
     inside->addWidget(gap(6));
     auto* amountRow = new QHBoxLayout;
     amountRow->setSpacing(8);
-    auto* amountColumn = new QVBoxLayout;
-    amountColumn->setContentsMargins(0, 0, 0, 0);
     m_amount = new QLineEdit;
     m_amount->setObjectName(amountKey());
     m_amount->setAccessibleName(say("KVN amount", "Количество KVN"));
     m_amount->setPlaceholderText(QStringLiteral("0.0"));
-    m_amount->setMinimumHeight(40);
+    // Beside the MAX button the row would squeeze the field below its text's height.
+    m_amount->setFixedHeight(56);
     m_amount->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^[0-9]*\\.?[0-9]*$")), m_amount));
     m_amount->setText(m_amountText);
@@ -1080,7 +1079,7 @@ void DexLimitPage::orderPanel(const CorvaneThemeData& theme, QVBoxLayout* column
             self->m_amountText = value;
     });
     m_controls.push_back({m_amount.data(), {}});
-    amountRow->addWidget(m_amount, 1);
+    amountRow->addWidget(m_amount, 1, Qt::AlignVCenter);
     amountRow->addWidget(button(QStringLiteral("MAX"), maxKey(), "text", [self]() -> QCoro::Task<void> {
         if (!self)
             co_return;

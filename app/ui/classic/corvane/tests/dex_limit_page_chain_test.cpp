@@ -126,6 +126,18 @@ protected:
                             {QStringLiteral("stale"), false},
                             {QStringLiteral("minOrderQuote"), QStringLiteral("0")}};
     }
+    // The maker lets the order contract take 100 KVN.
+    void allowKvn(const QString& contract) {
+        chain->node.receipt(chain->node
+                                .rpc(QStringLiteral("eth_sendTransaction"),
+                                     {QJsonObject{{QStringLiteral("from"), chain->maker},
+                                                  {QStringLiteral("to"), kvn},
+                                                  {QStringLiteral("data"),
+                                                   test::abiCall("approve(address,uint256)",
+                                                                 {addressValue(contract),
+                                                                  abi::Value::integer(100 * kE18)})}}})
+                                .toString());
+    }
     void mint(const QString& token, const QString& to, const BigInt& amount) {
         chain->node.receipt(chain->helperSend(
             token, test::abiCall("mint(address,uint256)", {addressValue(to), abi::Value::integer(amount)})));
@@ -318,15 +330,7 @@ TEST_F(DexLimitPageChainTest, CancelSignsACancelAndShowsTheOrderStatus) {
 
 TEST_F(DexLimitPageChainTest, SaltsRiseWithinOneMillisecondAndNeverFallBelowTheContractsMinimum) {
     // An allowance for all three orders, so that each review signs at once.
-    chain->node.receipt(chain->node
-                            .rpc(QStringLiteral("eth_sendTransaction"),
-                                 {QJsonObject{{QStringLiteral("from"), chain->maker},
-                                              {QStringLiteral("to"), kvn},
-                                              {QStringLiteral("data"),
-                                               test::abiCall("approve(address,uint256)",
-                                                             {addressValue(usdtOrders),
-                                                              abi::Value::integer(100 * kE18)})}}})
-                            .toString());
+    allowKvn(usdtOrders);
     open(Side{DexMarket::usdt, false});
     placeOrder("10", "0.5");
     placeOrder("11", "0.5");
@@ -476,9 +480,10 @@ TEST_F(DexLimitPageChainTest, PicturesForReview) {
          {std::pair{ThemeList::lightTheme(), "light"}, std::pair{ThemeList::darkTheme(), "dark"}}) {
         useTheme(theme);
         makeBook();
+        allowKvn(wbnbOrders);
         open(Side{DexMarket::wbnb, false});
         placeOrder("10", "0.5");
-        page->resize(440, 2000);
+        page->resize(440, 2600);
         EXPECT_TRUE(page->grab().save(folder + QStringLiteral("/dex_limit_%1.png").arg(QLatin1String(name))));
         find<QLineEdit>(DexLimitPage::amountKey())->setText(QStringLiteral("5"));
         find<QPushButton>(DexLimitPage::placeKey())->click();
