@@ -184,8 +184,11 @@ VerifyingProgressIndicator::VerifyingProgressIndicator(QWidget* parent) : QWidge
     spinner->setObjectName(QStringLiteral("verifying_spinner"));
     spinner->setFixedSize(64, 64);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
-    column->addWidget(centred(kitLabel(S::current().verifying_code() + QStringLiteral("..."), 20, QFont::Medium,
-                                       themeColor(kit::ColorRole::onSurface), QStringLiteral("verifying_code"), this)));
+    QLabel* verifying = kitLabel(QString(), 20, QFont::Medium, themeColor(kit::ColorRole::onSurface),
+                                 QStringLiteral("verifying_code"), this);
+    followLanguage(verifying,
+                   [verifying] { verifying->setText(S::current().verifying_code() + QStringLiteral("...")); });
+    column->addWidget(centred(verifying));
     column->addWidget(centred(liveText(kitLabel(S::current().this_can_take_few_seconds(), 16, QFont::Normal,
                                        themeColor(kit::ColorRole::onSurfaceVariant),
                                        QStringLiteral("this_can_take_few_seconds"), this), &S::this_can_take_few_seconds)));
@@ -351,6 +354,7 @@ HardwareWalletProceedOnDeviceSheet::HardwareWalletProceedOnDeviceSheet(HardwareW
     auto* closeButton = new ModernButton(36, close, this);
     closeButton->setObjectName(QStringLiteral("proceed_on_device_close"));
     m_close = closeButton;
+    followLanguage(closeButton, [closeButton] { closeButton->setAccessibleName(S::current().close()); });
     top->addWidget(closeButton);
     column->addLayout(top);
 
@@ -446,6 +450,13 @@ QWidget* HardwareWalletProceedOnDeviceSheet::contentFor(const TrezorParingState&
     case K::awaitingPassphrase: {
         auto* prompt = new PinEntryWidget(m_code, picture, state.kind() == K::enterPin, S::current().proceed_on_device(),
                                           S::current().proceed_on_device_description());
+        // The prompt shows what it was given: its two texts follow the language from here.
+        followLanguage(prompt, [prompt] {
+            if (auto* title = prompt->findChild<QLabel*>(QStringLiteral("pin_entry_title")))
+                title->setText(S::current().proceed_on_device());
+            if (auto* description = prompt->findChild<QLabel*>(QStringLiteral("pin_entry_description")))
+                description->setText(S::current().proceed_on_device_description());
+        });
         if (state.kind() != K::awaitingPassphrase)
             m_prompt = prompt;
         return prompt;

@@ -101,6 +101,8 @@ TEST_F(DevicePromptsTest, OpenPromptsShowTheirTextsInANewLanguage) {
         {"passphrase entry",
          [] { return new MoneroHardwareWalletPassphraseInputModal(std::make_shared<TextController>()); },
          QStringLiteral("passphrase_input_next"), pseudo.seed_language_next()},
+        {"verifying the code", [] { return new VerifyingProgressIndicator; }, QStringLiteral("verifying_code"),
+         pseudo.verifying_code() + QStringLiteral("...")},
         {"device options", [] { return new WalletOptionsScreen(kTrezor, {}, true); },
          QStringLiteral("wallet_options_continue"), pseudo.continue_text()},
         {"QR format information", [] { return new QRFormatInfoBottomSheet; },

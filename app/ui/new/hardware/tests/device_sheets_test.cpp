@@ -12,6 +12,7 @@
 #include "ui/new/kit/new_primary_button.h"
 
 #include "hardware_test_support.h"
+#include "l10n_pseudo_walk.h"
 #include "stub_wallet.h"
 
 #include <QAbstractButton>
@@ -147,6 +148,20 @@ TEST_F(DeviceSheetsTest, EachStateShowsItsContentAndTitleAndTryAgainStartsOverWi
     // The passphrase prompt has no code input.
     setState(TrezorParingState::awaitingPassphrase());
     EXPECT_FALSE(qobject_cast<PinEntryWidget*>(sheet->content())->showsCodeInput());
+}
+
+// The open sheet follows a language change: its title, close button and content, the code typed kept.
+TEST_F(DeviceSheetsTest, TheOpenSheetFollowsALanguageChange) {
+    auto* sheet = sheetOver();
+    setState(stateOf(K::initial));
+    sheet->code().setText(QStringLiteral("12"));
+    EXPECT_FALSE(l10n::englishTextsShownIn(*sheet).isEmpty());
+    EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*sheet), QStringList());
+    EXPECT_EQ(sheet->titleLabel()->text(), S::current().device_confirmation());
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("proceed_on_device_close"))->accessibleName(),
+              S::current().close());
+    EXPECT_EQ(sheet->code().text(), QStringLiteral("12"));
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(DeviceSheetsTest, SuccessClosesTheSheetEvenFromTheOptionsScreen) {
