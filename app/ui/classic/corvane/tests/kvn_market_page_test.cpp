@@ -412,6 +412,14 @@ TEST_F(KvnMarketPageTest, Pictures) {
             if (!shots.isEmpty())
                 image.save(QDir(shots).filePath(QStringLiteral("kvn_market_%1_%2.png").arg(QLatin1String(name), QLatin1String(styleName))));
         }
+        // The shared image: the panel with its border, without the refresh button.
+        shared.clear();
+        ASSERT_TRUE(page->canShare());
+        ExceptionHandler::runGuarded(page->shareChart());
+        ASSERT_TRUE(waitUntil([&] { return !page->sharing(); }));
+        ASSERT_EQ(shared.size(), 1u);
+        if (!shots.isEmpty())
+            shared[0].second.save(QDir(shots).filePath(QStringLiteral("kvn_market_%1_shared.png").arg(QLatin1String(name))));
         page.reset();
     }
 }
