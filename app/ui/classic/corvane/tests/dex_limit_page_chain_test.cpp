@@ -470,6 +470,51 @@ TEST_F(DexLimitPageChainTest, TheTextsAreRussianWhenAsked) {
     EXPECT_EQ(page->title(), QStringLiteral("Limit · KVN/WBNB"));
 }
 
+TEST_F(DexLimitPageChainTest, AGasTopUpIsRememberedBeforeItsBroadcastUntilTheBackendCreditsIt) {
+    book->gasPrepay = true;
+    open(Side{DexMarket::usdt, true});
+    EXPECT_TRUE(find(DexLimitPage::topupKey())->isVisible());
+    EXPECT_EQ(find<QLineEdit>(DexLimitPage::gasAmountKey())->text(), QStringLiteral("0.0006"));
+    const QString review = pressAndConfirm(find<QPushButton>(DexLimitPage::topupKey()));
+    EXPECT_TRUE(review.startsWith(QStringLiteral("Transfer 0.0006 BNB to the DEX keeper gas account.\nKeeper: ") +
+                                  chain->helper + QStringLiteral("\nThis is a custodial gas prepayment, not a swap.")))
+        << review.toStdString();
+    ASSERT_EQ(sent.size(), 1);
+    // Written by the send's record callback, which the session runs before the broadcast.
+    EXPECT_EQ(preferences->getString(page->gasKey()),
+              std::optional<QString>(QStringLiteral("{\"hash\":\"") + sent.at(0) + QStringLiteral("\"}")));
+
+    // A new visit still shows the saved transfer and refuses a second top-up.
+    open(Side{DexMarket::usdt, true});
+    EXPECT_EQ(page->gasTransfer(), std::optional<QString>(sent.at(0)));
+    EXPECT_TRUE(find(DexLimitPage::gasTransferKey())->isVisible());
+    EXPECT_FALSE(find(DexLimitPage::topupKey())->isEnabled());
+    press(DexLimitPage::creditKey());
+    EXPECT_EQ(page->notice(), std::optional<QString>(QStringLiteral("Gas payment credited")));
+    EXPECT_EQ(page->gasTransfer(), std::nullopt);
+    EXPECT_FALSE(preferences->getString(page->gasKey()).has_value());
+    EXPECT_EQ(find<QLabel>(DexLimitPage::gasFreeKey())->text(), QStringLiteral("Available: 0.0006 BNB"));
+
+    // A transfer the backend already credited clears as credited.
+    preferences->setString(page->gasKey(), QStringLiteral("{\"hash\":\"") + sent.at(0) + QStringLiteral("\"}"));
+    open(Side{DexMarket::usdt, true});
+    press(DexLimitPage::creditKey());
+    EXPECT_EQ(page->notice(), std::optional<QString>(QStringLiteral("Gas payment credited")));
+    EXPECT_EQ(page->error(), std::nullopt);
+    EXPECT_FALSE(preferences->getString(page->gasKey()).has_value());
+
+    // A reverted transfer clears with its text.
+    const QString reverting = chain->deploy("RevertingTarget");
+    const QString reverted = chain->helperSend(reverting, QStringLiteral("0x01"));
+    ASSERT_EQ(chain->node.receipt(reverted)[QStringLiteral("status")].toString(), QStringLiteral("0x0"));
+    preferences->setString(page->gasKey(), QStringLiteral("{\"hash\":\"") + reverted + QStringLiteral("\"}"));
+    open(Side{DexMarket::usdt, true});
+    press(DexLimitPage::creditKey());
+    EXPECT_EQ(page->error(), std::optional<QString>(QStringLiteral("Transaction reverted on BSC. No action was completed.")));
+    EXPECT_EQ(page->gasTransfer(), std::nullopt);
+    EXPECT_FALSE(preferences->getString(page->gasKey()).has_value());
+}
+
 // Not a check: the page with an open order, a saved order and the review in both brightnesses when
 // QV_ROAD_SHOTS names a folder.
 TEST_F(DexLimitPageChainTest, PicturesForReview) {
