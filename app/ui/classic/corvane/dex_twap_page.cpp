@@ -707,6 +707,20 @@ QWidget* DexTwapPage::scheduleRow(const TwapRow& row, const CorvaneThemeData& th
     return made;
 }
 
+void DexTwapPage::chainTabs(QWidget* list, QWidget* before, QWidget* after) {
+    if (!list || !before)
+        return;
+    QWidget* previous = before;
+    for (QWidget* w : list->findChildren<QWidget*>()) {
+        if (w->focusPolicy() & Qt::TabFocus) {
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
+    if (after && previous != before)
+        QWidget::setTabOrder(previous, after);
+}
+
 void DexTwapPage::showSchedules(const CorvaneThemeData& theme) {
     if (!m_scheduleList)
         return;
@@ -759,6 +773,7 @@ void DexTwapPage::showSchedules(const CorvaneThemeData& theme) {
             tile->show();
         }
     }
+    chainTabs(m_scheduleList, m_beforeSchedules, m_afterSchedules);
     if (!m_refundList)
         return;
     QLayout* refunds = m_refundList->layout();
@@ -808,6 +823,7 @@ void DexTwapPage::showSchedules(const CorvaneThemeData& theme) {
     auto* tile = new DexGroupTile(std::move(history), theme);
     refunds->addWidget(tile);
     tile->show();
+    chainTabs(m_refundList, m_beforeRefunds, nullptr);
 }
 
 void DexTwapPage::body(const CorvaneThemeData& theme, QVBoxLayout* column) {
@@ -919,8 +935,10 @@ void DexTwapPage::body(const CorvaneThemeData& theme, QVBoxLayout* column) {
                                     step(&DexTwapPage::fundQuote));
     quoteColumn->addWidget(fundQuote);
     quoteColumn->addWidget(gap(4));
-    quoteColumn->addWidget(button(s.tr("Sign schedule", "Подписать расписание"), signKey(), step(&DexTwapPage::place),
-                                  free, true));
+    QPushButton* sign = button(s.tr("Sign schedule", "Подписать расписание"), signKey(), step(&DexTwapPage::place),
+                               free, true);
+    quoteColumn->addWidget(sign);
+    m_beforeSchedules = sign;
     quoteColumn->addWidget(text(s.tr("Quote valid for 60 seconds. Refresh after approval or funding. Execution can "
                                      "pause if price, gas, balance or allowance changes.",
                                      "Котировка действует 60 секунд. Обновите её после разрешения или пополнения "
@@ -1006,6 +1024,8 @@ void DexTwapPage::body(const CorvaneThemeData& theme, QVBoxLayout* column) {
                                        step(&DexTwapPage::retryGasAuth));
     gasColumn->addWidget(giveBack);
     gasColumn->addWidget(checkRequest);
+    m_afterSchedules = checkGas;
+    m_beforeRefunds = checkRequest;
     auto* refundList = new QWidget;
     auto* refundColumn = new QVBoxLayout(refundList);
     refundColumn->setContentsMargins(0, 8, 0, 0);

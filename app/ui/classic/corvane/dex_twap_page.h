@@ -113,6 +113,8 @@ private:
     void showSchedules(const CorvaneThemeData& theme);
     QWidget* scheduleRow(const TwapRow& row, const CorvaneThemeData& theme);
     QString statusText(const QString& status) const;
+    // Puts the list's controls between `before` and `after` in the Tab order, as they are laid out.
+    static void chainTabs(QWidget* list, QWidget* before, QWidget* after);
     QString signingBody(const TwapPreview& quote, const DexJson& plan) const;
 
     std::shared_ptr<DexTwapClient> m_client;
@@ -138,6 +140,10 @@ private:
     QPointer<QLineEdit> m_topUp;
     QPointer<QWidget> m_scheduleList;
     QPointer<QWidget> m_refundList;
+    // The controls the rebuilt lists sit between in the Tab order.
+    QPointer<QWidget> m_beforeSchedules;
+    QPointer<QWidget> m_afterSchedules;
+    QPointer<QWidget> m_beforeRefunds;
 };
 
 } // namespace qv

@@ -569,6 +569,84 @@ TEST_F(DexTwapPageChainTest, TheTextsAreRussianWithRu) {
     EXPECT_EQ(wrapsOpened, 1);
 }
 
+TEST_F(DexTwapPageChainTest, ASavedGasPaymentIsOnlyReportedAgainNeverPaidTwice) {
+    book->requiredWei = kE18 / 5;
+    open();
+    placed();
+    // A payment the node has never seen: the backend cannot credit it yet.
+    const QString unseen = QStringLiteral("0x") + QString(64, u'd');
+    preferences->setString(gasKey(), QStringLiteral("{\"hash\":\"%1\"}").arg(unseen));
+    open();
+    EXPECT_EQ(page->gasPaymentHash(), std::optional<QString>(unseen));
+    EXPECT_TRUE(find(DexTwapPage::checkGasKey())->isVisible());
+    EXPECT_FALSE(find(DexTwapPage::topUpGasKey())->isEnabled());
+    sent.clear();
+    const QString hash = page->schedules().first().hash();
+    for (const QString& key : {DexTwapPage::rowBudgetKey(hash), DexTwapPage::checkGasKey()}) {
+        SCOPED_TRACE(key.toStdString());
+        const int reports = backendCalls("POST", "/api/corvane/gas/topup");
+        EXPECT_TRUE(press(key).isEmpty()) << "no review: nothing is sent";
+        EXPECT_EQ(backendCalls("POST", "/api/corvane/gas/topup"), reports + 1);
+        EXPECT_TRUE(error().has_value());
+        EXPECT_EQ(page->gasPaymentHash(), std::optional<QString>(unseen)) << "kept for a later check";
+    }
+    EXPECT_TRUE(sent.isEmpty());
+    find<QPushButton>(DexTwapPage::viewPaymentKey())->click();
+    EXPECT_EQ(viewed, QStringList{unseen});
+}
+
+TEST_F(DexTwapPageChainTest, MaxFillsWhatIsNotPromisedAndTheSpendableBnb) {
+    open();
+    placed();
+    ASSERT_EQ(book->schedules.size(), 1);
+    press(DexTwapPage::amountKey() + QStringLiteral("_max"));
+    // 1000 USDT less the 10 the active schedule still holds.
+    EXPECT_EQ(find<QLineEdit>(DexTwapPage::amountKey())->text(), QStringLiteral("990"));
+    EXPECT_FALSE(page->preview().has_value());
+    chain->node.rpc(QStringLiteral("evm_setAccountBalance"), {chain->maker, QStringLiteral("0xde0b6b3a7640000")});
+    press(DexTwapPage::topUpKey() + QStringLiteral("_max"));
+    EXPECT_EQ(find<QLineEdit>(DexTwapPage::topUpKey())->text(), QStringLiteral("0.995"));
+}
+
+TEST_F(DexTwapPageChainTest, TabReachesEveryControlInVisualOrder) {
+    book->freeWei = kE18 / 10;
+    book->refunds.append(QJsonObject{{QStringLiteral("amount"), QStringLiteral("1")},
+                                     {QStringLiteral("status"), QStringLiteral("sent")},
+                                     {QStringLiteral("tx_hash"), QStringLiteral("0x") + QString(64, u'b')}});
+    open();
+    placed();
+    open();
+    find<DexGroupTile>(gasKey() + QStringLiteral(".refunds"))->setExpanded(true);
+    const QString hash = page->schedules().first().hash();
+    QWidget* first = find(DexPageBase::backKey());
+    QStringList reached;
+    QWidget* at = first;
+    do {
+        reached << at->objectName();
+        do
+            at = at->nextInFocusChain();
+        while (at != first && !(at->isVisible() && at->isEnabled() && (at->focusPolicy() & Qt::TabFocus)));
+    } while (at != first && reached.size() <= 30);
+    const QStringList order{DexPageBase::backKey(),
+                            DexPageBase::refreshKey(),
+                            DexTwapPage::amountKey(),
+                            DexTwapPage::amountKey() + QStringLiteral("_max"),
+                            DexTwapPage::hoursKey(),
+                            DexTwapPage::toleranceKey(),
+                            DexTwapPage::reviewKey(),
+                            DexTwapPage::wrapKey(),
+                            page->orderKey() + QStringLiteral(".Active_header"),
+                            DexTwapPage::rowCancelKey(hash),
+                            DexTwapPage::rowBudgetKey(hash),
+                            DexTwapPage::topUpKey(),
+                            DexTwapPage::topUpKey() + QStringLiteral("_max"),
+                            DexTwapPage::topUpGasKey(),
+                            DexTwapPage::returnKey(),
+                            gasKey() + QStringLiteral(".refunds_header"),
+                            QStringLiteral("dex_twap_refund_view_0x") + QString(64, u'b')};
+    EXPECT_EQ(reached, order);
+}
+
 // QV_ROAD_SHOTS names a folder: the page with a quote, an active schedule, the gas account and a refund;
 // the signing review; a saved schedule.
 TEST_F(DexTwapPageChainTest, PicturesForReview) {
