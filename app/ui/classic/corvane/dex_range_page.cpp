@@ -372,6 +372,7 @@ void DexRangePage::body(const CorvaneThemeData& theme, QVBoxLayout* column) {
         if (self)
             self->m_nftText = value;
     });
+    m_nftId->setPlaceholderText(QString()); // an id, not an amount
     m_nftId->setText(m_nftText);
     yoursColumn->addWidget(gap(12));
     yoursColumn->addWidget(button(s.tr("Import position", "Импортировать позицию"), importKey(),

@@ -332,6 +332,71 @@ TEST_F(DexRangePageChainTest, RussianTexts) {
     EXPECT_EQ(find<QPushButton>(DexRangePage::withdrawKey(id(nft)))->text(), QStringLiteral("Вывести оба актива"));
 }
 
+TEST_F(DexRangePageChainTest, TabWalksTheControlsInVisualOrder) {
+    const BigInt nft = contracts->mint(chain->maker, -100, 100);
+    contracts->registerFrom(chain->maker, nft, chain->latestTimestamp() + 86400);
+    saveRecords(QJsonObject{{id(nft), QJsonObject()}});
+    open();
+    QWidget* start = find(DexRangePage::nftIdKey());
+    ASSERT_NE(start, nullptr);
+    QStringList names;
+    int lastY = -1;
+    for (QWidget* w = start; names.size() < 20; w = w->nextInFocusChain()) {
+        if (w == start && !names.isEmpty())
+            break;
+        if (!w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) || !page->isAncestorOf(w))
+            continue;
+        const int y = w->mapTo(page.get(), QPoint(0, 0)).y();
+        if (!names.isEmpty()) {
+            EXPECT_GE(y, lastY) << w->objectName().toStdString();
+        }
+        lastY = y;
+        names << w->objectName();
+        if (w->objectName() == DexRangePage::cancelKey(id(nft)))
+            break;
+    }
+    const QStringList expected{DexRangePage::nftIdKey(), DexRangePage::importKey(), DexRangePage::withdrawKey(id(nft)),
+                               DexRangePage::cancelKey(id(nft))};
+    QStringList ours;
+    for (const QString& name : names)
+        if (expected.contains(name))
+            ours << name;
+    EXPECT_EQ(ours, expected) << names.join(u' ').toStdString();
+}
+
+TEST_F(DexRangePageChainTest, PicturesForReview) {
+    const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_ROAD_SHOTS not set";
+    // Two cards (one with automatic withdrawal, one with a starting amount and a price inside its range),
+    // a pending mint not mined yet, and one id that is no longer the wallet's.
+    const BigInt automatic = contracts->mint(chain->maker, -100, 250);
+    contracts->registerFrom(chain->maker, automatic, chain->latestTimestamp() + 30 * 86400);
+    contracts->fromMaker(contracts->positionManager,
+                         test::abiCall("approve(address,uint256)", {test::addressValue(contracts->exit),
+                                                                    qvcommon::abi::Value::integer(automatic)}));
+    const BigInt plain = contracts->mint(chain->maker, -1000, 500, kRangeE18 * 40);
+    const BigInt given = contracts->mint(chain->helper, -100, 100);
+    for (const auto& [theme, name] :
+         {std::pair{ThemeList::lightTheme(), "light"}, std::pair{ThemeList::darkTheme(), "dark"}}) {
+        useTheme(theme);
+        saveRecords(QJsonObject{{id(automatic), QJsonObject()},
+                                {id(plain), QJsonObject{{QStringLiteral("initial"), QStringLiteral("1000000000000000000")},
+                                                        {QStringLiteral("kind"), QStringLiteral("rebase")}}},
+                                {id(given), QJsonObject()}});
+        savePending(QStringLiteral("0x") + QString(64, u'b'));
+        open();
+        page->resize(420, 2600);
+        auto* tile = page->findChild<DexGroupTile*>(page->positionsKey() + QStringLiteral(".unavailable"));
+        ASSERT_NE(tile, nullptr);
+        tile->header()->click();
+        ASSERT_TRUE(waitUntil([&] { return texts(tile).contains(QStringLiteral("NFT #") + id(given)); }));
+        QApplication::processEvents();
+        EXPECT_TRUE(page->grab().save(folder + QStringLiteral("/dex_range_%1.png").arg(QLatin1String(name))));
+        page.reset();
+    }
+}
+
 TEST(DexRangeNetDecrease, PrintsTwoPlacesShortest) {
     struct Case {
         QJsonValue initial;
