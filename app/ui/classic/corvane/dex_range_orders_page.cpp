@@ -802,8 +802,12 @@ void DexRangeOrdersPage::body(const CorvaneThemeData& theme, QVBoxLayout* column
         const QJsonArray list = self->m_openSells.get();
         reactive::untracked([&] {
             while (QLayoutItem* item = rowColumn->takeAt(0)) {
-                if (QWidget* widget = item->widget())
+                // Out of the page at once, so the new rows alone carry the row keys.
+                if (QWidget* widget = item->widget()) {
+                    widget->hide();
+                    widget->setParent(nullptr);
                     widget->deleteLater();
+                }
                 delete item;
             }
             rowButtons->clear();

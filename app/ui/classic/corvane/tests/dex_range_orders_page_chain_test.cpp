@@ -22,6 +22,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QJsonDocument>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -103,7 +105,8 @@ protected:
             return QJsonObject{{QStringLiteral("chainId"), 56},
                                {QStringLiteral("kvn"), kvn},
                                {QStringLiteral("wbnb"), wbnb},
-                               {QStringLiteral("contracts"), QJsonObject{{QStringLiteral("limitOrders"), orders}}},
+                               {QStringLiteral("contracts"),
+                                QJsonObject{{QStringLiteral("limitOrders"), CorvaneConfig::current().wbnbOrderContract}}},
                                {QStringLiteral("rangeOrdersEnabled"), enabled},
                                {QStringLiteral("rangeMode"), QStringLiteral("wallet-limit-orders")}};
         if (path == QLatin1String("/api/ticker"))
@@ -182,7 +185,10 @@ protected:
     }
     // Presses the button and answers each review in turn (true confirms); the bodies of the reviews.
     QStringList press(const QString& key, std::vector<bool> reviews) {
-        find<QPushButton>(key)->click();
+        auto* button = find<QAbstractButton>(key);
+        if (!button)
+            return {QStringLiteral("(no button)")};
+        button->click();
         QStringList bodies;
         for (bool confirm : reviews) {
             if (!waitUntil([] { return dialogButton(DexPageBase::dialogConfirmKey()) != nullptr; }))
@@ -353,6 +359,85 @@ TEST_F(DexRangeOrdersPageChainTest, StoppingClosesUnsignedAndFinishedLevelsWitho
     EXPECT_FALSE(page->batch());
     EXPECT_FALSE(preferences->containsKey(page->batchKey()));
     EXPECT_FALSE(find(DexRangeOrdersPage::savedKey())->isVisible());
+}
+
+TEST_F(DexRangeOrdersPageChainTest, StoppingCancelsSignedLevelsOnChainOnePerPress) {
+    // An order contract that cancels by the order's typed-data hash and whose fills the test sets.
+    QFile file(QStringLiteral(QV_TESTS_DIR "/fixtures/corvane/range_orders/contracts.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    chain->code.insert(QStringLiteral("CorvaneRangeOrders"), QJsonDocument::fromJson(file.readAll())
+                                                                 .object()[QStringLiteral("contracts")]
+                                                                 .toObject()[QStringLiteral("CorvaneRangeOrders")]);
+    const QString cancels = chain->deploy("CorvaneRangeOrders");
+    CorvaneConfig config = CorvaneConfig::current();
+    config.wbnbOrderContract = cancels;
+    CorvaneConfig::replace(config);
+    const qint64 now = chain->latestTimestamp();
+    const QList<DexOrder> ladder =
+        buildRangeOrders(3, now + 86400, kUnit / 1000, chain->maker, 1, now, 7, 3 * kUnit, kUnit / 500);
+    RangeOrderBatch batch;
+    batch.maker = chain->maker;
+    batch.fee = 30;
+    for (const DexOrder& order : ladder) {
+        RangeOrderPart part;
+        part.order = order;
+        batch.parts.append(part);
+    }
+    for (int i : {0, 1}) {
+        batch.parts[i].signature = QStringLiteral("0x") + QString(130, u'c');
+        batch.parts[i].accepted = true;
+    }
+    preferences->setString(QStringLiteral("corvane.dex.56.") + chain->maker.toLower() +
+                               QStringLiteral(".range.orders.v1"),
+                           QString::fromUtf8(QJsonDocument(batch.object()).toJson(QJsonDocument::Compact)));
+    open();
+    ASSERT_TRUE(page->batch());
+    EXPECT_TRUE(find(DexRangeOrdersPage::resumeKey())->isEnabled());
+
+    // Declining the first level's cancel leaves the batch stopping for good.
+    EXPECT_EQ(press(DexRangeOrdersPage::stopKey(), {false}).size(), 1);
+    EXPECT_EQ(error(), std::nullopt);
+    EXPECT_TRUE(sent.isEmpty());
+    ASSERT_TRUE(page->batch());
+    EXPECT_TRUE(page->batch()->stopping);
+    EXPECT_FALSE(find(DexRangeOrdersPage::resumeKey())->isEnabled());
+    EXPECT_TRUE(RangeOrderBatch::load(*test::runTask(page->state().saved(page->batchKey())), chain->maker).stopping);
+
+    // The next press cancels level 0 on chain, and only it.
+    const QStringList review = press(DexRangeOrdersPage::stopKey(), {true});
+    ASSERT_EQ(review.size(), 1);
+    EXPECT_TRUE(review[0].contains(ladder[0].hash())) << review[0].toStdString();
+    EXPECT_EQ(sent, QStringList{QStringLiteral("cancelOrder")});
+    ASSERT_TRUE(page->batch());
+    EXPECT_EQ(QList<bool>({page->batch()->parts[0].closed, page->batch()->parts[1].closed,
+                           page->batch()->parts[2].closed}),
+              QList<bool>({true, false, false}));
+
+    // Level 1 filled meanwhile and level 2 never signed: the last press closes both without a transaction.
+    chain->node.receipt(chain->helperSend(
+        cancels, test::abiCall("setFilled(bytes32,uint256)",
+                               {abi::Value::bytes(qvcommon::fromHex(ladder[1].hash().mid(2).toStdString())),
+                                abi::Value::integer(ladder[1].makerAmount)})));
+    EXPECT_TRUE(press(DexRangeOrdersPage::stopKey(), {}).isEmpty());
+    EXPECT_EQ(error(), std::nullopt);
+    EXPECT_EQ(sent.size(), 1);
+    EXPECT_FALSE(page->batch());
+    EXPECT_FALSE(preferences->containsKey(page->batchKey()));
+
+    // A listed order is cancelled on chain from its row once its fields give its hash.
+    QJsonObject listed = batch.object()[QStringLiteral("parts")].toArray()[2].toObject()[QStringLiteral("order")].toObject();
+    listed.insert(QStringLiteral("orderHash"), ladder[1].hash());
+    listed.insert(QStringLiteral("filledAmount"), QStringLiteral("0"));
+    book = QJsonArray{listed};
+    press(DexPageBase::refreshKey(), {});
+    press(DexRangeOrdersPage::cancelKey(0), {});
+    EXPECT_EQ(error(), std::optional<QString>(QStringLiteral("Order hash mismatch.")));
+    listed.insert(QStringLiteral("orderHash"), ladder[2].hash().toUpper().replace(u'X', u'x'));
+    book = QJsonArray{listed};
+    press(DexPageBase::refreshKey(), {});
+    EXPECT_EQ(press(DexRangeOrdersPage::cancelKey(0), {true}).size(), 1);
+    EXPECT_EQ(error(), std::nullopt);
+    EXPECT_EQ(sent, (QStringList{QStringLiteral("cancelOrder"), QStringLiteral("cancelOrder")}));
 }
 
 TEST_F(DexRangeOrdersPageChainTest, ASuggestionFillsBothPricesFromTheTicker) {
