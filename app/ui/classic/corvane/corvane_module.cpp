@@ -213,14 +213,17 @@ void registerCorvanePages(ServiceRegistry& registry) {
     });
     registerPage(registry, QStringLiteral("DexLimitPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
         const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
-        // Only a visit has the wallet check, session, client and actions the page acts through.
-        if (!visit || !visit->actions || !visit->client || !visit->model || !visit->model->services().preferences)
+        // Only a visit has the wallet check, session and client the page acts through.
+        if (!visit || !visit->session || !visit->client || !visit->model || !visit->model->services().preferences)
             return makeNoRoutePage(QStringLiteral("DexLimitPage"), parent);
         DexLimitPageArguments page;
         page.client = std::make_shared<DexClient>(DexClient::of(visit->client));
         page.market = visit->args.market;
         page.buy = visit->args.buy.value_or(true);
-        page.actions = *visit->actions;
+        // The page signs DEX orders, as the range sell-order page does, and sends through the session
+        // with the record callback; the explorer is the visit's.
+        page.actions = corvaneDexActions(visit->session, CorvanePageKind::rangeOrders, visit->authorize, LinkOpener());
+        page.actions.viewTransaction = visit->openTransaction;
         page.preferences = visit->model->services().preferences;
         page.russian =
             visit->model->settingsStore() && corvaneRussian(visit->model->settingsStore()->languageCode.get());

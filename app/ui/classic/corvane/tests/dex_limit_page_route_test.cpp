@@ -1,0 +1,127 @@
+// A visit asked for a limit order, with the module's pages registered, opens the limit page of the asked
+// market and side on the visit's client, in the settings' language, and its back control leaves it. The
+// stub wallet has no node and no backend, so the page's first refresh fails and the page says so.
+
+#include "ui/classic/corvane/corvane_entry.h"
+#include "ui/classic/corvane/corvane_module.h"
+#include "ui/classic/corvane/dex_limit_page.h"
+
+#include "dashboard_fixture.h"
+#include "kit_themed_test.h"
+#include "wait_until.h"
+
+#include "corvane/corvane_client.h"
+
+#include "app_core/exception_handler.h"
+#include "core_services/service_registry.h"
+#include "ui/classic/kit/base_page.h"
+#include "ui/classic/routing/navigator.h"
+#include "wallets/evm/proxy/qv_evm.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::waitUntil;
+
+class DexLimitPageRouteTest : public test::ThemedTest {
+protected:
+    void SetUp() override {
+        test::ThemedTest::SetUp();
+        window.resize(420, 800);
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator([](const RouteSettings& settings) {
+            PageRoute route;
+            route.name = settings.name;
+            route.builder = [](QWidget* parent) -> QWidget* {
+                auto* home = new QWidget(parent);
+                home->setObjectName(QStringLiteral("home"));
+                return home;
+            };
+            return route;
+        });
+        layout->addWidget(navigator);
+        navigator->pushNamed(QStringLiteral("/"));
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        registerCorvanePages(registry);
+    }
+    void TearDown() override {
+        delete navigator;
+        test::ThemedTest::TearDown();
+    }
+    CorvaneEntryServices services() {
+        CorvaneEntryServices s;
+        s.registry = &registry;
+        s.evm = &proxy;
+        s.selectedChain = [] { return std::optional<int>(56); };
+        s.makeSession = [this] {
+            QovaCorvaneSessionServices session;
+            session.appStore = fixture.appStore;
+            session.settingsStore = fixture.settings;
+            session.preferences = fixture.prefs;
+            return QovaCorvaneSession::create(session, fixture.appStore->wallet.get());
+        };
+        return s;
+    }
+
+    test::DashboardFixture fixture;
+    QVEVM proxy;
+    ServiceRegistry registry;
+    QWidget window;
+    Navigator* navigator = nullptr;
+};
+
+TEST_F(DexLimitPageRouteTest, TheLimitVisitOpensTheLimitPageOfItsMarketAndSide) {
+    struct Case {
+        const char* language;
+        DexMarket market;
+        bool buy;
+        const char* title;
+        const char* heading;
+        const char* amount;
+    };
+    for (const Case& c : {Case{"en", DexMarket::wbnb, false, "Limit · KVN/WBNB", "Sell KVN at your price", "KVN amount"},
+                          Case{"ru", DexMarket::usdt, true, "Limit · KVN/USDT", "Купить KVN по вашей цене",
+                               "Количество KVN"}}) {
+        SCOPED_TRACE(c.language);
+        fixture.settings->languageCode.set(QString::fromLatin1(c.language));
+        fixture.open(WalletType::bsc);
+        std::shared_ptr<DashboardViewModel> model = fixture.model();
+        CorvaneOpenArgs args;
+        args.buy = c.buy;
+        args.limit = true;
+        args.market = c.market;
+        QWidget* home = window.findChild<QWidget*>(QStringLiteral("home"));
+        ExceptionHandler::runGuarded(CorvaneEntry::open(QPointer<QWidget>(home), model, services(), args));
+        QPointer<DexLimitPage> page;
+        ASSERT_TRUE(waitUntil([&] {
+            page = window.findChild<DexLimitPage*>();
+            return page && page->isVisible();
+        }));
+        EXPECT_EQ(navigator->depth(), 2);
+        EXPECT_EQ(page->title(), QString::fromUtf8(c.title));
+        QStringList labels;
+        for (QLabel* label : page->findChildren<QLabel*>())
+            labels << label->text();
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(c.heading)));
+        EXPECT_EQ(page->findChild<QLineEdit*>(DexLimitPage::amountKey())->accessibleName(), QString::fromUtf8(c.amount));
+        EXPECT_EQ(page->findChild<QWidget*>(DexLimitPage::wrapKey()) != nullptr, c.market == DexMarket::wbnb);
+        ASSERT_TRUE(waitUntil([&] { return page && !page->loading(); }));
+        EXPECT_TRUE(page->error().has_value()) << "no node or backend behind the stub wallet";
+        EXPECT_TRUE(page->findChild<QLabel*>(DexLimitPage::errorKey())->isVisible());
+        page->findChild<kit::BackButton*>(DexLimitPage::backKey())->click();
+        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+    }
+}
+
+} // namespace
+} // namespace qv
