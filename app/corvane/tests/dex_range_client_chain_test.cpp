@@ -3,8 +3,8 @@
 // its owner, pool key, tick and configuration checks, closing it in two transactions that pay both
 // assets, switching its automatic withdrawal off, and the NFT id of a mint receipt.
 
-#include "corvane_test_chain.h"
 #include "node_session.h"
+#include "range_test_contracts.h"
 #include "run_task.h"
 
 #include "corvane/corvane_amounts.h"
@@ -27,27 +27,8 @@ using test::runTask;
 
 const BigInt kE18("1000000000000000000");
 const QString kParameters = QStringLiteral("0x") + QString(58, u'0') + QStringLiteral("320cc1");
-
-QJsonObject rangeCode() {
-    QFile file(QStringLiteral(QV_TESTS_DIR "/fixtures/corvane/range/contracts.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error("no range contract fixtures");
-    return QJsonDocument::fromJson(file.readAll()).object()[QStringLiteral("contracts")].toObject();
-}
-
-struct Key {
-    QString currency0, currency1, hooks, poolManager;
-    int fee = 2500;
-    QString parameters;
-
-    abi::Value value() const {
-        return abi::Value::list({addressValue(currency0), addressValue(currency1), addressValue(hooks),
-                                 addressValue(poolManager), abi::Value::integer(fee),
-                                 abi::Value::bytes(qvcommon::fromHex(parameters.mid(2).toStdString()))});
-    }
-};
-
-constexpr std::string_view kKeyType = "(address,address,address,address,uint24,bytes32)";
+constexpr std::string_view kKeyType = test::kRangeKeyType;
+using Key = test::RangeKey;
 
 class DexRangeClientChainTest : public ::testing::Test {
 protected:
@@ -58,33 +39,17 @@ protected:
     }
 
     void SetUp() override {
-        code = rangeCode();
-        kvn = deploy("RangeToken");
-        wbnb = deploy("RangeToken");
-        poolManager = deploy("RangePoolManager");
-        hooks = deploy("RangeHooks");
-        positionManager = deploy("RangePositionManager", test::words({addressValue(poolManager)}, "(address)"));
-        key = Key{kvn, wbnb, hooks, poolManager, 2500, kParameters};
-        exit = deploy("RangeExit", test::words({addressValue(positionManager), key.value()},
-                                               std::string("(address,") + std::string(kKeyType) + ")"));
-        helper(hooks, abiCall(std::string("setPoolKey(") + std::string(kKeyType) + ")", {key.value()}));
-        poolId = chain->node.rpc(QStringLiteral("eth_call"),
-                                 {QJsonObject{{QStringLiteral("to"), exit},
-                                              {QStringLiteral("data"), abiCall("poolId()", {})}},
-                                  QStringLiteral("latest")})
-                     .toString();
-        setPrice(rangeSqrtAtTick(0));
+        contracts = std::make_unique<test::RangeContracts>(*chain);
+        kvn = contracts->kvn;
+        wbnb = contracts->wbnb;
+        poolManager = contracts->poolManager;
+        hooks = contracts->hooks;
+        positionManager = contracts->positionManager;
+        exit = contracts->exit;
+        poolId = contracts->poolId;
+        key = contracts->key;
         configBefore = CorvaneConfig::current();
-        CorvaneConfig config;
-        config.kvnToken = kvn;
-        config.wbnbToken = wbnb;
-        config.poolKeyContract = hooks;
-        config.poolManager = poolManager;
-        config.positionManager = positionManager;
-        config.rangeExit = exit;
-        config.rangePoolId = poolId;
-        config.rangePoolParameters = kParameters;
-        CorvaneConfig::replace(config);
+        CorvaneConfig::replace(contracts->config());
         session = std::make_shared<test::NodeSession>(chain->node.hostPort(), chain->maker);
         client = std::make_unique<DexRangeClient>(DexClient::of(std::make_shared<CorvaneClient>(session)));
     }
@@ -93,64 +58,24 @@ protected:
         CorvaneConfig::replace(configBefore);
     }
 
-    QString deploy(const char* name, const QString& arguments = {}) {
-        const QString creation = code[QLatin1String(name)].toObject()[QStringLiteral("creation")].toString();
-        const QJsonObject receipt = chain->node.receipt(chain->helperSend({}, creation + arguments));
-        if (receipt[QStringLiteral("status")].toString() != QStringLiteral("0x1"))
-            throw std::runtime_error(std::string("deploying failed: ") + name);
-        return receipt[QStringLiteral("contractAddress")].toString();
-    }
+    QString deploy(const char* name, const QString& arguments = {}) { return contracts->deploy(name, arguments); }
     QJsonObject helper(const QString& to, const QString& data, const QString& value = QStringLiteral("0x0")) {
-        const QJsonObject receipt = chain->node.receipt(chain->helperSend(to, data, value));
-        EXPECT_EQ(receipt[QStringLiteral("status")].toString(), QStringLiteral("0x1")) << data.left(10).toStdString();
-        return receipt;
+        return contracts->helper(to, data, value);
     }
-    QJsonObject fromMaker(const QString& to, const QString& data) {
-        QJsonObject tx{{QStringLiteral("from"), chain->maker},
-                       {QStringLiteral("to"), to},
-                       {QStringLiteral("data"), data},
-                       {QStringLiteral("gas"), QStringLiteral("0x200000")}};
-        return chain->node.receipt(chain->node.rpc(QStringLiteral("eth_sendTransaction"), {tx}).toString());
-    }
+    QJsonObject fromMaker(const QString& to, const QString& data) { return contracts->fromMaker(to, data); }
     QJsonObject send(const CorvaneCall& call) { return fromMaker(call.to, call.data); }
-    void setPrice(const BigInt& price) {
-        helper(poolManager, abiCall("setPrice(bytes32,uint160)",
-                                    {abi::Value::bytes(qvcommon::fromHex(poolId.mid(2).toStdString())),
-                                     abi::Value::integer(price)}));
-    }
-    // Mints an NFT; answers its id.
+    void setPrice(const BigInt& price) { contracts->setPrice(price); }
     BigInt mint(const QString& to, int lower, int upper, const BigInt& liquidity = kE18,
                 std::optional<Key> withKey = std::nullopt) {
-        const QJsonObject receipt =
-            helper(positionManager, abiCall(std::string("mint(address,") + std::string(kKeyType) +
-                                                ",int24,int24,uint128)",
-                                            {addressValue(to), withKey.value_or(key).value(),
-                                             abi::Value::integer(lower), abi::Value::integer(upper),
-                                             abi::Value::integer(liquidity)}));
-        return BigInt(receipt[QStringLiteral("logs")].toArray().at(0)[QStringLiteral("topics")].toArray().at(3)
-                          .toString()
-                          .toStdString());
+        return contracts->mint(to, lower, upper, liquidity, withKey);
     }
-    BigInt number(const QString& to, const QString& data) {
-        return parseHexQuantity(chain->node.rpc(
-            QStringLiteral("eth_call"),
-            {QJsonObject{{QStringLiteral("to"), to}, {QStringLiteral("data"), data}}, QStringLiteral("latest")}));
-    }
-    BigInt balance(const QString& token, const QString& owner) {
-        return number(token, abiCall("balanceOf(address)", {addressValue(owner)}));
-    }
+    BigInt balance(const QString& token, const QString& owner) { return contracts->balance(token, owner); }
     BigInt nativeBalance(const QString& owner) {
         return parseHexQuantity(
             chain->node.rpc(QStringLiteral("eth_getBalance"), {owner, QStringLiteral("latest")}));
     }
     void registerFrom(const QString& sender, const BigInt& id, qint64 expiry) {
-        const QString data = abiCall("register(uint256,uint128,uint128,uint64)",
-                                     {abi::Value::integer(id), abi::Value::integer(1), abi::Value::integer(2),
-                                      abi::Value::integer(expiry)});
-        if (sender == chain->maker)
-            EXPECT_EQ(fromMaker(exit, data)[QStringLiteral("status")].toString(), QStringLiteral("0x1"));
-        else
-            helper(exit, data);
+        contracts->registerFrom(sender, id, expiry);
     }
     void approveFromMaker(const BigInt& id, const QString& spender) {
         EXPECT_EQ(fromMaker(positionManager, abiCall("approve(address,uint256)",
@@ -165,7 +90,7 @@ protected:
     }
 
     static test::CorvaneChain* chain;
-    QJsonObject code;
+    std::unique_ptr<test::RangeContracts> contracts;
     QString kvn, wbnb, poolManager, hooks, positionManager, exit, poolId;
     Key key;
     CorvaneConfig configBefore;
