@@ -10,7 +10,11 @@
 #include "corvane/corvane_exception.h"
 #include "corvane/dex_range_orders.h"
 
+#include "qvcommon/encoding.h"
+
+#include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +196,44 @@ TEST_F(DexRangeOrdersChainTest, AnExpiredOrInvalidatedOrderIsClosed) {
         wbnbOrders, test::abiCall("setMinSalt(address,uint64)",
                                   {addressValue(chain->maker), abi::Value::integer(BigInt(101))})));
     EXPECT_TRUE(runTask(ranges.closed(expired))); // salt 100
+}
+
+TEST_F(DexRangeOrdersChainTest, ACancelledOrWhollyFilledOrderIsClosed) {
+    // An order contract that cancels by the order's typed-data hash and whose fills the test sets.
+    QFile file(QStringLiteral(QV_TESTS_DIR "/fixtures/corvane/range_orders/contracts.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    chain->code.insert(QStringLiteral("CorvaneRangeOrders"), QJsonDocument::fromJson(file.readAll())
+                                                                 .object()[QStringLiteral("contracts")]
+                                                                 .toObject()[QStringLiteral("CorvaneRangeOrders")]);
+    CorvaneConfig config = CorvaneConfig::current();
+    config.wbnbOrderContract = chain->deploy("CorvaneRangeOrders");
+    CorvaneConfig::replace(config);
+    const DexRangeOrdersClient ranges(dex);
+    const QList<DexOrder> orders = ladder(2, blockTime + 3600);
+    const auto fill = [&](const DexOrder& order, const BigInt& amount) {
+        chain->node.receipt(chain->helperSend(
+            config.wbnbOrderContract,
+            test::abiCall("setFilled(bytes32,uint256)",
+                          {abi::Value::bytes(qvcommon::fromHex(order.hash().mid(2).toStdString())),
+                           abi::Value::integer(amount)})));
+    };
+    EXPECT_FALSE(runTask(ranges.closed(orders[0])));
+    fill(orders[0], orders[0].makerAmount - 1);
+    EXPECT_FALSE(runTask(ranges.closed(orders[0])));
+    fill(orders[0], orders[0].makerAmount);
+    EXPECT_TRUE(runTask(ranges.closed(orders[0])));
+
+    // The prepared cancel, sent by the maker, cancels exactly its order.
+    const CorvaneCall cancel = ranges.cancel(orders[1]);
+    chain->node.receipt(chain->node
+                            .rpc(QStringLiteral("eth_sendTransaction"),
+                                 {QJsonObject{{QStringLiteral("from"), chain->maker},
+                                              {QStringLiteral("to"), cancel.to},
+                                              {QStringLiteral("data"), cancel.data},
+                                              {QStringLiteral("gas"), QStringLiteral("0x100000")}}})
+                            .toString());
+    EXPECT_TRUE(runTask(ranges.closed(orders[1])));
+    EXPECT_FALSE(runTask(ranges.closed(ladder(2, blockTime + 3600, 200)[1])));
 }
 
 TEST_F(DexRangeOrdersChainTest, ABrokenDeliveryResumesWithoutSigningOrPostingALevelTwice) {
