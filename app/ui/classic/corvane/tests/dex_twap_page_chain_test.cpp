@@ -347,14 +347,26 @@ TEST_F(DexTwapPageChainTest, ChangingAnyInputHidesTheQuote) {
 }
 
 TEST_F(DexTwapPageChainTest, AQuoteOlderThanAMinuteIsNeverSigned) {
-    open();
-    quoted();
-    now += 61;
-    const QStringList reviews = press(DexTwapPage::signKey());
-    EXPECT_TRUE(reviews.isEmpty());
-    EXPECT_EQ(error(), std::optional<QString>(QStringLiteral("Quote expired. Review again.")));
-    EXPECT_EQ(signatures, 0);
-    EXPECT_TRUE(book->schedules.isEmpty());
+    // Gone stale before the press (the first check), or while the review was open (the second).
+    for (const bool duringReview : {false, true}) {
+        SCOPED_TRACE(duringReview);
+        open();
+        quoted();
+        if (!duringReview) {
+            now += 61;
+            EXPECT_TRUE(press(DexTwapPage::signKey()).isEmpty());
+        } else {
+            find<QPushButton>(DexTwapPage::signKey())->click();
+            ASSERT_TRUE(waitUntil([] { return dialogButton(DexPageBase::dialogConfirmKey()) != nullptr; }));
+            now += 61;
+            dialogButton(DexPageBase::dialogConfirmKey())->click();
+            ASSERT_TRUE(waitUntil([&] { return page->state().idle(); }));
+        }
+        EXPECT_EQ(error(), std::optional<QString>(QStringLiteral("Quote expired. Review again.")));
+        EXPECT_EQ(signatures, 0);
+        EXPECT_TRUE(book->schedules.isEmpty());
+        EXPECT_FALSE(preferences->getString(page->orderKey()).has_value());
+    }
 }
 
 TEST_F(DexTwapPageChainTest, ASignedScheduleIsSubmittedAndListedActive) {
