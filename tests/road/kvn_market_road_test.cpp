@@ -46,8 +46,8 @@ protected:
         market.firstCandle = market.lastCandle - 2 * 86400;
         market.pairs.body = KvnMarketServer::pairsBody({KvnMarketServer::pair(0.0123456, 50000)});
         market.trades.body = KvnMarketServer::tradesBody({KvnMarketServer::trade(
-            QStringLiteral("bsc_1"), true, QDateTime::currentDateTimeUtc().addSecs(-300).toString(Qt::ISODate), 1234.5,
-            0.0123456)});
+            QStringLiteral("bsc_1"), true,
+            QDateTime::currentDateTimeUtc().addSecs(-300).toString(Qt::ISODate), 1234.5, 0.0123456)});
     }
     void TearDown() override { CorvaneConfig::replace(before); }
 
@@ -66,7 +66,8 @@ TEST_F(KvnMarketRoadTest, TheKvnEntryOpensTheMarketTabWithItsData) {
     ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
     ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_type_bitcoin_button_key")));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
-    ASSERT_TRUE(road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), QStringLiteral("Road")));
+    ASSERT_TRUE(
+        road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), QStringLiteral("Road")));
     ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
     ASSERT_NO_FATAL_FAILURE(test::showAndVerifyPhrase(road, QString()));
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
@@ -80,8 +81,8 @@ TEST_F(KvnMarketRoadTest, TheKvnEntryOpensTheMarketTabWithItsData) {
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->active());
     ASSERT_TRUE(test::waitUntil([&] {
-        return road.labelText(QStringLiteral("kvn-market-price")) == QStringLiteral("$0.0123456") && !page->refreshing() &&
-               !page->historyLoading();
+        return road.labelText(QStringLiteral("kvn-market-price")) == QStringLiteral("$0.0123456") &&
+               !page->refreshing() && !page->historyLoading();
     }));
     ASSERT_TRUE(road.waitFor(QStringLiteral("kvn-trade-bsc_1")));
     EXPECT_TRUE(page->history().has_value());

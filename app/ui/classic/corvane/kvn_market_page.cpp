@@ -67,7 +67,7 @@ QCoro::Task<std::optional<double>> priceOf(std::shared_ptr<KvnMarketPriceService
 }
 
 QCoro::Task<std::optional<QList<KvnPricePoint>>> historyOf(std::shared_ptr<KvnChartService> service,
-                                                          KvnChartRange range, bool torOnly) {
+                                                           KvnChartRange range, bool torOnly) {
     std::optional<QList<KvnPricePoint>> result;
     try {
         auto asked = service->fetch(range, torOnly);
@@ -77,8 +77,8 @@ QCoro::Task<std::optional<QList<KvnPricePoint>>> historyOf(std::shared_ptr<KvnCh
     co_return result;
 }
 
-QCoro::Task<std::optional<QList<KvnPoolTrade>>> tradesOf(
-    std::function<QCoro::Task<QList<KvnPoolTrade>>(bool)> fetch, bool torOnly) {
+QCoro::Task<std::optional<QList<KvnPoolTrade>>>
+tradesOf(std::function<QCoro::Task<QList<KvnPoolTrade>>(bool)> fetch, bool torOnly) {
     std::optional<QList<KvnPoolTrade>> result;
     try {
         auto asked = fetch(torOnly);
@@ -321,8 +321,8 @@ bool KvnMarketPage::canShare() const {
     const FiatApiMode* now = mode();
     return m_active.get() && !m_sharing.get() && !m_refreshing.get() && !m_historyLoading.get() &&
            !m_priceFailed.get() && !m_historyFailed.get() && m_price.get().has_value() && m_history.get() &&
-           m_history.get()->size() >= 2 && m_historyRange == m_range.get() && now != &FiatApiMode::disabled() &&
-           m_priceMode == now && m_historyMode == now;
+           m_history.get()->size() >= 2 && m_historyRange == m_range.get() &&
+           now != &FiatApiMode::disabled() && m_priceMode == now && m_historyMode == now;
 }
 
 QCoro::Task<void> KvnMarketPage::shareChart() {
@@ -409,7 +409,8 @@ void KvnMarketPage::build() {
         header->addWidget(new CorvaneAssetIcon(CorvaneAsset::corvane, 44));
         auto* titles = new QVBoxLayout;
         titles->setSpacing(0);
-        titles->addWidget(textLine(QStringLiteral("KVN"), theme.titleLarge, QStringLiteral("kvn-market-title")));
+        titles->addWidget(
+            textLine(QStringLiteral("KVN"), theme.titleLarge, QStringLiteral("kvn-market-title")));
         titles->addWidget(textLine(QStringLiteral("Corvane · BNB Smart Chain"), theme.bodySmall));
         header->addLayout(titles, 1);
         auto* refresh = new QToolButton;
@@ -417,11 +418,11 @@ void KvnMarketPage::build() {
         refresh->setText(QStringLiteral("⟳"));
         refresh->setCursor(Qt::PointingHandCursor);
         refresh->setFixedSize(40, 40);
-        refresh->setStyleSheet(QStringLiteral("QToolButton { color: %1; font-size: 22px; border: 1px solid %2; "
-                                              "border-radius: 20px; background: transparent; }"
-                                              "QToolButton:disabled { color: %3; }")
-                                   .arg(theme.colors.accent().name(), theme.colors.line().name(),
-                                        theme.colors.muted().name()));
+        refresh->setStyleSheet(
+            QStringLiteral("QToolButton { color: %1; font-size: 22px; border: 1px solid %2; "
+                           "border-radius: 20px; background: transparent; }"
+                           "QToolButton:disabled { color: %3; }")
+                .arg(theme.colors.accent().name(), theme.colors.line().name(), theme.colors.muted().name()));
         refresh->setGraphicsEffect(new QGraphicsOpacityEffect(refresh));
         QObject::connect(refresh, &QToolButton::clicked, p, [self] {
             if (self)
@@ -430,7 +431,8 @@ void KvnMarketPage::build() {
         header->addWidget(refresh);
         region->addLayout(header);
         region->addSpacing(8);
-        region->addWidget(textLine(QString(), theme.bodyMedium, QStringLiteral("kvn-market-price-label")));
+        auto* priceLabel = textLine(QString(), theme.bodyMedium, QStringLiteral("kvn-market-price-label"));
+        region->addWidget(priceLabel);
         CorvaneTextStyle priceStyle = corvaneHeading(theme.colors, 34);
         priceStyle.color = theme.colors.accent();
         auto* price = textLine(QString(), priceStyle, QStringLiteral("kvn-market-price"));
@@ -440,8 +442,8 @@ void KvnMarketPage::build() {
         auto* note = textLine(QString(), noteStyle, QStringLiteral("kvn-market-price-note"));
         note->setWordWrap(true);
         region->addWidget(note);
-        region->addWidget(textLine(QStringLiteral("KVN / WBNB · PancakeSwap V2 · DEX Screener"), theme.bodySmall,
-                                   QStringLiteral("kvn-market-source")));
+        region->addWidget(textLine(QStringLiteral("KVN / WBNB · PancakeSwap V2 · DEX Screener"),
+                                   theme.bodySmall, QStringLiteral("kvn-market-source")));
         auto* chart = new KvnPriceChart(
             [self](KvnChartRange range) {
                 if (self)
@@ -482,7 +484,9 @@ void KvnMarketPage::build() {
         trade->addWidget(buy, 1);
         trade->addWidget(sell, 1);
         column->addLayout(trade);
-        column->addWidget(textLine(QString(), theme.bodySmall, QStringLiteral("kvn-swap-caption"), Qt::AlignCenter));
+        auto* caption =
+            textLine(QString(), theme.bodySmall, QStringLiteral("kvn-swap-caption"), Qt::AlignCenter);
+        column->addWidget(caption);
 
         auto* trades = new KvnRecentTrades(
             [self] {
@@ -505,11 +509,13 @@ void KvnMarketPage::build() {
         p->m_share = share;
         p->m_shareSpinner = spinner;
         p->m_tradesCard = trades;
-        // A rebuild after a theme change shows the state at once.
-        QMetaObject::invokeMethod(p, [self] {
-                if (self)
-                    self->render();
-            }, Qt::QueuedConnection);
+        p->m_priceLabel = priceLabel;
+        p->m_buy = buy;
+        p->m_sell = sell;
+        p->m_caption = caption;
+        // A rebuild after a theme change shows the state at once (the first build is shown by the autorun).
+        if (p->m_rendered)
+            p->render();
         return scroll;
     }));
 }
@@ -536,6 +542,7 @@ void KvnMarketPage::render() {
     trades.disabled = disabled;
     trades.updatedAt = m_tradesUpdatedAt.get();
     trades.russian = ru;
+    m_rendered = true;
     reactive::untracked([&] {
         if (!m_chart)
             return;
@@ -543,11 +550,10 @@ void KvnMarketPage::render() {
         m_refresh->setAccessibleName(m_refresh->toolTip());
         m_refresh->setEnabled(!refreshing);
         static_cast<QGraphicsOpacityEffect*>(m_refresh->graphicsEffect())->setOpacity(sharing ? 0 : 1);
-        if (auto* label = findChild<QLabel*>(QStringLiteral("kvn-market-price-label")))
-            label->setText(text("KVN price", "Цена KVN"));
-        m_priceLine->setText(price ? QStringLiteral("$") + KvnTradeFormat::significant(*price, 6)
-                                   : refreshing ? QStringLiteral("…")
-                                                : text("Unavailable", "Недоступна"));
+        m_priceLabel->setText(text("KVN price", "Цена KVN"));
+        m_priceLine->setText(price        ? QStringLiteral("$") + KvnTradeFormat::significant(*price, 6)
+                             : refreshing ? QStringLiteral("…")
+                                          : text("Unavailable", "Недоступна"));
         m_priceNote->setText(text("Price refresh failed. Showing the last loaded price.",
                                   "Не удалось обновить цену. Показана последняя загруженная цена."));
         m_priceNote->setVisible(m_priceFailed.get() && price);
@@ -557,12 +563,9 @@ void KvnMarketPage::render() {
                                  : text("Share chart", "Поделиться графиком"));
         m_share->setEnabled(share);
         m_shareSpinner->setVisible(sharing);
-        if (auto* buy = findChild<QPushButton*>(QStringLiteral("kvn-buy")))
-            buy->setText(text("Buy KVN", "Купить KVN"));
-        if (auto* sell = findChild<QPushButton*>(QStringLiteral("kvn-sell")))
-            sell->setText(text("Sell KVN", "Продать KVN"));
-        if (auto* caption = findChild<QLabel*>(QStringLiteral("kvn-swap-caption")))
-            caption->setText(text("Swap USDT and KVN in your wallet", "Обмен USDT и KVN в вашем кошельке"));
+        m_buy->setText(text("Buy KVN", "Купить KVN"));
+        m_sell->setText(text("Sell KVN", "Продать KVN"));
+        m_caption->setText(text("Swap USDT and KVN in your wallet", "Обмен USDT и KVN в вашем кошельке"));
         m_tradesCard->setInputs(trades);
         placeChart();
     });

@@ -150,6 +150,11 @@ private:
     QPushButton* m_share = nullptr;
     QWidget* m_shareSpinner = nullptr;
     KvnRecentTrades* m_tradesCard = nullptr;
+    QLabel* m_priceLabel = nullptr;
+    QPushButton* m_buy = nullptr;
+    QPushButton* m_sell = nullptr;
+    QLabel* m_caption = nullptr;
+    bool m_rendered = false;
     reactive::Disposer m_render;
 };
 

@@ -21,8 +21,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -94,7 +94,8 @@ public:
         m_y->setTickCount(5);
         chart->addAxis(m_x, Qt::AlignBottom);
         chart->addAxis(m_y, Qt::AlignLeft);
-        for (QAbstractSeries* s : {static_cast<QAbstractSeries*>(m_area), static_cast<QAbstractSeries*>(m_line)}) {
+        for (QAbstractSeries* s :
+             {static_cast<QAbstractSeries*>(m_area), static_cast<QAbstractSeries*>(m_line)}) {
             s->attachAxis(m_x);
             s->attachAxis(m_y);
         }
@@ -106,7 +107,7 @@ public:
     }
 
     void present(const QList<KvnPricePoint>& points, const QColor& color, const CorvaneColors& colors,
-              KvnChartRange range) {
+                 KvnChartRange range) {
         m_points = points;
         m_range = range;
         QList<QPointF> xy;
@@ -161,10 +162,13 @@ private:
         m_tip->setText(KvnPriceChart::stamp(point.time, m_range) + QLatin1Char('\n') + QLatin1Char('$') +
                        KvnTradeFormat::significant(point.close, 6));
         m_tip->adjustSize();
-        const QPointF anchor = chart()->mapToPosition(QPointF(double(point.time.toMSecsSinceEpoch()), point.close), m_line);
+        const QPointF anchor =
+            chart()->mapToPosition(QPointF(double(point.time.toMSecsSinceEpoch()), point.close), m_line);
         // Kept inside the chart area.
-        const int x = std::clamp(int(anchor.x() - m_tip->width() / 2.0), 0, std::max(0, width() - m_tip->width()));
-        const int y = std::clamp(int(anchor.y() - m_tip->height() - 8), 0, std::max(0, height() - m_tip->height()));
+        const int x =
+            std::clamp(int(anchor.x() - m_tip->width() / 2.0), 0, std::max(0, width() - m_tip->width()));
+        const int y =
+            std::clamp(int(anchor.y() - m_tip->height() - 8), 0, std::max(0, height() - m_tip->height()));
         m_tip->move(x, y);
         m_tip->show();
         m_tip->raise();
@@ -291,7 +295,8 @@ KvnPriceChart::KvnPriceChart(std::function<void(KvnChartRange)> onRangeChanged, 
     ohlcStyle.color = m_colors.ink();
     m_ohlc = textLine(QString(), ohlcStyle, QStringLiteral("kvn-candle-ohlc"));
     candleColumn->addWidget(m_ohlc);
-    m_candleView = new KvnCandleView(&m_painter, [this](int index) { select(index); }, m_candles);
+    m_candleView = new KvnCandleView(
+        &m_painter, [this](int index) { select(index); }, m_candles);
     candleColumn->addWidget(m_candleView, 1);
     m_area->addWidget(m_candles);
     column->addWidget(area, 1);
@@ -301,12 +306,14 @@ KvnPriceChart::KvnPriceChart(std::function<void(KvnChartRange)> onRangeChanged, 
     column->addWidget(m_partial);
     auto* stamps = new QHBoxLayout;
     m_firstStamp = textLine(QString(), small, QStringLiteral("kvn-chart-first"));
-    m_lastStamp = textLine(QString(), small, QStringLiteral("kvn-chart-last"), Qt::AlignRight | Qt::AlignVCenter);
+    m_lastStamp =
+        textLine(QString(), small, QStringLiteral("kvn-chart-last"), Qt::AlignRight | Qt::AlignVCenter);
     stamps->addWidget(m_firstStamp);
     stamps->addStretch(1);
     stamps->addWidget(m_lastStamp);
     column->addLayout(stamps);
-    m_source = textLine(QStringLiteral("CoinGecko · GeckoTerminal · USD"), small, QStringLiteral("kvn-chart-source"));
+    m_source = textLine(QStringLiteral("CoinGecko · GeckoTerminal · USD"), small,
+                        QStringLiteral("kvn-chart-source"));
     column->addWidget(m_source);
     m_built = true;
     render();
@@ -377,12 +384,13 @@ void KvnPriceChart::render() {
             next.selected = m_selected;
             const bool repaint = next.shouldRepaint(m_painter);
             m_painter = next;
-            const int shown = std::clamp(m_selected.value_or(int(points.size()) - 1), 0, int(points.size()) - 1);
+            const int shown =
+                std::clamp(m_selected.value_or(int(points.size()) - 1), 0, int(points.size()) - 1);
             const KvnPricePoint& c = points[shown];
             const auto price = [](double v) { return KvnTradeFormat::significant(v, 5); };
-            m_ohlc->setText(stamp(c.time, m_inputs.range) + QLatin1Char('\n') + QStringLiteral("O ") + price(c.open) +
-                            QStringLiteral("   H ") + price(c.high) + QLatin1Char('\n') + QStringLiteral("L ") +
-                            price(c.low) + QStringLiteral("   C ") + price(c.close));
+            m_ohlc->setText(stamp(c.time, m_inputs.range) + QLatin1Char('\n') + QStringLiteral("O ") +
+                            price(c.open) + QStringLiteral("   H ") + price(c.high) + QLatin1Char('\n') +
+                            QStringLiteral("L ") + price(c.low) + QStringLiteral("   C ") + price(c.close));
             m_area->setCurrentWidget(m_candles);
             if (repaint)
                 m_candleView->update();
@@ -401,10 +409,10 @@ void KvnPriceChart::render() {
         } else if (m_inputs.loading) {
             m_area->setCurrentWidget(m_spinner);
         } else {
-            m_emptyText->setText(!m_inputs.points || m_inputs.points->isEmpty()
-                                     ? text("Price history is unavailable.", "История цены недоступна.")
-                                     : text("Not enough history for this period.",
-                                            "Недостаточно истории за этот период."));
+            m_emptyText->setText(
+                !m_inputs.points || m_inputs.points->isEmpty()
+                    ? text("Price history is unavailable.", "История цены недоступна.")
+                    : text("Not enough history for this period.", "Недостаточно истории за этот период."));
             m_emptyRetry->setText(text("Retry", "Повторить"));
             m_area->setCurrentWidget(m_empty);
         }
@@ -432,10 +440,12 @@ std::optional<double> KvnPriceChart::change(const QList<KvnPricePoint>& points) 
 QString KvnPriceChart::changeText(std::optional<double> change) {
     if (!change || !std::isfinite(*change))
         return QStringLiteral("—");
-    return (*change >= 0 ? QStringLiteral("+") : QString()) + QString::number(*change, 'f', 2) + QLatin1Char('%');
+    return (*change >= 0 ? QStringLiteral("+") : QString()) + QString::number(*change, 'f', 2) +
+           QLatin1Char('%');
 }
 
-bool KvnPriceChart::partial(const QList<KvnPricePoint>& points, KvnChartRange range, const QDateTime& nowUtc) {
+bool KvnPriceChart::partial(const QList<KvnPricePoint>& points, KvnChartRange range,
+                            const QDateTime& nowUtc) {
     if (points.isEmpty())
         return false;
     const QDateTime start = nowUtc.addDays(-days(range)).addSecs(qint64(interval(range).count()) * 60);

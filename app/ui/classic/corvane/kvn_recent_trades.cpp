@@ -22,7 +22,8 @@ namespace {
 
 constexpr int kColumnWeights[4] = {9, 8, 11, 8};
 
-QLabel* cell(const QString& text, const CorvaneTextStyle& style, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+QLabel* cell(const QString& text, const CorvaneTextStyle& style,
+             Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
     return corvaneLabel(text, style, alignment);
 }
 
@@ -40,7 +41,8 @@ protected:
             m_open();
     }
     void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+            event->key() == Qt::Key_Space) {
             m_open();
             return;
         }
@@ -103,7 +105,8 @@ KvnRecentTrades::KvnRecentTrades(std::function<void()> onRetry, UrlOpener open, 
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setFocusPolicy(Qt::NoFocus);
     // The card shows through the table.
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_scroll->viewport()->setAutoFillBackground(false);
     m_table = nullptr;
     column->addWidget(m_scroll);
@@ -197,15 +200,18 @@ void KvnRecentTrades::fillTable(const QList<KvnPoolTrade>& trades) {
         divider->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colors.line().name()));
         rows->addWidget(divider);
         QPointer<KvnRecentTrades> self = this;
-        auto* row = new TradeRow([self, trade] {
-            if (self)
-                self->openTrade(trade);
-        }, table);
+        auto* row = new TradeRow(
+            [self, trade] {
+                if (self)
+                    self->openTrade(trade);
+            },
+            table);
         row->setObjectName(QStringLiteral("kvn-trade-") + trade.id);
-        row->setToolTip(trade.blockTimestamp.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
-                        QLatin1Char('\n') + trade.trader + QLatin1Char('\n') + trade.txHash);
-        row->setAccessibleName((trade.isBuy ? text("Buy", "Покупка") : text("Sell", "Продажа")) + QLatin1Char(' ') +
-                               KvnTradeFormat::dollars(trade.volumeUsd, false));
+        row->setToolTip(
+            trade.blockTimestamp.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+            QLatin1Char('\n') + trade.trader + QLatin1Char('\n') + trade.txHash);
+        row->setAccessibleName((trade.isBuy ? text("Buy", "Покупка") : text("Sell", "Продажа")) +
+                               QLatin1Char(' ') + KvnTradeFormat::dollars(trade.volumeUsd, false));
         auto* grid = new QGridLayout(row);
         grid->setContentsMargins(0, 2, 0, 2);
         grid->setVerticalSpacing(0);

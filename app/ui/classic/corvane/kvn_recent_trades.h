@@ -35,7 +35,8 @@ public:
     using Clock = std::function<QDateTime()>;
 
     // `open` launches a trade's explorer page; none or false: the card says it could not.
-    KvnRecentTrades(std::function<void()> onRetry, UrlOpener open, QWidget* parent = nullptr, Clock clock = {});
+    KvnRecentTrades(std::function<void()> onRetry, UrlOpener open, QWidget* parent = nullptr,
+                    Clock clock = {});
 
     void setInputs(const KvnRecentTradesInputs& inputs);
     // Opens the trade's transaction page, or shows "Could not open BscScan.".

@@ -20,9 +20,9 @@
 #include "settings/settings_enums.h"
 #include "ui/classic/routing/registered_page.h"
 
-#include <QCoroSignal>
 #include <QApplication>
 #include <QComboBox>
+#include <QCoroSignal>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -80,7 +80,9 @@ bool draws(QWidget* widget, const QColor& color, double fromX = 0) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = int(image.width() * fromX); x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue()) < 12)
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                    std::abs(c.blue() - color.blue()) <
+                12)
                 return true;
         }
     return false;
@@ -133,8 +135,11 @@ protected:
         };
         return a;
     }
-    KvnMarketPage& make() {
-        page = std::make_unique<KvnMarketPage>(arguments());
+    KvnMarketPage& make(const std::function<void(KvnMarketPageArguments&)>& change = {}) {
+        KvnMarketPageArguments a = arguments();
+        if (change)
+            change(a);
+        page = std::make_unique<KvnMarketPage>(std::move(a));
         page->resize(460, 1500);
         page->show();
         return *page;
@@ -147,7 +152,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !page->refreshing() && !page->historyLoading(); }));
         QApplication::processEvents();
     }
-    template <class T = QLabel> T* find(const char* key) const { return page->findChild<T*>(QString::fromLatin1(key)); }
+    template <class T = QLabel> T* find(const char* key) const {
+        return page->findChild<T*>(QString::fromLatin1(key));
+    }
     QString textOf(const char* key) const { return find(key) ? find(key)->text() : QString(); }
     bool shown(const char* key) const {
         QWidget* w = find<QWidget>(key);
@@ -227,20 +234,23 @@ TEST_F(KvnMarketPageTest, AFailedPriceKeepsTheLastOneWithItsNoteAndStopsSharing)
     EXPECT_TRUE(page->priceFailed());
     EXPECT_EQ(textOf("kvn-market-price"), QStringLiteral("$0.0123456"));
     EXPECT_TRUE(shown("kvn-market-price-note"));
-    EXPECT_EQ(textOf("kvn-market-price-note"), QStringLiteral("Price refresh failed. Showing the last loaded price."));
+    EXPECT_EQ(textOf("kvn-market-price-note"),
+              QStringLiteral("Price refresh failed. Showing the last loaded price."));
     EXPECT_FALSE(page->canShare());
     EXPECT_FALSE(find<QPushButton>("kvn-share-chart")->isEnabled());
     // The failed trades keep the old rows under the card's note.
     EXPECT_TRUE(page->tradesFailed());
     EXPECT_TRUE(shown("kvn-trade-bsc_1"));
-    EXPECT_EQ(textOf("kvn-trades-message"), QStringLiteral("Could not refresh. Showing previously loaded trades."));
+    EXPECT_EQ(textOf("kvn-trades-message"),
+              QStringLiteral("Could not refresh. Showing previously loaded trades."));
 }
 
 TEST_F(KvnMarketPageTest, AModeSwitchDuringARefreshDropsEverything) {
     make();
     charts.hold = true;
     ExceptionHandler::runGuarded(page->refresh());
-    ASSERT_TRUE(waitUntil([&] { return charts.gates.size() == 1 && pairRequests() == 1 && tradeRequests() == 1; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return charts.gates.size() == 1 && pairRequests() == 1 && tradeRequests() == 1; }));
     EXPECT_EQ(textOf("kvn-market-price"), QStringLiteral("…"));
     setMode(FiatApiMode::torOnly());
     charts.release(0);
@@ -277,7 +287,8 @@ TEST_F(KvnMarketPageTest, ARangeChangeRestartsTheLoadAndARefreshJoinsIt) {
     charts.release(1);
     settle();
     ASSERT_EQ(charts.loads.size(), 2u);
-    EXPECT_EQ(QUrlQuery(charts.loads[1]).queryItemValue(QStringLiteral("aggregate")), QString::number(aggregate(KvnChartRange::month)));
+    EXPECT_EQ(QUrlQuery(charts.loads[1]).queryItemValue(QStringLiteral("aggregate")),
+              QString::number(aggregate(KvnChartRange::month)));
     ASSERT_TRUE(page->history());
     EXPECT_EQ(page->range(), KvnChartRange::month);
     EXPECT_EQ(page->chart()->inputs().range, KvnChartRange::month);
@@ -348,13 +359,52 @@ TEST_F(KvnMarketPageTest, SharingTheMonthOffersThePanelTwiceAsLargeWithABorder) 
     EXPECT_FALSE(page->canShare());
 }
 
+TEST_F(KvnMarketPageTest, AFailedShareSaysSoAndRestoresTheLook) {
+    make([](KvnMarketPageArguments& a) {
+        a.sharePng = [](QWidget*, QByteArray, QString) -> bool {
+            throw std::runtime_error("no place to write");
+        };
+    });
+    page->setActive(true);
+    settle();
+    ASSERT_TRUE(page->canShare());
+    find<QPushButton>("kvn-share-chart")->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->sharing(); }));
+    const auto barShown = [] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            for (QLabel* label : top->findChildren<QLabel*>())
+                if (label->isVisible() &&
+                    label->text() == QStringLiteral("Could not share the chart. Please try again."))
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(barShown());
+    EXPECT_EQ(find<QPushButton>("kvn-share-chart")->text(), QStringLiteral("Share chart"));
+    EXPECT_TRUE(page->canShare());
+}
+
+TEST_F(KvnMarketPageTest, AThemeChangeBuildsTheTabAgainWithItsState) {
+    make();
+    refreshed();
+    ASSERT_EQ(textOf("kvn-market-price"), QStringLiteral("$0.0123456"));
+    KvnPriceChart* before = page->chart();
+    useTheme(ThemeList::darkTheme());
+    ASSERT_TRUE(waitUntil([&] { return page->chart() != before; }));
+    // The old build goes at the next turn; what shows is the new one.
+    ASSERT_TRUE(waitUntil([&] { return page->findChildren<KvnPriceChart*>().size() == 1; }));
+    EXPECT_EQ(page->chart()->inputs().points, page->history());
+    EXPECT_EQ(textOf("kvn-market-price"), QStringLiteral("$0.0123456"));
+    EXPECT_TRUE(shown("kvn-trade-bsc_1"));
+}
+
 TEST_F(KvnMarketPageTest, TheDashboardSlotBuildsTheTabAndSelectsItWithTheStack) {
     ServiceRegistry registry;
     registerCorvanePages(registry);
     QStackedWidget stack;
     stack.addWidget(new QWidget);
     stack.addWidget(new QWidget);
-    QWidget* built = buildRegisteredPage(registry, QStringLiteral("KvnMarketPage"), fixture.model(), std::nullopt, &stack);
+    QWidget* built =
+        buildRegisteredPage(registry, QStringLiteral("KvnMarketPage"), fixture.model(), std::nullopt, &stack);
     stack.addWidget(built);
     auto* tab = qobject_cast<KvnMarketPage*>(built);
     ASSERT_TRUE(tab);
@@ -397,20 +447,23 @@ TEST_F(KvnMarketPageTest, Pictures) {
             QApplication::processEvents();
             // The line is drawn across once its animation has run.
             if (style == KvnChartStyle::line) {
-                ASSERT_TRUE(waitUntil(
-                    [&] { return draws(find<QWidget>("kvn-chart-line"), CorvaneColors::current().accent(), 0.98); }));
+                ASSERT_TRUE(waitUntil([&] {
+                    return draws(find<QWidget>("kvn-chart-line"), CorvaneColors::current().accent(), 0.98);
+                }));
             }
             const QImage image = page->grab().toImage();
             EXPECT_FALSE(image.isNull());
             // Everything fits the width: nothing is cut at the right edge.
-            for (const char* key : {"kvn-market-price", "kvn-share-chart", "kvn-trades-table", "kvn-price-chart"}) {
+            for (const char* key :
+                 {"kvn-market-price", "kvn-share-chart", "kvn-trades-table", "kvn-price-chart"}) {
                 QWidget* w = find<QWidget>(key);
                 ASSERT_TRUE(w) << key;
                 const QRect box(w->mapTo(page.get(), QPoint(0, 0)), w->size());
                 EXPECT_LE(box.right(), page->width()) << key << " " << name;
             }
             if (!shots.isEmpty())
-                image.save(QDir(shots).filePath(QStringLiteral("kvn_market_%1_%2.png").arg(QLatin1String(name), QLatin1String(styleName))));
+                image.save(QDir(shots).filePath(QStringLiteral("kvn_market_%1_%2.png")
+                                                    .arg(QLatin1String(name), QLatin1String(styleName))));
         }
         // The shared image: the panel with its border, without the refresh button.
         shared.clear();
@@ -419,7 +472,8 @@ TEST_F(KvnMarketPageTest, Pictures) {
         ASSERT_TRUE(waitUntil([&] { return !page->sharing(); }));
         ASSERT_EQ(shared.size(), 1u);
         if (!shots.isEmpty())
-            shared[0].second.save(QDir(shots).filePath(QStringLiteral("kvn_market_%1_shared.png").arg(QLatin1String(name))));
+            shared[0].second.save(
+                QDir(shots).filePath(QStringLiteral("kvn_market_%1_shared.png").arg(QLatin1String(name))));
         page.reset();
     }
 }

@@ -7,6 +7,7 @@
 #include "kit_themed_test.h"
 #include "wait_until.h"
 
+#include <QChartView>
 #include <QComboBox>
 #include <QLabel>
 #include <QPainter>
@@ -26,7 +27,9 @@ bool draws(QWidget* widget, const QColor& color) {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) + std::abs(c.blue() - color.blue()) < 12)
+            if (std::abs(c.red() - color.red()) + std::abs(c.green() - color.green()) +
+                    std::abs(c.blue() - color.blue()) <
+                12)
                 return true;
         }
     return false;
@@ -47,7 +50,8 @@ QList<KvnPricePoint> window(KvnChartRange range, int count, double open = 1.0, d
     QList<KvnPricePoint> points;
     const qint64 step = qint64(interval(range).count()) * 60;
     for (int i = 0; i < count; ++i)
-        points.append(candle(kNow.addSecs(-step * (count - i)), i == 0 ? open : 1.0, i == count - 1 ? close : 1.0));
+        points.append(
+            candle(kNow.addSecs(-step * (count - i)), i == 0 ? open : 1.0, i == count - 1 ? close : 1.0));
     return points;
 }
 
@@ -61,9 +65,16 @@ TEST(KvnCandlestickPainterTest, BoundsKeepAMarginOfTwelvePercentAndAtLeastOnePer
     const QDateTime t = kNow;
     const Case cases[] = {
         {"flat at 1.0", {candle(t, 1, 1), candle(t.addSecs(60), 1, 1)}, false, 0.99, 1.01},
-        {"line over closes", {candle(t, 1, 2, 0.5, 3), candle(t.addSecs(60), 2, 4, 1, 5)}, false, 2 - 0.24, 4 + 0.24},
-        {"candles over lows and highs", {candle(t, 1, 2, 0.5, 3), candle(t.addSecs(60), 2, 4, 1, 5)}, true,
-         0.5 - 0.54, 5 + 0.54},
+        {"line over closes",
+         {candle(t, 1, 2, 0.5, 3), candle(t.addSecs(60), 2, 4, 1, 5)},
+         false,
+         2 - 0.24,
+         4 + 0.24},
+        {"candles over lows and highs",
+         {candle(t, 1, 2, 0.5, 3), candle(t.addSecs(60), 2, 4, 1, 5)},
+         true,
+         0.5 - 0.54,
+         5 + 0.54},
     };
     for (const Case& c : cases) {
         const KvnChartBounds b = kvnChartBounds(c.points, c.candles);
@@ -201,12 +212,42 @@ TEST_F(KvnPriceChartTest, TheChangeIsSignedWithTwoDecimalsInItsColour) {
         inputs.points = window(KvnChartRange::day, 30, c.open, c.close);
         chart->setInputs(inputs);
         EXPECT_EQ(find("kvn-chart-change")->text(), c.text);
-        EXPECT_EQ(find("kvn-chart-change")->property("changeColor").value<QColor>(), c.color) << c.text.toStdString();
+        EXPECT_EQ(find("kvn-chart-change")->property("changeColor").value<QColor>(), c.color)
+            << c.text.toStdString();
         EXPECT_TRUE(shown("kvn-chart-line"));
         // The line itself in the change colour, once its animation has drawn it.
         EXPECT_TRUE(test::waitUntil([&] { return draws(find<QWidget>("kvn-chart-line"), c.color); }))
             << c.text.toStdString();
     }
+}
+
+TEST_F(KvnPriceChartTest, APressOnTheLineTellsTheNearestPointWithinTenPixels) {
+    KvnPriceChartInputs inputs;
+    inputs.range = KvnChartRange::week;
+    inputs.points = window(KvnChartRange::week, 2, 1.0, 1.2345678);
+    chart->setInputs(inputs);
+    QWidget* line = find<QWidget>("kvn-chart-line");
+    ASSERT_TRUE(test::waitUntil([&] { return draws(line, CorvaneColors::current().accent()); }));
+    QLabel* tip = line->findChild<QLabel*>(QStringLiteral("kvn-chart-tooltip"));
+    ASSERT_TRUE(tip);
+    // The last point lies at the right end of the plot; a press in the middle is far from both.
+    auto* view = static_cast<QChartView*>(line);
+    // Presses land on the view's viewport, as on screen.
+    QWidget* area = view->viewport();
+    const QRectF plot = view->chart()->plotArea();
+    const QPoint middle = plot.center().toPoint();
+    QTest::mousePress(area, Qt::LeftButton, {}, middle);
+    EXPECT_FALSE(tip->isVisible());
+    QTest::mouseRelease(area, Qt::LeftButton, {}, middle);
+    const QPoint nearEnd(int(plot.right()) - 8, middle.y());
+    QTest::mousePress(area, Qt::LeftButton, {}, nearEnd);
+    ASSERT_TRUE(tip->isVisible());
+    EXPECT_EQ(tip->text(), KvnPriceChart::stamp(inputs.points->back().time, KvnChartRange::week) +
+                               QStringLiteral("\n$1.23457"));
+    EXPECT_GE(tip->x(), 0);
+    EXPECT_LE(tip->x() + tip->width(), line->width());
+    QTest::mouseRelease(area, Qt::LeftButton, {}, nearEnd);
+    EXPECT_FALSE(tip->isVisible());
 }
 
 TEST_F(KvnPriceChartTest, StampsAndThePartialWindowFollowTheRange) {

@@ -78,8 +78,8 @@ TEST_F(KvnRecentTradesTest, TheBodyFollowsTheFlags) {
          QStringLiteral("Enable market data in settings to see trades."), false, false, false, false},
         {"first load", std::nullopt, true, false, false, {}, false, true, false, false},
         {"nothing yet", std::nullopt, false, false, false, {}, false, false, false, false},
-        {"failed without trades", std::nullopt, false, true, false, QStringLiteral("Trades are unavailable. Try again."),
-         true, false, false, false},
+        {"failed without trades", std::nullopt, false, true, false,
+         QStringLiteral("Trades are unavailable. Try again."), true, false, false, false},
         {"failed with previous", old, true, true, false,
          QStringLiteral("Could not refresh. Showing previously loaded trades."), true, false, false, true},
         {"empty", QList<KvnPoolTrade>{}, false, false, false, {}, false, false, true, false},
@@ -101,7 +101,8 @@ TEST_F(KvnRecentTradesTest, TheBodyFollowsTheFlags) {
         EXPECT_EQ(shown(QStringLiteral("kvn-trades-empty")), c.empty) << c.name;
         EXPECT_EQ(shown(QStringLiteral("kvn-trade-bsc_1")), c.rows) << c.name;
         EXPECT_EQ(textOf(QStringLiteral("kvn-trades-title")), QStringLiteral("Recent trades")) << c.name;
-        EXPECT_EQ(textOf(QStringLiteral("kvn-trades-footer")), QStringLiteral("GeckoTerminal · Latest 10 trades / 24h"));
+        EXPECT_EQ(textOf(QStringLiteral("kvn-trades-footer")),
+                  QStringLiteral("GeckoTerminal · Latest 10 trades / 24h"));
     }
     EXPECT_EQ(textOf(QStringLiteral("kvn-trades-empty")), QStringLiteral("No trades in the last 24 hours."));
     // The retry is disabled while the page refreshes.
@@ -137,12 +138,15 @@ TEST_F(KvnRecentTradesTest, RowsShowSideAgeDollarsAndTrader) {
     inputs.trades = list;
     inputs.updatedAt = QDateTime(QDate(2026, 1, 1), QTime(13, 5));
     card->setInputs(inputs);
-    const QColor buy = CorvaneColors::current().brightness() == CorvaneColors::Brightness::dark ? QColor(92, 232, 208)
-                                                                                                : QColor(0, 105, 95);
+    const QColor buy = CorvaneColors::current().brightness() == CorvaneColors::Brightness::dark
+                           ? QColor(92, 232, 208)
+                           : QColor(0, 105, 95);
     for (const Case& c : cases) {
         QWidget* row = find<QWidget>(QStringLiteral("kvn-trade-") + c.trade.id);
         ASSERT_TRUE(row) << c.trade.id.toStdString();
-        const auto cell = [row](const char* key) { return row->findChild<QLabel*>(QString::fromLatin1(key))->text(); };
+        const auto cell = [row](const char* key) {
+            return row->findChild<QLabel*>(QString::fromLatin1(key))->text();
+        };
         EXPECT_EQ(cell("kvn-trade-side"), c.side);
         EXPECT_EQ(cell("kvn-trade-age"), c.age) << c.trade.id.toStdString();
         EXPECT_EQ(cell("kvn-trade-usd"), c.usd);
@@ -151,11 +155,13 @@ TEST_F(KvnRecentTradesTest, RowsShowSideAgeDollarsAndTrader) {
         EXPECT_EQ(row->toolTip().split(QLatin1Char('\n')).size(), 3);
         EXPECT_TRUE(row->toolTip().endsWith(c.trade.txHash));
     }
-    const QLabel* side = find<QWidget>(QStringLiteral("kvn-trade-bsc_a"))->findChild<QLabel*>(QStringLiteral("kvn-trade-side"));
+    const QLabel* side = find<QWidget>(QStringLiteral("kvn-trade-bsc_a"))
+                             ->findChild<QLabel*>(QStringLiteral("kvn-trade-side"));
     EXPECT_EQ(side->palette().color(QPalette::WindowText), buy);
     EXPECT_TRUE(shown(QStringLiteral("kvn-trades-updated")));
     EXPECT_EQ(textOf(QStringLiteral("kvn-trades-updated")), QStringLiteral("Updated: 13:05"));
-    EXPECT_GE(find<QWidget>(QStringLiteral("kvn-trades-table"))->minimumWidth(), KvnRecentTrades::kMinimumTableWidth);
+    EXPECT_GE(find<QWidget>(QStringLiteral("kvn-trades-table"))->minimumWidth(),
+              KvnRecentTrades::kMinimumTableWidth);
     inputs.disabled = true;
     card->setInputs(inputs);
     EXPECT_FALSE(shown(QStringLiteral("kvn-trades-updated")));
@@ -164,7 +170,9 @@ TEST_F(KvnRecentTradesTest, RowsShowSideAgeDollarsAndTrader) {
     inputs.russian = true;
     card->setInputs(inputs);
     EXPECT_EQ(textOf(QStringLiteral("kvn-trades-updated")), QStringLiteral("Обновлено: 13:05"));
-    EXPECT_EQ(find<QWidget>(QStringLiteral("kvn-trade-bsc_e"))->findChild<QLabel*>(QStringLiteral("kvn-trade-age"))->text(),
+    EXPECT_EQ(find<QWidget>(QStringLiteral("kvn-trade-bsc_e"))
+                  ->findChild<QLabel*>(QStringLiteral("kvn-trade-age"))
+                  ->text(),
               QStringLiteral("1д"));
 }
 
