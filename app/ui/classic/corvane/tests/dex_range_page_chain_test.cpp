@@ -15,6 +15,7 @@
 
 #include "corvane/corvane_amounts.h"
 #include "corvane/corvane_client.h"
+#include "corvane/dex_utilities.h"
 
 #include <prefs/preferences.h>
 
@@ -330,6 +331,42 @@ TEST_F(DexRangePageChainTest, RussianTexts) {
                              "Цена в пуле: 1", "Автовывод: выключен"})
         EXPECT_TRUE(lines.contains(QString::fromUtf8(text))) << text;
     EXPECT_EQ(find<QPushButton>(DexRangePage::withdrawKey(id(nft)))->text(), QStringLiteral("Вывести оба актива"));
+}
+
+TEST_F(DexRangePageChainTest, TheAutoWithdrawLineOfEachInstruction) {
+    const qint64 later = chain->latestTimestamp() + 86400;
+    const BigInt automatic = contracts->mint(chain->maker, -100, 100);
+    contracts->registerFrom(chain->maker, automatic, later);
+    contracts->fromMaker(contracts->positionManager,
+                         test::abiCall("approve(address,uint256)", {test::addressValue(contracts->exit),
+                                                                    qvcommon::abi::Value::integer(automatic)}));
+    const BigInt expired = contracts->mint(chain->maker, -100, 100);
+    contracts->registerFrom(chain->maker, expired, chain->latestTimestamp() - 1);
+    const BigInt unapproved = contracts->mint(chain->maker, -100, 100);
+    contracts->registerFrom(chain->maker, unapproved, later);
+    const BigInt off = contracts->mint(chain->maker, -100, 100);
+    saveRecords(QJsonObject{{id(automatic), QJsonObject()},
+                            {id(expired), QJsonObject()},
+                            {id(unapproved), QJsonObject()},
+                            {id(off), QJsonObject()}});
+    open();
+    struct Case {
+        BigInt nft;
+        QString line;
+        bool cancellable;
+    };
+    const Case cases[] = {
+        {automatic, QStringLiteral("Auto-withdraw until: ") + dexDate(QStringLiteral("en"), later), true},
+        {expired, QStringLiteral("Auto-withdraw: expired"), true},
+        {unapproved, QStringLiteral("Auto-withdraw needs approval or renewal"), true},
+        {off, QStringLiteral("Auto-withdraw: off"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        const QStringList lines = texts(find(DexRangePage::cardKey(id(c.nft))));
+        EXPECT_EQ(lines.filter(QStringLiteral("Auto-withdraw")), QStringList{c.line});
+        EXPECT_EQ(find(DexRangePage::cancelKey(id(c.nft))) != nullptr, c.cancellable);
+    }
 }
 
 TEST_F(DexRangePageChainTest, TabWalksTheControlsInVisualOrder) {
