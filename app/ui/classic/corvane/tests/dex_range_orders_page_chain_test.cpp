@@ -491,6 +491,8 @@ TEST_F(DexRangeOrdersPageChainTest, AnOpenOrderOfNoAmountShowsNoPriceAndKeepsIts
     open();
     EXPECT_EQ(error(), std::optional<QString>(QStringLiteral("Unexpected order owner.")));
     EXPECT_FALSE(page->available());
+    EXPECT_FALSE(find(DexRangeOrdersPage::suggestKey())->isEnabled());
+    EXPECT_FALSE(find(DexRangeOrdersPage::reviewKey())->isEnabled());
 }
 
 TEST_F(DexRangeOrdersPageChainTest, TabReachesEveryControlInVisualOrder) {
