@@ -847,6 +847,56 @@ void DexLimitPage::run(std::function<QCoro::Task<void>()> action) {
     ExceptionHandler::runGuarded(work(std::move(action)));
 }
 
+namespace {
+
+// The widgets of a layout in the order the layout shows them, each followed by its own.
+void visualOrder(QLayout* layout, QList<QWidget*>& out) {
+    if (!layout)
+        return;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget()) {
+            out << w;
+            if (auto* scroll = qobject_cast<QScrollArea*>(w); scroll && scroll->widget()) {
+                out << scroll->widget();
+                visualOrder(scroll->widget()->layout(), out);
+            } else {
+                visualOrder(w->layout(), out);
+            }
+        } else {
+            visualOrder(item->layout(), out);
+        }
+    }
+}
+
+} // namespace
+
+void DexLimitPage::orderTabs() {
+    if (!m_frame)
+        return;
+    QList<QWidget*> all;
+    visualOrder(m_frame->layout(), all);
+    QWidget* previous = nullptr;
+    QPointer<DexLimitPage> self = this;
+    for (QWidget* w : all) {
+        // A group's header opens rows that Tab must reach in their place.
+        if (auto* header = qobject_cast<QPushButton*>(w);
+            header && header->objectName().endsWith(QLatin1String("_header")) &&
+            !header->property("limitTabs").toBool()) {
+            header->setProperty("limitTabs", true);
+            connect(header, &QPushButton::clicked, this, [self] {
+                if (self)
+                    self->orderTabs();
+            });
+        }
+        if (!(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
 void DexLimitPage::bind(std::function<void()> update) {
     m_autoruns.push_back(reactive::autorun(std::move(update)));
 }
@@ -895,6 +945,7 @@ QWidget* DexLimitPage::screen(const CorvaneThemeData& theme) {
     QPointer<DexLimitPage> self = this;
 
     auto* frame = new QWidget;
+    m_frame = frame;
     auto* frameColumn = new QVBoxLayout(frame);
     frameColumn->setContentsMargins(0, 0, 0, 0);
     frameColumn->setSpacing(0);
@@ -1045,6 +1096,7 @@ QWidget* DexLimitPage::screen(const CorvaneThemeData& theme) {
             if (control.widget)
                 control.widget->setEnabled(idle && (!control.enabled || control.enabled()));
     });
+    orderTabs();
     return frame;
 }
 
@@ -1351,6 +1403,7 @@ void DexLimitPage::gasPanel(const CorvaneThemeData& theme, QVBoxLayout* column) 
                                      return rows;
                                  });
         historyColumn->addWidget(new DexGroupTile(std::move(group), held));
+        self->orderTabs();
     });
 }
 
@@ -1472,6 +1525,7 @@ void DexLimitPage::ordersPanel(const CorvaneThemeData& theme, QVBoxLayout* colum
                 return rows;
             });
         groups->addWidget(new DexGroupTile(std::move(historyGroup), held));
+        self->orderTabs();
     });
 }
 

@@ -143,6 +143,8 @@ private:
     QLineEdit* field(QVBoxLayout* column, const QString& key, const QString& label, const CorvaneThemeData& theme,
                      QString* text, std::function<bool()> enabled = {});
     void run(std::function<QCoro::Task<void>()> action);
+    // Tab follows the screen from top to bottom, also through rows made after the screen.
+    void orderTabs();
     void bind(std::function<void()> update);
     QString say(const char* english, const char* russian) const;
     QString symbol() const;
@@ -183,6 +185,7 @@ private:
     // Bumped each second so that the chips follow the ticker's age.
     reactive::Observable<int> m_tick{0};
 
+    QPointer<QWidget> m_frame;
     std::vector<Control> m_controls;
     std::vector<reactive::Disposer> m_autoruns;
 };

@@ -453,6 +453,32 @@ TEST_F(DexLimitPageChainTest, AFirstRefreshFillsThePriceOnlyOnce) {
     EXPECT_EQ(find<QLabel>(DexLimitPage::priceLineKey())->text(), QStringLiteral("Current market price: 0.7 USDT"));
 }
 
+TEST_F(DexLimitPageChainTest, TabReachesEveryControlInVisualOrder) {
+    allowKvn(wbnbOrders);
+    open(Side{DexMarket::wbnb, false});
+    placeOrder("10", "0.5");
+    const QString hash = page->openOrders().at(0).toObject().value(QStringLiteral("orderHash")).toString();
+    const QString order = page->orderKey();
+    const QStringList expected{DexLimitPage::backKey(), DexLimitPage::refreshIconKey(), DexLimitPage::amountKey(),
+                               DexLimitPage::maxKey(), DexLimitPage::priceKey(), DexLimitPage::chipKey(0),
+                               DexLimitPage::chipKey(100), DexLimitPage::chipKey(500), DexLimitPage::daysKey(),
+                               DexLimitPage::placeKey(), DexLimitPage::wrapAmountKey(), DexLimitPage::maxBnbKey(),
+                               DexLimitPage::maxWbnbKey(), DexLimitPage::wrapKey(), DexLimitPage::unwrapKey(),
+                               page->baseKey() + QStringLiteral(".limit-gas-history_header"),
+                               order + QStringLiteral(".open_header"), DexLimitPage::cancelKey(hash),
+                               order + QStringLiteral(".history_header"), DexLimitPage::refreshKey()};
+    QWidget* first = find(DexLimitPage::backKey());
+    QStringList reached;
+    QWidget* at = first;
+    do {
+        reached << at->objectName();
+        do
+            at = at->nextInFocusChain();
+        while (at != first && !(at->isVisible() && at->isEnabled() && (at->focusPolicy() & Qt::TabFocus)));
+    } while (at != first && reached.size() <= expected.size());
+    EXPECT_EQ(reached, expected);
+}
+
 TEST_F(DexLimitPageChainTest, TheTextsAreRussianWhenAsked) {
     open(Side{DexMarket::wbnb, false}, true);
     QStringList labels;
