@@ -14,6 +14,7 @@
 #include "ui/classic/auth/onboarding_frame.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/base_page.h"
+#include "ui/classic/kit/typography.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/routing/navigator.h"
 
@@ -503,6 +504,8 @@ QCoro::Task<bool> DexLimitPage::confirm(QString title, QString body) {
                                             scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                                             scroll->setMaximumHeight(300);
                                             auto* shown = new QLabel(body);
+                                            // The contract's "0x" drawn as typed, not as a multiplication sign.
+                                            shown->setFont(kit::addressFont(shown->font()));
                                             shown->setWordWrap(true);
                                             shown->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                                                            Qt::TextSelectableByKeyboard);
