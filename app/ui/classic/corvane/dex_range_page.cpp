@@ -94,7 +94,7 @@ std::optional<QString> rangeNetDecrease(const QJsonObject& record, const BigInt&
 
 DexRangePage::DexRangePage(std::shared_ptr<DexOperationState> state, QWidget* parent)
     : DexPageBase(state, state->tr("Legacy Range LP", "Старые Range LP"), parent),
-      m_client(DexClient::of(state->chain())) {
+      m_client(std::make_shared<DexRangeClient>(DexClient::of(state->chain()))) {
     setObjectName(QStringLiteral("dex_range_page"));
     QPointer<DexRangePage> self = this;
     this->state().load = [self]() -> QCoro::Task<void> {
@@ -121,6 +121,7 @@ bool DexRangePage::cardsEnabled() const {
 QCoro::Task<void> DexRangePage::load() {
     QPointer<DexRangePage> self = this;
     std::shared_ptr<DexOperationState> held = sharedState();
+    std::shared_ptr<DexRangeClient> client = m_client;
     const QString recordsKey = positionsKey();
     // A recovery that fails (a receipt naming no single NFT of the wallet) is shown, but no longer keeps
     // the saved positions from being read.
@@ -137,7 +138,7 @@ QCoro::Task<void> DexRangePage::load() {
     QStringList unavailable;
     for (const QString& key : records.keys()) {
         try {
-            QCoro::Task<RangePosition> read = self->m_client.position(rangeId(key));
+            QCoro::Task<RangePosition> read = client->position(rangeId(key));
             positions.append(co_await std::move(read));
         } catch (...) {
             // A wallet or network change ends the load instead of moving every position to the history.
@@ -160,6 +161,7 @@ QCoro::Task<void> DexRangePage::load() {
 QCoro::Task<void> DexRangePage::recoverMint() {
     QPointer<DexRangePage> self = this;
     std::shared_ptr<DexOperationState> held = sharedState();
+    std::shared_ptr<DexRangeClient> client = m_client;
     const QString pendingName = pendingKey();
     const QString recordsKey = positionsKey();
     QCoro::Task<std::optional<QJsonObject>> stored = held->saved(pendingName);
@@ -185,7 +187,7 @@ QCoro::Task<void> DexRangePage::recoverMint() {
             reactive::runInAction([&] { self->m_pendingRecord.set(std::nullopt); });
         throw CorvaneException(held->tr("The position transaction reverted.", "Транзакция позиции отклонена сетью."));
     }
-    const BigInt id = m_client.mintedId(mined);
+    const BigInt id = client->mintedId(mined);
     QCoro::Task<std::optional<QJsonObject>> current = held->saved(recordsKey);
     QJsonObject records = (co_await std::move(current)).value_or(QJsonObject());
     QJsonObject record = *pending;
@@ -208,7 +210,8 @@ QCoro::Task<void> DexRangePage::import() {
     const QString recordsKey = positionsKey();
     const QString pendingName = pendingKey();
     const BigInt id = rangeId(m_nftText.trimmed());
-    QCoro::Task<RangePosition> read = m_client.position(id);
+    std::shared_ptr<DexRangeClient> client = m_client;
+    QCoro::Task<RangePosition> read = client->position(id);
     co_await std::move(read);
     QCoro::Task<std::optional<QJsonObject>> current = held->saved(recordsKey);
     QJsonObject records = (co_await std::move(current)).value_or(QJsonObject());
@@ -297,7 +300,8 @@ QWidget* DexRangePage::positionCard(const RangePosition& position, const Corvane
             if (!self)
                 co_return;
             std::shared_ptr<DexOperationState> held = self->sharedState();
-            QCoro::Task<CorvaneCall> stepping = self->m_client.withdrawStep(nft);
+            std::shared_ptr<DexRangeClient> client = self->m_client;
+            QCoro::Task<CorvaneCall> stepping = client->withdrawStep(nft);
             const CorvaneCall step = co_await std::move(stepping);
             QCoro::Task<void> sent = held->transaction(step);
             co_await std::move(sent);
@@ -311,7 +315,8 @@ QWidget* DexRangePage::positionCard(const RangePosition& position, const Corvane
                 if (!self)
                     co_return;
                 std::shared_ptr<DexOperationState> held = self->sharedState();
-                QCoro::Task<CorvaneCall> preparing = self->m_client.cancel(nft);
+                std::shared_ptr<DexRangeClient> client = self->m_client;
+                QCoro::Task<CorvaneCall> preparing = client->cancel(nft);
                 const CorvaneCall call = co_await std::move(preparing);
                 QCoro::Task<void> sent = held->transaction(call);
                 co_await std::move(sent);

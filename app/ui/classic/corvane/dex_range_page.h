@@ -41,7 +41,7 @@ public:
     const QList<RangePosition>& positions() const { return m_positions.get(); }
     const QStringList& unavailable() const { return m_unavailable.get(); }
     const std::optional<QJsonObject>& pendingRecord() const { return m_pendingRecord.get(); }
-    const DexRangeClient& client() const { return m_client; }
+    const DexRangeClient& client() const { return *m_client; }
 
     QCoro::Task<void> load();
     // The first step of every load; the "Recover position" button runs it through the state's `work`.
@@ -57,7 +57,8 @@ private:
     QWidget* positionCard(const RangePosition& position, const CorvaneThemeData& theme);
     bool cardsEnabled() const;
 
-    DexRangeClient m_client;
+    // Shared with running operations, so that a read outlives a page closed under it.
+    std::shared_ptr<DexRangeClient> m_client;
     std::shared_ptr<DexGroupStorage> m_groups = std::make_shared<DexGroupStorage>();
     reactive::Observable<QJsonObject> m_records{QJsonObject()};
     reactive::Observable<std::optional<QJsonObject>> m_pendingRecord{std::nullopt};
