@@ -4,7 +4,9 @@
 
 #include "corvane/corvane_config.h"
 #include "ui/classic/auth/welcome_pages.h"
+#include "ui/classic/corvane/corvane_entry.h"
 #include "ui/classic/corvane/kvn_market_page.h"
+#include "ui/new/home/new_dashboard.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
 #include "app_road.h"
@@ -15,6 +17,7 @@
 #include "wait_until.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -92,7 +95,30 @@ TEST_F(KvnMarketRoadTest, TheKvnEntryOpensTheMarketTabWithItsData) {
     EXPECT_TRUE(road.tabReachesEveryInput());
     road.shoot(QStringLiteral("kvn_market_01_tab"));
 
-    // Leaving the tab stops its timer.
+    // The entry card ends the tab.
+    EXPECT_NE(page->findChild<QWidget*>(CorvaneEntry::cardKey()), nullptr);
+
+    // Buy goes through the DEX tab, which leaves the market tab and stops its timer; with a Bitcoin
+    // wallet the entry asks for an EVM wallet.
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("kvn_market_scroll"));
+    ASSERT_NE(scroll, nullptr);
+    scroll->ensureWidgetVisible(road.find(QStringLiteral("kvn-buy")));
+    ASSERT_TRUE(road.tap(QStringLiteral("kvn-buy")));
+    ASSERT_TRUE(road.waitFor(CorvaneEntry::evmDialogKey()));
+    auto* dashboard = road.find<newui::NewDashboard>(newui::NewDashboard::key());
+    ASSERT_NE(dashboard, nullptr);
+    EXPECT_EQ(dashboard->selectedTab(), main_tab::dex);
+    EXPECT_FALSE(page->active());
+    EXPECT_FALSE(page->timerRunning());
+    road.shoot(QStringLiteral("kvn_market_02_buy_asks_for_an_evm_wallet"));
+    ASSERT_TRUE(road.tap(CorvaneEntry::evmDialogKey()));
+    ASSERT_TRUE(test::waitUntil([&] { return !road.find(CorvaneEntry::evmDialogKey()); }));
+
+    // Back on the tab it refreshes at once; the home tab stops it again.
+    const int trades = market.countFor(QStringLiteral("/trades"));
+    ASSERT_TRUE(road.tap(QStringLiteral("dashboard_page_apps_action_button_key")));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return page->active() && market.countFor(QStringLiteral("/trades")) == trades + 1; }));
     ASSERT_TRUE(road.tap(QStringLiteral("dashboard_page_home_action_button_key")));
     ASSERT_TRUE(test::waitUntil([&] { return !page->active(); }));
     EXPECT_FALSE(page->timerRunning());
