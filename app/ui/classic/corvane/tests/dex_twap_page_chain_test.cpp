@@ -620,6 +620,41 @@ TEST_F(DexTwapPageChainTest, MaxFillsWhatIsNotPromisedAndTheSpendableBnb) {
     EXPECT_EQ(find<QLineEdit>(DexTwapPage::topUpKey())->text(), QStringLiteral("0.995"));
 }
 
+TEST_F(DexTwapPageChainTest, AQuotesGasBudgetIsFundedOnlyWhenFreeGasFallsShort) {
+    struct Case {
+        const char* free;
+        const char* review; // none: enough is free
+    };
+    book->gasPrepay = true;
+    book->totalGasWei = kE18 / 10;
+    for (const Case& c : {Case{"0.1", nullptr}, Case{"0.04", "Top up TWAP execution gas: 0.06 BNB\n"}}) {
+        SCOPED_TRACE(c.free);
+        book->freeWei = parseAmount(QString::fromLatin1(c.free));
+        open();
+        quoted();
+        EXPECT_EQ(shown(DexTwapPage::gasBudgetKey()), QStringLiteral("Gas budget: 0.1 BNB"));
+        sent.clear();
+        const QStringList reviews = press(DexTwapPage::fundQuoteKey());
+        EXPECT_EQ(error(), std::nullopt);
+        if (!c.review) {
+            EXPECT_TRUE(reviews.isEmpty());
+            EXPECT_EQ(page->state().notice().get(), std::optional<QString>(QStringLiteral("Gas balance is sufficient.")));
+        } else {
+            ASSERT_EQ(reviews.size(), 1);
+            EXPECT_TRUE(reviews.first().startsWith(QString::fromLatin1(c.review))) << reviews.first().toStdString();
+            EXPECT_EQ(sent.size(), 1);
+            EXPECT_EQ(book->freeWei, kE18 / 10) << "credited";
+        }
+    }
+    // A budget the backend cannot make sense of funds nothing.
+    placed();
+    book->requiredWei = 0;
+    sent.clear();
+    press(DexTwapPage::rowBudgetKey(page->schedules().first().hash()));
+    EXPECT_EQ(error(), std::optional<QString>(QStringLiteral("Invalid gas budget.")));
+    EXPECT_TRUE(sent.isEmpty());
+}
+
 TEST_F(DexTwapPageChainTest, TabReachesEveryControlInVisualOrder) {
     book->freeWei = kE18 / 10;
     book->refunds.append(QJsonObject{{QStringLiteral("amount"), QStringLiteral("1")},
