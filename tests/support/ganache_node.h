@@ -33,6 +33,9 @@ public:
         std::vector<std::pair<QString, QString>> accounts;
         QString hardfork; // empty: ganache's default (with a base fee)
         bool zeroGasPrice = false;
+        // Gas estimates as a geth node gives them (the least gas at which the call succeeds), for wallets
+        // that sign with the node's estimate as their gas limit; ganache's own can fall short.
+        bool estimateUntilEnough = false;
     };
 
     explicit GanacheNode(Options options) : m_options(std::move(options)) {
@@ -44,6 +47,19 @@ public:
         // A port that was free a moment ago; a start that loses it to another program is tried again.
         for (int attempt = 0; attempt < 3 && !m_ready; ++attempt) {
             m_port = freePort();
+            if (m_options.estimateUntilEnough) {
+                const QString front = QStringLiteral(QV_TESTS_DIR "/support/ganache_estimating.js");
+                m_process.setProcessEnvironment(childEnvironment(m_home.path()));
+                m_process.setProcessChannelMode(QProcess::MergedChannels);
+                m_process.start(
+                    QStringLiteral("node"),
+                    {front, QString::number(m_port),
+                     QString::fromUtf8(QJsonDocument(providerOptions()).toJson(QJsonDocument::Compact))});
+                if (!m_process.waitForStarted(30000))
+                    throw std::runtime_error("node did not start");
+                waitUntilAnswering();
+                continue;
+            }
             QStringList args{cli,
                              QStringLiteral("--server.host"),
                              QStringLiteral("127.0.0.1"),
@@ -68,29 +84,75 @@ public:
             m_process.start(QStringLiteral("node"), args);
             if (!m_process.waitForStarted(30000))
                 throw std::runtime_error("node did not start");
-            QElapsedTimer timer;
-            timer.start();
-            while (timer.elapsed() < 60000 && m_process.state() == QProcess::Running) {
-                try {
-                    if (rpc(QStringLiteral("eth_chainId")).toString() ==
-                        QStringLiteral("0x") + QString::number(m_options.chainId, 16)) {
-                        m_ready = true;
-                        break;
-                    }
-                } catch (const std::exception&) {
-                }
-                m_process.waitForReadyRead(100);
-            }
-            if (!m_ready && m_process.state() == QProcess::Running) {
-                m_process.kill();
-                m_process.waitForFinished();
-            }
+            waitUntilAnswering();
         }
         if (!m_ready)
             throw std::runtime_error(
                 earlyExitReport(QStringLiteral("ganache"), m_process, m_process.readAll()).toStdString());
     }
 
+private:
+    // ganache's options as its programmatic form takes them (the same as the command line's).
+    QJsonObject providerOptions() const {
+        QJsonArray accounts;
+        for (const auto& [key, wei] : m_options.accounts) {
+            accounts.append(QJsonObject{{QStringLiteral("secretKey"), key},
+                                        {QStringLiteral("balance"), decimalToHex(wei)}});
+        }
+        QJsonObject chain{{QStringLiteral("chainId"), m_options.chainId},
+                          {QStringLiteral("networkId"), m_options.chainId}};
+        if (!m_options.hardfork.isEmpty())
+            chain.insert(QStringLiteral("hardfork"), m_options.hardfork);
+        QJsonObject options{{QStringLiteral("chain"), chain},
+                            {QStringLiteral("wallet"), QJsonObject{{QStringLiteral("accounts"), accounts}}},
+                            {QStringLiteral("logging"), QJsonObject{{QStringLiteral("quiet"), true}}}};
+        if (m_options.zeroGasPrice)
+            options.insert(QStringLiteral("miner"), QJsonObject{{QStringLiteral("defaultGasPrice"), 0}});
+        return options;
+    }
+
+    // "0x" and the hexadecimal digits of a decimal number of any size (balances pass 2^64 wei).
+    static QString decimalToHex(const QString& decimal) {
+        std::vector<int> digits;
+        for (const QChar c : decimal)
+            digits.push_back(c.digitValue());
+        QString hex;
+        while (!digits.empty()) {
+            std::vector<int> quotient;
+            int rest = 0;
+            for (const int d : digits) {
+                rest = rest * 10 + d;
+                if (!quotient.empty() || rest / 16 > 0)
+                    quotient.push_back(rest / 16);
+                rest %= 16;
+            }
+            hex.prepend(QString::number(rest, 16));
+            digits = std::move(quotient);
+        }
+        return QStringLiteral("0x") + (hex.isEmpty() ? QStringLiteral("0") : hex);
+    }
+
+    void waitUntilAnswering() {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 60000 && m_process.state() == QProcess::Running) {
+            try {
+                if (rpc(QStringLiteral("eth_chainId")).toString() ==
+                    QStringLiteral("0x") + QString::number(m_options.chainId, 16)) {
+                    m_ready = true;
+                    break;
+                }
+            } catch (const std::exception&) {
+            }
+            m_process.waitForReadyRead(100);
+        }
+        if (!m_ready && m_process.state() == QProcess::Running) {
+            m_process.kill();
+            m_process.waitForFinished();
+        }
+    }
+
+public:
     ~GanacheNode() {
         if (m_process.state() != QProcess::NotRunning) {
             m_process.terminate();

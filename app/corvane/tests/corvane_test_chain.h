@@ -21,9 +21,10 @@ inline const QString kMakerKey =
 inline const QString kHelperKey =
     QStringLiteral("0x0000000000000000000000000000000000000000000000000000000000000007");
 
-inline GanacheNode::Options corvaneChainOptions(int chainId = 56) {
+inline GanacheNode::Options corvaneChainOptions(int chainId = 56, bool estimateUntilEnough = false) {
     GanacheNode::Options options;
     options.chainId = chainId;
+    options.estimateUntilEnough = estimateUntilEnough;
     options.accounts = {{kMakerKey, QStringLiteral("10000000000000000000")},
                         {kHelperKey, QStringLiteral("100000000000000000000")}};
     return options;
@@ -68,7 +69,9 @@ inline QString abiCall(std::string_view signature, const std::vector<qvcommon::a
 
 class CorvaneChain {
 public:
-    explicit CorvaneChain(int chainId = 56) : node(corvaneChainOptions(chainId)) {
+    // `estimateUntilEnough` for tests whose wallet signs with the node's gas estimate as its limit.
+    explicit CorvaneChain(int chainId = 56, bool estimateUntilEnough = false)
+        : node(corvaneChainOptions(chainId, estimateUntilEnough)) {
         QFile file(QStringLiteral(QV_TESTS_DIR "/fixtures/corvane/contracts.json"));
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("no corvane contract fixtures");

@@ -85,7 +85,8 @@ private:
 
 class KvnSwapPageChainTest : public test::ThemedTest {
 protected:
-    static void SetUpTestSuite() { chain = new test::CorvaneChain(); }
+    // The wallet's own sends take the node's estimate as their gas limit.
+    static void SetUpTestSuite() { chain = new test::CorvaneChain(56, true); }
     static void TearDownTestSuite() {
         delete chain;
         chain = nullptr;
@@ -557,9 +558,7 @@ protected:
     std::shared_ptr<CorvaneClient> walletClient;
 };
 
-// Off until found: the swap sent with the wallet's own key reverts on the node in about half the runs
-// (the approval before it is mined every time).
-TEST_F(KvnSwapPageWalletTest, DISABLED_TheWalletsOwnDialogSendsTheApprovalThenTheSwapAndItsCancelSendsNothing) {
+TEST_F(KvnSwapPageWalletTest, TheWalletsOwnDialogSendsTheApprovalThenTheSwapAndItsCancelSendsNothing) {
     KvnSwapPageArguments arguments;
     arguments.swap = std::make_shared<KvnSwapClient>(walletClient, usdt);
     arguments.buy = false;
