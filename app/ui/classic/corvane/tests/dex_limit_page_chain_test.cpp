@@ -416,6 +416,40 @@ TEST_F(DexLimitPageChainTest, MaxOnTheBuySideNeedsAPriceAndBuysWhatTheFreeQuoteA
     EXPECT_EQ(find<QLineEdit>(DexLimitPage::amountKey())->text(), QStringLiteral("20"));
 }
 
+TEST_F(DexLimitPageChainTest, MaxOnTheSellSideLeavesWhatOpenSellOrdersOfBothMarketsHold) {
+    allowKvn(usdtOrders);
+    open(Side{DexMarket::usdt, false});
+    placeOrder("10", "0.5");
+    ASSERT_EQ(page->openOrders().size(), 1);
+    // The WBNB market's page holds back the USDT market's open sell order too.
+    open(Side{DexMarket::wbnb, false});
+    press(DexLimitPage::maxKey());
+    EXPECT_EQ(page->error(), std::nullopt);
+    EXPECT_EQ(find<QLineEdit>(DexLimitPage::amountKey())->text(), QStringLiteral("990"));
+}
+
+TEST_F(DexLimitPageChainTest, ADeclinedReviewSignsNothingAndThePageCannotBeLeftWhileItIsOpen) {
+    allowKvn(usdtOrders);
+    open(Side{DexMarket::usdt, false});
+    find<QLineEdit>(DexLimitPage::amountKey())->setText(QStringLiteral("10"));
+    find<QPushButton>(DexLimitPage::placeKey())->click();
+    ASSERT_TRUE(waitUntil([] { return dialogButton(DexLimitPage::dialogCancelKey()) != nullptr; }));
+    EXPECT_TRUE(page->busy());
+    EXPECT_FALSE(page->onBackRequest());
+    for (const QString& key : {DexLimitPage::placeKey(), DexLimitPage::maxKey(), DexLimitPage::amountKey(),
+                               DexLimitPage::priceKey(), DexLimitPage::chipKey(0), DexLimitPage::daysKey(),
+                               DexLimitPage::refreshKey(), DexLimitPage::refreshIconKey()})
+        EXPECT_FALSE(find(key)->isEnabled()) << key.toStdString();
+    dialogButton(DexLimitPage::dialogCancelKey())->click();
+    ASSERT_TRUE(waitUntil([&] { return page->idle(); }));
+    EXPECT_TRUE(page->onBackRequest());
+    EXPECT_TRUE(signedTypes.isEmpty());
+    EXPECT_TRUE(book->posted.isEmpty());
+    EXPECT_TRUE(savedText().isEmpty());
+    EXPECT_EQ(page->error(), std::nullopt);
+    EXPECT_TRUE(find(DexLimitPage::placeKey())->isEnabled());
+}
+
 TEST_F(DexLimitPageChainTest, PriceChipsFollowTheSideAndTheTickersAge) {
     struct Case {
         bool buy;
