@@ -198,6 +198,19 @@ TEST_F(KvnMarketPageTest, ARefreshShowsPriceChartAndTrades) {
     EXPECT_EQ(swaps, (std::vector<bool>{true, false}));
 }
 
+TEST_F(KvnMarketPageTest, APriceOfZeroIsUnknownNeverZero) {
+    market.pairs.body = KvnMarketServer::pairsBody({KvnMarketServer::pair(0, 50000)});
+    make();
+    refreshed();
+    EXPECT_EQ(pairRequests(), 1);
+    EXPECT_FALSE(page->price());
+    EXPECT_TRUE(page->priceFailed());
+    EXPECT_EQ(textOf("kvn-market-price"), QStringLiteral("Unavailable"));
+    // No price is shown, so there is no note about a last one.
+    EXPECT_FALSE(shown("kvn-market-price-note"));
+    EXPECT_FALSE(find<QPushButton>("kvn-share-chart")->isEnabled());
+}
+
 TEST_F(KvnMarketPageTest, DisabledAsksNothingAndShowsTheDisabledChartAndCard) {
     make();
     refreshed();
