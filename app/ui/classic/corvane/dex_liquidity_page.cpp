@@ -30,12 +30,6 @@ QWidget* section(QVBoxLayout** column) {
     return made;
 }
 
-// A field that ends in MAX is laid out before the theme's padding reaches it and would be cut to the
-// button's height: it keeps the height of a plain field.
-void holdHeight(QLineEdit* edit) {
-    edit->setMinimumHeight(56);
-}
-
 } // namespace
 
 DexLiquidityPage::DexLiquidityPage(std::shared_ptr<DexOperationState> state,
@@ -233,7 +227,6 @@ void DexLiquidityPage::body(const CorvaneThemeData& theme, QVBoxLayout* column) 
         },
         maximum(true));
     m_kvn->setText(m_kvnText);
-    holdHeight(m_kvn);
     kvnColumn->addWidget(gap(12));
     inside->addWidget(kvnSection);
 
@@ -249,7 +242,6 @@ void DexLiquidityPage::body(const CorvaneThemeData& theme, QVBoxLayout* column) 
         },
         maximum(false));
     m_bnb->setText(m_bnbText);
-    holdHeight(m_bnb);
     bnbColumn->addWidget(gap(12));
     inside->addWidget(bnbSection);
 

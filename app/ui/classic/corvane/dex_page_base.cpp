@@ -319,7 +319,9 @@ QLineEdit* DexPageBase::field(QVBoxLayout* column, const QString& key, const QSt
     edit->setObjectName(key);
     edit->setAccessibleName(label);
     edit->setPlaceholderText(QStringLiteral("0.0"));
-    edit->setMinimumHeight(40);
+    // The height of a field with the theme's padding: a field that ends in MAX is laid out before that
+    // padding reaches it and was cut to the button's height, its value drawn low and clipped.
+    edit->setMinimumHeight(56);
     // Digits with one decimal point and no sign.
     edit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^[0-9]*\\.?[0-9]*$")), edit));
