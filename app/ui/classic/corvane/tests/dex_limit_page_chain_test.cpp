@@ -17,6 +17,7 @@
 
 #include "corvane/corvane_client.h"
 #include "corvane/corvane_config.h"
+#include "corvane/corvane_exception.h"
 #include "corvane/dex_typed.h"
 
 #include <prefs/preferences.h>
@@ -511,6 +512,46 @@ TEST_F(DexLimitPageChainTest, TabReachesEveryControlInVisualOrder) {
         while (at != first && !(at->isVisible() && at->isEnabled() && (at->focusPolicy() & Qt::TabFocus)));
     } while (at != first && reached.size() <= expected.size());
     EXPECT_EQ(reached, expected);
+}
+
+TEST_F(DexLimitPageChainTest, FailuresAreDescribedByTheBackendsReasonsAndStatuses) {
+    struct Case {
+        std::exception_ptr failure;
+        const char* english;
+        const char* russian;
+    };
+    const auto api = [](int status, const char* reason) {
+        return std::make_exception_ptr(DexApiException(status, QString::fromLatin1(reason)));
+    };
+    const Case cases[] = {
+        {api(400, "gas_prepay_required"), "Top up execution gas below, then review the order again.",
+         "Пополните газ исполнения ниже и проверьте заявку заново."},
+        {api(409, "balance_reserved"), "Open orders already commit this balance. Reduce the amount or cancel an order.",
+         "Баланс уже занят открытыми заявками. Уменьшите сумму или отмените заявку."},
+        {api(400, "allowance_reserved"), "Open orders already use this allowance. Refresh and review approval again.",
+         "Разрешение уже используется открытыми заявками. Обновите данные и проверьте разрешение."},
+        {api(503, "market_closed"), "This market is not accepting new orders. Existing orders can still be cancelled.",
+         "Приём новых заявок приостановлен. Существующие заявки можно отменить."},
+        {api(400, "duplicate"), "This order was already submitted. Refresh to check its status.",
+         "Эта заявка уже отправлена. Обновите её статус."},
+        {api(400, "below_minimum"), "The amount is below the current market minimum. Refresh and increase it.",
+         "Сумма ниже текущего минимума рынка. Обновите данные и увеличьте сумму."},
+        {api(425, "not_confirmed"), "DEX is temporarily unavailable or awaiting confirmation. Refresh to check the status.",
+         "DEX временно недоступен или ожидает подтверждения. Обновите статус."},
+        {api(429, "slow down"), "DEX is temporarily unavailable or awaiting confirmation. Refresh to check the status.",
+         "DEX временно недоступен или ожидает подтверждения. Обновите статус."},
+        {api(400, "bad_maker"), "bad_maker", "bad_maker"},
+        {std::make_exception_ptr(CorvaneException(QStringLiteral("Wrong order owner."))), "Wrong order owner.",
+         "Wrong order owner."},
+        {std::make_exception_ptr(std::runtime_error("socket")),
+         "Request not completed. Refresh to check its status before retrying.",
+         "Запрос не завершён. Обновите статус перед повторной попыткой."},
+    };
+    for (const bool russian : {false, true}) {
+        open(Side{DexMarket::usdt, true}, russian);
+        for (const Case& c : cases)
+            EXPECT_EQ(page->describe(c.failure), QString::fromUtf8(russian ? c.russian : c.english));
+    }
 }
 
 TEST_F(DexLimitPageChainTest, TheTextsAreRussianWhenAsked) {
