@@ -12,8 +12,8 @@
 #include "ui/classic/corvane/dex_liquidity_page.h"
 #include "ui/classic/corvane/dex_wrap_page.h"
 #include "ui/classic/corvane/dex_range_page.h"
-#include "ui/classic/corvane/dex_twap_page.h"
 #include "ui/classic/corvane/dex_range_orders_page.h"
+#include "ui/classic/corvane/dex_twap_page.h"
 #include "ui/classic/corvane/corvane_network_page.h"
 #include "ui/classic/corvane/corvane_page.h"
 #include "ui/classic/corvane/corvane_referral_lots_page.h"
@@ -185,17 +185,6 @@ void registerCorvanePages(ServiceRegistry& registry) {
                                                          visit->model->services().preferences, russian);
         return new DexRangePage(std::move(state), parent);
     });
-    registerPage(registry, QStringLiteral("DexLiquidityPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
-        const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
-        // Only a visit has the wallet check, session, client and actions the page acts through.
-        if (!visit || !visit->actions || !visit->client || !visit->model || !visit->model->services().preferences)
-            return makeNoRoutePage(QStringLiteral("DexLiquidityPage"), parent);
-        const bool russian =
-            visit->model->settingsStore() && corvaneRussian(visit->model->settingsStore()->languageCode.get());
-        auto state = std::make_shared<DexOperationState>(visit->client, *visit->actions,
-                                                         visit->model->services().preferences, russian);
-        return new DexLiquidityPage(std::move(state), std::make_shared<DexLiquidityClient>(visit->client), parent);
-    });
     registerPage(registry, QStringLiteral("DexRangeOrdersPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
         const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
         // Only a visit has the wallet check, session, client and actions the page acts through.
@@ -211,23 +200,16 @@ void registerCorvanePages(ServiceRegistry& registry) {
         page.openLegacy = [nested](QWidget* context) { return openLegacyRange(nested, context); };
         return new DexRangeOrdersPage(std::move(state), std::move(page), parent);
     });
-    registerPage(registry, QStringLiteral("DexLimitPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
+    registerPage(registry, QStringLiteral("DexLiquidityPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
         const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
-        // Only a visit has the wallet check, session and client the page acts through.
-        if (!visit || !visit->session || !visit->client || !visit->model || !visit->model->services().preferences)
-            return makeNoRoutePage(QStringLiteral("DexLimitPage"), parent);
-        DexLimitPageArguments page;
-        page.client = std::make_shared<DexClient>(DexClient::of(visit->client));
-        page.market = visit->args.market;
-        page.buy = visit->args.buy.value_or(true);
-        // The page signs DEX orders, as the range sell-order page does, and sends through the session
-        // with the record callback; the explorer is the visit's.
-        page.actions = corvaneDexActions(visit->session, CorvanePageKind::rangeOrders, visit->authorize, LinkOpener());
-        page.actions.viewTransaction = visit->openTransaction;
-        page.preferences = visit->model->services().preferences;
-        page.russian =
+        // Only a visit has the wallet check, session, client and actions the page acts through.
+        if (!visit || !visit->actions || !visit->client || !visit->model || !visit->model->services().preferences)
+            return makeNoRoutePage(QStringLiteral("DexLiquidityPage"), parent);
+        const bool russian =
             visit->model->settingsStore() && corvaneRussian(visit->model->settingsStore()->languageCode.get());
-        return new DexLimitPage(std::move(page), parent);
+        auto state = std::make_shared<DexOperationState>(visit->client, *visit->actions,
+                                                         visit->model->services().preferences, russian);
+        return new DexLiquidityPage(std::move(state), std::make_shared<DexLiquidityClient>(visit->client), parent);
     });
     registerPage(registry, QStringLiteral("DexTwapPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
         const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
@@ -251,6 +233,26 @@ void registerCorvanePages(ServiceRegistry& registry) {
             if (from && nested)
                 nested(from, wrap);
         });
+        return made;
+    });
+    registerPage(registry, QStringLiteral("DexLimitPage"), [](const std::any& arguments, QWidget* parent) -> QWidget* {
+        const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
+        // Only a visit has the wallet check, session and client the page acts through.
+        if (!visit || !visit->session || !visit->client || !visit->model || !visit->model->services().preferences)
+            return makeNoRoutePage(QStringLiteral("DexLimitPage"), parent);
+        DexLimitPageArguments page;
+        page.client = std::make_shared<DexClient>(DexClient::of(visit->client));
+        page.market = visit->args.market;
+        page.buy = visit->args.buy.value_or(true);
+        // The page signs DEX orders, as the range sell-order page does, and sends through the session
+        // with the record callback; the explorer is the visit's.
+        page.actions = corvaneDexActions(visit->session, CorvanePageKind::rangeOrders, visit->authorize, LinkOpener());
+        page.actions.viewTransaction = visit->openTransaction;
+        page.preferences = visit->model->services().preferences;
+        page.russian =
+            visit->model->settingsStore() && corvaneRussian(visit->model->settingsStore()->languageCode.get());
+        return new DexLimitPage(std::move(page), parent);
+    });
     registerPage(registry, QStringLiteral("CorvanePage"), [held](const std::any& arguments, QWidget* parent) -> QWidget* {
         const auto* visit = std::any_cast<CorvaneVisit>(&arguments);
         // Without a visit there is no wallet check, session or client behind it.
