@@ -6,8 +6,7 @@
 #include "ui/classic/corvane/corvane_module.h"
 #include "ui/classic/corvane/dex_twap_page.h"
 
-#include "dashboard_fixture.h"
-#include "kit_themed_test.h"
+#include "dex_route_fixture.h"
 #include "wait_until.h"
 
 #include "corvane/corvane_client.h"
@@ -31,54 +30,7 @@ namespace {
 
 using test::waitUntil;
 
-class DexTwapPageRouteTest : public test::ThemedTest {
-protected:
-    void SetUp() override {
-        test::ThemedTest::SetUp();
-        window.resize(420, 800);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator([](const RouteSettings& settings) {
-            PageRoute route;
-            route.name = settings.name;
-            route.builder = [](QWidget* parent) -> QWidget* {
-                auto* home = new QWidget(parent);
-                home->setObjectName(QStringLiteral("home"));
-                return home;
-            };
-            return route;
-        });
-        layout->addWidget(navigator);
-        navigator->pushNamed(QStringLiteral("/"));
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        registerCorvanePages(registry);
-    }
-    void TearDown() override {
-        delete navigator;
-        test::ThemedTest::TearDown();
-    }
-    CorvaneEntryServices services() {
-        CorvaneEntryServices s;
-        s.registry = &registry;
-        s.evm = &proxy;
-        s.selectedChain = [] { return std::optional<int>(56); };
-        s.makeSession = [this] {
-            QovaCorvaneSessionServices session;
-            session.appStore = fixture.appStore;
-            session.settingsStore = fixture.settings;
-            session.preferences = fixture.prefs;
-            return QovaCorvaneSession::create(session, fixture.appStore->wallet.get());
-        };
-        return s;
-    }
-
-    test::DashboardFixture fixture;
-    QVEVM proxy;
-    ServiceRegistry registry;
-    QWidget window;
-    Navigator* navigator = nullptr;
-};
+class DexTwapPageRouteTest : public test::DexRouteTest {};
 
 TEST_F(DexTwapPageRouteTest, TheTwapVisitOpensTheMarketsPageInTheSettingsLanguage) {
     struct Case {
