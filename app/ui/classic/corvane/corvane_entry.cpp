@@ -1,5 +1,6 @@
 #include "ui/classic/corvane/corvane_entry.h"
 #include "ui/classic/corvane/corvane_page.h"
+#include "ui/classic/corvane/dex_limit_page.h"
 #include "ui/classic/corvane/dex_page_base.h"
 #include "ui/classic/corvane/kvn_swap_page.h"
 
@@ -142,6 +143,8 @@ bool corvaneBackAllowed(const QWidget* page) {
         return dex->onBackRequest();
     if (const auto* swap = dynamic_cast<const KvnSwapPage*>(page))
         return swap->onBackRequest();
+    if (const auto* limit = dynamic_cast<const DexLimitPage*>(page))
+        return limit->onBackRequest();
     if (const auto* programme = dynamic_cast<const programme::CorvanePage*>(page))
         return programme->onBackRequest();
     return true;

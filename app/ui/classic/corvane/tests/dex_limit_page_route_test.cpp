@@ -23,12 +23,21 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <QTimer>
+
+#include <QCoroSignal>
+
 #include <gtest/gtest.h>
 
 namespace qv {
 namespace {
 
 using test::waitUntil;
+
+// An action that ends only once the gate fires.
+QCoro::Task<void> untilOpened(QTimer* gate) {
+    co_await qCoro(gate, &QTimer::timeout);
+}
 
 class DexLimitPageRouteTest : public test::DexRouteTest {};
 
@@ -70,6 +79,15 @@ TEST_F(DexLimitPageRouteTest, TheLimitVisitOpensTheLimitPageOfItsMarketAndSide) 
         ASSERT_TRUE(waitUntil([&] { return page && !page->loading(); }));
         EXPECT_TRUE(page->error().has_value()) << "no node or backend behind the stub wallet";
         EXPECT_TRUE(page->findChild<QLabel*>(DexLimitPage::errorKey())->isVisible());
+        // While an action runs, a back request (the back key's too) leaves the page where it is.
+        QTimer gate;
+        gate.setSingleShot(true);
+        ExceptionHandler::runGuarded(page->work([&gate] { return untilOpened(&gate); }));
+        ASSERT_TRUE(page->busy());
+        EXPECT_FALSE(navigator->maybePop());
+        EXPECT_EQ(navigator->depth(), 2);
+        gate.start(0);
+        ASSERT_TRUE(waitUntil([&] { return page && !page->busy(); }));
         page->findChild<kit::BackButton*>(DexLimitPage::backKey())->click();
         ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
     }
