@@ -9,6 +9,7 @@
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/corvane/corvane_entry.h"
 #include "ui/classic/corvane/dex_limit_page.h"
+#include "ui/classic/corvane/dex_page.h"
 #include "ui/classic/corvane/dex_liquidity_page.h"
 #include "ui/classic/corvane/dex_wrap_page.h"
 #include "ui/classic/corvane/dex_range_page.h"
@@ -114,6 +115,21 @@ void registerCorvanePages(ServiceRegistry& registry) {
             });
         }
         return made;
+    });
+    // The dashboard's DEX tab: every trading page, opened through the entry's visit.
+    registerPage(registry, QStringLiteral("DexPage"), [held](const std::any& arguments, QWidget* parent) -> QWidget* {
+        const auto* given = std::any_cast<std::shared_ptr<DashboardViewModel>>(&arguments);
+        if (!given || !*given)
+            throw RouteArgumentError("the DEX tab takes the dashboard's view model");
+        DexPageArguments page;
+        page.model = *given;
+        const std::shared_ptr<DashboardViewModel> model = *given;
+        page.openDexTrade = [held, model](QWidget* context, CorvaneOpenArgs args) {
+            const std::optional<bool> buy = args.buy;
+            ExceptionHandler::runGuarded(
+                CorvaneEntry::openDexTrade(QPointer<QWidget>(context), model, entryServices(held), buy, args));
+        };
+        return new DexPage(std::move(page), parent);
     });
     // The dashboard's ways in: the balance cards' Buy pill and its DEX tab.
     registry.registerSingleton(
