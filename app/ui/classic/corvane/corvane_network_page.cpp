@@ -6,31 +6,18 @@
 
 #include "app_core/exception_handler.h"
 #include "ui/classic/auth/corvane_kit.h"
-#include "ui/classic/auth/onboarding_frame.h"
-#include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/corvane/corvane_page_section_pieces.h"
-#include "ui/classic/kit/base_page.h"
-#include "ui/classic/routing/navigator.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace qv::programme {
 
 namespace {
-
-BigInt numberIn(const QVariantMap& map, const char* key) {
-    try {
-        return integerOf(map.value(QString::fromLatin1(key)));
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
 
 bool flagIn(const QVariantMap& map, const char* key) {
     const QVariant v = map.value(QString::fromLatin1(key));
@@ -72,19 +59,19 @@ void CorvaneNetworkPage::start(std::optional<QString> target, std::optional<QStr
 
 QString CorvaneNetworkPage::_grantLabel(const QVariantMap& grant) const {
     const CorvaneSnapshot* s = m_args.snapshot.get();
-    qint64 start = numberIn(grant, "activatedAt").convert_to<qint64>();
+    qint64 start = pieceNumber(grant, "activatedAt").convert_to<qint64>();
     qint64 term = 0;
     qint64 now = 0;
     if (s) {
         if (start == 0)
-            start = numberIn(s->values, "launchedAt").convert_to<qint64>();
+            start = pieceNumber(s->values, "launchedAt").convert_to<qint64>();
         const QVariantList terms = s->values.value(QStringLiteral("terms")).toList();
         if (!terms.isEmpty())
             term = integerOf(terms.front()).convert_to<qint64>();
         now = s->block.timestamp;
     }
     const bool completed = s && now >= start + term;
-    return (numberIn(grant, "kind") == 1 ? QStringLiteral("Corvane") : QStringLiteral("Army")) +
+    return (pieceNumber(grant, "kind") == 1 ? QStringLiteral("Corvane") : QStringLiteral("Army")) +
            (completed ? QStringLiteral(" • ") + text("Completed", "Завершён") : QString());
 }
 
@@ -167,40 +154,10 @@ QWidget* CorvaneNetworkPage::buildContent(const CorvaneThemeData& theme) {
     m_controls.clear();
     m_filledVersion = -1;
     m_theme = std::make_unique<CorvaneThemeData>(theme);
-    auto* root = new QWidget;
-    auto* rootColumn = new QVBoxLayout(root);
-    rootColumn->setContentsMargins(0, 0, 0, 0);
-    rootColumn->setSpacing(0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(12, 8, 12, 8);
-    auto* back = new kit::BackButton;
-    back->setObjectName(QStringLiteral("corvane_network_back"));
-    back->setToolTip(text("Back", "Назад"));
-    QObject::connect(back, &QToolButton::clicked, this, [self] {
-        if (Navigator* navigator = self ? navigatorOf(self) : nullptr)
-            navigator->maybePop();
-    });
-    bar->addWidget(back);
-    bar->addWidget(pieceLabel(text("Referral network", "Реферальная сеть"), theme.appBarTitle,
-                              QStringLiteral("corvane_network_title")),
-                   1);
-    rootColumn->addLayout(bar);
-    m_progress = new QProgressBar;
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(3);
-    rootColumn->addWidget(m_progress);
-
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The list scrolls under the wheel and with its controls' focus; Tab goes to those controls.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* list = new QWidget;
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(20, 8, 20, 20);
-    column->setSpacing(8);
+    const PieceListFrame frame = pieceListFrame(this, theme, text("Referral network", "Реферальная сеть"),
+                                                text("Back", "Назад"), QStringLiteral("corvane_network"));
+    m_progress = frame.progress;
+    QVBoxLayout* column = frame.column;
 
     const auto control = [this](QPushButton* button) {
         m_controls.push_back(button);
@@ -252,63 +209,39 @@ QWidget* CorvaneNetworkPage::buildContent(const CorvaneThemeData& theme) {
     place->column()->addWidget(m_parent);
     column->addWidget(place);
 
-    m_errorBox = new QWidget;
-    auto* errorColumn = new QVBoxLayout(m_errorBox);
-    errorColumn->setContentsMargins(0, 0, 0, 0);
-    CorvaneTextStyle errorStyle = theme.bodyMedium;
-    errorStyle.color = theme.colors.peach();
-    m_errorText = selectable(pieceLabel(QString(), errorStyle, QStringLiteral("corvane_network_error")));
-    errorColumn->addWidget(m_errorText);
-    auto* retry = control(pieceButton(text("Retry", "Повторить"), "outlined", QStringLiteral("corvane_network_retry")));
-    QObject::connect(retry, &QPushButton::clicked, this, [self] {
+    const PieceFailure failure =
+        pieceFailure(theme, QString(), text("Retry", "Повторить"), QStringLiteral("corvane_network"));
+    m_errorBox = failure.box;
+    m_errorText = selectable(failure.text);
+    QObject::connect(control(failure.retry), &QPushButton::clicked, this, [self] {
         if (self)
             self->start(std::nullopt, std::nullopt, std::nullopt);
     });
-    errorColumn->addWidget(retry);
     column->addWidget(m_errorBox);
-    m_empty = pieceLabel(text("No referrals on this page.", "На этой странице нет рефералов."), theme.bodyMedium,
-                         QStringLiteral("corvane_network_empty"));
-    column->addWidget(m_empty);
-    m_cards = new QVBoxLayout;
-    m_cards->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_cards);
 
-    auto* pager = new QHBoxLayout;
-    m_back = control(pieceButton(QStringLiteral("‹"), "outlined", QStringLiteral("corvane_network_previous")));
-    m_back->setAccessibleName(text("Previous", "Назад"));
-    m_pageNumber = corvaneLabel(QString(), theme.bodyMedium, Qt::AlignCenter);
-    m_pageNumber->setObjectName(QStringLiteral("corvane_network_page_number"));
-    m_forward = control(pieceButton(QStringLiteral("›"), "outlined", QStringLiteral("corvane_network_next")));
-    m_forward->setAccessibleName(text("Next", "Далее"));
+    const PiecePager pager = piecePager(column, theme, text("No referrals on this page.", "На этой странице нет рефералов."),
+                                        text("Previous", "Назад"), text("Next", "Далее"), QStringLiteral("corvane_network"));
+    m_empty = pager.empty;
+    m_cards = pager.cards;
+    m_back = control(pager.previous);
+    m_pageNumber = pager.number;
+    m_forward = control(pager.next);
     for (const int step : {-10, 10})
         QObject::connect(step < 0 ? m_back : m_forward, &QPushButton::clicked, this, [self, step] {
             if (self)
                 self->start(std::nullopt, std::nullopt, std::max<qint64>(0, self->m_nextOffset.get() + step));
         });
-    pager->addWidget(m_back);
-    pager->addWidget(m_pageNumber, 1);
-    pager->addWidget(m_forward);
-    column->addLayout(pager);
     column->addStretch(1);
-    scroll->setWidget(list);
-    rootColumn->addWidget(scroll, 1);
 
     m_autoruns.push_back(reactive::autorun([self] {
         if (self)
             self->render();
     }));
-    return root;
+    return frame.root;
 }
 
 void CorvaneNetworkPage::fillMembers() {
-    while (QLayoutItem* item = m_cards->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    pieceClear(m_cards);
     m_controls.erase(std::remove_if(m_controls.begin(), m_controls.end(),
                                     [](QPushButton* b) { return b->property("corvaneMemberControl").toBool(); }),
                      m_controls.end());
@@ -325,14 +258,14 @@ void CorvaneNetworkPage::fillMembers() {
         shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         card->column()->addWidget(shown);
         card->column()->addWidget(pieceLabel(
-            text("Rank", "Ранг") + QStringLiteral(": S") + QString::fromStdString(numberIn(member, "memberRank").str()) +
+            text("Rank", "Ранг") + QStringLiteral(": S") + QString::fromStdString(pieceNumber(member, "memberRank").str()) +
                 QStringLiteral(" • ") + text("Deposits", "Депозиты") + QStringLiteral(": ") +
-                usd(numberIn(member, "depositedLifetimeUsd")),
+                usd(pieceNumber(member, "depositedLifetimeUsd")),
             theme.bodySmall, QStringLiteral("corvane_referral_rank")));
         card->column()->addWidget(pieceLabel(text("Team", "Команда") + QStringLiteral(": ") +
-                                                 usd(numberIn(member, "groupSalesUsd")) + QStringLiteral(" • ") +
+                                                 usd(pieceNumber(member, "groupSalesUsd")) + QStringLiteral(" • ") +
                                                  text("Weight", "Вес") + QStringLiteral(": ") +
-                                                 usd(numberIn(member, "networkWeightUsd")),
+                                                 usd(pieceNumber(member, "networkWeightUsd")),
                                              theme.bodySmall));
         auto* chips = new QHBoxLayout;
         for (const QVariant& g : member.value(QStringLiteral("grants")).toList()) {
@@ -340,7 +273,7 @@ void CorvaneNetworkPage::fillMembers() {
             if (!flagIn(grant, "isActivated") || flagIn(grant, "isRevoked"))
                 continue;
             auto* chip = new CorvaneBadge(_grantLabel(grant), QStringLiteral("check"),
-                                          numberIn(grant, "kind") == 1 ? QColor(0xFF, 0xD7, 0x00) : QColor(0xFF, 0xAD, 0x55));
+                                          pieceNumber(grant, "kind") == 1 ? QColor(0xFF, 0xD7, 0x00) : QColor(0xFF, 0xAD, 0x55));
             chip->setObjectName(QStringLiteral("corvane_referral_grant"));
             chips->addWidget(chip);
         }

@@ -1,11 +1,17 @@
 #include "ui/classic/corvane/corvane_page_section_pieces.h"
 
 #include "ui/classic/auth/onboarding_frame.h"
+#include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/kit/base_page.h"
+#include "ui/classic/routing/navigator.h"
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 
 namespace qv::programme {
 
@@ -102,6 +108,102 @@ QWidget* pieceAssetRow(const CorvaneThemeData& theme, const QString& name, Corva
     if (value)
         *value = amount;
     return row;
+}
+
+BigInt pieceNumber(const QVariantMap& map, const char* key) {
+    try {
+        return integerOf(map.value(QString::fromLatin1(key)));
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+void pieceClear(QLayout* slot) {
+    while (QLayoutItem* item = slot->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+PieceListFrame pieceListFrame(QWidget* page, const CorvaneThemeData& theme, const QString& title,
+                              const QString& backTip, const QString& key) {
+    PieceListFrame frame;
+    frame.root = new QWidget;
+    auto* rootColumn = new QVBoxLayout(frame.root);
+    rootColumn->setContentsMargins(0, 0, 0, 0);
+    rootColumn->setSpacing(0);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 8, 12, 8);
+    auto* back = new kit::BackButton;
+    back->setObjectName(key + QStringLiteral("_back"));
+    back->setToolTip(backTip);
+    QPointer<QWidget> self = page;
+    QObject::connect(back, &QToolButton::clicked, page, [self] {
+        if (Navigator* navigator = self ? navigatorOf(self) : nullptr)
+            navigator->maybePop();
+    });
+    bar->addWidget(back);
+    bar->addWidget(pieceLabel(title, theme.appBarTitle, key + QStringLiteral("_title")), 1);
+    rootColumn->addLayout(bar);
+    frame.progress = new QProgressBar;
+    frame.progress->setRange(0, 0);
+    frame.progress->setTextVisible(false);
+    frame.progress->setFixedHeight(3);
+    rootColumn->addWidget(frame.progress);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The list scrolls under the wheel and with its controls' focus; Tab goes to those controls.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* list = new QWidget;
+    frame.column = new QVBoxLayout(list);
+    frame.column->setContentsMargins(20, 8, 20, 20);
+    frame.column->setSpacing(8);
+    scroll->setWidget(list);
+    rootColumn->addWidget(scroll, 1);
+    return frame;
+}
+
+PieceFailure pieceFailure(const CorvaneThemeData& theme, const QString& text, const QString& retryText,
+                          const QString& key) {
+    PieceFailure failure;
+    failure.box = new QWidget;
+    auto* column = new QVBoxLayout(failure.box);
+    column->setContentsMargins(0, 0, 0, 0);
+    CorvaneTextStyle errorStyle = theme.bodyMedium;
+    errorStyle.color = theme.colors.peach();
+    failure.text = pieceLabel(text, errorStyle, key + QStringLiteral("_error"));
+    column->addWidget(failure.text);
+    failure.retry = pieceButton(retryText, "outlined", key + QStringLiteral("_retry"));
+    column->addWidget(failure.retry);
+    return failure;
+}
+
+PiecePager piecePager(QVBoxLayout* column, const CorvaneThemeData& theme, const QString& emptyText,
+                      const QString& previousName, const QString& nextName, const QString& key) {
+    PiecePager pager;
+    pager.empty = pieceLabel(emptyText, theme.bodyMedium, key + QStringLiteral("_empty"));
+    column->addWidget(pager.empty);
+    pager.cards = new QVBoxLayout;
+    pager.cards->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(pager.cards);
+    auto* row = new QHBoxLayout;
+    pager.previous = pieceButton(QStringLiteral("‹"), "outlined", key + QStringLiteral("_previous"));
+    pager.previous->setAccessibleName(previousName);
+    pager.number = corvaneLabel(QString(), theme.bodyMedium, Qt::AlignCenter);
+    pager.number->setObjectName(key + QStringLiteral("_page_number"));
+    pager.next = pieceButton(QStringLiteral("›"), "outlined", key + QStringLiteral("_next"));
+    pager.next->setAccessibleName(nextName);
+    row->addWidget(pager.previous);
+    row->addWidget(pager.number, 1);
+    row->addWidget(pager.next);
+    column->addLayout(row);
+    return pager;
 }
 
 } // namespace qv::programme

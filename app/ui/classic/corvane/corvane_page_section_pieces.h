@@ -1,13 +1,19 @@
 #pragma once
 // The small presentation pieces the programme page and its sections share: titles, labelled values,
-// cards, notes, asset rows and the kit's buttons.
+// cards, notes, asset rows and the kit's buttons; and the frame, failure box and pager of the paged lists
+// pushed over it.
 
+#include "corvane/corvane_values.h"
 #include "ui/classic/auth/corvane_kit.h"
 
 #include <QString>
+#include <QVariantMap>
 
 class QLabel;
+class QLayout;
+class QProgressBar;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace qv::programme {
@@ -26,5 +32,42 @@ QWidget* pieceNote(const CorvaneThemeData& theme, const QString& text);
 // The asset's icon at 40, its name and the amount right-aligned; `value` receives the amount's label.
 QWidget* pieceAssetRow(const CorvaneThemeData& theme, const QString& name, CorvaneAsset asset, QLabel** value,
                        const QString& key);
+
+// An integer of the client's values; 0 when it is missing or no integer.
+BigInt pieceNumber(const QVariantMap& map, const char* key);
+// Takes the layout's widgets out of the page at once; they are deleted later (a press may still be on its
+// way out of one of their buttons).
+void pieceClear(QLayout* slot);
+
+// A page pushed over the programme page: a bar with Back (popping the page) and the title, a thin busy bar,
+// and `column`, a list that scrolls upright only. Keys `key` + "_back" and "_title".
+struct PieceListFrame {
+    QWidget* root = nullptr;
+    QProgressBar* progress = nullptr;
+    QVBoxLayout* column = nullptr;
+};
+PieceListFrame pieceListFrame(QWidget* page, const CorvaneThemeData& theme, const QString& title,
+                              const QString& backTip, const QString& key);
+
+// A failure text in the warning colour above Retry. Keys `key` + "_error" and "_retry".
+struct PieceFailure {
+    QWidget* box = nullptr;
+    QLabel* text = nullptr;
+    QPushButton* retry = nullptr;
+};
+PieceFailure pieceFailure(const CorvaneThemeData& theme, const QString& text, const QString& retryText,
+                          const QString& key);
+
+// Added to `column`: the text of an empty page, the slot of the page's cards, and a row of ‹, the page
+// number and ›. Keys `key` + "_empty", "_previous", "_page_number" and "_next".
+struct PiecePager {
+    QLabel* empty = nullptr;
+    QVBoxLayout* cards = nullptr;
+    QPushButton* previous = nullptr;
+    QLabel* number = nullptr;
+    QPushButton* next = nullptr;
+};
+PiecePager piecePager(QVBoxLayout* column, const CorvaneThemeData& theme, const QString& emptyText,
+                      const QString& previousName, const QString& nextName, const QString& key);
 
 } // namespace qv::programme

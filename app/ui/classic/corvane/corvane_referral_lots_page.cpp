@@ -5,31 +5,17 @@
 
 #include "app_core/exception_handler.h"
 #include "ui/classic/auth/corvane_kit.h"
-#include "ui/classic/auth/onboarding_frame.h"
-#include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/corvane/corvane_page.h"
 #include "ui/classic/corvane/corvane_page_section_pieces.h"
-#include "ui/classic/kit/base_page.h"
-#include "ui/classic/routing/navigator.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace qv::programme {
 
 namespace {
-
-BigInt numberIn(const QVariantMap& map, const char* key) {
-    try {
-        return integerOf(map.value(QString::fromLatin1(key)));
-    } catch (const std::exception&) {
-        return 0;
-    }
-}
 
 const char* planName(const BigInt& strategy) {
     return strategy == 1 ? "Beta" : strategy == 2 ? "Alpha" : "Gamma";
@@ -93,70 +79,29 @@ QCoro::Task<void> CorvaneReferralLotsPage::fetch(int page, int generation) {
 QWidget* CorvaneReferralLotsPage::buildContent(const CorvaneThemeData& theme) {
     QPointer<CorvaneReferralLotsPage> self = this;
     m_theme = std::make_unique<CorvaneThemeData>(theme);
-    auto* root = new QWidget;
-    auto* rootColumn = new QVBoxLayout(root);
-    rootColumn->setContentsMargins(0, 0, 0, 0);
-    rootColumn->setSpacing(0);
-    auto* bar = new QHBoxLayout;
-    bar->setContentsMargins(12, 8, 12, 8);
-    auto* back = new kit::BackButton;
-    back->setObjectName(QStringLiteral("corvane_lots_back"));
-    back->setToolTip(text("Back", "Назад"));
-    QObject::connect(back, &QToolButton::clicked, this, [self] {
-        if (Navigator* navigator = self ? navigatorOf(self) : nullptr)
-            navigator->maybePop();
-    });
-    bar->addWidget(back);
-    bar->addWidget(pieceLabel(text("Referral deposits", "Депозиты реферала"), theme.appBarTitle,
-                              QStringLiteral("corvane_lots_title")),
-                   1);
-    rootColumn->addLayout(bar);
-    m_progress = new QProgressBar;
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(3);
-    rootColumn->addWidget(m_progress);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The list scrolls under the wheel and with its controls' focus; Tab goes to those controls.
-    scroll->setFocusPolicy(Qt::NoFocus);
-    auto* list = new QWidget;
-    auto* column = new QVBoxLayout(list);
-    column->setContentsMargins(20, 8, 20, 20);
-    column->setSpacing(8);
+    const PieceListFrame frame = pieceListFrame(this, theme, text("Referral deposits", "Депозиты реферала"),
+                                                text("Back", "Назад"), QStringLiteral("corvane_lots"));
+    m_progress = frame.progress;
+    QVBoxLayout* column = frame.column;
     auto* address = pieceLabel(m_args.address, theme.bodySmall, QStringLiteral("corvane_lots_address"));
     address->setTextInteractionFlags(Qt::TextSelectableByMouse);
     address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(address);
-    m_failure = new QWidget;
-    auto* failure = new QVBoxLayout(m_failure);
-    failure->setContentsMargins(0, 0, 0, 0);
-    CorvaneTextStyle errorStyle = theme.bodyMedium;
-    errorStyle.color = theme.colors.peach();
-    failure->addWidget(pieceLabel(text("Could not load positions.", "Не удалось загрузить позиции."), errorStyle,
-                                  QStringLiteral("corvane_lots_error")));
-    auto* retry = pieceButton(text("Retry", "Повторить"), "outlined", QStringLiteral("corvane_lots_retry"));
-    QObject::connect(retry, &QPushButton::clicked, this, [self] {
+    const PieceFailure failure = pieceFailure(theme, text("Could not load positions.", "Не удалось загрузить позиции."),
+                                              text("Retry", "Повторить"), QStringLiteral("corvane_lots"));
+    m_failure = failure.box;
+    QObject::connect(failure.retry, &QPushButton::clicked, this, [self] {
         if (self)
             self->load(self->m_page);
     });
-    failure->addWidget(retry);
     column->addWidget(m_failure);
-    m_empty = pieceLabel(text("No positions on this page.", "На этой странице нет позиций."), theme.bodyMedium,
-                         QStringLiteral("corvane_lots_empty"));
-    column->addWidget(m_empty);
-    m_cards = new QVBoxLayout;
-    m_cards->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(m_cards);
-    auto* pager = new QHBoxLayout;
-    m_back = pieceButton(QStringLiteral("‹"), "outlined", QStringLiteral("corvane_lots_previous"));
-    m_back->setAccessibleName(text("Previous", "Назад"));
-    m_pageNumber = corvaneLabel(QString(), theme.bodyMedium, Qt::AlignCenter);
-    m_pageNumber->setObjectName(QStringLiteral("corvane_lots_page_number"));
-    m_forward = pieceButton(QStringLiteral("›"), "outlined", QStringLiteral("corvane_lots_next"));
-    m_forward->setAccessibleName(text("Next", "Далее"));
+    const PiecePager pager = piecePager(column, theme, text("No positions on this page.", "На этой странице нет позиций."),
+                                        text("Previous", "Назад"), text("Next", "Далее"), QStringLiteral("corvane_lots"));
+    m_empty = pager.empty;
+    m_cards = pager.cards;
+    m_back = pager.previous;
+    m_pageNumber = pager.number;
+    m_forward = pager.next;
     QObject::connect(m_back, &QPushButton::clicked, this, [self] {
         if (self && self->m_page >= 1)
             self->load(self->m_page - 1);
@@ -165,47 +110,34 @@ QWidget* CorvaneReferralLotsPage::buildContent(const CorvaneThemeData& theme) {
         if (self)
             self->load(self->m_page + 1);
     });
-    pager->addWidget(m_back);
-    pager->addWidget(m_pageNumber, 1);
-    pager->addWidget(m_forward);
-    column->addLayout(pager);
     column->addStretch(1);
-    scroll->setWidget(list);
-    rootColumn->addWidget(scroll, 1);
     render();
-    return root;
+    return frame.root;
 }
 
 void CorvaneReferralLotsPage::render() {
     if (!m_cards)
         return;
-    while (QLayoutItem* item = m_cards->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->setParent(nullptr);
-            w->deleteLater();
-        }
-        delete item;
-    }
+    pieceClear(m_cards);
     const bool shown = !m_fetching && !m_failed;
     m_progress->setVisible(m_fetching);
     m_failure->setVisible(!m_fetching && m_failed);
     m_empty->setVisible(shown && m_positions.isEmpty());
     const CorvaneThemeData& theme = *m_theme;
     for (const QVariantMap& position : shown ? m_positions : QList<QVariantMap>()) {
-        const BigInt id = numberIn(position, "id");
+        const BigInt id = pieceNumber(position, "id");
         auto* card = pieceCard();
         card->setObjectName(QStringLiteral("corvane_lot_") + QString::fromStdString(id.str()));
         card->column()->addWidget(pieceLabel(QStringLiteral("#") + QString::fromStdString(BigInt(id + 1).str()) +
                                                  QStringLiteral(" • ") +
-                                                 QString::fromLatin1(planName(numberIn(position, "strategy"))) +
-                                                 QStringLiteral(" • ") + usd(numberIn(position, "principalUsd")),
+                                                 QString::fromLatin1(planName(pieceNumber(position, "strategy"))) +
+                                                 QStringLiteral(" • ") + usd(pieceNumber(position, "principalUsd")),
                                              theme.titleMedium, QStringLiteral("corvane_lot_title")));
         for (const auto& [label, value] :
-             {std::pair{text("Collected", "Собрано"), usd(numberIn(position, "harvestedUsd"))},
-              std::pair{text("Pending yield", "Накопленный доход"), usd(numberIn(position, "due"))},
+             {std::pair{text("Collected", "Собрано"), usd(pieceNumber(position, "harvestedUsd"))},
+              std::pair{text("Pending yield", "Накопленный доход"), usd(pieceNumber(position, "due"))},
               std::pair{text("Matures", "Окончание срока"),
-                        corvaneDate(numberIn(position, "maturesAt").convert_to<qint64>())}})
+                        corvaneDate(pieceNumber(position, "maturesAt").convert_to<qint64>())}})
             card->column()->addWidget(pieceLabel(label + QStringLiteral(": ") + value, theme.bodySmall));
         const QVariant committed = position.value(QStringLiteral("isCommitted"));
         card->column()->addWidget(new CorvaneBadge(committed.typeId() == QMetaType::Bool && committed.toBool()
