@@ -1,0 +1,148 @@
+// The dashboard's DEX tab through the running application, on a BNB Smart Chain wallet whose node is a
+// local ganache of chain 56: the tab's entry shows the hub, whose Sell in TWAP mode opens a visit on the
+// TWAP page, and whose orders row on the WBNB market, with the wrap hint below it, opens the limit page.
+
+#include "core/wallet_base.h"
+#include "settings/node_create_or_edit_view_model.h"
+#include "ui/classic/auth/welcome_pages.h"
+#include "ui/classic/corvane/dex_limit_page.h"
+#include "ui/classic/corvane/dex_page.h"
+#include "ui/classic/corvane/dex_twap_page.h"
+#include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
+#include "wallets/evm/proxy/evm_proxy_registration.h"
+
+#include "app_road.h"
+#include "programme_test_chain.h"
+#include "road_create_pages.h"
+#include "wait_until.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+using test::AppRoad;
+
+const QString kPin = QStringLiteral("2580");
+
+quint16 closedPort() {
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost, 0);
+    return server.serverPort();
+}
+
+class DexHubRoadTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static const bool registered = [] {
+            registerEvmProxy();
+            registerBitcoinFamilyProxies();
+            return true;
+        }();
+        (void)registered;
+    }
+    void SetUp() override {
+        configBefore = CorvaneConfig::current();
+        CorvaneConfig config;
+        config.programme = contracts.programme;
+        config.kvnToken = contracts.kvn;
+        config.usdtToken = contracts.usdt;
+        config.wbnbToken = contracts.wbnb;
+        config.router = contracts.router;
+        config.pair = contracts.pair;
+        CorvaneConfig::replace(config);
+    }
+    void TearDown() override { CorvaneConfig::replace(configBefore); }
+    // The page of the visit on top once it is shown.
+    template <class Page> Page* visitPage() const {
+        Page* found = nullptr;
+        test::waitUntil([&] {
+            found = road.page() ? road.page()->findChild<Page*>() : nullptr;
+            return found && found->isVisible();
+        }, 30000);
+        return found;
+    }
+    bool tapOnTab(const QString& key) {
+        auto* scroll = road.find<QScrollArea>(QStringLiteral("dex_scroll"));
+        if (QWidget* target = road.find(key); scroll && target)
+            scroll->ensureWidgetVisible(target);
+        return road.tap(key);
+    }
+    // Leaves the visit for the dashboard.
+    void leaveVisit(int home) {
+        road.navigator()->pop();
+        ASSERT_TRUE(test::waitUntil([&] { return road.navigator()->depth() == home; }));
+    }
+
+    test::CorvaneChain chain;
+    test::ProgrammeContracts contracts{chain};
+    CorvaneConfig configBefore;
+    QTemporaryDir dir;
+    AppRoad road{AppRoad::loopbackOptions(dir.filePath(QStringLiteral("app")), closedPort())};
+};
+
+TEST_F(DexHubRoadTest, TheDexTabOpensTheChosenTradingPages) {
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.setUpPin(kPin));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
+    ASSERT_TRUE(road.tap(WelcomePage::createButtonKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_type_bsc_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    ASSERT_TRUE(road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), QStringLiteral("Hub")));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_advanced_settings_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("advanced_privacy_settings_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_add_custom_node_key")));
+    ASSERT_TRUE(road.type(node_row_key::address, QStringLiteral("127.0.0.1")));
+    ASSERT_TRUE(road.type(node_row_key::port, QString::number(chain.node.port())));
+    ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_continue_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
+    ASSERT_NO_FATAL_FAILURE(test::showAndVerifyPhrase(road, QString()));
+    ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+
+    ASSERT_TRUE(road.tap(QStringLiteral("dashboard_page_dex_action_button_key")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("dex_page")));
+    auto* hub = road.find<DexPage>(QStringLiteral("dex_page"));
+    ASSERT_NE(hub, nullptr);
+    EXPECT_TRUE(road.noSidewaysOverflow());
+    EXPECT_TRUE(road.nothingUnderTheBar());
+    EXPECT_TRUE(road.tabReachesEveryInput());
+    road.shoot(QStringLiteral("dex_hub_01_usdt_swap"));
+    const int home = road.navigator()->depth();
+
+    // TWAP, then Sell: the TWAP page of a visit, for selling.
+    ASSERT_TRUE(tapOnTab(DexPage::modeKey(DexPage::Mode::twap)));
+    ASSERT_TRUE(tapOnTab(DexPage::sellKey()));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("corvane_visit")));
+    ASSERT_NE(visitPage<DexTwapPage>(), nullptr);
+    road.shoot(QStringLiteral("dex_hub_02_twap_sell"));
+    ASSERT_NO_FATAL_FAILURE(leaveVisit(home));
+
+    // The WBNB market: the wrap hint ends the tab, and the orders row opens the limit page.
+    auto* market = road.find<QComboBox>(DexPage::marketKey());
+    ASSERT_NE(market, nullptr);
+    market->setCurrentIndex(1);
+    emit market->activated(1);
+    ASSERT_TRUE(road.waitFor(DexPage::hintKey()));
+    EXPECT_EQ(hub->market(), DexMarket::wbnb);
+    EXPECT_EQ(hub->mode(), DexPage::Mode::twap);
+    EXPECT_TRUE(road.noSidewaysOverflow());
+    road.shoot(QStringLiteral("dex_hub_03_wbnb_twap"));
+    ASSERT_TRUE(tapOnTab(DexPage::ordersKey()));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("corvane_visit")));
+    ASSERT_NE(visitPage<DexLimitPage>(), nullptr);
+    road.shoot(QStringLiteral("dex_hub_04_orders_limit"));
+    ASSERT_NO_FATAL_FAILURE(leaveVisit(home));
+    road.stop();
+}
+
+} // namespace
+} // namespace qv
