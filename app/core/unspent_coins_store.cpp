@@ -28,11 +28,53 @@ std::vector<UnspentCoinsStore::Entry> UnspentCoinsStore::decode() const {
         const auto* index = std::get_if<std::int64_t>(&key);
         if (!index)
             continue;
-        const auto value = m_box->get(key);
-        if (auto record = value ? value->as<UnspentCoinsInfo>() : nullptr)
+        if (auto record = decodeOne(*index))
             out.emplace_back(*index, std::move(record));
     }
     return out;
+}
+
+std::shared_ptr<UnspentCoinsInfo> UnspentCoinsStore::decodeOne(std::int64_t key) const {
+    const auto value = m_box->get(key);
+    return value ? value->as<UnspentCoinsInfo>() : nullptr;
+}
+
+std::optional<std::uint64_t> UnspentCoinsStore::currentRevision() const {
+    if (!m_decoded)
+        return std::nullopt;
+    const std::uint64_t revision = m_box->revision();
+    return m_decoded->revision == revision ? std::optional(revision) : std::nullopt;
+}
+
+// Added records take the next integer keys, above every key the box holds, so they follow the decoded
+// ones in box order: appending them keeps what a full decode would give, without decoding the rest.
+void UnspentCoinsStore::appendDecoded(std::optional<std::uint64_t> before,
+                                      const std::vector<std::int64_t>& keys) {
+    if (keys.empty() || !before || !m_decoded || m_decoded->revision != *before)
+        return;
+    try {
+        // Each write moves the revision by one: more means another change (a watcher's, another
+        // thread's) came between, which only a full decode sees.
+        const std::uint64_t after = m_box->revision();
+        if (after != *before + 1) {
+            m_decoded.reset();
+            return;
+        }
+        for (const std::int64_t key : keys) {
+            if (auto record = decodeOne(key)) {
+                m_decoded->byWallet[record->walletId].push_back(m_decoded->entries.size());
+                m_decoded->entries.emplace_back(key, std::move(record));
+            }
+        }
+        if (m_box->revision() != after) {
+            m_decoded.reset();
+            return;
+        }
+        m_decoded->revision = after;
+    } catch (const std::exception&) {
+        // The write is done; a record that cannot be read here fails the next read as it did before.
+        m_decoded.reset();
+    }
 }
 
 std::vector<UnspentCoinsStore::Entry> UnspentCoinsStore::entriesOf(const QString& walletId) const {
@@ -73,7 +115,10 @@ void UnspentCoinsStore::forEachOf(
 }
 
 std::int64_t UnspentCoinsStore::add(const UnspentCoinsInfo& record) {
-    return m_box->add(qvbox::Value::object(record));
+    const std::optional<std::uint64_t> before = currentRevision();
+    const std::int64_t key = m_box->add(qvbox::Value::object(record));
+    appendDecoded(before, {key});
+    return key;
 }
 
 void UnspentCoinsStore::addAll(const std::vector<UnspentCoinsInfo>& records) {
@@ -81,7 +126,9 @@ void UnspentCoinsStore::addAll(const std::vector<UnspentCoinsInfo>& records) {
     values.reserve(records.size());
     for (const UnspentCoinsInfo& record : records)
         values.push_back(qvbox::Value::object(record));
-    m_box->addAll(values);
+    const std::optional<std::uint64_t> before = currentRevision();
+    const std::vector<std::int64_t> keys = m_box->addAll(values);
+    appendDecoded(before, keys);
 }
 
 void UnspentCoinsStore::put(std::int64_t key, const UnspentCoinsInfo& record) {

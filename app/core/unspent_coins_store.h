@@ -55,6 +55,12 @@ private:
     };
     const Decoded& decoded() const;
     std::vector<Entry> decode() const;
+    std::shared_ptr<UnspentCoinsInfo> decodeOne(std::int64_t key) const;
+    // The box revision before a write when the decoded records are current, to extend them after it.
+    std::optional<std::uint64_t> currentRevision() const;
+    // Adds the records just stored under `keys` to the decoded ones when the write was the only change
+    // since `before`; otherwise the next read decodes the box anew.
+    void appendDecoded(std::optional<std::uint64_t> before, const std::vector<std::int64_t>& keys);
     // The positions in `all`'s entries of the records of `walletId`; none when it has no record.
     static const std::vector<std::size_t>* positionsOf(const Decoded& all, const QString& walletId);
 
