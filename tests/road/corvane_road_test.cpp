@@ -20,6 +20,7 @@
 #include "app_road.h"
 #include "programme_test_chain.h"
 #include "road_create_pages.h"
+#include "road_tab_order.h"
 #include "wait_until.h"
 
 #include <QLabel>
@@ -116,6 +117,9 @@ TEST_F(CorvaneRoadTest, TheHomeCardOpensAVisitOnBnbSmartChain) {
     EXPECT_TRUE(road.noSidewaysOverflow());
     EXPECT_TRUE(road.imagesFound());
     road.shoot(QStringLiteral("corvane_01_home_entry_card"));
+    // The keyboard walks the home as it reads: the balance card and its Buy pill, the action row, the
+    // card, the assets.
+    EXPECT_TRUE(test::tabFollowsReadingOrderIn(road.find(QStringLiteral("home_page"))));
 
     // The new wallet is a member with credit, principal, yield, a rank and one deposit position.
     const std::shared_ptr<WalletBase> wallet = currentWallet();

@@ -34,6 +34,7 @@
 #include "road_create_pages.h"
 #include "road_dead_ends.h"
 #include "road_home_pages.h"
+#include "road_tab_order.h"
 #include "run_task.h"
 #include "test_certificate.h"
 #include "wait_until.h"
@@ -223,6 +224,8 @@ TEST_F(EvmRoadTest, AnEthereumWalletIsPaidAndPaysBack) {
     EXPECT_TRUE(test::waitUntil([&] { return road.assetLines().contains(QStringLiteral("0 USDC")); }, 30000))
         << road.assetLines().join(u'|').toStdString();
     road.shoot(QStringLiteral("evm_05_dashboard"));
+    // The keyboard walks the home as it reads, also the tiles and pills the data brought in.
+    EXPECT_TRUE(test::tabFollowsReadingOrderIn(road.find(QStringLiteral("home_page"))));
 
     // ---- the node pays the wallet: the balance on the front card, the incoming row in the history ----
     const QString paid = payFromNode(address, kPayment);

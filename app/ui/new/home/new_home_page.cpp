@@ -21,6 +21,10 @@
 #include "ui/new/settings/seed_flow_pages.h"
 #include "ui/new/settings/settings_sheet.h"
 
+#include <algorithm>
+
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoroTimer>
 #include <QDesktopServices>
 #include <QEvent>
@@ -638,6 +642,45 @@ void NewHomePage::build() {
                           w ? w->type() : WalletType::none);
     }));
     m_scroll->setWidget(m_content);
+    m_content->installEventFilter(this);
+}
+
+void NewHomePage::orderTabStops() {
+    m_tabOrderPending = false;
+    if (!m_content)
+        return;
+    // The parts rebuild their controls as data arrives, which puts the new ones at the end of the
+    // window's chain (after the navigation bar): the chain is laid anew from where they stand.
+    struct Stop {
+        QWidget* widget;
+        QRect rect;
+    };
+    std::vector<Stop> stops;
+    for (QWidget* w : m_content->findChildren<QWidget*>()) {
+        if ((w->focusPolicy() & Qt::TabFocus) != Qt::TabFocus || !w->isVisibleTo(m_content) ||
+            !w->isEnabled() || w->focusProxy() || w->window() != window() ||
+            qobject_cast<QAbstractSpinBox*>(w->parentWidget()) || qobject_cast<QComboBox*>(w->parentWidget()))
+            continue;
+        stops.push_back({w, QRect(w->mapTo(m_content, QPoint(0, 0)), w->size())});
+    }
+    std::stable_sort(stops.begin(), stops.end(),
+                     [](const Stop& a, const Stop& b) { return a.rect.top() < b.rect.top(); });
+    // A row: the controls that start above the middle of its first one; each row reads left to right.
+    for (auto row = stops.begin(); row != stops.end();) {
+        const int middle = row->rect.top() + row->rect.height() / 2;
+        auto end = std::find_if(row, stops.end(), [middle](const Stop& s) { return s.rect.top() >= middle; });
+        if (end == row)
+            ++end;
+        std::stable_sort(row, end, [](const Stop& a, const Stop& b) { return a.rect.left() < b.rect.left(); });
+        row = end;
+    }
+    for (std::size_t i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i - 1].widget, stops[i].widget);
+}
+
+bool NewHomePage::focusNextPrevChild(bool next) {
+    orderTabStops();
+    return QWidget::focusNextPrevChild(next);
 }
 
 bool NewHomePage::checkReadyToManage() {
@@ -740,6 +783,11 @@ void NewHomePage::showEvent(QShowEvent* event) {
 }
 
 bool NewHomePage::eventFilter(QObject* watched, QEvent* event) {
+    // A part that changed its controls asks its layout again: the chain follows once it is laid out.
+    if (watched == m_content && event->type() == QEvent::LayoutRequest && !m_tabOrderPending) {
+        m_tabOrderPending = true;
+        QTimer::singleShot(0, this, [this] { orderTabStops(); });
+    }
     // A pull past the top: scrolling up while already at the top, 160 points in all, refreshes.
     if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);

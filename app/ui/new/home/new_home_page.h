@@ -124,11 +124,14 @@ protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     class PopObserver;
 
     void build();
+    // Tab follows what the page shows: its controls top to bottom, each row left to right.
+    void orderTabStops();
     void onMigrating(bool migrating);
 
     HomeServices m_services;
@@ -140,6 +143,7 @@ private:
     CoinActionRow* m_actions = nullptr;
     int m_rebuilds = 0;
     int m_pull = 0;
+    bool m_tabOrderPending = false;
     QPointer<Navigator> m_observed;
     std::unique_ptr<PopObserver> m_popObserver;
     reactive::Disposer m_walletReaction;
