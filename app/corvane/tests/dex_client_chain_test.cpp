@@ -172,6 +172,19 @@ TEST_F(DexClientChainTest, TheMarketCheckReadsTheContractsConfiguration) {
     CorvaneConfig::replace(swapped);
     EXPECT_EQ(failureOf([&] { runTask(dex.verifyMarket(DexMarket::wbnb)); }),
               QStringLiteral("Unexpected DEX contract configuration."));
+
+    // A KVN whose tax is not 3 % stops every order, even on a market configured for it.
+    const QString changedTax = chain->deploy("ChangedTaxToken").toLower();
+    CorvaneConfig taxed = CorvaneConfig::current();
+    taxed.wbnbToken = wbnb;
+    taxed.kvnToken = changedTax;
+    CorvaneConfig::replace(taxed);
+    chain->node.receipt(chain->helperSend(
+        usdtOrders, test::abiCall("configure(address,address,address,uint16,bool)",
+                                  {addressValue(changedTax), addressValue(usdt), addressValue(kRouter),
+                                   abi::Value::integer(10), abi::Value::boolean(false)})));
+    EXPECT_EQ(failureOf([&] { runTask(dex.verifyMarket(DexMarket::usdt)); }),
+              QStringLiteral("KVN tax changed. Refresh the application."));
 }
 
 TEST_F(DexClientChainTest, CommittedCountsTheLiveOpenOrdersOfTheOrdersSide) {
