@@ -83,7 +83,8 @@ protected:
 
 private:
     static constexpr int kGap = 8;
-    static int perRowFor(int width) { return corvaneTabWidth(width, 1) * 2 + 14 >= width ? 2 : 4; }
+    // Half-width tabs stand two a row; an odd width's rounding must not tip them to four.
+    static int perRowFor(int width) { return corvaneTabWidth(width, 1) > (width - 14) / 4 ? 2 : 4; }
     int tabHeight() const { return m_tabs.empty() ? 40 : std::max(40, m_tabs.front()->sizeHint().height()); }
     std::vector<QPushButton*> m_tabs;
 };
@@ -469,12 +470,9 @@ QWidget* CorvanePage::buildContent(const CorvaneThemeData& theme) {
 QWidget* CorvanePage::header(const CorvaneThemeData& theme) {
     auto* panel = new CorvanePanel(true);
     panel->setObjectName(QStringLiteral("corvane_header"));
-    auto* badges = new QHBoxLayout;
-    badges->setSpacing(8);
-    badges->addWidget(new CorvaneBadge(QStringLiteral("BNB Smart Chain"), QString(), QColor(), CorvaneAsset::bnb));
-    badges->addWidget(new CorvaneBadge(shortAddress(m_args.client->session().maker()), QStringLiteral("key")));
-    badges->addStretch(1);
-    panel->column()->addLayout(badges);
+    panel->column()->addWidget(
+        pieceChips({new CorvaneBadge(QStringLiteral("BNB Smart Chain"), QString(), QColor(), CorvaneAsset::bnb),
+                    new CorvaneBadge(shortAddress(m_args.client->session().maker()), QStringLiteral("key"))}));
     panel->column()->addWidget(pieceLabel(text("Available to withdraw", "Доступно к выводу"), theme.bodySmall));
     auto* available = pieceLabel(QStringLiteral("—"), corvaneHeading(theme.colors, 30),
                                  QStringLiteral("corvane_header_available"));

@@ -39,7 +39,76 @@ private:
     QBoxLayout* m_layout;
 };
 
+class ChipFlow : public QWidget {
+public:
+    ChipFlow(const std::vector<QWidget*>& chips, int gap) : m_chips(chips), m_gap(gap) {
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+        for (QWidget* chip : m_chips)
+            chip->setParent(this);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(width, false); }
+    QSize sizeHint() const override {
+        int width = 0;
+        for (const QWidget* chip : m_chips)
+            width += chip->sizeHint().width() + (width > 0 ? m_gap : 0);
+        return {width, place(width, false)};
+    }
+    // As narrow as the widest chip; the height of one line, since heightForWidth gives the wrapped one (a
+    // wrapped height here would hold a wide layout that never wraps at it).
+    QSize minimumSizeHint() const override {
+        int width = 0;
+        for (const QWidget* chip : m_chips)
+            width = std::max(width, chip->sizeHint().width());
+        return {width, sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        place(event->size().width(), true);
+        QWidget::resizeEvent(event);
+    }
+    bool event(QEvent* event) override {
+        // A chip whose size changed (its style arriving, say) asks here; the page's layouts ask again.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place(width(), true);
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    // The height the chips take at `width`; placed there when `apply`.
+    int place(int width, bool apply) const {
+        int x = 0;
+        int y = 0;
+        int line = 0;
+        for (QWidget* chip : m_chips) {
+            const QSize hint = chip->sizeHint();
+            if (x > 0 && x + hint.width() > width) {
+                x = 0;
+                y += line + m_gap;
+                line = 0;
+            }
+            if (apply)
+                chip->setGeometry(x, y, std::min(hint.width(), width), hint.height());
+            x += hint.width() + m_gap;
+            line = std::max(line, hint.height());
+        }
+        return y + line;
+    }
+
+    std::vector<QWidget*> m_chips;
+    int m_gap;
+};
+
 } // namespace
+
+QWidget* pieceChips(const std::vector<QWidget*>& chips, int gap) {
+    return new ChipFlow(chips, gap);
+}
 
 QLabel* pieceLabel(const QString& text, const CorvaneTextStyle& style, const QString& key) {
     auto* label = corvaneLabel(text, style, Qt::AlignLeft | Qt::AlignVCenter);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <vector>
+
 class QLabel;
 class QLayout;
 class QProgressBar;
@@ -32,6 +34,9 @@ QWidget* pieceNote(const CorvaneThemeData& theme, const QString& text);
 // The asset's icon at 40, its name and the amount right-aligned; `value` receives the amount's label.
 QWidget* pieceAssetRow(const CorvaneThemeData& theme, const QString& name, CorvaneAsset asset, QLabel** value,
                        const QString& key);
+
+// Chips left to right `gap` apart, wrapping where the width ends: never wider than its widest chip.
+QWidget* pieceChips(const std::vector<QWidget*>& chips, int gap = 8);
 
 // An integer of the client's values; 0 when it is missing or no integer.
 BigInt pieceNumber(const QVariantMap& map, const char* key);

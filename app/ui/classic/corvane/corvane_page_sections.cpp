@@ -520,11 +520,10 @@ void CorvanePage::fillFromSnapshot(const CorvaneThemeData& theme) {
         auto* texts = new QVBoxLayout;
         auto* name = pieceLabel(QString::fromLatin1(kPlans[i].name), theme.titleMedium);
         texts->addWidget(name);
-        auto* badges = new QHBoxLayout;
-        badges->addWidget(new CorvaneBadge(QString::number(term(i) / 86400) + text(" days", " дней")));
-        badges->addWidget(new CorvaneBadge(QString::fromUtf8(kPlans[i].rate) + text(" / day", " в день"), QString(), color));
-        badges->addStretch(1);
-        texts->addLayout(badges);
+        texts->addWidget(
+            pieceChips({new CorvaneBadge(QString::number(term(i) / 86400) + text(" days", " дней")),
+                        new CorvaneBadge(QString::fromUtf8(kPlans[i].rate) + text(" / day", " в день"), QString(), color)},
+                       6));
         row->addLayout(texts, 1);
         auto* mark = onboardingGlyph(QStringLiteral("check"), 18, theme.colors.accent());
         mark->setObjectName(QStringLiteral("corvane_plan_mark"));
@@ -541,6 +540,8 @@ void CorvanePage::fillFromSnapshot(const CorvaneThemeData& theme) {
             self->syncChoices();
         });
         tile->setMinimumHeight(row->sizeHint().height());
+        // Taller when its chips wrap.
+        tile->setSizePolicy(tile->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
         m_planTiles.push_back(tile);
         m_termsSlot->addWidget(tile);
     }

@@ -169,6 +169,18 @@ TEST_F(CorvanePageChainTest, TheTabsStandTwoARowBelowThreeHundredAndFourAbove) {
     // A larger text scale counts the width in its own units.
     EXPECT_EQ(programme::corvaneTabWidth(400, 1.5), (400 - 14) / 2);
     EXPECT_EQ(programme::corvaneDate(0).size(), 16);
+    // An odd width below 300 keeps two a row: the third tab on the second row, none over another.
+    auto page = open();
+    ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+    auto* row = child<QWidget>(*page, QStringLiteral("corvane_switcher"));
+    for (const int width : {285, 286}) {
+        row->resize(width, row->heightForWidth(width));
+        const QRect first = child<QPushButton>(*page, CorvanePage::tabKey("Overview"))->geometry();
+        const QRect second = child<QPushButton>(*page, CorvanePage::tabKey("Deposit"))->geometry();
+        const QRect third = child<QPushButton>(*page, CorvanePage::tabKey("Positions"))->geometry();
+        EXPECT_GT(third.top(), first.bottom()) << width;
+        EXPECT_FALSE(first.intersects(second)) << width;
+    }
 }
 
 TEST_F(CorvanePageChainTest, AWalletThatIsNoMemberRegistersUnderItsSponsorFromTheCard) {
