@@ -247,12 +247,18 @@ QCoro::Task<void> CorvaneEntry::open(QPointer<QWidget> context, std::shared_ptr<
         if (!context)
             co_return;
         std::shared_ptr<QovaCorvaneSession> session;
+        // The page the session's send dialog stands over, once the visit's route has built it.
+        auto dialogParent = std::make_shared<QPointer<QWidget>>();
         if (services.makeSession) {
             session = services.makeSession();
         } else {
             QovaCorvaneSessionServices sessionServices = services.session;
             if (!sessionServices.evm)
                 sessionServices.evm = evm;
+            if (!sessionServices.confirm)
+                sessionServices.confirm = [dialogParent](CorvaneSendDialog dialog) {
+                    return askSend(*dialogParent, std::move(dialog));
+                };
             session = QovaCorvaneSession::create(*model, std::move(sessionServices));
         }
         auto client = std::make_shared<CorvaneClient>(session);
@@ -276,9 +282,10 @@ QCoro::Task<void> CorvaneEntry::open(QPointer<QWidget> context, std::shared_ptr<
         // The built page says whether back may leave it (not while it is sending), for the back key too.
         auto shownPage = std::make_shared<QPointer<QWidget>>();
         PageRoute route = handleRouteWithPlatformAwareness(
-            [visit, kind, typeName, registry, opener, shownPage](QWidget* parent) mutable {
+            [visit, kind, typeName, registry, opener, shownPage, dialogParent](QWidget* parent) mutable {
                 auto* holder = new QWidget(parent);
                 holder->setObjectName(QStringLiteral("corvane_visit"));
+                *dialogParent = holder;
                 // Inter, standing in for the product's typefaces, draws the x of "0x1…" as a multiplication
                 // sign (a contextual alternate): the pages' addresses and hashes are drawn glyph for character.
                 holder->setFont(kit::addressFont(holder->font()));
@@ -330,6 +337,36 @@ QCoro::Task<void> CorvaneEntry::openKvnSwap(QPointer<QWidget> context, std::shar
         co_return;
     QCoro::Task<void> visit = openDexTrade(context, std::move(model), std::move(services), buy);
     co_await std::move(visit);
+}
+
+QCoro::Task<bool> CorvaneEntry::askSend(QPointer<QWidget> context, CorvaneSendDialog texts) {
+    if (!context)
+        co_return false;
+    QDialog* dialog = kit::showPopUp(
+        [texts](QWidget* window) -> QDialog* {
+            kit::TwoActionsOptions options;
+            options.alertLeftActionButtonKey = sendCancelKey();
+            options.alertRightActionButtonKey = sendKey();
+            auto* alert = new kit::AlertWithTwoActions(window, texts.title, texts.text, texts.cancel, texts.send,
+                                                       {}, {}, options);
+            // The call's description holds contract addresses: their "0x" drawn as typed.
+            alert->setFont(kit::addressFont(alert->font()));
+            kit::closeOnPress(alert, sendCancelKey(), [alert] { alert->setResult(QDialog::Rejected); });
+            QPointer<QDialog> held = alert;
+            // "Send" is the only answer that sends; closing the dialog otherwise is a no.
+            for (QPushButton* button : alert->findChildren<QPushButton*>(sendKey()))
+                QObject::connect(button, &QPushButton::clicked, alert, [held] {
+                    if (held)
+                        held->accept();
+                });
+            return alert;
+        },
+        context);
+    if (!dialog)
+        co_return false;
+    QCoro::Task<bool> answered = kit::dialogAccepted(dialog);
+    const bool sent = co_await std::move(answered);
+    co_return sent;
 }
 
 QCoro::Task<bool> CorvaneEntry::authorize(QPointer<QWidget> context,

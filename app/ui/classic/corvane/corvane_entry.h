@@ -64,6 +64,8 @@ public:
     static QString evmDialogKey() { return QStringLiteral("corvane_entry_evm_ok"); }
     static QString switchCancelKey() { return QStringLiteral("corvane_entry_switch_cancel"); }
     static QString switchKey() { return QStringLiteral("corvane_entry_switch"); }
+    static QString sendCancelKey() { return QStringLiteral("corvane_send_cancel"); }
+    static QString sendKey() { return QStringLiteral("corvane_send_confirm"); }
 
     CorvaneEntry(std::shared_ptr<DashboardViewModel> model, CorvaneEntryServices services,
                  QWidget* parent = nullptr);
@@ -81,6 +83,8 @@ public:
                                          CorvaneEntryServices services, bool buy);
     // The PIN, then the TOTP code when two-factor authentication guards sends to non-contacts.
     static QCoro::Task<bool> authorize(QPointer<QWidget> context, std::shared_ptr<DashboardViewModel> model);
+    // The wallet's send dialog of a visit's session over its page: true only for "Send".
+    static QCoro::Task<bool> askSend(QPointer<QWidget> context, CorvaneSendDialog dialog);
 
 private:
     std::shared_ptr<DashboardViewModel> m_model;

@@ -279,6 +279,43 @@ TEST_F(CorvaneEntryTest, DexPagesGetActionsThatSignOnlyOffHardwareWallets) {
     }
 }
 
+TEST_F(CorvaneEntryTest, TheSessionsSendDialogSendsOnlyForSend) {
+    const CorvaneSendDialog texts{QStringLiteral("Send transaction"),
+                                  QStringLiteral("Wrap 1.5 BNB\n\nWallet network fee: 0.0000210000 BNB"),
+                                  QStringLiteral("Cancel"), QStringLiteral("Send")};
+    struct Case {
+        const char* press;
+        bool sent;
+    };
+    for (const Case& c : {Case{"corvane_send_confirm", true}, Case{"corvane_send_cancel", false}}) {
+        SCOPED_TRACE(c.press);
+        std::optional<bool> answer;
+        auto asked = [](QPointer<QWidget> context, CorvaneSendDialog dialog,
+                        std::optional<bool>* out) -> QCoro::Task<void> {
+            QCoro::Task<bool> shown = CorvaneEntry::askSend(context, std::move(dialog));
+            *out = co_await std::move(shown);
+        };
+        ExceptionHandler::runGuarded(asked(QPointer<QWidget>(home()), texts, &answer));
+        ASSERT_TRUE(waitUntil([&] { return button(QString::fromLatin1(c.press)) != nullptr; }));
+        EXPECT_TRUE(labelShown(texts.title));
+        EXPECT_TRUE(labelShown(texts.text));
+        EXPECT_EQ(button(CorvaneEntry::sendKey())->text(), QStringLiteral("Send"));
+        EXPECT_FALSE(answer.has_value()) << "the answer waits for a press";
+        button(QString::fromLatin1(c.press))->click();
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+        EXPECT_EQ(*answer, c.sent);
+    }
+    // Without its page there is no dialog, and nothing is sent.
+    std::optional<bool> answer;
+    auto asked = [](CorvaneSendDialog dialog, std::optional<bool>* out) -> QCoro::Task<void> {
+        QCoro::Task<bool> shown = CorvaneEntry::askSend(QPointer<QWidget>(), std::move(dialog));
+        *out = co_await std::move(shown);
+    };
+    ExceptionHandler::runGuarded(asked(texts, &answer));
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
+}
+
 TEST_F(CorvaneEntryTest, AFailingSwitchShowsTheMessageAndOpensNothing) {
     fixture.open(WalletType::bsc);
     model = fixture.model();
