@@ -1,17 +1,25 @@
 // The dashboard's DEX tab through the running application, on a BNB Smart Chain wallet whose node is a
 // local ganache of chain 56: the tab's entry shows the hub, whose Sell in TWAP mode opens a visit on the
-// TWAP page, and whose orders row on the WBNB market, with the wrap hint below it, opens the limit page.
+// TWAP page, whose orders row on the WBNB market, with the wrap hint below it, opens the limit page, and
+// whose Wrap / Unwrap BNB wraps the wallet's BNB through the PIN and the wallet's send dialog.
 
+#include "core/wallet_addresses.h"
 #include "core/wallet_base.h"
 #include "settings/node_create_or_edit_view_model.h"
 #include "ui/classic/auth/welcome_pages.h"
+#include "app_core/app_store.h"
+#include "core_services/service_registry.h"
+#include "ui/classic/corvane/corvane_entry.h"
 #include "ui/classic/corvane/dex_limit_page.h"
 #include "ui/classic/corvane/dex_page.h"
 #include "ui/classic/corvane/dex_twap_page.h"
+#include "ui/classic/corvane/dex_wrap_page.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
+#include "wallets/evm/evm_chain_wallet.h"
 #include "wallets/evm/proxy/evm_proxy_registration.h"
 
 #include "app_road.h"
+#include "evm_fixtures.h"
 #include "programme_test_chain.h"
 #include "road_create_pages.h"
 #include "wait_until.h"
@@ -57,6 +65,9 @@ protected:
         config.router = contracts.router;
         config.pair = contracts.pair;
         CorvaneConfig::replace(config);
+        // The wallet's node check reads the chain's USDC: a fixture token stands at its address.
+        chain.node.rpc(QStringLiteral("evm_setAccountCode"),
+                       {evmchain::EVMChainWallet::usdcContractAddress(56), test::fixtureTokenCode()});
     }
     void TearDown() override { CorvaneConfig::replace(configBefore); }
     // The page of the visit on top once it is shown.
@@ -107,6 +118,13 @@ TEST_F(DexHubRoadTest, TheDexTabOpensTheChosenTradingPages) {
     ASSERT_NO_FATAL_FAILURE(test::showAndVerifyPhrase(road, QString()));
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+    // 1 BNB for the wrap below, once the wallet has read it from its node.
+    const std::shared_ptr<WalletBase> wallet = serviceRegistry().get<AppStore>()->wallet.get();
+    ASSERT_NE(wallet, nullptr);
+    const QString address = wallet->walletAddresses().address();
+    chain.node.receipt(chain.helperSend(address, QStringLiteral("0x"), QStringLiteral("0xde0b6b3a7640000")));
+    ASSERT_TRUE(test::waitUntil([&] { return road.assetLines().contains(QStringLiteral("1 BNB")); }, 60000))
+        << road.assetLines().join(u'|').toStdString() << " " << wallet->syncStatus.get()->toString().toStdString();
 
     ASSERT_TRUE(road.tap(QStringLiteral("dashboard_page_dex_action_button_key")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("dex_page")));
@@ -140,6 +158,36 @@ TEST_F(DexHubRoadTest, TheDexTabOpensTheChosenTradingPages) {
     ASSERT_TRUE(road.waitFor(QStringLiteral("corvane_visit")));
     ASSERT_NE(visitPage<DexLimitPage>(), nullptr);
     road.shoot(QStringLiteral("dex_hub_04_orders_limit"));
+    ASSERT_NO_FATAL_FAILURE(leaveVisit(home));
+
+    // Wrap / Unwrap BNB: 0.5 BNB of the wallet's own wrapped after the page's review, the PIN and the
+    // wallet's send dialog, mined on the node.
+    ASSERT_TRUE(tapOnTab(DexPage::wrapKey()));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("corvane_visit")));
+    DexWrapPage* wrap = visitPage<DexWrapPage>();
+    ASSERT_NE(wrap, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return !wrap->state().loading().get(); }, 30000));
+    EXPECT_EQ(wrap->state().error().get(), std::nullopt) << wrap->state().error().get().value_or(QString()).toStdString();
+    ASSERT_TRUE(road.type(DexWrapPage::amountKey(), QStringLiteral("0.5")));
+    ASSERT_TRUE(road.tap(DexWrapPage::wrapKey()));
+    ASSERT_TRUE(road.waitFor(DexPageBase::dialogConfirmKey()));
+    road.shoot(QStringLiteral("dex_hub_05_wrap_review"));
+    ASSERT_TRUE(road.tap(DexPageBase::dialogConfirmKey()));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("auth_page")));
+    ASSERT_TRUE(road.enterPin(kPin));
+    ASSERT_TRUE(road.waitFor(CorvaneEntry::sendKey()))
+        << (wrap ? wrap->state().error().get().value_or(QStringLiteral("no error")).toStdString() : "page gone");
+    road.shoot(QStringLiteral("dex_hub_06_wrap_send_dialog"));
+    ASSERT_TRUE(road.tap(CorvaneEntry::sendKey()));
+    ASSERT_TRUE(test::waitUntil([&] { return wrap && !wrap->state().busy().get(); }, 60000));
+    EXPECT_EQ(wrap->state().error().get(), std::nullopt) << wrap->state().error().get().value_or(QString()).toStdString();
+    const QString holder = address.mid(2).toLower().rightJustified(64, u'0');
+    const QJsonObject call{{QStringLiteral("to"), contracts.wbnb},
+                           {QStringLiteral("data"), QStringLiteral("0x70a08231") + holder}};
+    EXPECT_EQ(chain.node.rpc(QStringLiteral("eth_call"), {call, QStringLiteral("latest")}).toString(),
+              QStringLiteral("0x") + QStringLiteral("6f05b59d3b20000").rightJustified(64, u'0'))
+        << "0.5 WBNB held";
+    road.shoot(QStringLiteral("dex_hub_07_wrap_mined"));
     ASSERT_NO_FATAL_FAILURE(leaveVisit(home));
     road.stop();
 }
