@@ -42,7 +42,9 @@ QString componentSheet(const CorvaneColors& c) {
                "QFrame[corvaneRole=\"divider\"] { background: %7; max-height: 1px; margin: 14px 0; }"
                "QPushButton[corvaneKind=\"chip\"] { background: %8; color: %2; border: 1px solid %7;"
                " border-radius: 12px; padding: 8px 6px; font-size: 12px; }"
-               "QPushButton[corvaneKind=\"chip\"]:checked { background: %5; }"
+               // The selected chip's fill alone is hardly darker than a panel in the dark: its
+               // outline takes the accent so the choice reads in both brightnesses.
+               "QPushButton[corvaneKind=\"chip\"]:checked { background: %5; border: 1px solid %3; }"
                "QDialog { background: %8; border-radius: 24px; }"
                "QProgressBar { background: %5; border: none; }"
                "QProgressBar::chunk { background: %3; }"

@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace qv {
@@ -199,6 +198,7 @@ void DexLiquidityPage::body(const CorvaneThemeData& theme, QVBoxLayout* column) 
     for (const QString& mode : {QStringLiteral("BNB"), QStringLiteral("KVN"), QStringLiteral("Both")}) {
         auto* chip = new QPushButton(mode == QLatin1String("Both") ? s.tr("Both", "Оба") : mode);
         chip->setObjectName(modeKey(mode));
+        chip->setProperty("corvaneKind", QStringLiteral("chip"));
         chip->setCheckable(true);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setMinimumHeight(36);
@@ -348,13 +348,6 @@ void DexLiquidityPage::body(const CorvaneThemeData& theme, QVBoxLayout* column) 
         for (std::size_t i = 0; i < modes.size(); ++i) {
             modes[i]->setChecked(names[i] == mode);
             modes[i]->setEnabled(idle);
-            // The chosen chip is filled: the theme's checked chip is too faint to tell in the dark.
-            const QString kind = names[i] == mode ? QStringLiteral("filled") : QStringLiteral("outlined");
-            if (modes[i]->property("corvaneKind").toString() != kind) {
-                modes[i]->setProperty("corvaneKind", kind);
-                modes[i]->style()->unpolish(modes[i]);
-                modes[i]->style()->polish(modes[i]);
-            }
         }
         kvnSection->setVisible(mode != QLatin1String("BNB"));
         bnbSection->setVisible(mode != QLatin1String("KVN"));
