@@ -1,7 +1,7 @@
-// ganache behind a JSON-RPC front of its own that answers eth_estimateGas as a geth node does: the least
-// gas at which the transaction succeeds. ganache's own estimate can fall short for calls nested through a
-// router (a swap signed with it then reverts in about half the runs); every other request goes to ganache
-// unchanged. Arguments: the port to listen on (127.0.0.1) and ganache's options as JSON.
+// ganache behind a JSON-RPC front of its own that answers eth_estimateGas with the least gas (within
+// 1.5 %, as geth stops its search) at which the transaction succeeds in the next block. ganache's own
+// estimate can fall short for calls nested through a router (a swap signed with it then reverts in about
+// half the runs); every other request goes to ganache unchanged. Arguments: the port to listen on (127.0.0.1) and ganache's options as JSON.
 'use strict';
 
 const http = require('http');
@@ -23,7 +23,7 @@ function intrinsic(call) {
     return call.to ? gas : gas + 32000n;
 }
 
-async function succeeds(call, gas) {
+async function callSucceeds(call, gas) {
     const left = gas - intrinsic(call);
     if (left <= 0n)
         return false;
@@ -35,26 +35,53 @@ async function succeeds(call, gas) {
     }
 }
 
+// The transaction as it will run: mined in a block of its own, a second after the latest, on a snapshot
+// taken back at once (the time moved with it). A call on the latest block runs at that block's time,
+// where a pair's first swap of a later second costs more (it writes its price accumulators), so a call
+// can pass with less gas than the mined transaction needs.
+async function minedSucceeds(call, gas) {
+    const snapshot = await provider.request({method: 'evm_snapshot', params: []});
+    try {
+        await provider.request({method: 'evm_increaseTime', params: [1]});
+        const hash = await provider.request({method: 'eth_sendTransaction', params: [{...call, gas: hex(gas)}]});
+        const receipt = await provider.request({method: 'eth_getTransactionReceipt', params: [hash]});
+        return receipt !== null && receipt.status === '0x1';
+    } catch (e) {
+        return false;
+    } finally {
+        await provider.request({method: 'evm_revert', params: [snapshot]});
+    }
+}
+
+// Mined where the sender is one of ganache's own accounts, else called.
+async function succeeder(call) {
+    const accounts = await provider.request({method: 'eth_accounts', params: []});
+    const from = String(call.from || '').toLowerCase();
+    const own = from !== '' && accounts.some((account) => account.toLowerCase() === from);
+    return own ? (gas) => minedSucceeds(call, gas) : (gas) => callSucceeds(call, gas);
+}
+
 async function estimate(params) {
     // ganache's errors (a revert with its reason) are answered as they are.
     const own = BigInt(await provider.request({method: 'eth_estimateGas', params}));
     const call = params[0] || {};
-    if (await succeeds(call, own))
+    const succeeds = await succeeder(call);
+    if (await succeeds(own))
         return hex(own);
     const block = await provider.request({method: 'eth_getBlockByNumber', params: ['latest', false]});
     const limit = BigInt(call.gas || block.gasLimit);
     let low = own;
     let high = own * 2n < limit ? own * 2n : limit;
-    if (!(await succeeds(call, high))) {
+    if (!(await succeeds(high))) {
         low = high;
         high = limit;
-        if (!(await succeeds(call, high)))
+        if (!(await succeeds(high)))
             return hex(own);
     }
     // Within 1.5 % of the least, as geth stops its own search.
     while ((high - low) * 1000n > high * 15n) {
         const middle = (low + high) / 2n;
-        if (await succeeds(call, middle))
+        if (await succeeds(middle))
             high = middle;
         else
             low = middle;
