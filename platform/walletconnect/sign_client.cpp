@@ -385,12 +385,6 @@ QCoro::Task<> SignClient::restore() {
         }
         m_sessions.insert(kept->topic, *kept);
         m_sessionKeys.insert(kept->topic, symKey);
-        try {
-            co_await m_relay.subscribe(kept->topic);
-        } catch (const WalletConnectError& error) {
-            if (error.kind() != ErrorKind::RelayUnavailable)
-                throw;
-        }
     }
     const QJsonObject seen = storedDocument(m_prefs, kPrefsSeen).object();
     for (auto it = seen.begin(); it != seen.end(); ++it) {
@@ -414,8 +408,24 @@ QCoro::Task<> SignClient::restore() {
             m_pendingAuthenticate.append(*request);
     }
     save();
-    for (const SessionRequest& request : std::as_const(m_pendingRequests))
+    // The kept requests go to their handlers first, and only then are the session topics subscribed: the
+    // relay pushes what this client has not acknowledged as soon as a subscription is answered, and a push
+    // read before the seen ids and kept requests were loaded was taken for a new request, handed on twice,
+    // and its save wrote over the kept ones before they were read.
+    const QList<SessionRequest> kept = m_pendingRequests;
+    for (const SessionRequest& request : kept)
         dispatch(request);
+    const QStringList topics = m_sessions.keys();
+    for (const QString& topic : topics) {
+        if (!m_sessions.contains(topic))
+            continue;
+        try {
+            co_await m_relay.subscribe(topic);
+        } catch (const WalletConnectError& error) {
+            if (error.kind() != ErrorKind::RelayUnavailable)
+                throw;
+        }
+    }
 }
 
 void SignClient::registerAccount(const QString& chainId, const QString& address) {

@@ -379,6 +379,48 @@ TEST_F(WalletConnectSign, keepsSessionsAcrossARestartWithKeysOnlyInTheSecureStor
     }
 }
 
+// While the wallet is away the relay keeps what it has not acknowledged: a new request, and a kept one sealed
+// again under its own id. Both are pushed as soon as the restarted wallet subscribes; the kept requests are
+// handed on once each, the repeat is dropped, and none of the kept ones is lost from the stores.
+TEST_F(WalletConnectSign, keepsItsRequestsWhenTheRelayPushesAtARestart) {
+    const QString topic = connectSession(1735689600000005);
+    QList<qint64> kept;
+    for (int i = 0; i < 2; ++i)
+        kept << dappRequest(topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
+    ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 2; }));
+
+    wallet.reset();
+    const QJsonObject again = dapp.ask({{QStringLiteral("op"), QStringLiteral("request")},
+                                        {QStringLiteral("topic"), topic},
+                                        {QStringLiteral("id"), kept.first()},
+                                        {QStringLiteral("chainId"), kChain},
+                                        {QStringLiteral("method"), QStringLiteral("personal_sign")},
+                                        {QStringLiteral("publish"), false}});
+    relay.publishFromPeer(topic, again.value(QStringLiteral("message")).toString(), tags::request, 300);
+    const qint64 fresh =
+        dappRequest(topic, QStringLiteral("personal_sign")).value(QStringLiteral("id")).toInteger();
+
+    restart();
+    ASSERT_TRUE(waitUntil([&] { return wallet->requests.size() == 3 && !wallet->dropped.isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return relay.subscribedTopics().contains(topic); }));
+    QList<qint64> handed;
+    for (const SessionRequest& request : std::as_const(wallet->requests))
+        handed << request.id;
+    EXPECT_EQ(handed, (QList<qint64>{kept[0], kept[1], fresh}));
+    EXPECT_EQ(wallet->dropped, QStringList{QStringLiteral("a request id seen before on this topic")});
+
+    // The stores hold all three: a second restart hands on the same ones.
+    restart();
+    handed.clear();
+    for (const SessionRequest& request : std::as_const(wallet->requests))
+        handed << request.id;
+    EXPECT_EQ(handed, (QList<qint64>{kept[0], kept[1], fresh}));
+    for (qint64 id : {kept[0], kept[1], fresh})
+        runTask(wallet->sign->respond(topic, id, QStringLiteral("0x05")));
+    for (qint64 id : {kept[0], kept[1], fresh})
+        EXPECT_EQ(awaitResponse(id).value(QStringLiteral("result")).toString(), QStringLiteral("0x05"));
+}
+
 // Hostile or repeated deliveries on the session topic: tampered, under a wrong tag, replayed or delivered
 // twice, each request is handed on and answered once; a relay restart is recovered.
 TEST_F(WalletConnectSign, dropsTamperedAndRepeatedMessagesAndRecoversFromARelayRestart) {
