@@ -107,10 +107,11 @@ void BaseAlertDialog::build(const QString& headerTitle, bool divider, QWidget* c
         if (!b.key.isEmpty())
             button->setObjectName(b.key);
         row->addWidget(button, 1);
+        return button;
     };
     if (left)
-        add(*left);
-    add(right);
+        m_leftButton = add(*left);
+    m_rightButton = add(right);
     column->addLayout(row);
     placeCard();
 }
@@ -162,6 +163,28 @@ void BaseAlertDialog::setHeaderImage(const QString& path) {
 
 void BaseAlertDialog::resizeEvent(QResizeEvent* event) {
     ModalOverlay::resizeEvent(event);
+    placeCard();
+}
+
+void BaseAlertDialog::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && m_texts)
+        applyTexts(m_texts());
+    ModalOverlay::changeEvent(event);
+}
+
+// Only the parts the alert was built with take a text: a header or button it has not is not added.
+void BaseAlertDialog::applyTexts(const AlertTexts& texts) {
+    m_titleText = texts.title;
+    if (auto* title = m_card->findChild<QLabel*>(QStringLiteral("alert_title")))
+        title->setText(texts.title);
+    if (auto* header = m_card->findChild<QLabel*>(QStringLiteral("alert_header_title")))
+        header->setText(texts.headerTitle);
+    if (auto* content = m_card->findChild<QLabel*>(QStringLiteral("alert_content")))
+        content->setText(texts.content);
+    if (m_leftButton)
+        m_leftButton->setText(texts.leftButton);
+    if (m_rightButton)
+        m_rightButton->setText(texts.rightButton);
     placeCard();
 }
 
@@ -257,6 +280,23 @@ AlertWithOneAction::AlertWithOneAction(QWidget* window, const QString& alertTitl
         setHeaderImage(headerImagePath);
     build(headerTitleText, false, nullptr, alertContent, std::nullopt,
           Button{buttonText, std::move(buttonAction), buttonKey, AlertButtonStyle::primary()});
+}
+
+AlertWithTwoActions::AlertWithTwoActions(QWidget* window, AlertTextsProvider texts,
+                                         std::function<void()> actionLeftButton,
+                                         std::function<void()> actionRightButton,
+                                         const TwoActionsOptions& options)
+    : AlertWithTwoActions(window, texts().title, texts().content, texts().leftButton, texts().rightButton,
+                          std::move(actionLeftButton), std::move(actionRightButton), options) {
+    setTextsProvider(std::move(texts));
+}
+
+AlertWithOneAction::AlertWithOneAction(QWidget* window, AlertTextsProvider texts,
+                                       std::function<void()> buttonAction, bool alertBarrierDismissible,
+                                       const QString& buttonKey, const QString& headerImagePath)
+    : AlertWithOneAction(window, texts().title, texts().content, texts().rightButton, std::move(buttonAction),
+                         alertBarrierDismissible, texts().headerTitle, buttonKey, headerImagePath) {
+    setTextsProvider(std::move(texts));
 }
 
 void closeOnPress(QDialog* alert, const QString& buttonKey, std::function<void()> action) {

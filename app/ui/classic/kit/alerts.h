@@ -38,6 +38,17 @@ public:
                       QWidget* parent = nullptr);
 };
 
+// What an alert shows; an alert made from a provider of them asks it again on every language change, so an
+// alert open while the language changes shows the new language. Empty header: none.
+struct AlertTexts {
+    QString title;
+    QString content{};
+    QString leftButton{};
+    QString rightButton{};
+    QString headerTitle{};
+};
+using AlertTextsProvider = std::function<AlertTexts()>;
+
 class BaseAlertDialog : public ModalOverlay {
     Q_OBJECT
 public:
@@ -56,9 +67,12 @@ protected:
     void build(const QString& headerTitle, bool divider, QWidget* content, const QString& contentText,
                const std::optional<Button>& left, const Button& right);
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void setTextsProvider(AlertTextsProvider texts) { m_texts = std::move(texts); }
 
 private:
     void placeCard();
+    void applyTexts(const AlertTexts& texts);
 
 protected:
     // A round picture overlapping the card's top edge by half its size (one-action alert only).
@@ -68,6 +82,9 @@ private:
     QString m_titleText;
     QWidget* m_headerImage = nullptr;
     AlertCard* m_card;
+    AlertActionButton* m_leftButton = nullptr;
+    AlertActionButton* m_rightButton = nullptr;
+    AlertTextsProvider m_texts;
 };
 
 struct TwoActionsOptions {
@@ -87,6 +104,9 @@ public:
                         const QString& leftButtonText, const QString& rightButtonText,
                         std::function<void()> actionLeftButton, std::function<void()> actionRightButton,
                         const TwoActionsOptions& options = {});
+    // Title, content and both buttons from `texts`, now and on every language change.
+    AlertWithTwoActions(QWidget* window, AlertTextsProvider texts, std::function<void()> actionLeftButton,
+                        std::function<void()> actionRightButton, const TwoActionsOptions& options = {});
 };
 
 class AlertWithOneAction : public BaseAlertDialog {
@@ -96,6 +116,10 @@ public:
                        const QString& buttonText, std::function<void()> buttonAction,
                        bool alertBarrierDismissible, const QString& headerTitleText = {},
                        const QString& buttonKey = {}, const QString& headerImagePath = {});
+    // Title, content, header and the button (`rightButton`) from `texts`, now and on every language change.
+    AlertWithOneAction(QWidget* window, AlertTextsProvider texts, std::function<void()> buttonAction,
+                       bool alertBarrierDismissible, const QString& buttonKey = {},
+                       const QString& headerImagePath = {});
 };
 
 // A round 42 by 42 close button; without an action it closes the dialog it sits in. Positioned, it

@@ -1,6 +1,8 @@
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/ui_utils.h"
 
+#include "l10n_pseudo_walk.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -125,6 +127,63 @@ TEST_F(KitAlertTest, ShowPopUpNeedsAMountedContext) {
     EXPECT_EQ(result, QDialog::Accepted);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog.isNull());
+}
+
+// An alert made from a text provider and open while the language changes shows the new language, and a
+// text the caller gave as it is (a message from elsewhere) stays.
+TEST_F(KitAlertTest, AlertsFromATextProviderFollowALanguageChange) {
+    const QString message = QStringLiteral("node said no");
+    TwoActionsOptions options;
+    options.alertLeftActionButtonKey = QStringLiteral("left_key");
+    options.alertRightActionButtonKey = QStringLiteral("right_key");
+    AlertWithTwoActions two(
+        &window,
+        [] {
+            const S& s = S::current();
+            return AlertTexts{s.change_current_node_title(), s.confirm_silent_payments_switch_node(), s.cancel(),
+                              s.confirm()};
+        },
+        [] {}, [] {}, options);
+    AlertWithOneAction one(
+        &window,
+        [message] {
+            const S& s = S::current();
+            return AlertTexts{s.error(), message, {}, s.ok(), s.address_book()};
+        },
+        [] {}, true, QStringLiteral("ok_key"));
+    struct Case {
+        BaseAlertDialog* alert;
+        QStringList shown; // object name, then the text it shows in the new language
+    };
+    const auto expectations = [&] {
+        const S& s = S::current();
+        return std::vector<Case>{
+            {&two,
+             {QStringLiteral("alert_title"), s.change_current_node_title(), QStringLiteral("alert_content"),
+              s.confirm_silent_payments_switch_node(), QStringLiteral("left_key"), s.cancel(),
+              QStringLiteral("right_key"), s.confirm()}},
+            {&one,
+             {QStringLiteral("alert_title"), s.error(), QStringLiteral("alert_content"), message,
+              QStringLiteral("alert_header_title"), s.address_book(), QStringLiteral("ok_key"), s.ok()}},
+        };
+    };
+    for (const Case& c : expectations()) {
+        c.alert->show();
+        EXPECT_FALSE(l10n::englishTextsShownIn(*c.alert).isEmpty());
+        EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*c.alert), QStringList());
+        l10n::TextTable::setCurrent(S::base());
+    }
+    l10n::TextTable::setCurrent(l10n::pseudoTable());
+    for (const Case& c : expectations()) {
+        for (qsizetype i = 0; i < c.shown.size(); i += 2) {
+            const QWidget* widget = c.alert->findChild<QWidget*>(c.shown[i]);
+            ASSERT_NE(widget, nullptr) << c.shown[i].toStdString();
+            const auto* label = qobject_cast<const QLabel*>(widget);
+            EXPECT_EQ(label ? label->text() : qobject_cast<const QAbstractButton*>(widget)->text(), c.shown[i + 1]);
+        }
+        EXPECT_EQ(c.alert->titleText(), c.shown[1]);
+    }
+    l10n::TextTable::setCurrent(S::base());
 }
 
 } // namespace
