@@ -513,6 +513,30 @@ void DEuroSavingsPage::showConfirmation(bool approval) {
     auto* sheet = new kit::ConfirmSendingBottomSheet(std::move(options));
     sheet->setObjectName(approval ? QStringLiteral("savings_page_confirm_approval_dialog_key")
                                   : QStringLiteral("savings_page_confirm_sending_dialog_key"));
+    const QString fixedTitle = sheet->findChild<QLabel*>(QStringLiteral("sheet_title"))->text();
+    const std::optional<DEuroActionType> action =
+        approval ? std::nullopt : std::optional(reactive::untracked([&] { return vm.actionType.get(); }));
+    kit::followLanguage(sheet, [approval, action, fixedTitle] {
+        const S& s = S::current();
+        QString title = fixedTitle; // the reinvest title has no key
+        if (approval)
+            title = s.approve_tokens();
+        else if (action == DEuroActionType::deposit)
+            title = s.deuro_savings_add();
+        else if (action == DEuroActionType::withdraw)
+            title = s.deuro_savings_remove();
+        else if (action == DEuroActionType::none)
+            title = s.confirm_transaction();
+        kit::NamedTexts texts{{QStringLiteral("sheet_title"), title},
+                              {QStringLiteral("amount_tile/tile_title"), s.send_amount()},
+                              {QStringLiteral("fee_tile/tile_title"), s.send_estimated_fee()},
+                              {QStringLiteral("base_bottom_sheet_widget_standard_slide_button_key"),
+                               s.swipe_to_send()}};
+        if (approval)
+            texts.emplace_back(QStringLiteral("explanation_tile/explanation_text"),
+                               s.deuro_savings_approve_app_description());
+        return texts;
+    });
     *holder = sheet;
     kit::ModalOverlay* overlay = kit::showBottomSheet(sheet, this, false);
     if (!overlay)
@@ -586,8 +610,10 @@ void DEuroSavingsPage::showError(const QString& message) {
     kit::showPopUp(
         [message](QWidget* window) -> QDialog* {
             const QString key = QStringLiteral("deuro_page_error_ok_button_key");
-            auto* alert = new kit::AlertWithOneAction(window, S::current().error(), message,
-                                                      S::current().ok(), {}, true, {}, key);
+            // The message comes as it is from the failure; the rest follows the language.
+            auto* alert = new kit::AlertWithOneAction(
+                window, [message] { return kit::AlertTexts{S::current().error(), message, {}, S::current().ok()}; },
+                {}, true, key);
             alert->setObjectName(QStringLiteral("deuro_error_alert"));
             kit::closeOnPress(alert, key);
             return alert;

@@ -17,7 +17,8 @@
 
 namespace qv::kit {
 
-// Object name and text; a button without text (an icon) takes it as its accessible name.
+// Object name and text; a button without text (an icon) takes it as its accessible name. A name
+// "outer/inner" is the widget named inner inside the one named outer (rows whose parts share names).
 using NamedTexts = std::vector<std::pair<QString, QString>>;
 
 class NamedTextsFollower : public QObject {
@@ -37,14 +38,26 @@ protected:
 private:
     void apply() {
         for (const auto& [name, text] : m_texts()) {
-            QWidget* shown = m_root->objectName() == name ? m_root : m_root->findChild<QWidget*>(name);
-            if (auto* loading = qobject_cast<LoadingPrimaryButton*>(shown))
+            QWidget* shown = find(name);
+            if (auto* slide = qobject_cast<StandardSlideButton*>(shown))
+                slide->setText(text);
+            else if (auto* loading = qobject_cast<LoadingPrimaryButton*>(shown))
                 loading->setLabel(text); // kept through its busy state
             else if (auto* label = qobject_cast<QLabel*>(shown))
                 label->setText(text);
             else if (auto* button = qobject_cast<QAbstractButton*>(shown))
                 button->text().isEmpty() ? button->setAccessibleName(text) : button->setText(text);
         }
+    }
+
+    QWidget* find(const QString& name) const {
+        QWidget* found = m_root;
+        for (const QString& part : name.split(QLatin1Char('/'))) {
+            if (!found || found->objectName() == part)
+                continue;
+            found = found->findChild<QWidget*>(part);
+        }
+        return found;
     }
 
     QWidget* m_root;

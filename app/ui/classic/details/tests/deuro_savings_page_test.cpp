@@ -546,6 +546,14 @@ TEST_F(DEuroSavingsPageTest, OpenSheetsFollowALanguageChange) {
         {"deuro_welcome_sheet", [&] { page->showWelcomeTooltip(); }},
         {"deuro_tooltip_interest_tooltip", [&] { page->onInterestTooltipPressed(); }},
         {"deuro_tooltip_savings_tooltip", [&] { page->onSavingsTooltipPressed(); }},
+        {"savings_page_confirm_sending_dialog_key", [&] { prepare(DEuroActionType::deposit, "0.000001"); }},
+        {"savings_page_confirm_sending_dialog_key", [&] { prepare(DEuroActionType::withdraw, "0.000001"); }},
+        {"savings_page_confirm_sending_dialog_key", [&] { prepare(DEuroActionType::none, "0.000001"); }},
+        {"savings_page_confirm_approval_dialog_key",
+         [&] {
+             reactive::runInAction(
+                 [&] { vm->approvalTransaction.set(std::make_shared<Prepared>(dEuro("1"))); });
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sheet);
@@ -572,6 +580,20 @@ TEST_F(DEuroSavingsPageTest, OpenSheetsFollowALanguageChange) {
         closeSheet(shownSheet);
         ASSERT_TRUE(waitUntil([&] { return !sheet(QString::fromLatin1(c.sheet)) && !page->isBusy(); }));
     }
+
+    // The error alert likewise; the failure's own message stays as it came.
+    const QString message = QStringLiteral("DEuro saving not available");
+    reactive::runInAction([&] { vm->state.set(DEuroState::failure(message)); });
+    QDialog* error = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (error = shown<QDialog>(QStringLiteral("deuro_error_alert"))) != nullptr; }));
+    EXPECT_FALSE(l10n::englishTextsShownIn(*error).isEmpty());
+    EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*error), QStringList());
+    EXPECT_EQ(error->findChild<QLabel*>(QStringLiteral("alert_content"))->text(), message);
+    auto* ok = error->findChild<QAbstractButton*>(QStringLiteral("deuro_page_error_ok_button_key"));
+    EXPECT_EQ(ok->text(), S::current().ok());
+    l10n::TextTable::setCurrent(S::base());
+    QTest::mouseClick(ok, Qt::LeftButton);
 }
 
 TEST_F(DEuroSavingsPageTest, AHardwareWalletWithoutItsDeviceOpensTheBlockingConnectPageBeforeAnyPreparation) {
