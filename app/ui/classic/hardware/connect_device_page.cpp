@@ -11,6 +11,7 @@
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/responsive_layout.h"
+#include "ui/classic/kit/sheet_texts.h"
 #include "ui/classic/kit/theme_provider.h"
 
 #include <qvreactive/reaction.h>
@@ -397,6 +398,20 @@ void ConnectDevicePageBody::showHowToConnect() {
             kit::closeBottomSheet(holder->data());
     });
     sheet->setObjectName(QStringLiteral("connect_device_page_how_to_connect_sheet"));
+    // The steps' texts are named in their order, so an open sheet can take them again in a new language.
+    int step = 0;
+    for (QFrame* card : sheet->findChildren<QFrame*>(QStringLiteral("info_step_card")))
+        if (auto* text = card->findChild<QLabel*>())
+            text->setObjectName(QStringLiteral("connect_device_step_%1").arg(++step));
+    kit::followLanguage(sheet, [] {
+        const S& s = S::current();
+        return kit::NamedTexts{{QStringLiteral("sheet_title"), s.how_to_connect()},
+                               {QStringLiteral("connect_device_step_1"), s.connect_hw_info_step_1()},
+                               {QStringLiteral("connect_device_step_2"), s.connect_hw_info_step_2()},
+                               {QStringLiteral("connect_device_step_3"), s.connect_hw_info_step_3()},
+                               {QStringLiteral("connect_device_step_4"), s.connect_hw_info_step_4()},
+                               {QStringLiteral("info_steps_close_button"), s.close()}};
+    });
     *holder = sheet;
     kit::showBottomSheet(sheet, this);
 }

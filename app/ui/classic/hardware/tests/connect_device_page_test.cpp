@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -276,6 +277,25 @@ TEST_F(ConnectDevicePageTest, HowToConnectShowsTheFourSteps) {
         return (sheet = test::shownWidget(QStringLiteral("connect_device_page_how_to_connect_sheet"))) != nullptr;
     }));
     EXPECT_EQ(sheet->findChildren<QWidget*>(QStringLiteral("info_step_card")).size(), 4);
+}
+
+// Open while the language changes, the how-to sheet shows its title, the four steps and its close button
+// in the new language.
+TEST_F(ConnectDevicePageTest, TheOpenHowToSheetFollowsALanguageChange) {
+    ConnectDevicePage* page = open(HardwareWalletType::ledger);
+    ASSERT_NE(page, nullptr);
+    page->findChild<QAbstractButton*>(QStringLiteral("connect_device_page_how_to_connect_button"))->click();
+    QPointer<QWidget> sheet;
+    ASSERT_TRUE(waitUntil([&] {
+        return (sheet = test::shownWidget(QStringLiteral("connect_device_page_how_to_connect_sheet"))) != nullptr;
+    }));
+    EXPECT_FALSE(l10n::englishTextsShownIn(*sheet).isEmpty());
+    EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*sheet), QStringList());
+    EXPECT_EQ(sheet->findChild<QLabel*>(QStringLiteral("connect_device_step_4"))->text(),
+              S::current().connect_hw_info_step_4());
+    l10n::TextTable::setCurrent(S::base());
+    sheet->findChild<QAbstractButton*>(QStringLiteral("info_steps_close_button"))->click();
+    EXPECT_TRUE(waitUntil([&] { return !test::shownWidget(QStringLiteral("connect_device_page_how_to_connect_sheet")); }));
 }
 
 // A Ledger that loses the device of a Monero wallet reopens the device page, in reconnect mode, on the
