@@ -8,6 +8,7 @@
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/list_sections.h"
 #include "ui/classic/kit/qova_image_widget.h"
+#include "ui/classic/kit/sheet_texts.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_sheet.h"
@@ -69,6 +70,8 @@ QWidget* bridgeBackButton(std::function<void()> onPressed, const QString& object
     back.onPressed = std::move(onPressed);
     auto* button = new ModernButton(40, back);
     button->setObjectName(objectName);
+    // A bridge page stays open while the language may change: its back button is told again.
+    kit::followLanguage(button, [objectName] { return kit::NamedTexts{{objectName, S::current().seed_alert_back()}}; });
     return button;
 }
 

@@ -10,10 +10,12 @@
 #include "page_test_support.h"
 #include "qstring_printer.h"
 #include "wait_until.h"
+#include "l10n_pseudo_walk.h"
 
 #include "ui/classic/routing/navigator.h"
 #include "ui/new/kit/kit_style.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -272,6 +274,23 @@ TEST_F(BridgeHistoryPagesTest, DetailRowsShowStatusAddressAndLinkAndCopyTheirVal
     ASSERT_NE(link, nullptr);
     QTest::mouseClick(link, Qt::LeftButton);
     EXPECT_TRUE(linkOpened);
+}
+
+// Open while the language changes, the history and details pages name their back buttons in the new
+// language (their other texts have no key in the table).
+TEST_F(BridgeHistoryPagesTest, OpenPagesNameTheirBackButtonsInANewLanguage) {
+    auto details = std::make_shared<ScriptedDetails>();
+    newui::BridgeDetailPage detail(details, &window);
+    QWidget* pages[] = {showHistory(), &detail};
+    for (QWidget* page : pages) {
+        SCOPED_TRACE(page->objectName().toStdString());
+        auto* back = page->findChild<QAbstractButton*>(page->objectName() + QStringLiteral("_back"));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->accessibleName(), S::current().seed_alert_back());
+        EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*page), QStringList());
+        EXPECT_EQ(back->accessibleName(), l10n::pseudoTable().seed_alert_back());
+        l10n::TextTable::setCurrent(S::base());
+    }
 }
 
 } // namespace
