@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSizePolicy>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -25,24 +26,37 @@ constexpr qreal kGap = 16;
 constexpr qreal kArrow = 24;
 constexpr qreal kBadge = 20;
 
-QFont titleFont() {
-    return kitFont(20, QFont::ExtraBold);
-}
-QFont subtitleFont() {
-    return kitFont(14, QFont::Normal);
-}
-
 // The text column's width in a card of this width.
 qreal textWidth(qreal width) {
     return std::max<qreal>(40, width - 2 * (kOuterPadding + kInnerPadding) - kIcon - 2 * kGap - kArrow);
 }
 
+// The title's one line: the first family's metrics alone miss a taller fallback typeface (Burmese, Thai,
+// Arabic script), so the line is laid out.
+qreal titleHeight(const QString& text) {
+    QTextLayout layout(text, AppsWidget::titleFont());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return std::max(QFontMetricsF(AppsWidget::titleFont()).height(), line.isValid() ? line.height() : 0.0);
+}
+
+// The wrapped lines as laid out, in every typeface they fall back to.
 qreal subtitleHeight(const QString& text, qreal width) {
     if (text.isEmpty())
         return 0;
-    return QFontMetricsF(subtitleFont())
-        .boundingRect(QRectF(0, 0, width, 1000), Qt::TextWordWrap, text)
-        .height();
+    QTextLayout layout(text, AppsWidget::subtitleFont());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal height = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        height += line.height();
+    }
+    layout.endLayout();
+    return std::ceil(height);
 }
 
 // The outward arrow of a card that leaves the application: a diagonal with its head at the top right.
@@ -55,6 +69,28 @@ void paintOutwardArrow(QPainter& p, const QRectF& box, const QColor& color) {
 }
 
 } // namespace
+
+QFont AppsWidget::titleFont() {
+    return kitFont(20, QFont::ExtraBold);
+}
+
+QFont AppsWidget::subtitleFont() {
+    return kitFont(14, QFont::Normal);
+}
+
+QRectF AppsWidget::titleRect() const {
+    const QRectF button = QRectF(rect()).adjusted(kOuterPadding, kOuterPadding, -kOuterPadding, -kOuterPadding);
+    const qreal title = titleHeight(m_options.title);
+    const qreal block = title + (m_options.subtitle.isEmpty() ? 0 : 4) +
+                        subtitleHeight(m_options.subtitle, textWidth(width()));
+    return {button.left() + kInnerPadding + kIcon + kGap, button.center().y() - block / 2, textWidth(width()),
+            title};
+}
+
+QRectF AppsWidget::subtitleRect() const {
+    const QRectF title = titleRect();
+    return {title.left(), title.bottom() + 4, title.width(), subtitleHeight(m_options.subtitle, title.width())};
+}
 
 AppsWidget::AppsWidget(AppsWidgetOptions options, QWidget* parent)
     : QAbstractButton(parent), m_options(std::move(options)) {
@@ -94,8 +130,7 @@ void AppsWidget::changeEvent(QEvent* event) {
 }
 
 int AppsWidget::heightForWidth(int width) const {
-    const qreal titleHeight = QFontMetricsF(titleFont()).height();
-    const qreal text = titleHeight + (m_options.subtitle.isEmpty() ? 0 : 4) +
+    const qreal text = titleHeight(m_options.title) + (m_options.subtitle.isEmpty() ? 0 : 4) +
                        subtitleHeight(m_options.subtitle, textWidth(width));
     return int(std::ceil(std::max(kIcon, text) + 2 * (kOuterPadding + kInnerPadding)));
 }
@@ -136,29 +171,23 @@ void AppsWidget::paintEvent(QPaintEvent*) {
     const qreal left = button.left() + kInnerPadding;
     paintAssetImage(p, m_options.iconPath, QRectF(left, button.center().y() - kIcon / 2, kIcon, kIcon));
 
-    const qreal textLeft = left + kIcon + kGap;
-    const qreal width = textWidth(this->width());
-    const qreal titleHeight = QFontMetricsF(titleFont()).height();
-    const qreal subtitle = subtitleHeight(m_options.subtitle, width);
-    const qreal block = titleHeight + (m_options.subtitle.isEmpty() ? 0 : 4) + subtitle;
-    qreal y = button.center().y() - block / 2;
     // The title keeps room for the badge behind it.
+    const QRectF titleBox = titleRect();
     const qreal badgeRoom = m_options.labsBadge ? 6 + kBadge * 1.4 : 0;
     const QString title =
-        QFontMetricsF(titleFont()).elidedText(m_options.title, Qt::ElideRight, width - badgeRoom);
+        QFontMetricsF(titleFont()).elidedText(m_options.title, Qt::ElideRight, titleBox.width() - badgeRoom);
     p.setFont(titleFont());
     p.setPen(themeColor(kit::ColorRole::onSurface));
-    p.drawText(QRectF(textLeft, y, width - badgeRoom, titleHeight), Qt::AlignLeft | Qt::AlignVCenter, title);
+    p.drawText(titleBox.adjusted(0, 0, -badgeRoom, 0), Qt::AlignLeft | Qt::AlignVCenter, title);
     if (m_options.labsBadge) {
-        const qreal after = textLeft + QFontMetricsF(titleFont()).horizontalAdvance(title) + 6;
+        const qreal after = titleBox.left() + QFontMetricsF(titleFont()).horizontalAdvance(title) + 6;
         paintAssetImage(p, QString::fromLatin1(labsBadgePath),
-                        QRectF(after, y + (titleHeight - kBadge) / 2, kBadge * 1.4, kBadge));
+                        QRectF(after, titleBox.center().y() - kBadge / 2, kBadge * 1.4, kBadge));
     }
-    y += titleHeight + 4;
     if (!m_options.subtitle.isEmpty()) {
         p.setFont(subtitleFont());
         p.setPen(themeColor(kit::ColorRole::onSurfaceVariant));
-        p.drawText(QRectF(textLeft, y, width, subtitle), Qt::TextWordWrap, m_options.subtitle);
+        p.drawText(subtitleRect(), Qt::TextWordWrap, m_options.subtitle);
     }
 
     const QRectF arrow(button.right() - kInnerPadding - kArrow, button.center().y() - kArrow / 2, kArrow,

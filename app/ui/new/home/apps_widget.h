@@ -4,6 +4,8 @@
 // application.
 
 #include <QAbstractButton>
+#include <QFont>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -33,6 +35,12 @@ public:
     // The subtitle wraps: a narrower card grows taller.
     int heightForWidth(int width) const override;
     bool hasHeightForWidth() const override { return true; }
+    static QFont titleFont();
+    static QFont subtitleFont();
+    // Where the title and the wrapped subtitle are drawn, each as tall as its laid-out lines in the
+    // typefaces that draw them.
+    QRectF titleRect() const;
+    QRectF subtitleRect() const;
 
 protected:
     void changeEvent(QEvent* event) override;

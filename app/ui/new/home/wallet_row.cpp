@@ -4,9 +4,14 @@
 #include "ui/new/home/home_painting.h"
 #include "ui/new/kit/kit_style.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QSizePolicy>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qv::newui {
 
@@ -16,6 +21,11 @@ constexpr qreal kPadding = 16;
 constexpr qreal kIcon = 24;
 constexpr qreal kGap = 12;
 constexpr qreal kTrailing = 22;
+// The design's heights; a name or line in a script whose typeface stands taller (Burmese, Thai, Arabic
+// script) gets the height its lines need, with at least this much above and below them.
+constexpr int kRowHeight = 48;
+constexpr int kCurrentRowHeight = 64;
+constexpr qreal kMinVerticalPadding = 8;
 
 } // namespace
 
@@ -31,15 +41,64 @@ WalletRow::WalletRow(WalletRowOptions options, QWidget* parent)
         setChecked(*m_options.selected);
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(m_options.isCurrent ? 64 : 48);
+    setFixedHeight(rowHeight());
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_options.onTap)
             m_options.onTap();
     });
 }
 
+QFont WalletRow::nameFont() {
+    return kitFont(16, QFont::Medium);
+}
+
+QFont WalletRow::lineFont() {
+    return kitFont(12, QFont::Normal);
+}
+
+qreal WalletRow::lineHeight(const QString& text, const QFont& font) {
+    // The first family's metrics alone miss a taller fallback typeface.
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    return std::max(QFontMetricsF(font).height(), line.isValid() ? line.height() : 0.0);
+}
+
+QString WalletRow::currentLine() const {
+    return m_options.isCurrent ? S::current().current_wallet() : QString();
+}
+
+int WalletRow::rowHeight() const {
+    const qreal block = lineHeight(m_options.name, nameFont()) +
+                        (m_options.isCurrent ? lineHeight(currentLine(), lineFont()) : 0);
+    return std::max(m_options.isCurrent ? kCurrentRowHeight : kRowHeight,
+                    int(std::ceil(block + 2 * kMinVerticalPadding)));
+}
+
+QRectF WalletRow::nameRect() const {
+    const qreal textLeft = kPadding + kIcon + kGap;
+    const qreal textWidth = width() - textLeft - kGap - kTrailing - kPadding;
+    const qreal name = lineHeight(m_options.name, nameFont());
+    const qreal line = m_options.isCurrent ? lineHeight(currentLine(), lineFont()) : 0;
+    return {textLeft, (height() - name - line) / 2.0, textWidth, name};
+}
+
+QRectF WalletRow::lineRect() const {
+    const QRectF name = nameRect();
+    return {name.left(), name.bottom(), name.width(),
+            m_options.isCurrent ? lineHeight(currentLine(), lineFont()) : 0};
+}
+
 QSize WalletRow::sizeHint() const {
-    return {343, m_options.isCurrent ? 64 : 48};
+    return {343, rowHeight()};
+}
+
+void WalletRow::changeEvent(QEvent* event) {
+    // "Current wallet" in another language may need another height.
+    if (event->type() == QEvent::LanguageChange)
+        setFixedHeight(rowHeight());
+    QAbstractButton::changeEvent(event);
 }
 
 void WalletRow::paintEvent(QPaintEvent*) {
@@ -67,23 +126,15 @@ void WalletRow::paintEvent(QPaintEvent*) {
         p.drawText(icon, Qt::AlignCenter, m_options.name.left(1).toUpper());
     }
 
-    const qreal textLeft = icon.right() + kGap;
-    const qreal textWidth = width() - textLeft - kGap - kTrailing - kPadding;
-    const QFont nameFont = kitFont(16, QFont::Medium);
-    const QFont lineFont = kitFont(12, QFont::Normal);
-    const qreal nameHeight = QFontMetricsF(nameFont).height();
-    const qreal lineHeight = m_options.isCurrent ? QFontMetricsF(lineFont).height() : 0;
-    qreal y = (height() - nameHeight - lineHeight) / 2.0;
-    p.setFont(nameFont);
+    const QRectF name = nameRect();
+    p.setFont(nameFont());
     p.setPen(themeColor(kit::ColorRole::onSurface));
-    p.drawText(QRectF(textLeft, y, textWidth, nameHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(nameFont).elidedText(m_options.name, Qt::ElideRight, textWidth));
+    p.drawText(name, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(nameFont()).elidedText(m_options.name, Qt::ElideRight, name.width()));
     if (m_options.isCurrent) {
-        y += nameHeight;
-        p.setFont(lineFont);
+        p.setFont(lineFont());
         p.setPen(themeColor(kit::ColorRole::onSurfaceVariant));
-        p.drawText(QRectF(textLeft, y, textWidth, lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   S::current().current_wallet());
+        p.drawText(lineRect(), Qt::AlignLeft | Qt::AlignVCenter, currentLine());
     }
 
     const QRectF trailing(width() - kPadding - kTrailing, (height() - kTrailing) / 2.0, kTrailing, kTrailing);

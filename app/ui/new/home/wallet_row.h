@@ -4,6 +4,8 @@
 // does nothing: a tap anywhere on the row runs the row's action).
 
 #include <QAbstractButton>
+#include <QFont>
+#include <QRectF>
 #include <QString>
 
 #include <functional>
@@ -27,13 +29,23 @@ public:
     const WalletRowOptions& options() const { return m_options; }
 
     QSize sizeHint() const override;
+    static QFont nameFont();
+    static QFont lineFont();
+    // The height of `text`'s laid-out line: the ascent and descent of every typeface it falls back to.
+    static qreal lineHeight(const QString& text, const QFont& font);
+    // Where the name and the "Current wallet" line are drawn (the latter empty for another wallet).
+    QRectF nameRect() const;
+    QRectF lineRect() const;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     // The owner decides the selection: a tap never flips the box by itself.
     void nextCheckState() override {}
 
 private:
+    QString currentLine() const;
+    int rowHeight() const;
     WalletRowOptions m_options;
 };
 
