@@ -309,6 +309,18 @@ QString corvaneAssetPath(CorvaneAsset asset) {
     return QStringLiteral("assets/icons/corvane.svg");
 }
 
+QString corvaneBrandMarkPath() {
+    return QStringLiteral("packages/corvane_native/assets/icons/corvane-mark.svg");
+}
+
+QString corvaneWalletIllustrationPath() {
+    return QStringLiteral("assets/illustrations/wallet-add.png");
+}
+
+QString corvaneText(const QString& english, const QString& russian) {
+    return corvaneUsesRussian() ? russian : english;
+}
+
 CorvaneAssetIcon::CorvaneAssetIcon(CorvaneAsset asset, int size, QWidget* parent)
     : QWidget(parent), m_asset(asset) {
     setObjectName(QStringLiteral("corvane_asset_icon"));

@@ -159,6 +159,13 @@ public:
 // The kit's vector icons: the product's mark, USDT's and BNB's.
 enum class CorvaneAsset { bnb, corvane, usdt };
 QString corvaneAssetPath(CorvaneAsset asset);
+// The stand-alone brand mark of the launch screen and the wallet set-up illustration (resource paths).
+QString corvaneBrandMarkPath();
+QString corvaneWalletIllustrationPath();
+
+// A text of the product's pages in the user's language: the Russian one when the application's
+// language setting names Russian (its deprecated codes resolved), else the English one.
+QString corvaneText(const QString& english, const QString& russian);
 
 // An asset's icon at size × size; BNB's alone on a dark tile (radius 0.28 of the side, padding 2
 // below 28, else 7). Decoration only: it carries no accessible text and takes no input.

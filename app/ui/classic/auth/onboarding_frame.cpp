@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QScrollArea>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,7 +30,7 @@ bool corvaneUsesRussian() {
 }
 
 QString onboardingText(const QString& english, const QString& russian) {
-    return corvaneUsesRussian() ? russian : english;
+    return corvaneText(english, russian);
 }
 
 void paintOnboardingGlyph(QPainter& p, const QString& name, const QRectF& box, const QColor& color) {
@@ -185,15 +186,17 @@ int onboardingSize(int bodyHeight, double fraction, int low, int high) {
 }
 
 CorvaneTextStyle corvaneHeadline(const CorvaneColors& colors, int size, qreal letterSpacing) {
-    return {size, 600, letterSpacing, colors.ink()};
+    CorvaneTextStyle style = corvaneHeading(colors, size);
+    style.letterSpacing = letterSpacing;
+    return style;
 }
 
 CorvaneTextStyle corvaneBodyLarge(const CorvaneColors& colors) {
-    return {15, 400, 0, colors.muted()};
+    return {15, 400, 0, colors.muted(), 1.65, corvaneFontFamilies(CorvaneFont::body)};
 }
 
 CorvaneTextStyle corvaneBodySmall(const CorvaneColors& colors) {
-    return {11, 400, 0, colors.muted()};
+    return corvaneTheme(colors.brightness()).bodySmall;
 }
 
 QLabel* corvaneLabel(const QString& text, const CorvaneTextStyle& style, Qt::Alignment alignment) {
@@ -214,6 +217,86 @@ QLabel* corvaneLabel(const QString& text, const CorvaneTextStyle& style, Qt::Ali
     // product's texts are English or Russian, which need no shaping.
     label->setFont(kit::addressFont(font));
     return label;
+}
+
+CorvaneParagraph::CorvaneParagraph(const QString& text, const CorvaneTextStyle& style, Qt::Alignment alignment,
+                                   QWidget* parent)
+    : QLabel(text, parent), m_style(style) {
+    setAlignment(alignment);
+    setWordWrap(true);
+    // The font set here, not by a style sheet, so that measuring and drawing use the same one; see
+    // corvaneLabel for the address font.
+    setFont(kit::addressFont(corvaneFont(style)));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, style.color);
+    setPalette(palette);
+}
+
+qreal CorvaneParagraph::lineStep() const {
+    return m_style.size * (m_style.lineHeight > 0 ? m_style.lineHeight : 1.2);
+}
+
+int CorvaneParagraph::layOut(qreal width, QPainter* painter) const {
+    const QRect box = contentsRect();
+    const qreal step = lineStep();
+    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    int lines = 0;
+    for (const QString& paragraph : text().split(QLatin1Char('\n'))) {
+        QTextLayout layout(paragraph, font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            // The slot's spare height shared above and below the line, as the kit's line heights are.
+            line.setPosition(QPointF(0, lines * step + (step - line.height()) / 2));
+            ++lines;
+        }
+        layout.endLayout();
+        if (painter)
+            layout.draw(painter, box.topLeft());
+    }
+    return lines;
+}
+
+int CorvaneParagraph::lineCountFor(int width) const {
+    return text().isEmpty() ? 0 : layOut(std::max(1, width), nullptr);
+}
+
+int CorvaneParagraph::heightForWidth(int width) const {
+    const QMargins margins = contentsMargins();
+    const int inner = std::max(1, width - margins.left() - margins.right());
+    const int lines = text().isEmpty() ? 0 : layOut(inner, nullptr);
+    return static_cast<int>(std::ceil(lines * lineStep())) + margins.top() + margins.bottom();
+}
+
+QSize CorvaneParagraph::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    qreal widest = 0;
+    for (const QString& paragraph : text().split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(paragraph));
+    const QMargins margins = contentsMargins();
+    const int width = static_cast<int>(std::ceil(widest)) + 1 + margins.left() + margins.right();
+    return {width, heightForWidth(width)};
+}
+
+QSize CorvaneParagraph::minimumSizeHint() const {
+    // Wraps rather than widening its column.
+    const int width = std::min(sizeHint().width(), 80);
+    return {width, heightForWidth(width)};
+}
+
+void CorvaneParagraph::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(m_style.color);
+    // A box taller than the lines places them by the vertical alignment.
+    const int spare = contentsRect().height() - (heightForWidth(width()) - contentsMargins().top() -
+                                                 contentsMargins().bottom());
+    if (spare > 0 && (alignment() & Qt::AlignVCenter))
+        p.translate(0, spare / 2);
+    else if (spare > 0 && (alignment() & Qt::AlignBottom))
+        p.translate(0, spare);
+    layOut(contentsRect().width(), &p);
 }
 
 CorvaneButton::CorvaneButton(Kind kind, const QString& label, const QString& glyph, QWidget* parent)

@@ -7,12 +7,13 @@
 
 #include "ui/classic/auth/corvane_kit.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
 #include <functional>
 
-class QLabel;
+
 class QPainter;
 class QScrollArea;
 
@@ -49,12 +50,42 @@ private:
     std::function<void(int)> m_onHeight;
 };
 
-// Headline large at a size (weight 600, in ink); body large and body small (in muted).
+// The kit's styles as these screens use them: headline large at a size (the kit's heading, with a
+// letter spacing), body large (15, lines 1.65 apart, in muted) and the kit's body small.
 CorvaneTextStyle corvaneHeadline(const CorvaneColors& colors, int size, qreal letterSpacing = 0);
 CorvaneTextStyle corvaneBodyLarge(const CorvaneColors& colors);
 CorvaneTextStyle corvaneBodySmall(const CorvaneColors& colors);
+// A label in a style; its line height is the font's own.
 QLabel* corvaneLabel(const QString& text, const CorvaneTextStyle& style,
                      Qt::Alignment alignment = Qt::AlignCenter);
+
+// A wrapped text whose lines stand the style's line height times its size apart (a style without
+// one: 1.2), each line's text centred in its slot. Its text stays plain.
+class CorvaneParagraph : public QLabel {
+    Q_OBJECT
+public:
+    CorvaneParagraph(const QString& text, const CorvaneTextStyle& style,
+                     Qt::Alignment alignment = Qt::AlignCenter, QWidget* parent = nullptr);
+
+    const CorvaneTextStyle& textStyle() const { return m_style; }
+    // The distance from one line's top to the next one's.
+    qreal lineStep() const;
+    int lineCountFor(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Lays the text out `width` wide and answers its line count; draws it when given a painter.
+    int layOut(qreal width, QPainter* painter) const;
+
+    CorvaneTextStyle m_style;
+};
 
 // The product's buttons: filled in the accent, outlined in the line colour with accent text, or a plain
 // text button in the accent. The label stays centred while an optional glyph sits at the end.

@@ -42,6 +42,10 @@ CreatePinWelcomePage::CreatePinWelcomePage(QWidget* parent) : kit::BasePage(pare
 }
 
 QWidget* CreatePinWelcomePage::body() {
+    return new CorvaneTheme([this](const CorvaneThemeData&) { return screen(); });
+}
+
+QWidget* CreatePinWelcomePage::screen() {
     const CorvaneColors colors = CorvaneColors::current();
     QVBoxLayout* heroColumn = nullptr;
     QWidget* hero = column(heroColumn);
@@ -51,7 +55,7 @@ QWidget* CreatePinWelcomePage::body() {
     heroColumn->addSpacing(24);
     auto* welcome =
         corvaneLabel(onboardingText(QStringLiteral("WELCOME TO"), QStringLiteral("ДОБРО ПОЖАЛОВАТЬ В")),
-                     {11, 500, 2, colors.accent()});
+                     {11, 500, 2, colors.accent(), 0, corvaneFontFamilies(CorvaneFont::body)});
     welcome->setObjectName(QStringLiteral("create_pin_welcome_page_welcome_to"));
     heroColumn->addWidget(welcome);
     heroColumn->addSpacing(10);
@@ -59,10 +63,12 @@ QWidget* CreatePinWelcomePage::body() {
     title->setObjectName(QStringLiteral("create_pin_welcome_page_title"));
     heroColumn->addWidget(title);
     heroColumn->addSpacing(16);
-    heroColumn->addWidget(
-        corvaneLabel(onboardingText(QStringLiteral("Your assets. Your keys.\nCorvane, all in one wallet."),
-                                    QStringLiteral("Ваши активы. Ваши ключи.\nCorvane — в одном кошельке.")),
-                     corvaneBodyLarge(colors)));
+    auto* subtitle = new CorvaneParagraph(
+        onboardingText(QStringLiteral("Your assets. Your keys.\nCorvane, all in one wallet."),
+                       QStringLiteral("Ваши активы. Ваши ключи.\nCorvane — в одном кошельке.")),
+        corvaneBodyLarge(colors));
+    subtitle->setObjectName(QStringLiteral("create_pin_welcome_page_subtitle"));
+    heroColumn->addWidget(subtitle);
     heroColumn->addSpacing(26);
     auto* badges = new QWidget;
     auto* badgeRow = new QHBoxLayout(badges);
@@ -80,9 +86,11 @@ QWidget* CreatePinWelcomePage::body() {
 
     QVBoxLayout* actionColumn = nullptr;
     QWidget* actions = column(actionColumn);
-    actionColumn->addWidget(corvaneLabel(onboardingText(QStringLiteral("By continuing, you agree to the"),
-                                                        QStringLiteral("Продолжая, вы принимаете")),
-                                         corvaneBodySmall(colors)));
+    auto* agree = new CorvaneParagraph(onboardingText(QStringLiteral("By continuing, you agree to the"),
+                                                      QStringLiteral("Продолжая, вы принимаете")),
+                                       corvaneBodySmall(colors));
+    agree->setObjectName(QStringLiteral("create_pin_welcome_page_agree"));
+    actionColumn->addWidget(agree);
     auto* terms =
         new CorvaneButton(CorvaneButton::Kind::text, onboardingText(QStringLiteral("Terms of Use"),
                                                                     QStringLiteral("Условия использования")));
@@ -109,12 +117,16 @@ WelcomePage::WelcomePage(QWidget* parent) : kit::BasePage(parent) {
 }
 
 QWidget* WelcomePage::body() {
+    return new CorvaneTheme([this](const CorvaneThemeData&) { return screen(); });
+}
+
+QWidget* WelcomePage::screen() {
     const CorvaneColors colors = CorvaneColors::current();
     QVBoxLayout* heroColumn = nullptr;
     QWidget* hero = column(heroColumn);
     heroColumn->addSpacing(8);
     auto* illustration =
-        new kit::AssetImage(QStringLiteral("assets/illustrations/wallet-add.svg"), std::nullopt);
+        new kit::AssetImage(corvaneWalletIllustrationPath(), std::nullopt);
     illustration->setObjectName(QStringLiteral("welcome_page_illustration"));
     illustration->setFixedSize(180, 180);
     heroColumn->addWidget(illustration, 0, Qt::AlignHCenter);
@@ -124,10 +136,12 @@ QWidget* WelcomePage::body() {
     title->setObjectName(QStringLiteral("welcome_page_title"));
     heroColumn->addWidget(title);
     heroColumn->addSpacing(14);
-    heroColumn->addWidget(
-        corvaneLabel(onboardingText(QStringLiteral("Start fresh or bring your existing wallet\nto Corvane."),
-                                    QStringLiteral("Создайте новый кошелёк или перенесите\nсвой в Corvane.")),
-                     corvaneBodyLarge(colors)));
+    auto* subtitle = new CorvaneParagraph(
+        onboardingText(QStringLiteral("Start fresh or bring your existing wallet\nto Corvane."),
+                       QStringLiteral("Создайте новый кошелёк или перенесите\nсвой в Corvane.")),
+        corvaneBodyLarge(colors));
+    subtitle->setObjectName(QStringLiteral("welcome_page_subtitle"));
+    heroColumn->addWidget(subtitle);
     heroColumn->addSpacing(24);
     auto* hint = new QFrame;
     hint->setObjectName(QStringLiteral("welcome_page_restore_hint"));
@@ -139,12 +153,13 @@ QWidget* WelcomePage::body() {
     hintRow->setContentsMargins(16, 16, 16, 16);
     hintRow->setSpacing(12);
     hintRow->addWidget(corvaneGlyph(QStringLiteral("key"), 34, colors.accent()), 0, Qt::AlignVCenter);
-    auto* hintText = corvaneLabel(
+    auto* hintText = new CorvaneParagraph(
         onboardingText(
             QStringLiteral("Restoring a wallet? Have your recovery phrase or private key ready."),
             QStringLiteral("Восстанавливаете кошелёк? Подготовьте фразу восстановления или приватный "
                            "ключ.")),
         corvaneBodySmall(colors), Qt::AlignLeft | Qt::AlignVCenter);
+    hintText->setObjectName(QStringLiteral("welcome_page_restore_hint_text"));
     hintRow->addWidget(hintText, 1);
     heroColumn->addWidget(hint);
 

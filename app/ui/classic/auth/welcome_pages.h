@@ -1,7 +1,8 @@
 #pragma once
 // The two first-run pages: the welcome page that leads to the PIN set-up (and to the terms of use), and
 // the wallet set-up page that offers to create or restore a wallet, with its back and help keys. Both are
-// drawn in the onboarding frame (their own app bar with the product mark).
+// drawn in the onboarding frame (their own app bar with the product mark), in the product's theme scope, so
+// that a turn of the theme's brightness builds them again.
 
 #include "ui/classic/kit/base_page.h"
 
@@ -21,6 +22,9 @@ public:
 protected:
     bool hidesAppBar() const override { return true; }
     QWidget* body() override;
+
+private:
+    QWidget* screen();
 };
 
 // "/welcome_page".
@@ -37,6 +41,9 @@ public:
 protected:
     bool hidesAppBar() const override { return true; }
     QWidget* body() override;
+
+private:
+    QWidget* screen();
 };
 
 } // namespace qv

@@ -16,12 +16,16 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPainter>
+#include <QPixmap>
 #include <QScrollArea>
 #include <QSvgRenderer>
 #include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
 
 namespace qv {
 namespace {
@@ -216,6 +220,100 @@ TEST_F(OnboardingLook, TheRussianLanguageSettingShowsTheRussianTextsWhateverTheL
               QStringLiteral("Set a PIN"));
     EXPECT_EQ(english->findChild<QLabel*>(QStringLiteral("create_pin_welcome_page_welcome_to"))->text(),
               QStringLiteral("WELCOME TO"));
+}
+
+// The tops of the runs of rows a text draws ink on: one per line.
+std::vector<int> inkLineTops(QWidget& text) {
+    const QImage image = test::painted(text);
+    std::vector<int> tops;
+    bool inInk = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x)
+            ink = qAlpha(image.pixel(x, y)) > 100;
+        if (ink && !inInk)
+            tops.push_back(y);
+        inInk = ink;
+    }
+    return tops;
+}
+
+// The body texts in the kit's body family, their lines the kit's line height apart (body large 15 at
+// 1.65, body small 11 at 1.6), as drawn; the headlines in the kit's heading family.
+TEST_F(OnboardingLook, BodyTextsKeepTheKitsLineHeightsAndFamilies) {
+    CreatePinWelcomePage* welcome = nullptr;
+    const auto first = show(welcome, 700);
+    WelcomePage* setUp = nullptr;
+    const auto second = show(setUp, 700);
+    struct Case {
+        QWidget* page;
+        const char* name;
+        int size;
+        qreal lineHeight;
+        int lines; // at least
+    };
+    for (const Case& c : {Case{welcome, "create_pin_welcome_page_subtitle", 15, 1.65, 2},
+                          Case{welcome, "create_pin_welcome_page_agree", 11, 1.6, 1},
+                          Case{setUp, "welcome_page_subtitle", 15, 1.65, 2},
+                          Case{setUp, "welcome_page_restore_hint_text", 11, 1.6, 1}}) {
+        SCOPED_TRACE(c.name);
+        auto* text = c.page->findChild<CorvaneParagraph*>(QString::fromLatin1(c.name));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->font().pixelSize(), c.size);
+        EXPECT_EQ(text->font().families().value(0), QStringLiteral("packages/corvane_native/CorvaneJakarta"));
+        const qreal step = c.size * c.lineHeight;
+        EXPECT_DOUBLE_EQ(text->lineStep(), step);
+        const int lines = text->lineCountFor(text->contentsRect().width());
+        EXPECT_GE(lines, c.lines);
+        EXPECT_TRUE(waitUntil([&] { return text->height() >= std::ceil(lines * step); })) << text->height();
+        const std::vector<int> tops = inkLineTops(*text);
+        ASSERT_EQ(static_cast<int>(tops.size()), lines);
+        // A line's ink starts a line height below the one above it (a glyph's top varies by a pixel or two).
+        for (std::size_t i = 1; i < tops.size(); ++i)
+            EXPECT_NEAR(tops[i] - tops[i - 1], step, 2.5);
+    }
+    for (const auto& [page, name] : {std::pair<QWidget*, const char*>{welcome, "create_pin_welcome_page_title"},
+                                     std::pair<QWidget*, const char*>{setUp, "welcome_page_title"}}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(page->findChild<QLabel*>(QString::fromLatin1(name))->font().families().value(0),
+                  QStringLiteral("packages/corvane_native/CorvaneOutfit"));
+    }
+}
+
+// The screens stand in the kit's theme scope: a turn of the brightness builds the open screen again.
+TEST_F(OnboardingLook, ATurnOfTheBrightnessBuildsTheOpenScreenAgain) {
+    const CorvaneColors light(CorvaneColors::Brightness::light);
+    const CorvaneColors dark(CorvaneColors::Brightness::dark);
+    WelcomePage* page = nullptr;
+    const auto window = show(page, 700);
+    const auto corner = [&] {
+        const QImage picture = page->grab().toImage();
+        return QColor(picture.pixel(2, picture.height() - 2));
+    };
+    const auto create = [&] { return page->findChildren<CorvaneButton*>(WelcomePage::createButtonKey()); };
+    EXPECT_EQ(corner(), light.background());
+    ASSERT_EQ(create().size(), 1);
+    EXPECT_EQ(create().front()->textColor(), light.accentInk());
+    useTheme(ThemeList::darkTheme());
+    EXPECT_TRUE(waitUntil([&] { return corner() == dark.background(); }));
+    ASSERT_TRUE(waitUntil([&] { return create().size() == 1; }));
+    EXPECT_EQ(create().front()->textColor(), dark.accentInk());
+    EXPECT_EQ(create().front()->text(), QStringLiteral("Create new wallet"));
+}
+
+// The wallet set-up illustration is the kit's own picture, shipped with it and drawn on the screen.
+TEST_F(OnboardingLook, TheWalletIllustrationIsShippedAndDrawn) {
+    EXPECT_FALSE(QPixmap(QStringLiteral(":/") + corvaneWalletIllustrationPath()).isNull());
+    WelcomePage* page = nullptr;
+    const auto window = show(page, 700);
+    auto* illustration = page->findChild<QWidget*>(QStringLiteral("welcome_page_illustration"));
+    ASSERT_NE(illustration, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return illustration->width() == 259; }));
+    const QImage picture = test::painted(*illustration);
+    // The wallet's teal body left of the centre, opaque.
+    const QColor body = picture.pixelColor(illustration->width() * 3 / 10, illustration->height() * 11 / 20);
+    EXPECT_EQ(body.alpha(), 255);
+    EXPECT_GT(body.green() - body.red(), 60) << body.name().toStdString();
 }
 
 // The coin marks are the kit's own drawings; BNB's sits on its dark tile, rounded at 0.28 of its side.
