@@ -133,8 +133,7 @@ void BiometricSetupPage::refresh() {
 CorvaneLaunchScreen::CorvaneLaunchScreen(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("first_page"));
     auto* layout = new QVBoxLayout(this);
-    auto* mark = new kit::AssetImage(QStringLiteral("packages/corvane_native/assets/icons/corvane-mark.svg"),
-                                     std::nullopt);
+    auto* mark = new kit::AssetImage(corvaneBrandMarkPath(), std::nullopt);
     mark->setObjectName(markName());
     mark->setFixedSize(112, 112);
     mark->setAccessibleName(QStringLiteral("Corvane"));

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -115,7 +116,9 @@ QWidget* detail(const QString& glyph, const QString& content, const CorvaneColor
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     layout->addWidget(corvaneGlyph(glyph, 32, colors.accent()), 0, Qt::AlignVCenter);
-    layout->addWidget(corvaneLabel(content, corvaneBodySmall(colors), Qt::AlignLeft | Qt::AlignVCenter), 1);
+    auto* text = new CorvaneParagraph(content, corvaneBodySmall(colors), Qt::AlignLeft | Qt::AlignVCenter);
+    text->setObjectName(QStringLiteral("corvane_biometric_detail_text"));
+    layout->addWidget(text, 1);
     return row;
 }
 
@@ -128,7 +131,12 @@ int CorvaneBiometricSetupScreen::emblemSize(int availableHeight) {
 CorvaneBiometricSetupScreen::CorvaneBiometricSetupScreen(Params params, QWidget* parent)
     : QWidget(parent), m_params(std::move(params)) {
     setObjectName(QStringLiteral("corvane_biometric_setup_screen"));
-    const CorvaneColors colors = CorvaneColors::current();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new CorvaneTheme([this](const CorvaneThemeData& theme) { return build(theme.colors); }));
+}
+
+QWidget* CorvaneBiometricSetupScreen::build(const CorvaneColors& colors) {
 
     auto* hero = new QWidget;
     auto* column = new QVBoxLayout(hero);
@@ -149,11 +157,12 @@ CorvaneBiometricSetupScreen::CorvaneBiometricSetupScreen(Params params, QWidget*
     m_title->setObjectName(titleName());
     column->addWidget(m_title);
     column->addSpacing(14);
-    column->addWidget(
-        corvaneLabel(onboardingText(QStringLiteral("A quicker way to unlock your wallet.\nAlways "
-                                                   "under your control."),
-                                    QStringLiteral("Быстрый вход в кошелёк.\nВсё под вашим контролем.")),
-                     corvaneBodyLarge(colors)));
+    auto* subtitle = new CorvaneParagraph(
+        onboardingText(QStringLiteral("A quicker way to unlock your wallet.\nAlways under your control."),
+                       QStringLiteral("Быстрый вход в кошелёк.\nВсё под вашим контролем.")),
+        corvaneBodyLarge(colors));
+    subtitle->setObjectName(QStringLiteral("corvane_biometric_subtitle"));
+    column->addWidget(subtitle);
     column->addSpacing(26);
     auto* box = new QFrame;
     box->setObjectName(QStringLiteral("corvane_biometric_details"));
@@ -179,7 +188,7 @@ CorvaneBiometricSetupScreen::CorvaneBiometricSetupScreen(Params params, QWidget*
     auto* actionColumn = new QVBoxLayout(actions);
     actionColumn->setContentsMargins(0, 0, 0, 0);
     actionColumn->setSpacing(0);
-    m_error = corvaneLabel({}, {13, 400, 0, colors.peach()});
+    m_error = corvaneLabel({}, {13, 400, 0, colors.peach(), 0, corvaneFontFamilies(CorvaneFont::body)});
     m_error->setObjectName(errorName());
     // Announced when it appears, as a live region would be.
     m_error->setAccessibleDescription(QStringLiteral("live"));
@@ -219,20 +228,21 @@ CorvaneBiometricSetupScreen::CorvaneBiometricSetupScreen(Params params, QWidget*
             m_params.onSkip();
     });
     buttons->addWidget(m_skip);
-    buttons->addWidget(
-        corvaneLabel(onboardingText(QStringLiteral("You can change this later in Security settings."),
-                                    QStringLiteral("Это можно изменить позже в настройках "
-                                                   "безопасности.")),
-                     corvaneBodySmall(colors)));
+    auto* later = new CorvaneParagraph(
+        onboardingText(QStringLiteral("You can change this later in Security settings."),
+                       QStringLiteral("Это можно изменить позже в настройках безопасности.")),
+        corvaneBodySmall(colors));
+    later->setObjectName(QStringLiteral("corvane_biometric_later"));
+    buttons->addWidget(later);
     actionColumn->addWidget(m_buttons);
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new OnboardingFrame(hero, actions, {}, false, [this](int bodyHeight) {
+    auto* frame = new OnboardingFrame(hero, actions, {}, false, [emblem = QPointer<QWidget>(m_emblem)](int bodyHeight) {
         const int side = emblemSize(bodyHeight);
-        m_emblem->setFixedSize(side, side);
-    }));
+        if (emblem)
+            emblem->setFixedSize(side, side);
+    });
     refresh();
+    return frame;
 }
 
 void CorvaneBiometricSetupScreen::setParams(Params params) {

@@ -1,6 +1,7 @@
 #pragma once
 // The onboarding screen that offers biometric unlock right after the PIN was set, in the onboarding
-// frame (no back or help key). It only shows what its page gives it and reports the two presses.
+// frame (no back or help key), in the product's theme scope. It only shows what its page gives it and
+// reports the two presses.
 
 #include <QWidget>
 
@@ -17,6 +18,7 @@ class BusySpinner;
 }
 
 class CorvaneBiometricEmblem;
+class CorvaneColors;
 
 class CorvaneBiometricSetupScreen : public QWidget {
     Q_OBJECT
@@ -49,6 +51,8 @@ public:
     QString iconName() const;
 
 private:
+    // The frame and its pieces in a brightness's colours; built again when the brightness turns.
+    QWidget* build(const CorvaneColors& colors);
     void refresh();
 
     Params m_params;

@@ -18,6 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <tuple>
+#include <vector>
+
 namespace qv {
 namespace {
 
@@ -277,6 +281,77 @@ TEST_F(BiometricScreenLook, TheErrorIsInThePalettesPeachAndTheTextsFollowTheLang
               QStringLiteral("PIN-КОД СОЗДАН"));
 }
 
+// The body texts in the kit's body family, their lines the kit's line height apart (body large 15 at
+// 1.65, body small 11 at 1.6), as drawn; the title in the kit's heading family.
+TEST_F(BiometricScreenLook, BodyTextsKeepTheKitsLineHeightsAndFamilies) {
+    const auto screen = show(700, choice());
+    std::vector<std::tuple<CorvaneParagraph*, int, qreal, int>> texts;
+    texts.emplace_back(screen->findChild<CorvaneParagraph*>(QStringLiteral("corvane_biometric_subtitle")), 15,
+                       1.65, 2);
+    for (CorvaneParagraph* detail :
+         screen->findChildren<CorvaneParagraph*>(QStringLiteral("corvane_biometric_detail_text")))
+        texts.emplace_back(detail, 11, 1.6, 1);
+    texts.emplace_back(screen->findChild<CorvaneParagraph*>(QStringLiteral("corvane_biometric_later")), 11, 1.6,
+                       1);
+    ASSERT_EQ(texts.size(), 4u);
+    for (const auto& [text, size, lineHeight, atLeast] : texts) {
+        ASSERT_NE(text, nullptr);
+        SCOPED_TRACE(text->text().toStdString());
+        EXPECT_EQ(text->font().pixelSize(), size);
+        EXPECT_EQ(text->font().families().value(0), QStringLiteral("packages/corvane_native/CorvaneJakarta"));
+        const qreal step = size * lineHeight;
+        EXPECT_DOUBLE_EQ(text->lineStep(), step);
+        const int lines = text->lineCountFor(text->contentsRect().width());
+        EXPECT_GE(lines, atLeast);
+        EXPECT_TRUE(waitUntil([&] { return text->height() >= std::ceil(lines * step); })) << text->height();
+        // The tops of the runs of rows with ink: one per line, a line height apart.
+        const QImage image = test::painted(*text);
+        std::vector<int> tops;
+        bool inInk = false;
+        for (int y = 0; y < image.height(); ++y) {
+            bool ink = false;
+            for (int x = 0; x < image.width() && !ink; ++x)
+                ink = qAlpha(image.pixel(x, y)) > 100;
+            if (ink && !inInk)
+                tops.push_back(y);
+            inInk = ink;
+        }
+        ASSERT_EQ(static_cast<int>(tops.size()), lines);
+        for (std::size_t i = 1; i < tops.size(); ++i)
+            EXPECT_NEAR(tops[i] - tops[i - 1], step, 2.5);
+    }
+    EXPECT_EQ(screen->findChild<QLabel*>(CorvaneBiometricSetupScreen::titleName())->font().families().value(0),
+              QStringLiteral("packages/corvane_native/CorvaneOutfit"));
+}
+
+// The screen stands in the kit's theme scope: a turn of the brightness builds it again in the new
+// colours, keeping what its page gave it.
+TEST_F(BiometricScreenLook, ATurnOfTheBrightnessBuildsItAgainWithItsState) {
+    CorvaneBiometricSetupScreen::Params params = choice();
+    params.errorText = BiometricSetupPage::failedText(false);
+    params.enabling = true;
+    const auto screen = show(700, params);
+    const auto error = [&] { return screen->findChildren<QLabel*>(CorvaneBiometricSetupScreen::errorName()); };
+    ASSERT_EQ(error().size(), 1);
+    EXPECT_TRUE(error().front()->styleSheet().contains(
+        kit::cssColor(CorvaneColors(CorvaneColors::Brightness::light).peach())));
+    useTheme(ThemeList::darkTheme());
+    ASSERT_TRUE(waitUntil([&] {
+        return error().size() == 1 && error().front()->styleSheet().contains(kit::cssColor(
+                                          CorvaneColors(CorvaneColors::Brightness::dark).peach()));
+    }));
+    EXPECT_TRUE(error().front()->isVisible());
+    EXPECT_EQ(error().front()->text(), BiometricSetupPage::failedText(false));
+    EXPECT_EQ(screen->findChild<QLabel*>(CorvaneBiometricSetupScreen::titleName())->text(),
+              QStringLiteral("Enable Touch ID?"));
+    // Still enabling: both buttons stay disabled in the new build.
+    EXPECT_FALSE(screen->findChild<QPushButton*>(CorvaneBiometricSetupScreen::enableButtonKey())->isEnabled());
+    EXPECT_FALSE(screen->findChild<QPushButton*>(CorvaneBiometricSetupScreen::skipButtonKey())->isEnabled());
+    // The emblem of the new build still follows the body.
+    auto* emblem = screen->findChild<QWidget*>(QStringLiteral("corvane_biometric_emblem"));
+    EXPECT_TRUE(waitUntil([&] { return emblem->width() == 210; })) << emblem->width();
+}
+
 // Not a check: saves the screen (the choice, the error, the check in progress) in the light and dark
 // themes when QV_ROAD_SHOTS names a folder.
 TEST_F(BiometricScreenLook, PicturesForReview) {
@@ -299,6 +374,18 @@ TEST_F(BiometricScreenLook, PicturesForReview) {
                 QStringLiteral("/biometric_%1_%2.png").arg(QLatin1String(name), QLatin1String(themeName))));
         }
     }
+}
+
+// Not a check: saves the launch screen when QV_ROAD_SHOTS names a folder.
+TEST(LaunchScreen, PictureForReview) {
+    const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_ROAD_SHOTS not set";
+    CorvaneLaunchScreen screen;
+    screen.resize(500, 800);
+    screen.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen));
+    EXPECT_TRUE(screen.grab().save(folder + QStringLiteral("/launch_screen.png")));
 }
 
 TEST(LaunchScreen, IsTheBrandMarkOnBlack) {
