@@ -144,8 +144,13 @@ void BackupPage::onExportPressed() {
     kit::showPopUp(
         [this](QWidget* window) -> QDialog* {
             auto* alert = new kit::AlertWithTwoActions(
-                window, S::current().export_backup(), S::current().save_backup_password(),
-                S::current().seed_alert_back(), S::current().seed_alert_yes(), {}, {},
+                window,
+                [] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.export_backup(), s.save_backup_password(), s.seed_alert_back(),
+                                           s.seed_alert_yes()};
+                },
+                {}, {},
                 backupAlertKeys(QStringLiteral("backup_alert_go_back_key"),
                                 QStringLiteral("backup_alert_yes_key"), kit::AlertButtonStyle::error(),
                                 kit::AlertButtonStyle::secondary()));
@@ -249,8 +254,13 @@ void EditBackupPasswordPage::onSavePressed() {
     kit::showPopUp(
         [this](QWidget* window) -> QDialog* {
             auto* alert = new kit::AlertWithTwoActions(
-                window, S::current().save_backup_password_alert(),
-                S::current().change_backup_password_alert(), S::current().cancel(), S::current().ok(), {}, {},
+                window,
+                [] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.save_backup_password_alert(), s.change_backup_password_alert(),
+                                           s.cancel(), s.ok()};
+                },
+                {}, {},
                 backupAlertKeys(QStringLiteral("backup_alert_cancel_key"),
                                 QStringLiteral("backup_alert_ok_key")));
             QPointer<QDialog> guard(alert);

@@ -108,8 +108,8 @@ void WalletEditPage::onSave() {
         kit::showPopUp(
             [](QWidget* window) -> QDialog* {
                 auto* alert = new kit::AlertWithOneAction(
-                    window, QString(), S::current().wallet_name_exists(), S::current().ok(), {}, true, {},
-                    QStringLiteral("wallet_edit_page_name_taken_ok_button_key"));
+                    window, [] { return kit::AlertTexts{{}, S::current().wallet_name_exists(), {}, S::current().ok()}; },
+                    {}, true, QStringLiteral("wallet_edit_page_name_taken_ok_button_key"));
                 kit::closeOnPress(alert, QStringLiteral("wallet_edit_page_name_taken_ok_button_key"));
                 alert->setObjectName(QStringLiteral("wallet_edit_page_name_taken_alert"));
                 return alert;
@@ -162,8 +162,13 @@ void WalletEditPage::confirmDelete() {
             options.alertLeftActionButtonKey = QStringLiteral("wallet_edit_page_cancel_delete_button_key");
             options.alertRightActionButtonKey = QStringLiteral("wallet_edit_page_confirm_delete_button_key");
             auto* alert = new kit::AlertWithTwoActions(
-                window, S::current().delete_wallet(), S::current().delete_wallet_confirm_message(item.name),
-                S::current().cancel(), S::current().delete_(), {}, {}, options);
+                window,
+                [name = item.name] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.delete_wallet(), s.delete_wallet_confirm_message(name), s.cancel(),
+                                           s.delete_()};
+                },
+                {}, {}, options);
             alert->setObjectName(QStringLiteral("wallet_edit_page_delete_alert"));
             kit::closeOnPress(alert, options.alertLeftActionButtonKey);
             kit::closeOnPress(alert, options.alertRightActionButtonKey, [confirmed] { *confirmed = true; });

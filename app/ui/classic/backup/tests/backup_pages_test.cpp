@@ -58,6 +58,15 @@ bool pressOnAlert(const QWidget& window, const char* button) {
     return true;
 }
 
+// The open alert switched to the pseudo-locale and back: the English it kept (a note when none is open).
+QStringList englishLeftOnTheOpenAlert(const QWidget& window) {
+    if (!waitUntil([&] { return openAlert(window) != nullptr; }))
+        return {QStringLiteral("no alert")};
+    const QStringList left = l10n::englishLeftAfterALanguageChange(*openAlert(window));
+    l10n::TextTable::setCurrent(S::base());
+    return left;
+}
+
 QString alertText(const QWidget& window) {
     kit::BaseAlertDialog* alert = openAlert(window);
     QLabel* content = alert ? alert->findChild<QLabel*>(QStringLiteral("alert_content")) : nullptr;
@@ -127,6 +136,7 @@ TEST_F(PagesTest, BackupPageExportsOnlyWithAPasswordAndKeepsTheOverlayExactlyFor
 
     dialogs->answers = {dir.filePath("saved.zip")};
     child<kit::PrimaryButton>(page, "backup_export_button_key")->click();
+    EXPECT_EQ(englishLeftOnTheOpenAlert(window), QStringList()); // open while the language changes
     ASSERT_TRUE(pressOnAlert(window, "backup_alert_yes_key"));
     ASSERT_TRUE(waitUntil([&] { return overlayDuringExport; }));
     EXPECT_TRUE(child<kit::LoadingPrimaryButton>(page, "backup_export_button_key")->isLoading());
@@ -155,6 +165,7 @@ TEST_F(PagesTest, PasswordEditorSavesOnlyAChangedPasswordAfterTheAlert) {
     EXPECT_EQ(editor->backupPassword.get(), "fresh");
     EXPECT_FALSE(save->isDisabledState());
     save->click();
+    EXPECT_EQ(englishLeftOnTheOpenAlert(window), QStringList()); // open while the language changes
     ASSERT_TRUE(pressOnAlert(window, "backup_alert_ok_key"));
     ASSERT_TRUE(waitUntil([&] {
         return runTask(secure->read(SecureStorageKey::backupCodePassword)) == std::optional<QString>("fresh");

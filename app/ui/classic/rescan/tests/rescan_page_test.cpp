@@ -6,6 +6,7 @@
 #include "ui/classic/restore/blockchain_height_widget.h"
 #include "ui/classic/routing/navigator.h"
 
+#include "alert_language_test_support.h"
 #include "alert_test_support.h"
 #include "kit_test_support.h"
 #include "lifecycle_test_support.h"
@@ -139,6 +140,18 @@ TEST_F(RescanPageTest, AnOpenPageShowsItsTextsInANewLanguage) {
         EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
         l10n::TextTable::setCurrent(S::base());
     }
+}
+
+// The question about switching nodes, open while the language changes, shows the new language.
+TEST_F(RescanPageTest, TheOpenNodeQuestionFollowsALanguageChange) {
+    test::bitcoinDouble()->nodeIsElectrsSPEnabled = false;
+    RescanPage* page = open(WalletType::bitcoin);
+    ASSERT_NE(page, nullptr);
+    type(page, QStringLiteral("100"));
+    button(page)->click();
+    EXPECT_TRUE(test::alertFollowsALanguageChange(window, "rescan_page_switch_node_alert"));
+    ASSERT_TRUE(
+        test::pressAlertButton(window, "rescan_page_switch_node_alert", "rescan_page_switch_node_cancel"));
 }
 
 TEST_F(RescanPageTest, ANodeWithoutTweaksAsksFirstAndCancelScansNothing) {

@@ -314,9 +314,13 @@ void ManageNodesPage::askToMakeCurrent(const Node& node) {
             kit::TwoActionsOptions options;
             options.alertLeftActionButtonKey = QStringLiteral("change_node_cancel_button");
             options.alertRightActionButtonKey = QStringLiteral("change_node_change_button");
-            auto* alert = new kit::AlertWithTwoActions(window, S::current().change_current_node_title(), content,
-                                                       S::current().cancel(), S::current().change(), {}, {},
-                                                       options);
+            auto* alert = new kit::AlertWithTwoActions(
+                window,
+                [content] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.change_current_node_title(), content, s.cancel(), s.change()};
+                },
+                {}, {}, options);
             alert->setObjectName(QStringLiteral("change_node_alert"));
             kit::closeOnPress(alert, options.alertLeftActionButtonKey);
             kit::closeOnPress(alert, options.alertRightActionButtonKey, [node, weakViewModel] {

@@ -66,8 +66,9 @@ void showError(QWidget* context, const QString& text) {
             return;
         kit::showPopUp(
             [text](QWidget* window) -> QDialog* {
-                auto* alert = new kit::AlertWithOneAction(window, S::current().error(), text, S::current().ok(),
-                                                          {}, true, {}, QStringLiteral("node_error_ok_button"));
+                auto* alert = new kit::AlertWithOneAction(
+                    window, [text] { return kit::AlertTexts{S::current().error(), text, {}, S::current().ok()}; }, {},
+                    true, QStringLiteral("node_error_ok_button"));
                 alert->setObjectName(QStringLiteral("node_error_alert"));
                 kit::closeOnPress(alert, QStringLiteral("node_error_ok_button"));
                 return alert;
@@ -112,9 +113,13 @@ void askToRemoveNode(QWidget* context, std::function<void()> onRemove) {
             kit::TwoActionsOptions options;
             options.alertLeftActionButtonKey = QStringLiteral("remove_node_cancel_button");
             options.alertRightActionButtonKey = QStringLiteral("remove_node_remove_button");
-            auto* alert = new kit::AlertWithTwoActions(window, S::current().remove_node(),
-                                                       S::current().remove_node_message(),
-                                                       S::current().cancel(), S::current().remove(), {}, {}, options);
+            auto* alert = new kit::AlertWithTwoActions(
+                window,
+                [] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.remove_node(), s.remove_node_message(), s.cancel(), s.remove()};
+                },
+                {}, {}, options);
             alert->setObjectName(QStringLiteral("remove_node_alert"));
             kit::closeOnPress(alert, options.alertLeftActionButtonKey);
             kit::closeOnPress(alert, options.alertRightActionButtonKey, onRemove);

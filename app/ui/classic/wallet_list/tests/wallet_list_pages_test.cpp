@@ -12,6 +12,7 @@
 #include "ui/classic/kit/responsive_layout.h"
 #include "ui/classic/routing/navigator.h"
 
+#include "alert_language_test_support.h"
 #include "alert_test_support.h"
 #include "kit_test_support.h"
 #include "l10n_pseudo_table.h"
@@ -380,6 +381,8 @@ TEST_F(WalletListPagesTest, EditSaveWaitsForAChangeAndACaseOnlyChangeIsANameTake
     QTest::keyClicks(field->lineEdit(), QStringLiteral("cedar"));
     EXPECT_FALSE(save->isDisabledState());
     save->click();
+    // Open while the language changes, the alert shows the new language.
+    EXPECT_TRUE(test::alertFollowsALanguageChange(window, "wallet_edit_page_name_taken_alert"));
     ASSERT_TRUE(test::pressAlertButton(window, "wallet_edit_page_name_taken_alert",
                                        "wallet_edit_page_name_taken_ok_button_key"));
     EXPECT_EQ(navigator->currentPage(), edit);
@@ -450,6 +453,8 @@ TEST_F(WalletListPagesTest, DeleteNeedsThePinAndAConfirmationThenTheWalletIsGone
                         ->findChild<QLabel*>(QStringLiteral("alert_content"));
     ASSERT_NE(content, nullptr);
     EXPECT_EQ(content->text(), QStringLiteral("Are you sure that you want to delete Echo wallet?"));
+    // Open while the language changes, the alert shows the new language.
+    EXPECT_TRUE(test::alertFollowsALanguageChange(window, "wallet_edit_page_delete_alert"));
     ASSERT_TRUE(test::pressAlertButton(window, "wallet_edit_page_delete_alert",
                                        "wallet_edit_page_cancel_delete_button_key"));
     ASSERT_TRUE(test::drainPostedEvents());
