@@ -1,6 +1,9 @@
 #include "ui/classic/corvane/corvane_module.h"
 
 #include "core/link_opener.h"
+#include "core_services/qova_tor_instance.h"
+#include "corvane/corvane_config.h"
+#include "settings/fiat_disabled.h"
 #include "app_core/exception_handler.h"
 #include "dashboard/dashboard_view_model.h"
 #include "dashboard/dex_navigation.h"
@@ -15,6 +18,8 @@
 #include "ui/classic/corvane/dex_range_page.h"
 #include "ui/classic/corvane/dex_range_orders_page.h"
 #include "ui/classic/corvane/dex_twap_page.h"
+#include "ui/classic/corvane/evm_history_notice.h"
+#include "ui/classic/corvane/nano_gpt_page.h"
 #include "ui/classic/corvane/corvane_network_page.h"
 #include "ui/classic/corvane/corvane_page.h"
 #include "ui/classic/corvane/corvane_referral_lots_page.h"
@@ -130,6 +135,32 @@ void registerCorvanePages(ServiceRegistry& registry) {
                 CorvaneEntry::openDexTrade(QPointer<QWidget>(context), model, entryServices(held), buy, args));
         };
         return new DexPage(std::move(page), parent);
+    });
+    // The navigation bar's AI chat page, decided each time it is built: Tor enabled or outside requests
+    // disabled show their message and load nothing.
+    registerPage(registry, QStringLiteral("NanoGptPage"), [held](const std::any& arguments, QWidget* parent) -> QWidget* {
+        const auto* given = std::any_cast<std::shared_ptr<DashboardViewModel>>(&arguments);
+        const SettingsStore* settings = given && *given ? (*given)->settingsStore().get() : nullptr;
+        NanoGptPageArguments page;
+        page.start = nanoGptStartAddress(CorvaneConfig::current().aiChatHost);
+        const QovaTorInstancePtr tor = sharedTorInstance();
+        page.torEnabled = tor && tor->enabled();
+        page.externalDisabled = settings && isFiatDisabled(*settings);
+        page.russian = settings && corvaneRussian(settings->languageCode.get());
+        page.openOutside = [held](const QUrl& url) {
+            if (!held->isRegistered<LinkOpener>())
+                return false;
+            const auto opener = held->get<LinkOpener>();
+            return opener->open && opener->open(url);
+        };
+        return new NanoGptPage(std::move(page), parent);
+    });
+    // The notice above an EVM wallet's history, built by the history list.
+    registerPage(registry, evmHistoryNoticeType(), [](const std::any& arguments, QWidget* parent) -> QWidget* {
+        const auto* given = std::any_cast<EvmHistoryNoticeArguments>(&arguments);
+        if (!given)
+            throw RouteArgumentError("the EVM history notice takes its inputs");
+        return new EvmHistoryNotice(*given, parent);
     });
     // The dashboard's ways in: the balance cards' Buy pill and its DEX tab.
     registry.registerSingleton(

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
@@ -164,10 +165,12 @@ HistorySection::HistorySection(std::shared_ptr<DashboardViewModel> dashboard,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, options.shortList && options.roundFirstRow ? 18 : 0, 0, 0);
     layout->setSpacing(0);
-    // The EVM history notice's place: empty until its view is built.
+    // The EVM history notice's place: the notice's module fills it, empty while none registered it.
     m_evmPlace = new QWidget(this);
     m_evmPlace->setObjectName(QStringLiteral("evm_history_notice_place"));
-    m_evmPlace->setFixedHeight(0);
+    auto* evmColumn = new QVBoxLayout(m_evmPlace);
+    evmColumn->setContentsMargins(0, 0, 0, 0);
+    m_evmPlace->hide();
     layout->addWidget(m_evmPlace);
     m_emptySpace = new QWidget(this);
     m_emptySpace->setFixedHeight(24);
@@ -218,6 +221,7 @@ void HistorySection::refresh() {
         inputs.explorerPage = explorerAddressPage(wallet->chainId(), vm.address.get());
         m_evm = inputs;
     }
+    placeEvmNotice();
     const bool empty = items.empty();
     const bool waiting =
         isSyncStatus<SyncingSyncStatus>(status) || (m_evm && m_evm->status != EvmHistoryStatus::ready);
@@ -256,6 +260,42 @@ void HistorySection::tap(int row) {
     } else if (const auto* invoice = dynamic_cast<const AnonpayTransactionListItem*>(item.get())) {
         m_actions->pushRoute(this, QStringLiteral("/anon_pay_details_page"), invoice->transaction);
     }
+}
+
+void HistorySection::placeEvmNotice() {
+    const auto& settings = m_dashboard->services().settingsStore;
+    const QString language = settings ? settings->languageCode.get() : QString();
+    std::optional<std::pair<EvmHistoryNoticeInputs, QString>> wanted;
+    if (m_evm)
+        wanted.emplace(*m_evm, language);
+    if (wanted == m_evmBuiltFor)
+        return;
+    m_evmBuiltFor = wanted;
+    // Later, as a press on the notice itself may have led here.
+    if (m_evmNotice) {
+        m_evmNotice->hide();
+        m_evmNotice->deleteLater();
+    }
+    m_evmNotice = nullptr;
+    if (m_evm && m_actions) {
+        EvmHistoryNoticeArguments arguments;
+        arguments.inputs = *m_evm;
+        arguments.languageCode = language;
+        QPointer<HistorySection> self = this;
+        arguments.retry = [self] {
+            if (self)
+                self->retryEvmHistory();
+        };
+        if (m_evm->explorerPage)
+            arguments.openExplorer = [self] {
+                if (self)
+                    self->openEvmExplorer();
+            };
+        m_evmNotice = m_actions->buildPart(evmHistoryNoticeType(), arguments, m_evmPlace);
+        if (m_evmNotice)
+            m_evmPlace->layout()->addWidget(m_evmNotice);
+    }
+    m_evmPlace->setVisible(m_evmNotice != nullptr);
 }
 
 void HistorySection::retryEvmHistory() {

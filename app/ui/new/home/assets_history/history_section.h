@@ -5,6 +5,7 @@
 // header above the short list when History is the only tab.
 
 #include "dashboard/dashboard_view_model.h"
+#include "dashboard/evm_history_notice_inputs.h"
 #include "ui/new/home/assets_history/history_rows.h"
 
 #include <qvreactive/reactive.h>
@@ -91,14 +92,6 @@ struct HistorySectionOptions {
     bool openDetailsAsPage = false;
 };
 
-// The EVM history notice's inputs; the notice view itself is not built yet and keeps an empty place.
-struct EvmHistoryNoticeInputs {
-    EvmHistoryStatus status = EvmHistoryStatus::idle;
-    bool hasEntries = false;
-    bool hasMore = false;
-    std::optional<QUrl> explorerPage;
-};
-
 class HistorySection : public QWidget {
     Q_OBJECT
 public:
@@ -118,11 +111,15 @@ public:
 private:
     void tap(int row);
     void fitShortList();
+    void placeEvmNotice();
 
     std::shared_ptr<DashboardViewModel> m_dashboard;
     std::shared_ptr<HomeActions> m_actions;
     HistorySectionOptions m_options;
     QWidget* m_evmPlace;
+    // The notice built into the place (by its registered type) and what it was built for.
+    QWidget* m_evmNotice = nullptr;
+    std::optional<std::pair<EvmHistoryNoticeInputs, QString>> m_evmBuiltFor;
     QLabel* m_empty;
     QWidget* m_emptySpace;
     HistoryListView* m_list;
