@@ -4,17 +4,25 @@
 // lists the wallet's NFT, one more is imported by contract and token id, its details page and side menu
 // open; the savings page shows its welcome, empties the first-version savings, approves the contract,
 // takes an amount typed on the keyboard into the deposit sheet and dismisses it, then deposits, withdraws
-// and reinvests the interest, each transaction mined and the cards showing what the contract holds. Each
-// page and sheet is pictured.
+// and reinvests the interest, each transaction mined and the cards showing what the contract holds. An
+// Ethereum wallet restored from a BitBox02 (the scripted native side of its USB channel) approves and
+// deposits with the device attached, the page binding it and the device signing both, mined; unplugged,
+// Deposit takes its amount and then holds on the connect page, which cannot be left by going back, with
+// nothing prepared. Each page and sheet is pictured.
 
 #include "app_core/app_store.h"
 #include "core/sync_status.h"
 #include "core/wallet_addresses.h"
 #include "core/wallet_base.h"
+#include "core_services/hardware/hardware_wallet_view_model.h"
 #include "core_services/service_registry.h"
+#include "hardware/bixlet/bitbox_usb_platform.h"
+#include "hardware/view_models/bitbox_view_model.h"
+#include "hardware/view_models/wallet_hardware_restore_view_model.h"
 #include "qvcommon/abi.h"
 #include "qvcommon/encoding.h"
 #include "settings/node_create_or_edit_view_model.h"
+#include "settings/settings_store.h"
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/details/deuro_savings_page.h"
 #include "ui/classic/details/deuro_savings_widgets.h"
@@ -34,8 +42,11 @@
 #include "evm_fixtures.h"
 #include "evm_token_api/fake_token_api.h"
 #include "ganache_node.h"
+#include "loopback_node.h"
 #include "road_connection_pages.h"
 #include "road_create_pages.h"
+#include "run_task.h"
+#include "scripted_bitbox.h"
 #include "test_certificate.h"
 #include "wait_until.h"
 
@@ -434,6 +445,133 @@ TEST_F(NftSavingsRoadTest,
         << cardAmount(QStringLiteral("deuro_savings_card")).toStdString();
     EXPECT_TRUE(pageChecks());
     road.shoot(QStringLiteral("deuro_13_after_reinvest"));
+}
+
+// The scripted BitBox02 as the process's device channel for the whole run, listed as attached.
+class BitboxSavingsRoadTest : public NftSavingsRoadTest {
+protected:
+    BitboxSavingsRoadTest() {
+        bixlet::BitboxUsbPlatform::setInstance(std::make_shared<bixlet::MethodChannelBitboxUsb>(&messenger));
+        plugIn();
+    }
+    ~BitboxSavingsRoadTest() override { bixlet::BitboxUsbPlatform::setInstance(nullptr); }
+
+    void plugIn() {
+        device.devices = {QVariantMap{{QStringLiteral("identifier"), QStringLiteral("bitbox-road-1")},
+                                      {QStringLiteral("vendorId"), 0x03eb},
+                                      {QStringLiteral("productId"), 0x2403},
+                                      {QStringLiteral("productName"), QStringLiteral("BitBox02")},
+                                      {QStringLiteral("deviceId"), 1},
+                                      {QStringLiteral("deviceName"), QStringLiteral("/dev/bus/usb/001/002")}}};
+    }
+    int signatures() const {
+        return int(std::count_if(device.calls.begin(), device.calls.end(), [](const channels::MethodCall& call) {
+            return call.method == QLatin1String("signETHRLPTransaction");
+        }));
+    }
+    static std::shared_ptr<HardwareWalletViewModel> bitbox() {
+        return serviceRegistry().get<HardwareWalletViewModel>(HardwareWalletType::bitbox);
+    }
+
+    channels::LocalMessenger messenger;
+    test::ScriptedBitbox device{messenger,
+                                qvcommon::fromHex("000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f")};
+};
+
+TEST_F(BitboxSavingsRoadTest, ABitboxWalletApprovesAndDepositsOnItsDeviceAndUnpluggedIsHeldOnTheConnectPage) {
+    ASSERT_TRUE(road.start());
+    ASSERT_TRUE(road.setUpPin(kPin));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
+    // Ethereum's node is ganache, as the advanced settings of a new wallet would set it.
+    Node node = test::loopbackNode(ganache.port(), WalletType::ethereum);
+    node.save();
+    serviceRegistry().get<SettingsStore>()->saveCurrentNode(node, WalletType::ethereum);
+    // The restore pages offer the BitBox02 as coming soon, so the wallet comes from the registry's own
+    // device and restore view models, as those pages would drive them.
+    auto* box = dynamic_cast<BitboxViewModel*>(bitbox().get());
+    ASSERT_NE(box, nullptr);
+    const auto found = test::runTask(box->getAllUsbDevices());
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_TRUE(test::runTask(box->connectDevice(found.front(), WalletType::ethereum)));
+    const auto restore = serviceRegistry().get<WalletHardwareRestoreViewModel>(WalletType::ethereum, bitbox());
+    reactive::runInAction([&] { restore->isLoadingMoreAccounts.set(true); });
+    test::runTask(restore->getNextAvailableAccounts());
+    ASSERT_FALSE(restore->availableAccounts.empty()) << restore->error.get().value_or(QString()).toStdString();
+    reactive::runInAction([&] {
+        restore->name.set(QStringLiteral("Boxed savings"));
+        restore->selectedAccount.set(restore->availableAccounts.at(0));
+    });
+    test::runTask(restore->create());
+    ASSERT_EQ(restore->state.get(), ExecutionState::success()) << restore->state.get().text.toStdString();
+    road.navigator()->pushNamedAndRemoveUntil(QStringLiteral("/dashboard"), {},
+                                              [](const PageRoute&) { return false; });
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+    const std::shared_ptr<WalletBase> wallet = currentWallet();
+    ASSERT_NE(wallet, nullptr);
+    ASSERT_EQ(wallet->hardwareWalletType(), std::optional<HardwareWalletType>(HardwareWalletType::bitbox));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return isSyncStatus<SyncedSyncStatus>(wallet->syncStatus.get()); }, 30000));
+    const QString address = wallet->walletAddresses().address();
+    EXPECT_EQ(address.toLower().toStdString(), device.ethAddressAt({0x8000002Cu, 0x8000003Cu, 0x80000000u, 0, 0}));
+    helper(address, QStringLiteral("0x"), QStringLiteral("0xde0b6b3a7640000"));
+    helper(QString::fromLatin1(evmchain::DEuro::kTokenAddress),
+           callData("mint(address,uint256)",
+                    {qabi::Value::address(address.toStdString()), qabi::Value::integer(kE18 * 10)}));
+    ASSERT_TRUE(test::waitUntil([&] { return walletDeuro(*wallet) == kE18 * 10; }, 60000));
+
+    road.navigator()->pushNamed(QStringLiteral("/integration/dEuro/savings"));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("deuro_welcome_sheet"), 30000));
+    ASSERT_TRUE(road.tap(QStringLiteral("deuro_page_tooltip_dialog_welcome_ok_button_key")));
+    ASSERT_TRUE(road.waitForPage(QStringLiteral("deuro_savings_page")));
+
+    // ---- the device attached since the restore: the approval is signed on it without asking ----
+    ASSERT_TRUE(bitbox()->isConnected(WalletType::ethereum));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("deuro_savings_approve_button"), 60000));
+    ASSERT_TRUE(road.tap(QStringLiteral("deuro_savings_approve_button")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("savings_page_confirm_approval_dialog_key"), 30000));
+    EXPECT_EQ(road.find(QStringLiteral("connect_device_page")), nullptr);
+    ASSERT_TRUE(slide(QStringLiteral("savings_page_confirm_approval_dialog_key")));
+    ASSERT_TRUE(closeSent());
+    EXPECT_EQ(signatures(), 1);
+    ASSERT_TRUE(road.waitFor(QStringLiteral("deuro_savings_deposit_button"), 60000));
+
+    // ---- still attached: a deposit of 4 signed on the device, mined ----
+    ASSERT_TRUE(openAmountSheet(QStringLiteral("deuro_savings_deposit_button")));
+    ASSERT_TRUE(confirmAmount(QStringLiteral("4"), QStringLiteral("4 dEuro")));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("savings_page_confirm_sending_dialog_key"), 30000));
+    EXPECT_EQ(road.find(QStringLiteral("connect_device_page")), nullptr);
+    road.shoot(QStringLiteral("deuro_bitbox_01_confirm_deposit"));
+    ASSERT_TRUE(slide(QStringLiteral("savings_page_confirm_sending_dialog_key")));
+    ASSERT_TRUE(closeSent());
+    EXPECT_EQ(signatures(), 2);
+    EXPECT_EQ(contractRead("savings(address)", address), kE18 * 4);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return cardAmount(QStringLiteral("deuro_savings_card")) == QStringLiteral("4"); }, 30000))
+        << cardAmount(QStringLiteral("deuro_savings_card")).toStdString();
+    EXPECT_TRUE(pageChecks());
+    road.shoot(QStringLiteral("deuro_bitbox_02_after_deposit"));
+
+    // ---- unplugged: the amount first, then the blocking connect page, and nothing prepared ----
+    device.devices.clear();
+    ASSERT_TRUE(test::waitUntil([&] { return !bitbox()->isConnected(WalletType::ethereum); }, 15000));
+    ASSERT_TRUE(openAmountSheet(QStringLiteral("deuro_savings_deposit_button")));
+    ASSERT_TRUE(confirmAmount(QStringLiteral("1"), QStringLiteral("1 dEuro")));
+    // The road's page wait expects a back button on a pushed page; this one has none, by design.
+    const auto connectPageOnTop = [&] {
+        return road.page() && road.page()->objectName() == QStringLiteral("connect_device_page");
+    };
+    ASSERT_TRUE(test::waitUntil(connectPageOnTop, 30000)) << road.pagesShown().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(road.find(QStringLiteral("savings_page_confirm_sending_dialog_key")), nullptr);
+    EXPECT_EQ(road.find(QStringLiteral("back_button")), nullptr) << "the blocking connect page has no back";
+    EXPECT_TRUE(road.noSidewaysOverflow());
+    EXPECT_TRUE(road.tabReachesEveryInput());
+    road.shoot(QStringLiteral("deuro_bitbox_03_connect_page"));
+    road.press(Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(connectPageOnTop()) << "going back does not leave the blocking connect page";
+    EXPECT_EQ(road.find(QStringLiteral("savings_page_confirm_sending_dialog_key")), nullptr);
+    EXPECT_EQ(signatures(), 2);
+    EXPECT_EQ(contractRead("savings(address)", address), kE18 * 4);
 }
 
 } // namespace
