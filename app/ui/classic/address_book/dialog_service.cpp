@@ -110,7 +110,7 @@ QDialog* DialogService::openNameAndAddressDialog(QWidget* context, const Contact
             options.alertLeftActionButtonKey = QStringLiteral("contact_dialog_cancel_button_key");
             options.alertRightActionButtonKey = QStringLiteral("contact_dialog_copy_button_key");
             return new kit::AlertWithTwoActions(
-                window, name, QString(), S::current().cancel(), S::current().copy(),
+                window, [name] { return kit::AlertTexts{name, {}, S::current().cancel(), S::current().copy()}; },
                 [reply] { reply(false); }, [reply] { reply(true); }, options);
         },
         std::move(answer));
@@ -124,9 +124,13 @@ QDialog* DialogService::openRemoveDialog(QWidget* context, std::function<void(bo
             options.alertLeftActionButtonKey = QStringLiteral("contact_remove_cancel_button_key");
             options.alertRightActionButtonKey = QStringLiteral("contact_remove_confirm_button_key");
             return new kit::AlertWithTwoActions(
-                window, S::current().address_remove_contact(), S::current().address_remove_content(),
-                S::current().cancel(), S::current().remove(), [reply] { reply(false); },
-                [reply] { reply(true); }, options);
+                window,
+                [] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.address_remove_contact(), s.address_remove_content(), s.cancel(),
+                                           s.remove()};
+                },
+                [reply] { reply(false); }, [reply] { reply(true); }, options);
         },
         std::move(answer));
 }

@@ -304,8 +304,12 @@ void Modify2FAPage::confirmDisable() {
             options.alertLeftActionButtonKey = QStringLiteral("disable_2fa_cancel_button");
             options.alertRightActionButtonKey = QStringLiteral("disable_2fa_confirm_button");
             auto* dialog = new kit::AlertWithTwoActions(
-                window, S::current().disable_qova_2fa(), S::current().question_to_disable_2fa(),
-                S::current().cancel(), S::current().disable(), cancel, disable, options);
+                window,
+                [] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.disable_qova_2fa(), s.question_to_disable_2fa(), s.cancel(), s.disable()};
+                },
+                cancel, disable, options);
             *alert = dialog;
             return dialog;
         },

@@ -140,8 +140,9 @@ QCoro::Task<> BackgroundSyncPage::setNotifications(bool value) {
 QPointer<QDialog> BackgroundSyncPage::showPermissionDenied() {
     return kit::showPopUp(
         [](QWidget* window) -> QDialog* {
-            auto* alert = new kit::AlertWithOneAction(window, S::current().error(), permissionDeniedText(),
-                                                      S::current().ok(), {}, true, {}, deniedAlertOkKey());
+            auto* alert = new kit::AlertWithOneAction(
+                window, [] { return kit::AlertTexts{S::current().error(), permissionDeniedText(), {}, S::current().ok()}; },
+                {}, true, deniedAlertOkKey());
             alert->setObjectName(deniedAlertKey());
             if (auto* ok = alert->findChild<QPushButton*>(deniedAlertOkKey()))
                 QObject::connect(ok, &QPushButton::clicked, alert, &QDialog::accept);

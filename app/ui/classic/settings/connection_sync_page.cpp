@@ -270,9 +270,12 @@ void ConnectionSyncPage::confirmMempoolOff() {
             options.alertLeftActionButtonKey = QStringLiteral("mempool_cancel_button");
             options.alertRightActionButtonKey = QStringLiteral("mempool_confirm_button");
             auto* dialog = new kit::AlertWithTwoActions(
-                window, S::current().warning(),
-                S::current().disable_fee_api_warning(),
-                S::current().cancel(), S::current().confirm(), {}, {}, options);
+                window,
+                [] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.warning(), s.disable_fee_api_warning(), s.cancel(), s.confirm()};
+                },
+                {}, {}, options);
             dialog->setObjectName(QStringLiteral("mempool_off_alert"));
             if (auto* left = dialog->findChild<QPushButton*>(options.alertLeftActionButtonKey))
                 QObject::connect(left, &QPushButton::clicked, dialog, &QDialog::reject);

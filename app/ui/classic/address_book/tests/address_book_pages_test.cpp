@@ -13,6 +13,7 @@
 
 #include "l10n_pseudo_table.h"
 #include "l10n_pseudo_walk.h"
+#include "alert_language_test_support.h"
 #include "lifecycle_test_support.h"
 #include "page_test_support.h"
 #include "wallet_list_pages_fixture.h"
@@ -227,10 +228,14 @@ TEST_F(AddressBookPagesTest, OwnWalletsAreGroupedAndARowOffersItsAddressToCopy) 
     QPushButton* cancel = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] { return (cancel = test::shownWidget<QPushButton>("contact_dialog_cancel_button_key")); }));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(cancel), QStringList()); // open while the language changes
     cancel->click();
     ASSERT_TRUE(
         waitUntil([] { return !test::shownWidget<QPushButton>("contact_dialog_cancel_button_key"); }));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    // Rows the list has made again since are gone now (the language change let their deletions run).
+    row = wallets->findChild<QPushButton*>(QStringLiteral("Bravo (Savings)"));
+    ASSERT_NE(row, nullptr);
     row->click();
     QPushButton* copy = nullptr;
     ASSERT_TRUE(
@@ -260,6 +265,7 @@ TEST_F(AddressBookPagesTest, ContactsAreRemovedAfterConfirmingAndADraggedOrderIs
     QPushButton* cancel = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] { return (cancel = test::shownWidget<QPushButton>("contact_remove_cancel_button_key")); }));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(cancel), QStringList()); // open while the language changes
     cancel->click();
     QApplication::processEvents();
     EXPECT_EQ(storedNames(), (QStringList{"Ann", "Ben", "Cid"}));

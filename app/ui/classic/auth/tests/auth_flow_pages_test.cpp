@@ -25,6 +25,7 @@
 #include "ui/classic/kit/qr_image.h"
 #include "ui/classic/routing/navigator.h"
 
+#include "alert_language_test_support.h"
 #include "auth_page_handle_support.h"
 #include "kit_test_support.h"
 #include "l10n_pseudo_table.h"
@@ -474,6 +475,7 @@ TEST_F(AuthFlowPagesTest, ControlPageFollowsPresetsAndSwitchesAndDisablesOntoThe
     EXPECT_FALSE(marked("normal"));
 
     click(QStringLiteral("disable_2fa_row"));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(find<QAbstractButton>(QStringLiteral("disable_2fa_cancel_button"))), QStringList()); // open while the language changes
     click(QStringLiteral("disable_2fa_cancel_button"));
     EXPECT_TRUE(settings->useTOTP2FA.get());
     EXPECT_TRUE(topIs("qv::Modify2FAPage"));

@@ -12,6 +12,7 @@
 #include "ui/classic/kit/checkboxes.h"
 #include "ui/classic/kit/pickers.h"
 
+#include "alert_language_test_support.h"
 #include "dashboard_fixture.h"
 #include "kit_themed_test.h"
 #include "page_test_support.h"
@@ -178,6 +179,7 @@ TEST_F(BackgroundSyncPageTest, NotificationsFollowThePermission) {
                 "Notification permission got permamently denied, please manually enable it in settings")));
             EXPECT_FALSE(page->notificationsCell()->value());
             EXPECT_FALSE(fixture.prefs->containsKey(QStringLiteral("background_sync_notifications_enabled")));
+            EXPECT_EQ(test::englishLeftOnTheAlertOf(alert), QStringList()); // open while the language changes
             auto* ok = alert->findChild<QPushButton*>(BackgroundSyncPage::deniedAlertOkKey());
             ASSERT_NE(ok, nullptr);
             ok->click();

@@ -14,6 +14,7 @@
 #include "ui/classic/kit/list_sections.h"
 #include "ui/classic/kit/pickers.h"
 
+#include "alert_language_test_support.h"
 #include "kit_themed_test.h"
 #include "page_test_support.h"
 #include "run_task.h"
@@ -200,6 +201,7 @@ TEST_F(ConnectionPagesTest, TheMempoolServiceGoesOffOnlyWhenTheWarningIsConfirme
 
     tap(switchOf(page, key));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("mempool_off_alert")) != nullptr; }));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(shown(QStringLiteral("mempool_cancel_button"))), QStringList()); // open while the language changes
     tap(shown(QStringLiteral("mempool_cancel_button")));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("mempool_off_alert")) == nullptr; }));
     EXPECT_TRUE(settings->useMempoolFeeAPI.get());

@@ -5,6 +5,8 @@
 #include "alert_test_support.h"
 #include "l10n_pseudo_walk.h"
 
+#include "ui/classic/kit/alerts.h"
+
 namespace qv::test {
 
 // Waits for the alert, switches to the pseudo-locale and back, and answers what English stayed.
@@ -19,6 +21,18 @@ inline ::testing::AssertionResult alertFollowsALanguageChange(const QWidget& win
     if (!left.isEmpty())
         return ::testing::AssertionFailure() << alertName << " kept " << left.join(QLatin1Char('|')).toStdString();
     return ::testing::AssertionSuccess();
+}
+
+// The alert holding `inside` (one of its buttons) switched to the pseudo-locale and back: the English it kept.
+inline QStringList englishLeftOnTheAlertOf(QWidget* inside) {
+    QWidget* alert = inside;
+    while (alert && !qobject_cast<kit::BaseAlertDialog*>(alert))
+        alert = alert->parentWidget();
+    if (!alert)
+        return {QStringLiteral("no alert")};
+    const QStringList left = l10n::englishLeftAfterALanguageChange(*alert);
+    l10n::TextTable::setCurrent(S::base());
+    return left;
 }
 
 } // namespace qv::test
