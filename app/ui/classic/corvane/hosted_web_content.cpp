@@ -70,6 +70,10 @@ private:
     QColor m_color;
 };
 
+bool loadable(const QUrl& url) {
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty();
+}
+
 } // namespace
 
 bool hostedIsInternal(const QUrl& start, const QUrl& address) {
@@ -96,6 +100,18 @@ HostedWebContent::HostedWebContent(QUrl url, std::function<bool(const QUrl&)> op
                                    QWidget* parent)
     : QWidget(parent), m_url(std::move(url)), m_openOutside(std::move(openOutside)), m_russian(russian) {
     setObjectName(QStringLiteral("hosted_web_content"));
+    buildCover();
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(progressKey());
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(3);
+    // Without a start page nothing is asked, and the web engine is not even started.
+    if (!loadable(m_url)) {
+        place();
+        setState(false, true);
+        return;
+    }
     // No storage name: an off-the-record profile, nothing of the site is kept on disk.
     m_profile = new QWebEngineProfile(this);
     QWebEngineSettings* settings = m_profile->settings();
@@ -149,16 +165,17 @@ HostedWebContent::HostedWebContent(QUrl url, std::function<bool(const QUrl&)> op
     m_view = new QWebEngineView(this);
     m_view->setObjectName(QStringLiteral("hosted_web_view"));
     m_view->setPage(page);
+    m_progress->raise();
+    place();
+    m_view->load(m_url);
+}
 
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(progressKey());
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    m_progress->setFixedHeight(3);
-
+void HostedWebContent::buildCover() {
     const bool ru = m_russian;
+    // Without a start page there is nothing to try again.
+    const bool canRetry = loadable(m_url);
     QPointer<HostedWebContent> self = this;
-    m_cover = new CorvaneTheme([self, ru](const CorvaneThemeData& theme) -> QWidget* {
+    m_cover = new CorvaneTheme([self, ru, canRetry](const CorvaneThemeData& theme) -> QWidget* {
         auto* cover = new QWidget;
         cover->setObjectName(QStringLiteral("hosted_web_cover_body"));
         cover->setAttribute(Qt::WA_StyledBackground);
@@ -183,17 +200,12 @@ HostedWebContent::HostedWebContent(QUrl url, std::function<bool(const QUrl&)> op
                 self->retry();
         });
         column->addWidget(retry, 0, Qt::AlignHCenter);
+        retry->setVisible(canRetry);
         column->addStretch(1);
         return cover;
     }, this);
     m_cover->setObjectName(coverKey());
     m_cover->hide();
-    place();
-
-    if (m_url.isValid() && m_url.scheme() == QLatin1String("https") && !m_url.host().isEmpty())
-        m_view->load(m_url);
-    else
-        setState(false, true); // no start page to load: nothing is asked
 }
 
 HostedWebContent::~HostedWebContent() {
@@ -207,7 +219,7 @@ HostedWebContent::~HostedWebContent() {
 
 void HostedWebContent::retry() {
     setState(true, false);
-    if (m_view && m_url.isValid() && m_url.scheme() == QLatin1String("https") && !m_url.host().isEmpty())
+    if (m_view)
         m_view->load(m_url);
     else
         setState(false, true);
@@ -230,7 +242,8 @@ void HostedWebContent::resizeEvent(QResizeEvent* event) {
 }
 
 void HostedWebContent::place() {
-    m_view->setGeometry(rect());
+    if (m_view)
+        m_view->setGeometry(rect());
     m_cover->setGeometry(rect());
     m_progress->setGeometry(0, 0, width(), m_progress->height());
 }

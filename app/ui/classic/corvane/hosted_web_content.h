@@ -42,6 +42,7 @@ public:
     const QUrl& url() const { return m_url; }
     bool loading() const { return m_loading; }
     bool failed() const { return m_failed; }
+    // None when there is no start page to load.
     QWebEngineView* view() const { return m_view; }
     // What "Retry" does: clears the failure and loads the start page again.
     void retry();
@@ -59,6 +60,7 @@ protected:
 private:
     void setState(bool loading, bool failed);
     void place();
+    void buildCover();
 
     QUrl m_url;
     std::function<bool(const QUrl&)> m_openOutside;

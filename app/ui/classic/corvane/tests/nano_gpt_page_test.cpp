@@ -60,6 +60,30 @@ TEST(NanoGptStartTest, TheStartAddressIsTheHostOverHttps) {
 
 class NanoGptPageTest : public test::ThemedTest {};
 
+TEST_F(NanoGptPageTest, WithoutAConfiguredHostThePageShowsTheCoverAndStartsNoEngine) {
+    NanoGptPageArguments arguments;
+    arguments.start = nanoGptStartAddress(QString());
+    NanoGptPage page(std::move(arguments));
+    page.resize(420, 700);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    ASSERT_TRUE(page.content());
+    EXPECT_TRUE(page.content()->failed());
+    EXPECT_FALSE(page.content()->loading());
+    EXPECT_EQ(page.content()->view(), nullptr);
+    auto* cover = page.content()->findChild<QWidget*>(HostedWebContent::coverKey());
+    ASSERT_TRUE(cover && cover->isVisible());
+    EXPECT_EQ(cover->size(), page.content()->size());
+    QStringList shown;
+    for (QLabel* label : cover->findChildren<QLabel*>())
+        if (label->isVisible())
+            shown << label->text();
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Could not load this page")});
+    // Nothing to try again.
+    EXPECT_FALSE(cover->findChild<QWidget*>(HostedWebContent::retryKey())->isVisible());
+    EXPECT_FALSE(page.findChild<QLabel*>(NanoGptPage::messageKey()));
+}
+
 TEST_F(NanoGptPageTest, TorEnabledOrOutsideRequestsDisabledShowTheirMessageAndLoadNothing) {
     struct Row {
         bool tor, disabled, russian;
