@@ -19,6 +19,9 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 namespace qv::programme {
@@ -90,6 +93,68 @@ QWidget* dollarField(const CorvaneThemeData& theme, QLineEdit* edit, QWidget* tr
         layout->addWidget(trailing);
     return row;
 }
+
+// A kit button whose text wraps at word boundaries when its width ends, growing taller, so a long label
+// (the Russian deposit button's) never holds the page wider than the screen.
+class WrappingButton : public QPushButton {
+public:
+    WrappingButton(const QString& text, const char* kind, const QString& key) : QPushButton(text) {
+        setObjectName(key);
+        setProperty("corvaneKind", QString::fromLatin1(kind));
+        setCursor(Qt::PointingHandCursor);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return boxFor(wrapped(width)).height(); }
+    // As narrow as the longest word with the button's padding.
+    QSize minimumSizeHint() const override {
+        int word = 0;
+        for (const QString& part : text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            word = std::max(word, fontMetrics().horizontalAdvance(part));
+        const int width = padding() + word + 1;
+        return {width, heightForWidth(width)};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text = wrapped(width());
+        painter.drawControl(QStyle::CE_PushButton, option);
+    }
+
+private:
+    QSize boxFor(const QString& shown) const {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        option.text = shown;
+        return style()->sizeFromContents(QStyle::CT_PushButton, &option,
+                                         fontMetrics().size(Qt::TextShowMnemonic, shown), this);
+    }
+    // The width the button adds around its text.
+    int padding() const { return boxFor(QString()).width(); }
+    // The text broken into the lines that fit `width`.
+    QString wrapped(int width) const {
+        const int room = std::max(1, width - padding());
+        if (fontMetrics().horizontalAdvance(text()) <= room)
+            return text();
+        QTextLayout layout(text(), font());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(room);
+            lines.append(text().mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        return lines.join(QLatin1Char('\n'));
+    }
+};
 
 QIcon assetIcon(CorvaneAsset asset) {
     QPixmap pixmap(40, 40);
@@ -311,8 +376,8 @@ QWidget* CorvanePage::depositSection(const CorvaneThemeData& theme) {
                     "enters FRLP for gradual conversion to BNB.",
                     "Дневные ставки меняются в указанных диапазонах. Капитал блокируется на срок выбранного плана, "
                     "затем переводится в FRLP для постепенной продажи за BNB.")));
-    auto* review = ruled(pieceButton(text("Review / continue deposit", "Рассчитать / продолжить депозит"), "filled",
-                                     QStringLiteral("corvane_review_deposit")),
+    auto* review = ruled(new WrappingButton(text("Review / continue deposit", "Рассчитать / продолжить депозит"),
+                                            "filled", QStringLiteral("corvane_review_deposit")),
                          [self] { return self->canAct(); });
     QObject::connect(review, &QPushButton::clicked, this, [self] {
         if (!self)

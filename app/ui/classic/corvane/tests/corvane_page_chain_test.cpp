@@ -12,10 +12,13 @@
 
 #include "corvane/corvane_exception.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -180,6 +183,53 @@ TEST_F(CorvanePageChainTest, TheTabsStandTwoARowBelowThreeHundredAndFourAbove) {
         const QRect third = child<QPushButton>(*page, CorvanePage::tabKey("Positions"))->geometry();
         EXPECT_GT(third.top(), first.bottom()) << width;
         EXPECT_FALSE(first.intersects(second)) << width;
+    }
+}
+
+// At 320 logical pixels in Russian the deposit card's long button wraps instead of widening the list: every
+// shown piece of the section ends left of the vertical scroll bar, and the button still shows its whole text.
+TEST_F(CorvanePageChainTest, InRussianAtThreeHundredAndTwentyTheDepositCardStaysLeftOfTheScrollBar) {
+    join();
+    auto page = open(true);
+    // Tall enough content for the vertical scroll bar.
+    page->resize(320, 480);
+    ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+    child<QPushButton>(*page, CorvanePage::tabKey("Deposit"))->click();
+    QWidget* list = child<QWidget>(*page, QStringLiteral("corvane_list"));
+    ASSERT_NE(list, nullptr);
+    QWidget* viewport = list->parentWidget();
+    auto* section = child<QWidget>(*page, QStringLiteral("corvane_deposit"));
+    auto* review = child<QPushButton>(*page, QStringLiteral("corvane_review_deposit"));
+    ASSERT_TRUE(section->isVisible());
+    // The widest right edge of what the section shows, in the viewport.
+    const auto rightmost = [&] {
+        int right = section->mapTo(viewport, QPoint(section->width() - 1, 0)).x();
+        for (QWidget* w : section->findChildren<QWidget*>())
+            if (w->isVisibleTo(page.get()))
+                right = std::max(right, w->mapTo(viewport, QPoint(w->width() - 1, 0)).x());
+        return right;
+    };
+    auto* bar = qobject_cast<QScrollArea*>(viewport->parentWidget())->verticalScrollBar();
+    const bool fits = waitUntil(
+        [&] {
+            return bar->isVisible() && list->width() <= viewport->width() &&
+                   list->minimumSizeHint().width() <= viewport->width() && rightmost() < viewport->width();
+        },
+        5000);
+    EXPECT_TRUE(fits) << "bar " << bar->isVisible() << ", list " << list->width() << " (at least "
+                      << list->minimumSizeHint().width() << "), rightmost " << rightmost() << ", viewport "
+                      << viewport->width();
+    EXPECT_EQ(review->text(), QStringLiteral("Рассчитать / продолжить депозит"));
+    // Its text not squeezed: as wide as its longest word needs and as tall as its lines.
+    EXPECT_GE(review->width(), review->minimumSizeHint().width());
+    EXPECT_GE(review->height(), review->heightForWidth(review->width()));
+    // Here on two lines, taller than its one.
+    EXPECT_GT(review->heightForWidth(review->width()), review->sizeHint().height());
+    // The card around the button, for a person to look at (SHOTS_DIR).
+    const QString shots = qEnvironmentVariable("SHOTS_DIR");
+    if (!shots.isEmpty()) {
+        bar->setValue(review->mapTo(list, QPoint(0, 0)).y() - viewport->height() / 2);
+        EXPECT_TRUE(page->grab().save(QDir(shots).filePath(QStringLiteral("corvane_deposit_ru_320.png"))));
     }
 }
 
