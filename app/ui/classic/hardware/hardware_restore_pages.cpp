@@ -41,8 +41,12 @@ void showErrorAlert(QPointer<QWidget> where, const QString& text, std::function<
     kit::showPopUp(
         [text, onOk](QWidget* window) -> QDialog* {
             const QString key = QStringLiteral("hardware_restore_error_alert_ok");
-            auto* alert =
-                new kit::AlertWithOneAction(window, S::current().error(), text, S::current().ok(), {}, true, {}, key);
+            auto* alert = new kit::AlertWithOneAction(
+                window,
+                [text] {
+                    return kit::AlertTexts{S::current().error(), text, {}, S::current().ok()};
+                },
+                {}, true, key);
             alert->setObjectName(QStringLiteral("hardware_restore_error_alert"));
             kit::closeOnPress(alert, key, onOk);
             return alert;
@@ -287,8 +291,13 @@ QCoro::Task<> MoneroHardwareWalletOptionsPage::confirm() {
         [](QWidget* window) -> QDialog* {
             const QString key = QStringLiteral("monero_hardware_wallet_proceed_cancel");
             auto* alert = new kit::AlertWithOneAction(
-                window, S::current().proceed_on_device(), S::current().proceed_on_device_description(),
-                S::current().cancel(), {}, true, {}, key);
+                window,
+                [] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{
+                        s.proceed_on_device(), s.proceed_on_device_description(), {}, s.cancel()};
+                },
+                {}, true, key);
             alert->setObjectName(QStringLiteral("monero_hardware_wallet_proceed_alert"));
             kit::closeOnPress(alert, key);
             return alert;

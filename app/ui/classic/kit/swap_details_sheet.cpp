@@ -216,8 +216,12 @@ void SwapDetailsBottomSheet::executeSwap() {
         showPopUp(
             [error](QWidget* window) -> QDialog* {
                 const QString key = QStringLiteral("swap_details_execution_error_dialog_button_key");
-                auto* alert =
-                    new AlertWithOneAction(window, S::current().error(), error, S::current().ok(), {}, true, QString(), key);
+                auto* alert = new AlertWithOneAction(
+                    window,
+                    [error] {
+                        return kit::AlertTexts{S::current().error(), error, {}, S::current().ok()};
+                    },
+                    {}, true, key);
                 QObject::connect(alert->findChild<QPushButton*>(key), &QPushButton::clicked, alert,
                                  &QDialog::accept);
                 return alert;
@@ -234,9 +238,12 @@ void SwapDetailsBottomSheet::showFailure(const QString& error, bool closeSheetTo
         }
         m_failureDialog = showPopUp(
             [this, error, closeSheetToo](QWidget* window) -> QDialog* {
-                auto* alert =
-                    new AlertWithOneAction(window, S::current().error(), error, S::current().ok(), {}, true, QString(),
-                                           QStringLiteral("swap_details_send_failure_dialog_button_key"));
+                auto* alert = new AlertWithOneAction(
+                    window,
+                    [error] {
+                        return kit::AlertTexts{S::current().error(), error, {}, S::current().ok()};
+                    },
+                    {}, true, QStringLiteral("swap_details_send_failure_dialog_button_key"));
                 auto* button = alert->findChild<QPushButton*>(
                     QStringLiteral("swap_details_send_failure_dialog_button_key"));
                 QObject::connect(button, &QPushButton::clicked, this, [this, alert, closeSheetToo] {

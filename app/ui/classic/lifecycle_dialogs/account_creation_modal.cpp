@@ -142,7 +142,8 @@ QCoro::Task<> AccountCreationModal::save() {
     const std::shared_ptr<WalletAccountEditOrCreateViewModel> viewModel = m_viewModel;
     const QString typed = m_name->text();
     reactive::runInAction([&] { viewModel->label.set(typed); });
-    QString message;
+    // None: the table's own text, read again on a language change.
+    std::optional<QString> message;
     try {
         QCoro::Task<void> saving = viewModel->save();
         co_await std::move(saving);
@@ -154,8 +155,8 @@ QCoro::Task<> AccountCreationModal::save() {
             self->accept();
             co_return;
         }
-        message =
-            state.kind == ExecutionState::Kind::failure ? state.text : S::current().error_while_processing();
+        if (state.kind == ExecutionState::Kind::failure)
+            message = state.text;
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     }
@@ -165,9 +166,13 @@ QCoro::Task<> AccountCreationModal::save() {
     self->refresh();
     kit::showPopUp(
         [message](QWidget* window) -> QDialog* {
-            auto* alert =
-                new kit::AlertWithOneAction(window, S::current().error(), message, S::current().ok(), {},
-                                            true, {}, QStringLiteral("account_creation_error_ok_key"));
+            auto* alert = new kit::AlertWithOneAction(
+                window,
+                [message] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.error(), message.value_or(s.error_while_processing()), {}, s.ok()};
+                },
+                {}, true, QStringLiteral("account_creation_error_ok_key"));
             QPointer<kit::AlertWithOneAction> guard(alert);
             if (auto* ok =
                     alert->findChild<QAbstractButton*>(QStringLiteral("account_creation_error_ok_key")))

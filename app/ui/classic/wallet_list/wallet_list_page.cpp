@@ -516,9 +516,13 @@ QCoro::Task<> WalletListPage::openWallet(WalletListItem item) {
             deviceAlert = kit::showPopUp(
                 [](QWidget* window) -> QDialog* {
                     auto* alert = new kit::AlertWithOneAction(
-                        window, S::current().proceed_on_device(),
-                        S::current().proceed_on_device_description(), S::current().cancel(), {}, false, {},
-                        QStringLiteral("wallet_list_proceed_on_device_cancel"));
+                        window,
+                        [] {
+                            const S& s = S::current();
+                            return kit::AlertTexts{
+                                s.proceed_on_device(), s.proceed_on_device_description(), {}, s.cancel()};
+                        },
+                        {}, false, QStringLiteral("wallet_list_proceed_on_device_cancel"));
                     alert->setObjectName(QStringLiteral("wallet_list_proceed_on_device_alert"));
                     kit::closeOnPress(alert, QStringLiteral("wallet_list_proceed_on_device_cancel"));
                     return alert;

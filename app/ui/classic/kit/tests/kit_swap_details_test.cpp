@@ -2,6 +2,7 @@
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/kit/swap_details_sheet.h"
 
+#include "alert_language_test_support.h"
 #include "kit_test_support.h"
 
 #include <QApplication>
@@ -128,6 +129,7 @@ TEST_F(KitSwapDetailsTest, QuickFailureShowsOnlyOneAlert) {
     const auto alerts = openAlerts();
     ASSERT_EQ(alerts.size(), 1);
     EXPECT_EQ(alerts[0]->findChild<QLabel*>("alert_content")->text(), QStringLiteral("Not enough funds"));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(alerts[0]), QStringList()); // open while the language changes
     alerts[0]->findChild<QPushButton*>("swap_details_send_failure_dialog_button_key")->click();
     EXPECT_EQ(closed, 1); // a failure during the run closes the swap sheet too
 }

@@ -6,6 +6,7 @@
 
 #include "l10n_pseudo_table.h"
 #include "l10n_pseudo_walk.h"
+#include "alert_language_test_support.h"
 #include "wait_until.h"
 
 #include <QLabel>
@@ -176,6 +177,7 @@ TEST_F(DialogsTest, AFailedSaveShowsItsTextAndKeepsTheSheetWithTheName) {
         auto* content = errorAlert()->findChild<QLabel*>(QStringLiteral("alert_content"));
         ASSERT_NE(content, nullptr);
         EXPECT_EQ(content->text(), c.shown);
+        EXPECT_EQ(test::englishLeftOnTheAlertOf(errorAlert()), QStringList()); // open while the language changes
         errorAlert()->findChild<QAbstractButton*>(QStringLiteral("account_creation_error_ok_key"))->click();
         EXPECT_TRUE(waitUntil([&] { return errorAlert() == nullptr; }));
         ASSERT_TRUE(modal);

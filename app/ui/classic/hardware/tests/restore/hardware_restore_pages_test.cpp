@@ -13,6 +13,7 @@
 #include <page_test_support.h>
 #include <proxy_doubles.h>
 #include <wait_until.h>
+#include "alert_language_test_support.h"
 #include "l10n_pseudo_table.h"
 #include "l10n_pseudo_walk.h"
 
@@ -187,6 +188,10 @@ TEST_F(HardwareRestorePagesTest, ATranslatedErrorStaysAndTheConnectionTextCloses
         EXPECT_TRUE(alertText(alert).contains(c.shown)) << alertText(alert).toStdString();
         ASSERT_TRUE(waitUntil([&] { return (navigator->currentPage() != watched.data()) == c.closes; }));
         EXPECT_EQ(navigator->depth(), c.closes ? 1 : 2);
+        // Open while the language changes; the view model's message stays as it came.
+        QStringList left = test::englishLeftOnTheAlertOf(alert);
+        left.removeIf([](const QString& shown) { return shown.startsWith(QStringLiteral("alert_content: ")); });
+        EXPECT_EQ(left, QStringList());
         // OK clears the error and closes the alert.
         alert->findChild<QAbstractButton*>(QStringLiteral("hardware_restore_error_alert_ok"))->click();
         ASSERT_TRUE(waitUntil([&] { return !shownAlert(QStringLiteral("hardware_restore_error_alert")); }));
