@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -77,6 +79,29 @@ QString percent(double value) {
 }
 
 } // namespace
+
+QStringList rangeRecordOrder(const QJsonObject& records) {
+    // The saved object keeps its keys as text ("10" before "9"); ids are shown by their number, and keys
+    // that are no id last, as text.
+    std::vector<std::pair<std::optional<BigInt>, QString>> keyed;
+    for (const QString& key : records.keys()) {
+        std::optional<BigInt> id;
+        try {
+            id = rangeId(key);
+        } catch (const std::exception&) {
+        }
+        keyed.emplace_back(std::move(id), key);
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first.has_value() != b.first.has_value())
+            return a.first.has_value();
+        return a.first && *a.first < *b.first;
+    });
+    QStringList out;
+    for (const auto& entry : keyed)
+        out << entry.second;
+    return out;
+}
 
 std::optional<QString> rangeNetDecrease(const QJsonObject& record, const BigInt& kvnAmount) {
     const std::optional<BigInt> initial = initialOf(record);
@@ -136,7 +161,7 @@ QCoro::Task<void> DexRangePage::load() {
     const QJsonObject records = (co_await std::move(stored)).value_or(QJsonObject());
     QList<RangePosition> positions;
     QStringList unavailable;
-    for (const QString& key : records.keys()) {
+    for (const QString& key : rangeRecordOrder(records)) {
         try {
             QCoro::Task<RangePosition> read = client->position(rangeId(key));
             positions.append(co_await std::move(read));

@@ -69,6 +69,9 @@ private:
     QPointer<QLineEdit> m_nftId;
 };
 
+// The saved records' keys in the order their cards stand: ids by their number, any other key after them.
+QStringList rangeRecordOrder(const QJsonObject& records);
+
 // The "Net KVN decrease" percentage of a record's "initial" amount against the current one: two places
 // truncated, printed shortest with at least one decimal; none without a positive "initial".
 std::optional<QString> rangeNetDecrease(const QJsonObject& record, const BigInt& kvnAmount);

@@ -1,9 +1,10 @@
 // The legacy range positions page over the stand-in range contracts on a ganache node of chain 56: the
-// empty page, importing ids (kept records, another wallet's NFT, a bad text), cards with their lines, the
-// history group of unreadable ids, a wallet change during a load, the pending mint (unknown, reverted,
-// recovered, and one whose receipt names no NFT of the wallet: the saved positions still show and an
-// import resolves it), "Withdraw both" in its two reviewed steps, and the Russian texts. Sends go out as
-// the node's unlocked maker account, where the wallet's own send would sign.
+// empty page, importing ids (kept records, another wallet's NFT, a bad text), cards with their lines in the
+// order of their ids, the history group of unreadable ids, a wallet change during a load, the pending
+// mint (unknown, reverted, recovered, and one whose receipt names no NFT of the wallet: the saved
+// positions still show and an import resolves it), "Withdraw both" in its two reviewed steps, and the
+// Russian texts. Sends go out as the node's unlocked maker account, where the wallet's own send would
+// sign.
 
 #include "ui/classic/corvane/dex_range_page.h"
 
@@ -238,6 +239,61 @@ TEST_F(DexRangePageChainTest, UnreadableIdsGoToTheHistoryAndAWalletChangeStopsTh
     EXPECT_EQ(error(), std::optional<QString>(QStringLiteral("Wallet or network changed. Reopen Corvane.")));
     EXPECT_TRUE(page->unavailable().isEmpty());
     session->onCall = nullptr;
+}
+
+TEST_F(DexRangePageChainTest, CardsStandInTheOrderOfTheirIds) {
+    // Ids 1 to 10 on this test's position manager; three of them saved, and one that is no id at all.
+    BigInt last;
+    for (int i = 0; i < 10; ++i)
+        last = contracts->mint(chain->maker, -100, 100);
+    ASSERT_EQ(last, BigInt(10));
+    const QJsonObject records{{QStringLiteral("10"), QJsonObject()},
+                              {QStringLiteral("9"), QJsonObject{{QStringLiteral("initial"), QStringLiteral("7")}}},
+                              {QStringLiteral("2"), QJsonObject()},
+                              {QStringLiteral("x1"), QJsonObject()}};
+    saveRecords(records);
+    open();
+    EXPECT_EQ(error(), std::nullopt);
+    QStringList shown;
+    for (const RangePosition& position : page->positions())
+        shown << id(position.id);
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("10")}));
+    int lastY = -1;
+    for (const QString& nft : shown) {
+        QWidget* card = find(DexRangePage::cardKey(nft));
+        ASSERT_NE(card, nullptr) << nft.toStdString();
+        const int y = card->mapTo(page.get(), QPoint(0, 0)).y();
+        EXPECT_GT(y, lastY) << nft.toStdString();
+        lastY = y;
+    }
+    EXPECT_EQ(page->unavailable(), QStringList{QStringLiteral("x1")});
+    // The saved format stays as it was: one object keyed by the id's text.
+    EXPECT_EQ(savedRecords(), records);
+}
+
+TEST(DexRangeRecordOrder, IdsByNumberThenOtherKeysAsText) {
+    struct Case {
+        QStringList keys;
+        QStringList ordered;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{QStringLiteral("9"), QStringLiteral("10")}, {QStringLiteral("9"), QStringLiteral("10")}},
+        {{QStringLiteral("100"), QStringLiteral("20"), QStringLiteral("3")},
+         {QStringLiteral("3"), QStringLiteral("20"), QStringLiteral("100")}},
+        {{QStringLiteral("b"), QStringLiteral("0"), QStringLiteral("12"), QStringLiteral("a"), QStringLiteral("2")},
+         {QStringLiteral("2"), QStringLiteral("12"), QStringLiteral("0"), QStringLiteral("a"), QStringLiteral("b")}},
+        {{QStringLiteral("115792089237316195423570985008687907853269984665640564039457584007913129639935"),
+          QStringLiteral("99999999999999999999")},
+         {QStringLiteral("99999999999999999999"),
+          QStringLiteral("115792089237316195423570985008687907853269984665640564039457584007913129639935")}},
+    };
+    for (const Case& c : cases) {
+        QJsonObject records;
+        for (const QString& key : c.keys)
+            records.insert(key, QJsonObject());
+        EXPECT_EQ(rangeRecordOrder(records), c.ordered) << c.keys.join(u',').toStdString();
+    }
 }
 
 TEST_F(DexRangePageChainTest, APendingMintIsRecoveredOrResolved) {
