@@ -467,7 +467,7 @@ QCoro::Task<void> EditTokenPage::runSave() {
         co_return;
     const QString address = contractText();
     if (!m_isEditing && model->checkIfTokenIsAlreadyAdded(address)) {
-        showWarning(S::current().token_already_exists());
+        showWarning([] { return S::current().token_already_exists(); });
         co_return;
     }
     const bool verified = model->checkIfTokenIsWhitelisted(address) || isJupiterVerifiedForCurrentAddress();
@@ -500,7 +500,7 @@ QCoro::Task<void> EditTokenPage::addStep(QString address, CryptoCurrency::Ptr re
     if (!*self)
         co_return;
     if (failure)
-        (*self)->showWarning(failureText(failure));
+        (*self)->showWarning([text = failureText(failure)] { return text; });
     else
         (*self)->closeOnce();
 }
@@ -529,17 +529,20 @@ void EditTokenPage::closeOnce() {
     m_closing = popPageOf(this);
 }
 
-void EditTokenPage::showWarning(const QString& content) {
+void EditTokenPage::showWarning(std::function<QString()> content) {
     kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
             auto holder = std::make_shared<QPointer<QDialog>>();
             auto* alert = new kit::AlertWithOneAction(
-                window, S::current().warning(), content, S::current().ok(),
+                window,
+                [content] {
+                    return kit::AlertTexts{S::current().warning(), content(), {}, S::current().ok()};
+                },
                 [holder] {
                     if (*holder)
                         (*holder)->accept();
                 },
-                true, {}, QStringLiteral("edit_token_warning_ok_button"));
+                true, QStringLiteral("edit_token_warning_ok_button"));
             *holder = alert;
             alert->setObjectName(QStringLiteral("edit_token_warning_alert"));
             return alert;
@@ -553,8 +556,11 @@ void EditTokenPage::showContractWarning(QString address, CryptoCurrency::Ptr rec
         [&](QWidget* window) -> QDialog* {
             auto holder = std::make_shared<QPointer<QDialog>>();
             auto* alert = new kit::AlertWithTwoActions(
-                window, S::current().warning(), S::current().contract_warning(), S::current().cancel(),
-                S::current().continue_text(),
+                window,
+                [] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.warning(), s.contract_warning(), s.cancel(), s.continue_text()};
+                },
                 [holder] {
                     if (*holder)
                         (*holder)->reject();

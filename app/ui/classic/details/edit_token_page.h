@@ -14,6 +14,7 @@
 #include <QCoroTask>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -80,7 +81,8 @@ private:
     void fillEmptyFields(const CryptoCurrency& found);
     void setShowDisclaimer();
     void refreshVerification();
-    void showWarning(const QString& content);
+    // `content` answers the text, asked again when the language changes while the warning is open.
+    void showWarning(std::function<QString()> content);
     void showContractWarning(QString address, CryptoCurrency::Ptr record);
     void closeOnce();
 

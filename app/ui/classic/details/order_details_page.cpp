@@ -87,9 +87,13 @@ void OrderDetailsPage::showExpired() {
     kit::showPopUp(
         [](QWidget* window) -> QDialog* {
             const QString key = QStringLiteral("order_session_expired_button");
-            auto* alert = new kit::AlertWithOneAction(window, S::current().error(),
-                                                      S::current().qova_pay_session_expired(),
-                                                      S::current().ok(), {}, true, {}, key);
+            auto* alert = new kit::AlertWithOneAction(
+                window,
+                [] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.error(), s.qova_pay_session_expired(), {}, s.ok()};
+                },
+                {}, true, key);
             alert->setObjectName(QStringLiteral("order_session_expired_alert"));
             kit::closeOnPress(alert, key);
             return alert;

@@ -151,8 +151,12 @@ void RBFDetailsPage::showFailure(const QString& text) {
     kit::showPopUp(
         [text](QWidget* window) -> QDialog* {
             const QString key = QStringLiteral("rbf_error_button");
-            auto* alert = new kit::AlertWithOneAction(window, S::current().error(), text, S::current().ok(),
-                                                      {}, true, {}, key);
+            auto* alert = new kit::AlertWithOneAction(
+                window,
+                [text] {
+                    return kit::AlertTexts{S::current().error(), text, {}, S::current().ok()};
+                },
+                {}, true, key);
             alert->setObjectName(QStringLiteral("rbf_error_alert"));
             kit::closeOnPress(alert, key);
             return alert;
@@ -167,8 +171,12 @@ void RBFDetailsPage::showFeeQuestion(const ExecutionState& state) {
             kit::TwoActionsOptions options;
             options.alertLeftActionButtonKey = QStringLiteral("rbf_fee_question_cancel");
             options.alertRightActionButtonKey = QStringLiteral("rbf_fee_question_ok");
-            auto* alert = new kit::AlertWithTwoActions(window, state.title, state.text, S::current().cancel(),
-                                                       S::current().ok(), {}, {}, options);
+            auto* alert = new kit::AlertWithTwoActions(
+                window,
+                [title = state.title, text = state.text] {
+                    return kit::AlertTexts{title, text, S::current().cancel(), S::current().ok()};
+                },
+                {}, {}, options);
             alert->setObjectName(QStringLiteral("rbf_fee_question"));
             kit::closeOnPress(alert, options.alertLeftActionButtonKey, [actions] {
                 if (actions && actions->cancel)
@@ -265,9 +273,13 @@ void RBFDetailsPage::showSent() {
     kit::showPopUp(
         [](QWidget* window) -> QDialog* {
             const QString key = QStringLiteral("rbf_sent_button");
-            auto* alert =
-                new kit::AlertWithOneAction(window, S::current().sending(), S::current().transaction_sent(),
-                                            S::current().ok(), {}, true, {}, key);
+            auto* alert = new kit::AlertWithOneAction(
+                window,
+                [] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.sending(), s.transaction_sent(), {}, s.ok()};
+                },
+                {}, true, key);
             alert->setObjectName(QStringLiteral("rbf_sent_alert"));
             kit::closeOnPress(alert, key);
             return alert;

@@ -10,6 +10,7 @@
 #include "exchange/anonpay_api.h"
 #include "ui/classic/routing/navigator.h"
 
+#include "alert_language_test_support.h"
 #include "dashboard_fixture.h"
 #include "kit_test_support.h"
 #include "page_test_support.h"
@@ -197,6 +198,9 @@ TEST_F(HistoryDetailsPagesTest, AnExpiredSessionIsSaidAtOnceAndClosingStopsTheRe
     push(new OrderDetailsPage(vm, nullptr));
     ASSERT_TRUE(waitUntil(
         [] { return test::shownWidget(QStringLiteral("order_session_expired_alert")) != nullptr; }));
+    EXPECT_EQ(
+        test::englishLeftOnTheAlertOf(test::shownWidget(QStringLiteral("order_session_expired_button"))),
+        QStringList()); // open while the language changes
     QTest::mouseClick(test::shownWidget(QStringLiteral("order_session_expired_button")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] { return !test::shownWidget(QStringLiteral("order_session_expired_alert")); }));
     navigator->pop();

@@ -9,6 +9,7 @@
 #include "ui/classic/kit/confirm_sending_sheet.h"
 #include "ui/classic/routing/navigator.h"
 
+#include "alert_language_test_support.h"
 #include "dashboard_fixture.h"
 #include "kit_test_support.h"
 #include "page_test_support.h"
@@ -139,6 +140,8 @@ TEST_F(RBFDetailsPageTest, BuildingFailingAskingAndDismissingTheReplacement) {
     ASSERT_TRUE(
         waitUntil([] { return alertShows(QStringLiteral("rbf_error_alert"), QStringLiteral("no coins")); }));
     EXPECT_TRUE(waitUntil([] { return !test::shownWidget(QStringLiteral("rbf_loading_sheet")); }));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(test::shownWidget(QStringLiteral("rbf_error_button"))),
+              QStringList()); // open while the language changes
     QTest::mouseClick(test::shownWidget(QStringLiteral("rbf_error_button")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] { return !test::shownWidget(QStringLiteral("rbf_error_alert")); }));
 
@@ -152,6 +155,14 @@ TEST_F(RBFDetailsPageTest, BuildingFailingAskingAndDismissingTheReplacement) {
         return alertShows(QStringLiteral("rbf_fee_question"),
                           QStringLiteral("Do you agree to deduct the fee from the output?"));
     }));
+    // Open while the language changes: its buttons follow; the question comes as the send view model put it.
+    QStringList left =
+        test::englishLeftOnTheAlertOf(test::shownWidget(QStringLiteral("rbf_fee_question_cancel")));
+    left.removeIf([](const QString& shown) {
+        return shown.startsWith(QStringLiteral("alert_title: ")) ||
+               shown.startsWith(QStringLiteral("alert_content: "));
+    });
+    EXPECT_EQ(left, QStringList());
     QTest::mouseClick(test::shownWidget(QStringLiteral("rbf_fee_question_cancel")), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([] {
         return alertShows(QStringLiteral("rbf_error_alert"), QStringLiteral("Insufficient change for fee"));

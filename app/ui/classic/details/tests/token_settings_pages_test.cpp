@@ -19,6 +19,7 @@
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modal_top_bar.h"
 
+#include "alert_language_test_support.h"
 #include "kit_test_support.h"
 #include "l10n_pseudo_table.h"
 #include "l10n_pseudo_walk.h"
@@ -682,6 +683,7 @@ TEST_F(TokenSettingsPagesTest, AFlaggedContractAsksAndContinuingClosesOnce) {
             go = b;
     }
     ASSERT_TRUE(cancel && go);
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(cancel), QStringList()); // open while the language changes
     QTest::mouseClick(cancel, Qt::LeftButton);
     ASSERT_TRUE(waitUntil(
         [&] { return !test::shownWidget<QDialog>(QStringLiteral("edit_token_contract_warning")); }));
@@ -729,6 +731,7 @@ TEST_F(TokenSettingsPagesTest, DuplicatesAndFailuresWarnAndKeepThePage) {
         EXPECT_TRUE(model->added.empty());
         EXPECT_EQ(page->nameField()->text(), QStringLiteral("Name"));
         EXPECT_EQ(navigator->currentPage(), page);
+        EXPECT_EQ(test::englishLeftOnTheAlertOf(warning), QStringList()); // open while the language changes
         QTest::mouseClick(warning->findChild<QPushButton*>(QStringLiteral("edit_token_warning_ok_button")),
                           Qt::LeftButton);
         ASSERT_TRUE(waitUntil(
