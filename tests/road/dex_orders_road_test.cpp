@@ -2,8 +2,8 @@
 // create pages whose node is a local ganache of chain 56 with the order and TWAP contracts, and the DEX
 // backend being the loopback stateful books: a limit sell approved, signed and placed through the page's
 // reviews, the PIN and the wallet's send dialog, filled by the book's keeper, and another cancelled; a
-// TWAP buy schedule quoted, signed and listed under the user's schedules; a range sell's levels signed and
-// accepted by the book. Every press is a click or key on the shown widgets.
+// TWAP buy schedule quoted, signed, listed under the user's schedules and completed by the keeper's two
+// slices; a range sell's levels signed and accepted by the book. Every press is a click or key on the shown widgets.
 
 #include "core/wallet_addresses.h"
 #include "core/wallet_base.h"
@@ -31,6 +31,7 @@
 #include "wait_until.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QScrollArea>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -341,12 +342,14 @@ TEST_F(DexOrdersRoadTest, ALimitSellIsApprovedPlacedFilledByTheKeeperAndAnotherC
     road.stop();
 }
 
-TEST_F(DexOrdersRoadTest, ATwapBuyIsQuotedSignedAndListedUnderTheSchedules) {
+TEST_F(DexOrdersRoadTest, ATwapBuyIsSignedListedUnderTheSchedulesAndCompletedByTheKeeper) {
     const std::unique_ptr<test::CorvaneDexTwapBook> book = std::make_unique<test::CorvaneDexTwapBook>(
         [this](const QString& method, const QJsonArray& params) { return chain.node.rpc(method, params); },
         chain.helper,
         std::map<QString, QString>{{QStringLiteral("kvn-usdt"), usdtTwap}, {QStringLiteral("kvn-wbnb"), wbnbTwap}},
         [] { return QDateTime::currentSecsSinceEpoch(); });
+    // Two slices, so that the keeper completes the schedule below.
+    book->maxParts = 2;
     useBackend(book->host());
     ASSERT_NO_FATAL_FAILURE(walletOnTheDexTab(contracts.usdt));
 
@@ -398,6 +401,27 @@ TEST_F(DexOrdersRoadTest, ATwapBuyIsQuotedSignedAndListedUnderTheSchedules) {
         scroll->ensureWidgetVisible(road.find(active));
     EXPECT_TRUE(road.noSidewaysOverflow());
     road.shoot(QStringLiteral("dex_orders_16_schedules"));
+
+    // The keeper runs both slices on the TWAP contract: after a refresh the schedule is a completed one,
+    // whose group the keyboard opens.
+    const QString hash = page->schedules().first().hash();
+    EXPECT_EQ(book->executeSlices(), 1);
+    EXPECT_EQ(book->executeSlices(), 1);
+    ASSERT_TRUE(tapOnPage(page, DexPageBase::refreshKey()));
+    const QString completed = page->orderKey() + QStringLiteral(".Completed");
+    ASSERT_TRUE(road.waitFor(completed));
+    ASSERT_TRUE(test::waitUntil([&] { return page->state().idle(); }));
+    EXPECT_EQ(road.find(active), nullptr);
+    ASSERT_TRUE(road.tabTo(completed + QStringLiteral("_header")));
+    road.press(Qt::Key_Space);
+    ASSERT_TRUE(road.waitFor(QStringLiteral("dex_twap_row_") + hash));
+    const QList<QLabel*> rowTexts = road.find(QStringLiteral("dex_twap_row_") + hash)->findChildren<QLabel*>();
+    ASSERT_FALSE(rowTexts.isEmpty());
+    EXPECT_EQ(rowTexts.first()->text(), QStringLiteral("Buy KVN · Completed"));
+    EXPECT_EQ(road.find(DexTwapPage::rowCancelKey(hash)), nullptr) << "a completed schedule has nothing to cancel";
+    if (auto* scroll = page->findChild<QScrollArea*>())
+        scroll->ensureWidgetVisible(road.find(QStringLiteral("dex_twap_row_") + hash));
+    road.shoot(QStringLiteral("dex_orders_17_completed"));
     road.stop();
 }
 
