@@ -110,7 +110,10 @@ QDialog* DialogService::openNameAndAddressDialog(QWidget* context, const Contact
             options.alertLeftActionButtonKey = QStringLiteral("contact_dialog_cancel_button_key");
             options.alertRightActionButtonKey = QStringLiteral("contact_dialog_copy_button_key");
             return new kit::AlertWithTwoActions(
-                window, [name] { return kit::AlertTexts{name, {}, S::current().cancel(), S::current().copy()}; },
+                window,
+                [name] {
+                    return kit::AlertTexts{name, {}, S::current().cancel(), S::current().copy()};
+                },
                 [reply] { reply(false); }, [reply] { reply(true); }, options);
         },
         std::move(answer));

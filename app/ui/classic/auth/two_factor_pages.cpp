@@ -307,7 +307,8 @@ void Modify2FAPage::confirmDisable() {
                 window,
                 [] {
                     const S& s = S::current();
-                    return kit::AlertTexts{s.disable_qova_2fa(), s.question_to_disable_2fa(), s.cancel(), s.disable()};
+                    return kit::AlertTexts{s.disable_qova_2fa(), s.question_to_disable_2fa(), s.cancel(),
+                                           s.disable()};
                 },
                 cancel, disable, options);
             *alert = dialog;

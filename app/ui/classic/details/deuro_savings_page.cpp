@@ -527,11 +527,11 @@ void DEuroSavingsPage::showConfirmation(bool approval) {
             title = s.deuro_savings_remove();
         else if (action == DEuroActionType::none)
             title = s.confirm_transaction();
-        kit::NamedTexts texts{{QStringLiteral("sheet_title"), title},
-                              {QStringLiteral("amount_tile/tile_title"), s.send_amount()},
-                              {QStringLiteral("fee_tile/tile_title"), s.send_estimated_fee()},
-                              {QStringLiteral("base_bottom_sheet_widget_standard_slide_button_key"),
-                               s.swipe_to_send()}};
+        kit::NamedTexts texts{
+            {QStringLiteral("sheet_title"), title},
+            {QStringLiteral("amount_tile/tile_title"), s.send_amount()},
+            {QStringLiteral("fee_tile/tile_title"), s.send_estimated_fee()},
+            {QStringLiteral("base_bottom_sheet_widget_standard_slide_button_key"), s.swipe_to_send()}};
         if (approval)
             texts.emplace_back(QStringLiteral("explanation_tile/explanation_text"),
                                s.deuro_savings_approve_app_description());
@@ -612,7 +612,10 @@ void DEuroSavingsPage::showError(const QString& message) {
             const QString key = QStringLiteral("deuro_page_error_ok_button_key");
             // The message comes as it is from the failure; the rest follows the language.
             auto* alert = new kit::AlertWithOneAction(
-                window, [message] { return kit::AlertTexts{S::current().error(), message, {}, S::current().ok()}; },
+                window,
+                [message] {
+                    return kit::AlertTexts{S::current().error(), message, {}, S::current().ok()};
+                },
                 {}, true, key);
             alert->setObjectName(QStringLiteral("deuro_error_alert"));
             kit::closeOnPress(alert, key);

@@ -121,12 +121,14 @@ QCoro::Task<> RescanPage::silentPaymentsScan(std::shared_ptr<RescanViewModel> vi
             kit::TwoActionsOptions options;
             options.alertLeftActionButtonKey = QStringLiteral("rescan_page_switch_node_cancel");
             options.alertRightActionButtonKey = QStringLiteral("rescan_page_switch_node_confirm");
-            auto* alert =
-                new kit::AlertWithTwoActions(window, [] {
+            auto* alert = new kit::AlertWithTwoActions(
+                window,
+                [] {
                     const S& s = S::current();
-                    return kit::AlertTexts{s.change_current_node_title(), s.confirm_silent_payments_switch_node(),
-                                           s.cancel(), s.confirm()};
-                }, {}, {}, options);
+                    return kit::AlertTexts{s.change_current_node_title(),
+                                           s.confirm_silent_payments_switch_node(), s.cancel(), s.confirm()};
+                },
+                {}, {}, options);
             alert->setObjectName(QStringLiteral("rescan_page_switch_node_alert"));
             kit::closeOnPress(alert, options.alertLeftActionButtonKey);
             kit::closeOnPress(alert, options.alertRightActionButtonKey, [viewModel, height] {

@@ -141,7 +141,11 @@ QPointer<QDialog> BackgroundSyncPage::showPermissionDenied() {
     return kit::showPopUp(
         [](QWidget* window) -> QDialog* {
             auto* alert = new kit::AlertWithOneAction(
-                window, [] { return kit::AlertTexts{S::current().error(), permissionDeniedText(), {}, S::current().ok()}; },
+                window,
+                [] {
+                    return kit::AlertTexts{
+                        S::current().error(), permissionDeniedText(), {}, S::current().ok()};
+                },
                 {}, true, deniedAlertOkKey());
             alert->setObjectName(deniedAlertKey());
             if (auto* ok = alert->findChild<QPushButton*>(deniedAlertOkKey()))

@@ -108,7 +108,10 @@ void WalletEditPage::onSave() {
         kit::showPopUp(
             [](QWidget* window) -> QDialog* {
                 auto* alert = new kit::AlertWithOneAction(
-                    window, [] { return kit::AlertTexts{{}, S::current().wallet_name_exists(), {}, S::current().ok()}; },
+                    window,
+                    [] {
+                        return kit::AlertTexts{{}, S::current().wallet_name_exists(), {}, S::current().ok()};
+                    },
                     {}, true, QStringLiteral("wallet_edit_page_name_taken_ok_button_key"));
                 kit::closeOnPress(alert, QStringLiteral("wallet_edit_page_name_taken_ok_button_key"));
                 alert->setObjectName(QStringLiteral("wallet_edit_page_name_taken_alert"));
@@ -165,8 +168,8 @@ void WalletEditPage::confirmDelete() {
                 window,
                 [name = item.name] {
                     const S& s = S::current();
-                    return kit::AlertTexts{s.delete_wallet(), s.delete_wallet_confirm_message(name), s.cancel(),
-                                           s.delete_()};
+                    return kit::AlertTexts{s.delete_wallet(), s.delete_wallet_confirm_message(name),
+                                           s.cancel(), s.delete_()};
                 },
                 {}, {}, options);
             alert->setObjectName(QStringLiteral("wallet_edit_page_delete_alert"));

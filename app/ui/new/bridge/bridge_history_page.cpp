@@ -71,7 +71,9 @@ QWidget* bridgeBackButton(std::function<void()> onPressed, const QString& object
     auto* button = new ModernButton(40, back);
     button->setObjectName(objectName);
     // A bridge page stays open while the language may change: its back button is told again.
-    kit::followLanguage(button, [objectName] { return kit::NamedTexts{{objectName, S::current().seed_alert_back()}}; });
+    kit::followLanguage(button, [objectName] {
+        return kit::NamedTexts{{objectName, S::current().seed_alert_back()}};
+    });
     return button;
 }
 

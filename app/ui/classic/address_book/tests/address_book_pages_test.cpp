@@ -11,9 +11,9 @@
 #include "ui/new/send/new_send_address_input.h"
 #include "ui/new/send/send_inputs.h"
 
+#include "alert_language_test_support.h"
 #include "l10n_pseudo_table.h"
 #include "l10n_pseudo_walk.h"
-#include "alert_language_test_support.h"
 #include "lifecycle_test_support.h"
 #include "page_test_support.h"
 #include "wallet_list_pages_fixture.h"

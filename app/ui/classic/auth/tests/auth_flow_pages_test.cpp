@@ -475,7 +475,9 @@ TEST_F(AuthFlowPagesTest, ControlPageFollowsPresetsAndSwitchesAndDisablesOntoThe
     EXPECT_FALSE(marked("normal"));
 
     click(QStringLiteral("disable_2fa_row"));
-    EXPECT_EQ(test::englishLeftOnTheAlertOf(find<QAbstractButton>(QStringLiteral("disable_2fa_cancel_button"))), QStringList()); // open while the language changes
+    EXPECT_EQ(
+        test::englishLeftOnTheAlertOf(find<QAbstractButton>(QStringLiteral("disable_2fa_cancel_button"))),
+        QStringList()); // open while the language changes
     click(QStringLiteral("disable_2fa_cancel_button"));
     EXPECT_TRUE(settings->useTOTP2FA.get());
     EXPECT_TRUE(topIs("qv::Modify2FAPage"));

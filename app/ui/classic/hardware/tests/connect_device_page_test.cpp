@@ -287,7 +287,8 @@ TEST_F(ConnectDevicePageTest, TheOpenHowToSheetFollowsALanguageChange) {
     page->findChild<QAbstractButton*>(QStringLiteral("connect_device_page_how_to_connect_button"))->click();
     QPointer<QWidget> sheet;
     ASSERT_TRUE(waitUntil([&] {
-        return (sheet = test::shownWidget(QStringLiteral("connect_device_page_how_to_connect_sheet"))) != nullptr;
+        return (sheet = test::shownWidget(QStringLiteral("connect_device_page_how_to_connect_sheet"))) !=
+               nullptr;
     }));
     EXPECT_FALSE(l10n::englishTextsShownIn(*sheet).isEmpty());
     EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*sheet), QStringList());
@@ -295,7 +296,8 @@ TEST_F(ConnectDevicePageTest, TheOpenHowToSheetFollowsALanguageChange) {
               S::current().connect_hw_info_step_4());
     l10n::TextTable::setCurrent(S::base());
     sheet->findChild<QAbstractButton*>(QStringLiteral("info_steps_close_button"))->click();
-    EXPECT_TRUE(waitUntil([&] { return !test::shownWidget(QStringLiteral("connect_device_page_how_to_connect_sheet")); }));
+    EXPECT_TRUE(waitUntil(
+        [&] { return !test::shownWidget(QStringLiteral("connect_device_page_how_to_connect_sheet")); }));
 }
 
 // A Ledger that loses the device of a Monero wallet reopens the device page, in reconnect mode, on the

@@ -140,8 +140,8 @@ TEST_F(KitAlertTest, AlertsFromATextProviderFollowALanguageChange) {
         &window,
         [] {
             const S& s = S::current();
-            return AlertTexts{s.change_current_node_title(), s.confirm_silent_payments_switch_node(), s.cancel(),
-                              s.confirm()};
+            return AlertTexts{s.change_current_node_title(), s.confirm_silent_payments_switch_node(),
+                              s.cancel(), s.confirm()};
         },
         [] {}, [] {}, options);
     AlertWithOneAction one(
@@ -179,7 +179,8 @@ TEST_F(KitAlertTest, AlertsFromATextProviderFollowALanguageChange) {
             const QWidget* widget = c.alert->findChild<QWidget*>(c.shown[i]);
             ASSERT_NE(widget, nullptr) << c.shown[i].toStdString();
             const auto* label = qobject_cast<const QLabel*>(widget);
-            EXPECT_EQ(label ? label->text() : qobject_cast<const QAbstractButton*>(widget)->text(), c.shown[i + 1]);
+            EXPECT_EQ(label ? label->text() : qobject_cast<const QAbstractButton*>(widget)->text(),
+                      c.shown[i + 1]);
         }
         EXPECT_EQ(c.alert->titleText(), c.shown[1]);
     }

@@ -9,10 +9,10 @@
 #include "alert_language_test_support.h"
 #include "alert_test_support.h"
 #include "kit_test_support.h"
-#include "lifecycle_test_support.h"
-#include "page_test_support.h"
 #include "l10n_pseudo_table.h"
 #include "l10n_pseudo_walk.h"
+#include "lifecycle_test_support.h"
+#include "page_test_support.h"
 
 #include <QApplication>
 #include <QLabel>

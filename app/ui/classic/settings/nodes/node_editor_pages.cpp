@@ -67,8 +67,11 @@ void showError(QWidget* context, const QString& text) {
         kit::showPopUp(
             [text](QWidget* window) -> QDialog* {
                 auto* alert = new kit::AlertWithOneAction(
-                    window, [text] { return kit::AlertTexts{S::current().error(), text, {}, S::current().ok()}; }, {},
-                    true, QStringLiteral("node_error_ok_button"));
+                    window,
+                    [text] {
+                        return kit::AlertTexts{S::current().error(), text, {}, S::current().ok()};
+                    },
+                    {}, true, QStringLiteral("node_error_ok_button"));
                 alert->setObjectName(QStringLiteral("node_error_alert"));
                 kit::closeOnPress(alert, QStringLiteral("node_error_ok_button"));
                 return alert;

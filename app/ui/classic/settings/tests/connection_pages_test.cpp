@@ -201,7 +201,8 @@ TEST_F(ConnectionPagesTest, TheMempoolServiceGoesOffOnlyWhenTheWarningIsConfirme
 
     tap(switchOf(page, key));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("mempool_off_alert")) != nullptr; }));
-    EXPECT_EQ(test::englishLeftOnTheAlertOf(shown(QStringLiteral("mempool_cancel_button"))), QStringList()); // open while the language changes
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(shown(QStringLiteral("mempool_cancel_button"))),
+              QStringList()); // open while the language changes
     tap(shown(QStringLiteral("mempool_cancel_button")));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("mempool_off_alert")) == nullptr; }));
     EXPECT_TRUE(settings->useMempoolFeeAPI.get());

@@ -273,7 +273,8 @@ TEST_F(WalletListPagesTest, OnlyALedgerMoneroWalletGoesThroughTheDevicePage) {
         [&] { return page->progressText().startsWith(QStringLiteral("Failed to load Delta wallet. ")); }));
     EXPECT_TRUE(waitUntil([&] { return !page->isLoadingWallet(); }));
     EXPECT_EQ(current(), QStringLiteral("Alpha"));
-    EXPECT_TRUE(test::alertFollowsALanguageChange(window, "wallet_list_proceed_on_device_alert")); // open while the language changes
+    EXPECT_TRUE(test::alertFollowsALanguageChange(
+        window, "wallet_list_proceed_on_device_alert")); // open while the language changes
     EXPECT_TRUE(test::pressAlertButton(window, "wallet_list_proceed_on_device_alert",
                                        "wallet_list_proceed_on_device_cancel"));
 }

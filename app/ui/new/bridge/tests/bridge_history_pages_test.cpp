@@ -7,10 +7,10 @@
 
 #include "app_directory_scope.h"
 #include "kit_themed_test.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "qstring_printer.h"
 #include "wait_until.h"
-#include "l10n_pseudo_walk.h"
 
 #include "ui/classic/routing/navigator.h"
 #include "ui/new/kit/kit_style.h"

@@ -19,11 +19,13 @@ inline ::testing::AssertionResult alertFollowsALanguageChange(const QWidget& win
     const QStringList left = l10n::englishLeftAfterALanguageChange(*alert);
     l10n::TextTable::setCurrent(S::base());
     if (!left.isEmpty())
-        return ::testing::AssertionFailure() << alertName << " kept " << left.join(QLatin1Char('|')).toStdString();
+        return ::testing::AssertionFailure()
+               << alertName << " kept " << left.join(QLatin1Char('|')).toStdString();
     return ::testing::AssertionSuccess();
 }
 
-// The alert holding `inside` (one of its buttons) switched to the pseudo-locale and back: the English it kept.
+// The alert holding `inside` (one of its buttons) switched to the pseudo-locale and back: the English it
+// kept.
 inline QStringList englishLeftOnTheAlertOf(QWidget* inside) {
     QWidget* alert = inside;
     while (alert && !qobject_cast<kit::BaseAlertDialog*>(alert))

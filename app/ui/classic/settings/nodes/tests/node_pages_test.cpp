@@ -159,7 +159,8 @@ TEST_F(NodePagesTest, TheListTestsItsNodesChangesTheCurrentOneAndFollowsTheEdito
     // Tapping another node asks first; "Change" makes it current.
     QTest::mouseClick(page->othersView()->viewport(), Qt::LeftButton, {}, rowPoint(page->othersView(), rowOf(page->othersView(), c.id), false));
     ASSERT_TRUE(test::waitUntil([&] { return test::findAlert(window, "change_node_alert") != nullptr; }));
-    EXPECT_TRUE(test::alertFollowsALanguageChange(window, "change_node_alert")); // open while the language changes
+    EXPECT_TRUE(
+        test::alertFollowsALanguageChange(window, "change_node_alert")); // open while the language changes
     EXPECT_TRUE(test::pressAlertButton(window, "change_node_alert", "change_node_change_button"));
     EXPECT_TRUE(test::waitUntil([&] { return settings->nodes.get(WalletType::monero)->id == c.id; }));
     EXPECT_TRUE(test::waitUntil([&] { return rowOf(page->currentView(), c.id) == 0; }));
@@ -173,7 +174,8 @@ TEST_F(NodePagesTest, TheListTestsItsNodesChangesTheCurrentOneAndFollowsTheEdito
     ASSERT_NE(editor->actions(), nullptr);
     ASSERT_NE(editor->actions()->row(QStringLiteral("delete")), nullptr);
     QTest::mouseClick(editor->actions()->row(QStringLiteral("delete")), Qt::LeftButton);
-    EXPECT_TRUE(test::alertFollowsALanguageChange(window, "remove_node_alert")); // open while the language changes
+    EXPECT_TRUE(
+        test::alertFollowsALanguageChange(window, "remove_node_alert")); // open while the language changes
     EXPECT_TRUE(test::pressAlertButton(window, "remove_node_alert", "remove_node_remove_button"));
     ASSERT_TRUE(test::waitUntil([&] { return top<ManageNodesPage>() == page; }));
     EXPECT_EQ(rowOf(page->othersView(), b.id), -1);
@@ -229,7 +231,8 @@ TEST_F(NodePagesTest, AFailedSaveKeepsEitherEditorOpenWithTheErrorAlert) {
             qobject_cast<NodeCreateOrEditPage*>(page)->save();
         }
         ASSERT_TRUE(test::waitUntil([&] { return test::findAlert(window, "node_error_alert") != nullptr; }));
-        EXPECT_TRUE(test::alertFollowsALanguageChange(window, "node_error_alert")); // open while the language changes
+        EXPECT_TRUE(
+            test::alertFollowsALanguageChange(window, "node_error_alert")); // open while the language changes
         EXPECT_TRUE(test::pressAlertButton(window, "node_error_alert", "node_error_ok_button"));
         QTest::qWait(0);
         EXPECT_EQ(navigator->currentPage(), page) << "the page stays open";
