@@ -15,6 +15,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTextLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -239,7 +240,11 @@ qreal CorvaneParagraph::lineStep() const {
 int CorvaneParagraph::layOut(qreal width, QPainter* painter) const {
     const QRect box = contentsRect();
     const qreal step = lineStep();
-    QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
+    // Start and end follow the text's own direction, as a plain label's do: an English text keeps its
+    // reading order and its side in a right-to-left window.
+    const Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    QTextOption option(QStyle::visualAlignment(direction, alignment()) & Qt::AlignHorizontal_Mask);
+    option.setTextDirection(direction);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     int lines = 0;
     for (const QString& paragraph : text().split(QLatin1Char('\n'))) {

@@ -280,6 +280,41 @@ TEST_F(OnboardingLook, BodyTextsKeepTheKitsLineHeightsAndFamilies) {
     }
 }
 
+// A body text set to the start stands where its own direction starts, as a label's does, whatever the
+// layout's direction: an English one at the left, an Arabic one at the right.
+TEST_F(OnboardingLook, ABodyTextAtTheStartFollowsItsOwnDirection) {
+    struct Case {
+        const char* text;
+        Qt::LayoutDirection layout;
+        bool atTheLeft;
+    };
+    for (const Case& c : {Case{"Restoring a wallet?", Qt::LeftToRight, true},
+                          Case{"Restoring a wallet?", Qt::RightToLeft, true},
+                          Case{"محفظة", Qt::RightToLeft, false},
+                          Case{"محفظة", Qt::LeftToRight, false}}) {
+        SCOPED_TRACE(std::string(c.text) + (c.layout == Qt::LeftToRight ? ", left to right" : ", right to left"));
+        CorvaneParagraph text(QString::fromUtf8(c.text),
+                              corvaneBodySmall(CorvaneColors(CorvaneColors::Brightness::light)),
+                              Qt::AlignLeft | Qt::AlignVCenter);
+        text.setLayoutDirection(c.layout);
+        text.resize(300, 40);
+        const QImage image = test::painted(text);
+        int left = image.width();
+        int right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)) > 100) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, 0) << "nothing drawn";
+        if (c.atTheLeft)
+            EXPECT_LT(right, 150);
+        else
+            EXPECT_GT(left, 150);
+    }
+}
+
 // The screens stand in the kit's theme scope: a turn of the brightness builds the open screen again.
 TEST_F(OnboardingLook, ATurnOfTheBrightnessBuildsTheOpenScreenAgain) {
     const CorvaneColors light(CorvaneColors::Brightness::light);
