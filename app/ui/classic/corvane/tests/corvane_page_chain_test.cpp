@@ -12,6 +12,7 @@
 
 #include "corvane/corvane_exception.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -508,6 +509,79 @@ TEST_F(CorvanePageChainTest, AGrantIsActivatedAndAMaturedPositionEntersFrlpAndPa
     EXPECT_GT(bnbBalance(chain->maker), before);
     EXPECT_EQ(bnbBalance(c().gateway), 0);
     EXPECT_EQ(child<QPushButton>(*page, QStringLiteral("corvane_frlp_withdraw_0")), nullptr);
+}
+
+// Pictures for a person to look at (QV_ROAD_SHOTS), in the light theme: each section with data in English at
+// 440 and in Russian at 320, and a suspended account in Russian, each taken once the page is laid out.
+TEST_F(CorvanePageChainTest, PicturesForReview) {
+    const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_ROAD_SHOTS not set";
+    join();
+    c().setMemberValue("claimableUsd", chain->maker, dollars(125));
+    c().setMemberValue("committedCapitalUsd", chain->maker, dollars(3000));
+    c().setMemberValue("memberRank", chain->maker, 3);
+    c().setMemberValue("sponsoredVolumeUsd", chain->maker, dollars(4200));
+    c().addLot(chain->maker, dollars(3000), QDateTime::currentSecsSinceEpoch(), 0, 1, true, dollars(12));
+    // Laid out: no shown piece lower than its text needs at its width, unless its height is capped on purpose
+    // (the nested layouts settle over several turns of the event loop).
+    const auto unfit = [](CorvanePage& page) -> QString {
+        test::drainPostedEvents(2);
+        QWidget* list = page.findChild<QWidget*>(QStringLiteral("corvane_list"));
+        if (!list)
+            return QStringLiteral("no list");
+        for (QWidget* w : list->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(&page))
+                continue;
+            const int needed = std::min(w->maximumHeight(), w->hasHeightForWidth() ? w->heightForWidth(w->width())
+                                                                                    : w->minimumSizeHint().height());
+            if (w->height() < needed)
+                return QStringLiteral("%1 \"%2\" %3 high of %4")
+                    .arg(QLatin1String(w->metaObject()->className()), w->objectName())
+                    .arg(w->height())
+                    .arg(needed);
+        }
+        return QString();
+    };
+    const auto fitting = [&](CorvanePage& page) { return unfit(page).isEmpty(); };
+    struct Shot {
+        bool russian;
+        int width;
+        const char* language;
+    };
+    for (const Shot& shot : {Shot{false, 440, "en"}, Shot{true, 320, "ru"}}) {
+        SCOPED_TRACE(shot.language);
+        auto page = open(shot.russian);
+        page->resize(shot.width, 900);
+        ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+        ASSERT_NE(page->snapshot(), nullptr) << page->error().value_or(QString()).toStdString();
+        struct Tab {
+            const char* name;
+            const char* section;
+        };
+        for (const Tab& tab : {Tab{"Overview", "corvane_overview"}, Tab{"Deposit", "corvane_deposit"},
+                               Tab{"Positions", "corvane_positions"}, Tab{"Network", "corvane_network"}}) {
+            const char* name = tab.name;
+            child<QPushButton>(*page, CorvanePage::tabKey(name))->click();
+            EXPECT_TRUE(waitUntil([&] { return fitting(*page); }, 5000)) << name << ": " << unfit(*page).toStdString();
+            // The section from its top, under the header and the tabs.
+            auto* area = qobject_cast<QScrollArea*>(child<QWidget>(*page, QStringLiteral("corvane_list"))
+                                                        ->parentWidget()
+                                                        ->parentWidget());
+            area->verticalScrollBar()->setValue(child<QWidget>(*page, QString::fromLatin1(tab.section))->y() - 8);
+            EXPECT_TRUE(page->grab().save(folder + QStringLiteral("/corvane_programme_%1_%2_light.png")
+                                                       .arg(QString::fromLatin1(name).toLower(),
+                                                            QLatin1String(shot.language))));
+        }
+    }
+    c().send(c().programme, "setSuspended(address,bool)",
+             {test::addressArg(chain->maker), qvcommon::abi::Value::boolean(true)});
+    auto page = open(true);
+    page->resize(320, 900);
+    ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+    ASSERT_TRUE(child<QLabel>(*page, QStringLiteral("corvane_suspended"))->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return fitting(*page); }, 5000)) << unfit(*page).toStdString();
+    EXPECT_TRUE(page->grab().save(folder + QStringLiteral("/corvane_programme_suspended_ru_light.png")));
 }
 
 } // namespace
