@@ -187,13 +187,18 @@ QPointer<QDialog> SecurityBackupPage::showDuressNotice() {
     return kit::showPopUp(
         [](QWidget* window) -> QDialog* {
             auto holder = std::make_shared<QPointer<QDialog>>();
+            // "Notice" has no key.
             auto* alert = new kit::AlertWithOneAction(
-                window, QStringLiteral("Notice"), S::current().duress_pin_description(), S::current().ok(),
+                window,
+                [] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{QStringLiteral("Notice"), s.duress_pin_description(), {}, s.ok()};
+                },
                 [holder] {
                     if (*holder)
                         (*holder)->accept();
                 },
-                true, {}, duressNoticeOkKey());
+                true, duressNoticeOkKey());
             alert->setObjectName(duressNoticeKey());
             *holder = alert;
             return alert;
@@ -209,8 +214,11 @@ QPointer<QDialog> SecurityBackupPage::showDuressConfirmation() {
             options.alertLeftActionButtonKey = duressConfirmNoKey();
             options.alertRightActionButtonKey = duressConfirmYesKey();
             auto* alert = new kit::AlertWithTwoActions(
-                window, S::current().confirm(), S::current().did_you_back_up_seeds(), S::current().no(),
-                S::current().yes(),
+                window,
+                [] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.confirm(), s.did_you_back_up_seeds(), s.no(), s.yes()};
+                },
                 [holder] {
                     if (*holder)
                         (*holder)->reject();

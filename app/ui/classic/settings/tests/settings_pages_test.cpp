@@ -28,6 +28,7 @@
 #include "ui/classic/settings/settings_cells.h"
 #include "ui/new/kit/kit_style.h"
 
+#include "alert_language_test_support.h"
 #include "dashboard_fixture.h"
 #include "kit_themed_test.h"
 #include "l10n_pseudo_table.h"
@@ -718,8 +719,12 @@ TEST_F(SettingsPagesTest, TheDuressPinIsAskedAlwaysNeedsBothDialogsAndIsDeletedW
     tapRow(page->rows(), duress);
     answerPin(true);
     ASSERT_TRUE(waitUntil([&] { return test::shownWidget(SecurityBackupPage::duressNoticeOkKey()) != nullptr; }));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(test::shownWidget(SecurityBackupPage::duressNoticeOkKey())),
+              QStringList()); // open while the language changes
     QTest::mouseClick(test::shownWidget(SecurityBackupPage::duressNoticeOkKey()), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return test::shownWidget(SecurityBackupPage::duressConfirmNoKey()) != nullptr; }));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(test::shownWidget(SecurityBackupPage::duressConfirmNoKey())),
+              QStringList()); // open while the language changes
     QTest::mouseClick(test::shownWidget(SecurityBackupPage::duressConfirmNoKey()), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return test::shownWidget(SecurityBackupPage::duressConfirmKey()) == nullptr; }));
     QCoreApplication::processEvents();
