@@ -39,6 +39,7 @@ public:
     bool released = true;
     int prompts = 0;
     std::optional<qvbio::AuthenticationOptions> lastOptions;
+    QString lastReason;
 
     QCoro::Task<bool> canCheckBiometrics() override { co_return !enrolled.empty(); }
     QCoro::Task<bool> authenticate(QString) override { co_return answer; }
@@ -55,8 +56,9 @@ public:
         std::vector<qvbio::BiometricType> answer = enrolled;
         co_return answer;
     }
-    QCoro::Task<bool> authenticateWith(QString, qvbio::AuthenticationOptions options) override {
+    QCoro::Task<bool> authenticateWith(QString reason, qvbio::AuthenticationOptions options) override {
         ++prompts;
+        lastReason = reason;
         lastOptions = options;
         while (!released) {
             QTimer tick;
@@ -135,6 +137,54 @@ TEST_F(BiometricPageTest, TheEnrolledKindNamesTheScreen) {
         EXPECT_TRUE(enable()->isVisible());
         EXPECT_TRUE(skip()->isVisible());
         EXPECT_EQ(continues, 0);
+        delete page;
+    }
+}
+
+// The language setting "ru" (its text table) under an English system locale: the kind's name, the title,
+// the button, the platform's reason and the failure in Russian; the setting "en" under a Russian locale:
+// English.
+TEST_F(BiometricPageTest, TheLanguageSettingNotTheLocaleChoosesTheTexts) {
+    struct Restore {
+        ~Restore() {
+            QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+            l10n::TextTable::setCurrent(S::base());
+        }
+    } restore;
+    struct Case {
+        const char* setting;
+        QLocale locale;
+        QString title;
+        QString button;
+        QString reason;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"ru", QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Включить биометрический вход?"),
+         QStringLiteral("Включить биометрический вход"),
+         QStringLiteral("Подтвердите включение биометрического входа в Corvane Wallet"),
+         QStringLiteral("Не удалось включить биометрический вход. Повторите попытку или продолжите с PIN-кодом.")},
+        {"en", QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("Enable biometric unlock?"),
+         QStringLiteral("Enable biometric unlock"),
+         QStringLiteral("Confirm to enable biometric unlock for Corvane Wallet"),
+         QStringLiteral("Couldn’t enable biometric unlock. Try again or continue with your PIN.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        QLocale::setDefault(c.locale);
+        const S* table = S::forCode(QString::fromLatin1(c.setting));
+        ASSERT_NE(table, nullptr);
+        l10n::TextTable::setCurrent(*table);
+        platform->enrolled = {qvbio::BiometricType::strong};
+        platform->refuse = true;
+        open();
+        ASSERT_TRUE(waitUntil([&] { return !page->isChecking(); }));
+        EXPECT_EQ(title(), c.title);
+        EXPECT_EQ(enable()->text(), c.button);
+        enable()->click();
+        ASSERT_TRUE(waitUntil([&] { return find(CorvaneBiometricSetupScreen::errorName())->isVisible(); }));
+        EXPECT_EQ(platform->lastReason, c.reason);
+        EXPECT_EQ(find<QLabel>(CorvaneBiometricSetupScreen::errorName())->text(), c.failure);
         delete page;
     }
 }
