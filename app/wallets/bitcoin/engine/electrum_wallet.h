@@ -260,12 +260,20 @@ public:
     QCoro::Task<TransactionsById>
     fetchTransactionInfoBatch(QStringList hashes, std::map<QString, std::optional<int>> heightsByHash);
     // What a coin takes from its transaction's record: the same look-ups as fetchTransactionInfoBatch
-    // without building the rest of each record.
+    // without building the rest of each record. The answer may also hold facts of transactions not asked
+    // for (those the history pass kept).
     struct CoinFacts {
         int confirmations = 0;
         bool isHogEx = false;
     };
     QCoro::Task<std::unordered_map<QString, CoinFacts>> fetchCoinFactsBatch(QStringList hashes);
+    // The same look-ups as fetchTransactionInfo, one per transaction, for a server without batches; what
+    // the tip seen before them still was after them is kept for the next coins pass, as a batch keeps it.
+    QCoro::Task<TransactionsById>
+    fetchTransactionInfoEach(QStringList hashes, std::map<QString, std::optional<int>> heightsByHash);
+    // fetchCoinFactsBatch without batches: what fetchTransactionInfoEach kept at the tip the server still
+    // has is taken as it is, the rest asked one transaction at a time.
+    QCoro::Task<std::unordered_map<QString, CoinFacts>> fetchCoinFactsEach(QStringList hashes);
 
     // ---- coins and balances ----
     const std::vector<std::shared_ptr<BitcoinUnspent>>& unspentCoins() const { return m_unspentCoins; }
@@ -461,6 +469,27 @@ private:
     QList<int> silentRescanHeights() const;
 
     QCoro::Task<CoinFetch> fetchUnspentsOf(AddressRecordPtr record);
+    // Every address's coins without batches: each address listed, then each transaction looked up once
+    // for all of them.
+    QCoro::Task<std::vector<CoinFetch>> fetchUnspentsEach(std::vector<AddressRecordPtr> records);
+    // A transaction's record and, beside it, what a coins pass would read of the same answer.
+    struct InfoWithFacts {
+        std::shared_ptr<ElectrumTransactionInfo> record;
+        std::optional<CoinFacts> facts;
+    };
+    QCoro::Task<InfoWithFacts> fetchTransactionInfoWithFacts(QString hash, std::optional<int> height,
+                                                             bool retryOnFailure);
+    // getTransactionExpanded with the confirmations the server's answer itself gave (none when it gave
+    // none, before any is worked out from the height).
+    struct ExpandedAnswer {
+        std::optional<ElectrumTransactionBundle> bundle;
+        std::optional<qint64> answeredConfirmations;
+    };
+    QCoro::Task<ExpandedAnswer> getTransactionAnswered(QString hash, std::optional<int> height);
+    // Keeps `facts` for the next coins pass when the tip is still `tipBefore`, the one seen before they
+    // were asked.
+    void holdCoinFacts(const std::optional<ElectrumClient::TipHeader>& tipBefore,
+                       const std::unordered_map<QString, CoinFacts>& facts);
     QCoro::Task<std::vector<CoinFetch>> fetchUnspentsBatch(std::vector<AddressRecordPtr> records);
     void refreshUnspentCoinsInfo();
     void addCoinInfo(const BitcoinUnspent& coin);

@@ -284,6 +284,60 @@ QCoro::Task<ElectrumWalletBase::CoinFetch> ElectrumWalletBase::fetchUnspentsOf(A
     co_return result;
 }
 
+QCoro::Task<std::vector<ElectrumWalletBase::CoinFetch>>
+ElectrumWalletBase::fetchUnspentsEach(std::vector<AddressRecordPtr> records) {
+    std::vector<CoinFetch> out(records.size());
+    const auto alive = m_alive;
+    std::vector<QCoro::Task<std::optional<QList<QJsonObject>>>> listings;
+    listings.reserve(records.size());
+    for (const auto& r : records)
+        listings.push_back(m_client->getListUnspent(r->getScriptHash(*m_network)));
+    std::vector<std::vector<std::shared_ptr<BitcoinUnspent>>> coinsOf(records.size());
+    // A transaction paying several addresses, or one many times, is looked up once for all its coins.
+    QStringList txids;
+    QSet<QString> listed;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto entries = co_await std::move(listings[i]);
+        if (!*alive)
+            co_return std::vector<CoinFetch>(records.size());
+        if (!entries)
+            continue;
+        out[i].coins.emplace();
+        for (const QJsonObject& entry : *entries) {
+            try {
+                auto coin = std::make_shared<BitcoinUnspent>(BitcoinUnspent::fromJSON(records[i], entry));
+                coin->setIsChange(records[i]->isHidden);
+                if (!listed.contains(coin->hash())) {
+                    listed.insert(coin->hash());
+                    txids.append(coin->hash());
+                }
+                coinsOf[i].push_back(std::move(coin));
+            } catch (const std::exception&) {
+                out[i].lookupsComplete = false;
+            }
+        }
+    }
+    const auto facts = co_await fetchCoinFactsEach(txids);
+    if (!*alive)
+        co_return std::vector<CoinFetch>(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!out[i].coins)
+            continue;
+        for (auto& coin : coinsOf[i]) {
+            const auto found = facts.find(coin->hash());
+            if (found == facts.end()) {
+                // The coin is unknown until the next refresh; its record must survive that.
+                out[i].lookupsComplete = false;
+                continue;
+            }
+            coin->confirmations = found->second.confirmations;
+            coin->isHogEx = found->second.isHogEx;
+            out[i].coins->push_back(std::move(coin));
+        }
+    }
+    co_return out;
+}
+
 QCoro::Task<std::optional<std::vector<std::shared_ptr<BitcoinUnspent>>>>
 ElectrumWalletBase::fetchUnspent(AddressRecordPtr record) {
     co_return (co_await fetchUnspentsOf(std::move(record))).coins;
@@ -392,11 +446,7 @@ QCoro::Task<void> ElectrumWalletBase::updateAllUnspents() {
     if (batchSupported.value_or(false)) {
         results = co_await fetchUnspentsBatch(records);
     } else {
-        std::vector<QCoro::Task<CoinFetch>> tasks;
-        for (const auto& r : records)
-            tasks.push_back(fetchUnspentsOf(r));
-        for (auto& t : tasks)
-            results.push_back(co_await std::move(t));
+        results = co_await fetchUnspentsEach(records);
     }
     if (!*alive)
         co_return;

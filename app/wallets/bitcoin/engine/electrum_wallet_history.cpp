@@ -781,20 +781,20 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
         }
         co_return count;
     }
-    std::vector<std::pair<QString, QCoro::Task<std::shared_ptr<ElectrumTransactionInfo>>>> lookups;
-    for (const HistoryEntry& e : entries)
-        lookups.emplace_back(e.txHash, fetchTransactionInfo(e.txHash, e.height, true));
-    for (auto& [hash, task] : lookups) {
-        try {
-            auto record = co_await std::move(task);
-            if (!*alive)
-                co_return count;
-            if (record) {
-                store(record);
-                ++m_unsavedResolved;
-            }
-        } catch (const std::exception&) {
-            onBackgroundFailure(std::current_exception(), QStringLiteral("resolving a transaction"));
+    QStringList hashes;
+    std::map<QString, std::optional<int>> heights;
+    for (const HistoryEntry& e : entries) {
+        hashes.append(e.txHash);
+        heights[e.txHash] = e.height;
+    }
+    auto lookups = fetchTransactionInfoEach(std::move(hashes), std::move(heights));
+    const auto records = co_await std::move(lookups);
+    if (!*alive)
+        co_return count;
+    for (const HistoryEntry& e : entries) {
+        if (auto it = records.find(e.txHash); it != records.end() && it->second) {
+            store(it->second);
+            ++m_unsavedResolved;
         }
     }
     co_return count;
@@ -883,17 +883,23 @@ QCoro::Task<std::optional<btc::Transaction>> ElectrumWalletBase::fetchParsed(QSt
 
 QCoro::Task<std::optional<ElectrumTransactionBundle>>
 ElectrumWalletBase::getTransactionExpanded(QString hash, std::optional<int> height) {
+    auto answer = co_await getTransactionAnswered(std::move(hash), height);
+    co_return std::move(answer.bundle);
+}
+
+QCoro::Task<ElectrumWalletBase::ExpandedAnswer>
+ElectrumWalletBase::getTransactionAnswered(QString hash, std::optional<int> height) {
     const auto alive = m_alive;
     const QJsonObject verbose = co_await m_client->getTransactionVerbose(hash);
     if (!*alive)
-        co_return std::nullopt;
+        co_return ExpandedAnswer{};
     QString hex;
     std::optional<qint64> time;
     std::optional<qint64> confirmations;
     if (verbose.isEmpty()) {
         hex = co_await m_client->getTransactionHex(hash);
         if (!*alive)
-            co_return std::nullopt;
+            co_return ExpandedAnswer{};
         if (height && *height >= 1 && mempoolEnabled()) {
             QSet<qint64> heights;
             heights.insert(*height);
@@ -906,15 +912,16 @@ ElectrumWalletBase::getTransactionExpanded(QString hash, std::optional<int> heig
         time = integerOf(verbose.value(QStringLiteral("time")));
         confirmations = integerOf(verbose.value(QStringLiteral("confirmations")));
     }
+    const std::optional<qint64> answered = confirmations;
     if (!*alive)
-        co_return std::nullopt;
+        co_return ExpandedAnswer{};
     if (height) {
         if (!time && *height > 0)
             time = (getDateByBitcoinHeight(*height).toMSecsSinceEpoch() + 500) / 1000;
         if (!confirmations) {
             const auto tip = co_await getUpdatedChainTip();
             if (!*alive)
-                co_return std::nullopt;
+                co_return ExpandedAnswer{};
             if (tip && *tip > 0 && *height > 0)
                 confirmations = std::max<qint64>(0, *tip - *height + 1);
         }
@@ -931,22 +938,36 @@ ElectrumWalletBase::getTransactionExpanded(QString hash, std::optional<int> heig
         const QString prev = QString::fromStdString(btc::txidToHex(in.prevTxid));
         bundle.inputTransactions.push_back(co_await fetchParsed(prev));
         if (!*alive)
-            co_return std::nullopt;
+            co_return ExpandedAnswer{};
     }
     bundle.time = time;
     bundle.confirmations = int(std::clamp<qint64>(confirmations.value_or(0), 0, 1 << 30));
-    co_return bundle;
+    co_return ExpandedAnswer{std::move(bundle), answered};
 }
 
 QCoro::Task<std::shared_ptr<ElectrumTransactionInfo>>
 ElectrumWalletBase::fetchTransactionInfo(QString hash, std::optional<int> height, bool retryOnFailure) {
+    auto answer = co_await fetchTransactionInfoWithFacts(std::move(hash), height, retryOnFailure);
+    co_return std::move(answer.record);
+}
+
+QCoro::Task<ElectrumWalletBase::InfoWithFacts>
+ElectrumWalletBase::fetchTransactionInfoWithFacts(QString hash, std::optional<int> height,
+                                                  bool retryOnFailure) {
     bool retry = false;
     const auto alive = m_alive;
     try {
-        const auto bundle = co_await getTransactionExpanded(hash, height);
-        if (!*alive || !bundle)
-            co_return std::shared_ptr<ElectrumTransactionInfo>();
-        co_return recordOf(*bundle, ownAddressSets(), height);
+        auto answer = co_await getTransactionAnswered(hash, height);
+        if (!*alive || !answer.bundle)
+            co_return InfoWithFacts{};
+        InfoWithFacts out;
+        out.record = recordOf(*answer.bundle, ownAddressSets(), height);
+        // As a coins pass reads them: from the answer alone, without the height.
+        ElectrumTransactionBundle& bundle = *answer.bundle;
+        bundle.confirmations = int(std::clamp<qint64>(answer.answeredConfirmations.value_or(0), 0, 1 << 30));
+        out.facts = CoinFacts{ElectrumTransactionInfo::confirmationsOf(bundle),
+                              ElectrumTransactionInfo::isHogExBundle(bundle)};
+        co_return out;
     } catch (const FormatException&) {
         retry = retryOnFailure;
     } catch (const std::exception& e) {
@@ -955,11 +976,94 @@ ElectrumWalletBase::fetchTransactionInfo(QString hash, std::optional<int> height
     // A request that a close or a dropped connection ended has no answer to wait for: the next history
     // pass asks again. Retrying would only keep the work of a closed wallet waiting.
     if (!retry || !*alive || !m_client->isConnected())
-        co_return std::shared_ptr<ElectrumTransactionInfo>();
+        co_return InfoWithFacts{};
     co_await pause(this, timings.resolveRetry);
     if (!*alive || !m_client->isConnected())
-        co_return std::shared_ptr<ElectrumTransactionInfo>();
-    co_return co_await fetchTransactionInfo(hash, height, false);
+        co_return InfoWithFacts{};
+    co_return co_await fetchTransactionInfoWithFacts(hash, height, false);
+}
+
+QCoro::Task<ElectrumWalletBase::TransactionsById>
+ElectrumWalletBase::fetchTransactionInfoEach(QStringList hashes,
+                                             std::map<QString, std::optional<int>> heightsByHash) {
+    TransactionsById out;
+    const auto alive = m_alive;
+    const auto tipBefore = m_tipSeen;
+    std::vector<std::pair<QString, QCoro::Task<InfoWithFacts>>> lookups;
+    lookups.reserve(std::size_t(hashes.size()));
+    for (const QString& hash : hashes) {
+        const auto height = heightsByHash.find(hash);
+        lookups.emplace_back(hash,
+                             fetchTransactionInfoWithFacts(
+                                 hash, height == heightsByHash.end() ? std::nullopt : height->second, true));
+    }
+    std::unordered_map<QString, CoinFacts> facts;
+    for (auto& [hash, task] : lookups) {
+        try {
+            auto answer = co_await std::move(task);
+            if (!*alive)
+                co_return out;
+            if (!answer.record)
+                continue;
+            out[hash] = std::move(answer.record);
+            if (answer.facts)
+                facts[hash] = *answer.facts;
+        } catch (const std::exception&) {
+            onBackgroundFailure(std::current_exception(), QStringLiteral("resolving a transaction"));
+        }
+    }
+    // Kept only when the tip after the answers is the one before them, as a batch keeps its answers.
+    if (tipBefore && !facts.empty()) {
+        co_await getUpdatedChainTip();
+        if (!*alive)
+            co_return out;
+        holdCoinFacts(tipBefore, facts);
+    }
+    co_return out;
+}
+
+void ElectrumWalletBase::holdCoinFacts(const std::optional<ElectrumClient::TipHeader>& tipBefore,
+                                       const std::unordered_map<QString, CoinFacts>& facts) {
+    if (!tipBefore || m_tipSeen != tipBefore)
+        return;
+    if (m_heldCoinFactsTip != tipBefore) {
+        m_heldCoinFacts.clear();
+        m_heldCoinFactsTip = tipBefore;
+    }
+    for (const auto& [hash, held] : facts)
+        m_heldCoinFacts[hash] = held;
+}
+
+QCoro::Task<std::unordered_map<QString, ElectrumWalletBase::CoinFacts>>
+ElectrumWalletBase::fetchCoinFactsEach(QStringList hashes) {
+    std::unordered_map<QString, CoinFacts> out;
+    out.reserve(std::size_t(hashes.size()));
+    const auto alive = m_alive;
+    if (!m_heldCoinFacts.empty()) {
+        co_await getUpdatedChainTip();
+        if (!*alive)
+            co_return out;
+    }
+    if (m_tipSeen && m_heldCoinFactsTip == m_tipSeen)
+        out.swap(m_heldCoinFacts);
+    std::vector<std::pair<QString, QCoro::Task<std::shared_ptr<ElectrumTransactionInfo>>>> lookups;
+    for (const QString& h : hashes) {
+        if (!out.contains(h))
+            lookups.emplace_back(h, fetchTransactionInfo(h, std::nullopt));
+    }
+    m_heldCoinFacts.clear();
+    m_heldCoinFactsTip.reset();
+    for (auto& [hash, lookup] : lookups) {
+        const auto record = co_await std::move(lookup);
+        if (!*alive)
+            co_return out;
+        if (record)
+            out[hash] = CoinFacts{record->confirmations(), record->isHogEx};
+    }
+    // Its own answers are not kept: the next coins pass asks again unless a history look-up came between.
+    m_heldCoinFacts.clear();
+    m_heldCoinFactsTip.reset();
+    co_return out;
 }
 
 QCoro::Task<ElectrumWalletBase::TransactionsById>
@@ -994,12 +1098,12 @@ ElectrumWalletBase::fetchCoinFactsBatch(QStringList hashes) {
             co_return out;
     }
     QStringList asked;
-    const bool sameTip = m_tipSeen && m_heldCoinFactsTip == m_tipSeen;
+    // Taken whole rather than copied: a first sync holds a fact for every transaction it resolved. Those
+    // of transactions no coin names stay in the answer unread.
+    if (m_tipSeen && m_heldCoinFactsTip == m_tipSeen)
+        out.swap(m_heldCoinFacts);
     for (const QString& h : hashes) {
-        const auto held = sameTip ? m_heldCoinFacts.find(h) : m_heldCoinFacts.end();
-        if (held != m_heldCoinFacts.end())
-            out[h] = held->second;
-        else
+        if (!out.contains(h))
             asked.append(h);
     }
     m_heldCoinFacts.clear();
@@ -1010,8 +1114,8 @@ ElectrumWalletBase::fetchCoinFactsBatch(QStringList hashes) {
                               ElectrumTransactionInfo::isHogExBundle(bundle)};
     };
     std::map<QString, std::optional<int>> noHeights;
-    auto resolved = resolveBundlesBatch(std::move(asked), std::move(noHeights), std::move(startAttempt),
-                                        std::move(take));
+    auto resolved =
+        resolveBundlesBatch(std::move(asked), std::move(noHeights), std::move(startAttempt), std::move(take));
     co_await std::move(resolved);
     if (!*alive)
         co_return out;

@@ -372,41 +372,46 @@ TEST_F(EngineTest, SyncFindsHistoryCoinsAndBalancesAlikeInBothModes) {
 TEST_F(EngineTest, AFirstSyncEndsInTheSameStateWhetherItsCoinsPassReusesTheHistoryPassAnswersOrAsksAgain) {
     // Without the reuse: the server's tip header changes (same height, nothing else) as the coins pass
     // begins, so that each coin's transaction is asked for once more.
-    std::optional<QJsonObject> reusedState;
-    std::map<QString, qsizetype> reusedAsks;
-    for (const bool reuse : {true, false}) {
-        SCOPED_TRACE(reuse ? "reused" : "asked again");
-        server.requests.clear();
-        server.batchesSupported = true;
-        makeWallet();
-        setTip(100);
-        const QStringList ids{fund(receive(BitcoinAddressType::p2wpkh), 50000, 90, 1).txid,
-                              fund(receive(BitcoinAddressType::p2tr), 7000, 0, 2).txid,
-                              fund(receive(BitcoinAddressType::p2pkh, 3), 1200, 100, 3).txid,
-                              fund(change(BitcoinAddressType::p2wpkh, 1), 800, 99, 4).txid};
-        bool coinsPassBegun = false;
-        server.silent = [&](const FakeElectrumServer::Request& r) {
-            if (!reuse && !coinsPassBegun && r.method == QLatin1String("blockchain.scripthash.listunspent")) {
-                coinsPassBegun = true;
-                server.setTip(100, QStringLiteral("01"));
+    // With batches and without: each mode holds its own history pass's answers.
+    for (const bool batches : {true, false}) {
+        std::optional<QJsonObject> reusedState;
+        std::map<QString, qsizetype> reusedAsks;
+        for (const bool reuse : {true, false}) {
+            SCOPED_TRACE(batches ? "batch" : "regular");
+            SCOPED_TRACE(reuse ? "reused" : "asked again");
+            server.requests.clear();
+            server.batchesSupported = batches;
+            makeWallet();
+            setTip(100);
+            const QStringList ids{fund(receive(BitcoinAddressType::p2wpkh), 50000, 90, 1).txid,
+                                  fund(receive(BitcoinAddressType::p2tr), 7000, 0, 2).txid,
+                                  fund(receive(BitcoinAddressType::p2pkh, 3), 1200, 100, 3).txid,
+                                  fund(change(BitcoinAddressType::p2wpkh, 1), 800, 99, 4).txid};
+            bool coinsPassBegun = false;
+            server.silent = [&](const FakeElectrumServer::Request& r) {
+                if (!reuse && !coinsPassBegun &&
+                    r.method == QLatin1String("blockchain.scripthash.listunspent")) {
+                    coinsPassBegun = true;
+                    server.setTip(100, QStringLiteral("01"));
+                }
+                return false;
+            };
+            connect(server.port());
+            sync();
+            server.silent = nullptr;
+            ASSERT_EQ(wallet->unspentCoins().size(), 4u);
+            const QJsonObject state = walletState();
+            if (reuse) {
+                for (const QString& id : ids)
+                    reusedAsks[id] = asked(id);
+                reusedState = state;
+            } else {
+                for (const QString& id : ids)
+                    EXPECT_EQ(asked(id), reusedAsks[id] + 1) << id.toStdString();
+                EXPECT_EQ(state, *reusedState);
             }
-            return false;
-        };
-        connect(server.port());
-        sync();
-        server.silent = nullptr;
-        ASSERT_EQ(wallet->unspentCoins().size(), 4u);
-        const QJsonObject state = walletState();
-        if (reuse) {
-            for (const QString& id : ids)
-                reusedAsks[id] = asked(id);
-            reusedState = state;
-        } else {
-            for (const QString& id : ids)
-                EXPECT_EQ(asked(id), reusedAsks[id] + 1) << id.toStdString();
-            EXPECT_EQ(state, *reusedState);
+            startAnew();
         }
-        startAnew();
     }
 }
 
@@ -435,31 +440,122 @@ TEST_F(EngineTest, TheCoinsPassAsksAgainForWhatTheHistoryPassResolvedAtAnotherTi
          },
          1, 12},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        server.batchesSupported = true;
+    // With batches and without, through each mode's own look-ups.
+    for (const bool batches : {true, false})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(batches ? "batch" : "regular");
+            SCOPED_TRACE(c.name);
+            server.batchesSupported = batches;
+            makeWallet();
+            setTip(100);
+            const Funding f = fund(receive(BitcoinAddressType::p2wpkh), 50000, 90, 1);
+            connect(server.port());
+            runTask(wallet->checkIfBatchSupported());
+            ASSERT_EQ(wallet->batchSupported, batches);
+            runTask(wallet->getUpdatedChainTip());
+            const auto records = batches
+                                     ? runTask(wallet->fetchTransactionInfoBatch({f.txid}, {{f.txid, 90}}))
+                                     : runTask(wallet->fetchTransactionInfoEach({f.txid}, {{f.txid, 90}}));
+            ASSERT_TRUE(records.contains(f.txid));
+            EXPECT_EQ(records.at(f.txid)->confirmations(), 11);
+            c.between(f);
+            const auto coinFacts = [&] {
+                return batches ? runTask(wallet->fetchCoinFactsBatch({f.txid}))
+                               : runTask(wallet->fetchCoinFactsEach({f.txid}));
+            };
+            const qsizetype before = asked(f.txid);
+            auto facts = coinFacts();
+            EXPECT_EQ(asked(f.txid) - before, c.asks);
+            ASSERT_TRUE(facts.contains(f.txid));
+            EXPECT_EQ(facts.at(f.txid).confirmations, c.confirmations);
+            // A coins pass keeps nothing of its own: the next one asks again, at any tip.
+            facts = coinFacts();
+            EXPECT_EQ(asked(f.txid) - before, c.asks + 1);
+            EXPECT_EQ(facts.at(f.txid).confirmations, c.confirmations);
+            startAnew();
+        }
+}
+
+TEST_F(EngineTest, ACoinsPassTakesWhatTheHistoryPassHeldAndAsksOnlyForTheRest) {
+    for (const bool batches : {true, false}) {
+        SCOPED_TRACE(batches ? "batch" : "regular");
+        server.batchesSupported = batches;
         makeWallet();
         setTip(100);
-        const Funding f = fund(receive(BitcoinAddressType::p2wpkh), 50000, 90, 1);
+        const Funding held = fund(receive(BitcoinAddressType::p2wpkh), 50000, 90, 1);
+        const Funding other = fund(receive(BitcoinAddressType::p2tr), 7000, 96, 2);
         connect(server.port());
         runTask(wallet->checkIfBatchSupported());
-        ASSERT_EQ(wallet->batchSupported, true);
+        ASSERT_EQ(wallet->batchSupported, batches);
         runTask(wallet->getUpdatedChainTip());
-        const auto records = runTask(wallet->fetchTransactionInfoBatch({f.txid}, {{f.txid, 90}}));
-        ASSERT_TRUE(records.contains(f.txid));
-        EXPECT_EQ(records.at(f.txid)->confirmations(), 11);
-        c.between(f);
-        const qsizetype before = asked(f.txid);
-        auto facts = runTask(wallet->fetchCoinFactsBatch({f.txid}));
-        EXPECT_EQ(asked(f.txid) - before, c.asks);
-        ASSERT_TRUE(facts.contains(f.txid));
-        EXPECT_EQ(facts.at(f.txid).confirmations, c.confirmations);
-        // A coins pass keeps nothing of its own: the next one asks again, at any tip.
-        facts = runTask(wallet->fetchCoinFactsBatch({f.txid}));
-        EXPECT_EQ(asked(f.txid) - before, c.asks + 1);
-        EXPECT_EQ(facts.at(f.txid).confirmations, c.confirmations);
+        const auto records = batches
+                                 ? runTask(wallet->fetchTransactionInfoBatch({held.txid}, {{held.txid, 90}}))
+                                 : runTask(wallet->fetchTransactionInfoEach({held.txid}, {{held.txid, 90}}));
+        ASSERT_TRUE(records.contains(held.txid));
+        const qsizetype heldBefore = asked(held.txid);
+        const qsizetype otherBefore = asked(other.txid);
+        const auto facts = batches ? runTask(wallet->fetchCoinFactsBatch({held.txid, other.txid}))
+                                   : runTask(wallet->fetchCoinFactsEach({held.txid, other.txid}));
+        EXPECT_EQ(asked(held.txid), heldBefore);
+        EXPECT_EQ(asked(other.txid) - otherBefore, 1);
+        ASSERT_TRUE(facts.contains(held.txid));
+        ASSERT_TRUE(facts.contains(other.txid));
+        EXPECT_EQ(facts.at(held.txid).confirmations, 11);
+        EXPECT_EQ(facts.at(other.txid).confirmations, 5);
         startAnew();
     }
+}
+
+TEST_F(EngineTest, ACoinsPassWithoutBatchesLooksUpEachTransactionOnceForAllTheAddressesItPays) {
+    server.batchesSupported = false;
+    makeWallet();
+    setTip(100);
+    const auto first = receive(BitcoinAddressType::p2wpkh);
+    const auto second = receive(BitcoinAddressType::p2tr);
+    fund(first, 4000, 90, 1);
+    // One transaction paying both addresses, and the first twice.
+    btc::Transaction parent;
+    parent.inputs.push_back({Bytes(32, 9), 0, Bytes{0x51}, 0xFFFFFFFFu, {}});
+    parent.outputs.push_back({9000u, Bytes{0x51}});
+    serve(parent, 0);
+    const auto parentId = parent.txid();
+    btc::Transaction tx;
+    tx.inputs.push_back({Bytes(parentId.begin(), parentId.end()), 0, Bytes{0x51}, 0xFFFFFFFEu, {}});
+    const auto& network = btc::bitcoinMainnet();
+    const auto firstScript = btc::outputScriptOfAddress(first->address.toStdString(), network);
+    const auto secondScript = btc::outputScriptOfAddress(second->address.toStdString(), network);
+    tx.outputs.push_back({1000u, firstScript});
+    tx.outputs.push_back({2000u, secondScript});
+    tx.outputs.push_back({3000u, firstScript});
+    serve(tx, 95);
+    const QString txid = QString::fromStdString(tx.txidHex());
+    const auto pay = [&](const AddressRecordPtr& record, std::initializer_list<int> outputs) {
+        const QString sh = record->getScriptHash(network);
+        QJsonArray unspent = unspents[sh];
+        for (const int o : outputs)
+            unspent.append(
+                QJsonObject{{"tx_hash", txid}, {"tx_pos", o}, {"value", 1000 * (o + 1)}, {"height", 95}});
+        server.setUnspent(sh, unspent);
+    };
+    pay(first, {0, 2});
+    pay(second, {1});
+    connect(server.port());
+    runTask(wallet->checkIfBatchSupported());
+    ASSERT_EQ(wallet->batchSupported, false);
+    const auto before = asked(txid);
+    runTask(wallet->updateAllUnspents());
+    EXPECT_EQ(asked(txid) - before, 1);
+    std::map<int, std::tuple<QString, qint64, std::optional<int>>> found;
+    for (const auto& coin : wallet->unspentCoins())
+        if (coin->hash() == txid)
+            found[coin->vout()] = {coin->address(), coin->value(), coin->confirmations};
+    const std::map<int, std::tuple<QString, qint64, std::optional<int>>> expected{
+        {0, {first->address, 1000, 6}}, {1, {second->address, 2000, 6}}, {2, {first->address, 3000, 6}}};
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(wallet->unspentCoins().size(), 4u);
+    EXPECT_EQ(first->balance, 8000);
+    EXPECT_EQ(second->balance, 2000);
+    EXPECT_TRUE(wallet->unspentsLoaded());
 }
 
 TEST_F(EngineTest, CoinsOfOneTransactionAtOneAddressShareItsLookupWithoutBatches) {
@@ -584,7 +680,8 @@ TEST_F(EngineTest, ASyncEndedBetweenTwoStepsLeavesEachWrittenStepWholeInAHistory
             if (std::exchange(cut, true))
                 return true;
             if (end == End::serverDrops)
-                QMetaObject::invokeMethod(&server, [this] { server.disconnectClients(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &server, [this] { server.disconnectClients(); }, Qt::QueuedConnection);
             return true;
         };
         const auto info = wallet->walletInfo();
