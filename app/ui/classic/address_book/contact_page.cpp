@@ -250,13 +250,17 @@ void ContactPage::offerParsedAddress(ParsedAddress parsed) {
         [&](QWidget* window) -> QDialog* {
             auto holder = std::make_shared<QPointer<QDialog>>();
             auto* dialog = new kit::AlertWithOneAction(
-                window, S::current().address_detected(), content, S::current().ok(),
+                window,
+                [content, name = parsed.profileName] {
+                    return kit::AlertTexts{
+                        S::current().address_detected(), content, {}, S::current().ok(), name};
+                },
                 [holder, viewModel, parsed] {
                     viewModel->applyParsedAddress(parsed);
                     if (*holder)
                         (*holder)->accept();
                 },
-                true, parsed.profileName, QStringLiteral("contact_page_address_detected_ok_button"), image);
+                true, QStringLiteral("contact_page_address_detected_ok_button"), image);
             *holder = dialog;
             dialog->setObjectName(QStringLiteral("contact_page_address_detected"));
             return dialog;
@@ -286,12 +290,15 @@ void ContactPage::onStateChanged(const ExecutionState& state) {
         [&](QWidget* window) -> QDialog* {
             auto holder = std::make_shared<QPointer<QDialog>>();
             auto* alert = new kit::AlertWithOneAction(
-                window, S::current().contact(), message, S::current().ok(),
+                window,
+                [message] {
+                    return kit::AlertTexts{S::current().contact(), message, {}, S::current().ok()};
+                },
                 [holder] {
                     if (*holder)
                         (*holder)->accept();
                 },
-                true, {}, QStringLiteral("contact_page_failure_ok_button"));
+                true, QStringLiteral("contact_page_failure_ok_button"));
             *holder = alert;
             alert->setObjectName(QStringLiteral("contact_page_failure"));
             return alert;

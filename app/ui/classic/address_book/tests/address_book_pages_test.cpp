@@ -370,6 +370,10 @@ TEST_F(AddressBookPagesTest, TheContactPageAsksForACurrencyBeforeTheAddressAndSa
     QPushButton* ok = nullptr;
     ASSERT_TRUE(
         waitUntil([&] { return (ok = test::shownWidget<QPushButton>("contact_page_failure_ok_button")); }));
+    // Open while the language changes: the view model's message stays as it came.
+    QStringList left = test::englishLeftOnTheAlertOf(ok);
+    left.removeIf([](const QString& shown) { return shown.startsWith(QStringLiteral("alert_content: ")); });
+    EXPECT_EQ(left, QStringList());
     ok->click();
     EXPECT_EQ(storedNames(), QStringList{"Ann"});
     EXPECT_EQ(navigator->currentPage(), page);
@@ -403,6 +407,7 @@ TEST_F(AddressBookPagesTest, AResolvedNameIsConfirmedBeforeItsAddressIsTaken) {
     QDialog* alert = nullptr;
     ASSERT_TRUE(
         waitUntil([&] { return (alert = test::shownWidget<QDialog>("contact_page_address_detected")); }));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(alert), QStringList()); // open while the language changes
     QTest::keyClick(alert, Qt::Key_Escape);
     QApplication::processEvents();
     EXPECT_EQ(address->field()->text(), QStringLiteral("donate.example.org"));
