@@ -10,6 +10,8 @@
 
 #include "kit_themed_test.h"
 
+
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -158,6 +160,36 @@ TEST_F(EvmHistoryNoticeTest, TheModuleRegistersItForTheHistoryList) {
     ASSERT_TRUE(made);
     EXPECT_EQ(made->findChild<QLabel*>(EvmHistoryNotice::titleKey())->text(), kUnavailableTitle);
     EXPECT_FALSE(made->findChild<QPushButton*>(EvmHistoryNotice::explorerKey()));
+}
+
+TEST_F(EvmHistoryNoticeTest, PicturesForReview) {
+    const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_ROAD_SHOTS not set";
+    struct Shot {
+        const char* name;
+        Status status;
+        bool entries, more, explorer;
+    };
+    const Shot shots[] = {
+        {"loading", Status::loading, false, false, true},   {"partial", Status::partial, true, true, true},
+        {"stale", Status::stale, true, true, true},         {"disabled", Status::disabled, true, false, true},
+        {"unavailable_saved", Status::unavailable, true, false, true},
+        {"unavailable_empty", Status::unavailable, false, false, true},
+    };
+    for (const auto& [theme, themeName] :
+         {std::pair{ThemeList::lightTheme(), "light"}, std::pair{ThemeList::darkTheme(), "dark"}}) {
+        useTheme(theme);
+        for (const char* code : {"en", "ru"})
+            for (const Shot& shot : shots) {
+                make(shot.status, shot.entries, shot.more, shot.explorer, code);
+                host->resize(400, notice->sizeHint().height());
+                QApplication::processEvents();
+                EXPECT_TRUE(host->grab().save(QStringLiteral("%1/evm_history_notice_%2_%3_%4.png")
+                                                  .arg(folder, QLatin1String(shot.name), QLatin1String(themeName),
+                                                       QLatin1String(code))));
+            }
+    }
 }
 
 } // namespace

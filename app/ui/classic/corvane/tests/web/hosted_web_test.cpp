@@ -180,5 +180,43 @@ TEST_F(HostedWebTest, TheAiChatPageShowsTheSiteWhenNeitherTorNorTheDisabledModeS
     EXPECT_TRUE(asked("/"));
 }
 
+TEST_F(HostedWebTest, PicturesForReview) {
+    const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_ROAD_SHOTS not set";
+    for (const auto& [theme, themeName] :
+         {std::pair{ThemeList::lightTheme(), "light"}, std::pair{ThemeList::darkTheme(), "dark"}}) {
+        useTheme(theme);
+        for (const char* kind : {"site", "cover", "tor", "disabled"}) {
+            const QString name = QString::fromLatin1(kind);
+            NanoGptPageArguments arguments;
+            arguments.start = QUrl(site.home() + (name == QLatin1String("cover") ? QStringLiteral("/missing")
+                                                                                   : QString()));
+            arguments.torEnabled = name == QLatin1String("tor");
+            arguments.externalDisabled = name == QLatin1String("disabled");
+            arguments.openOutside = [](const QUrl&) { return true; };
+            NanoGptPage page(std::move(arguments));
+            page.resize(420, 640);
+            page.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+            if (HostedWebContent* content = page.content()) {
+                ASSERT_TRUE(waitUntil([&] { return !content->loading(); }, 30000));
+                // Drawn once the view shows the page's heading or the cover is up.
+                waitUntil([&] {
+                    const QImage drawn = page.grab().toImage();
+                    for (int y = 80; y < 200; ++y)
+                        for (int x = 20; x < 300; ++x)
+                            if (qGray(drawn.pixel(x, y)) < 100 || content->failed())
+                                return true;
+                    return false;
+                });
+            }
+            QApplication::processEvents();
+            EXPECT_TRUE(page.grab().save(
+                QStringLiteral("%1/nano_gpt_%2_%3.png").arg(folder, name, QLatin1String(themeName))));
+        }
+    }
+}
+
 } // namespace
 } // namespace qv
