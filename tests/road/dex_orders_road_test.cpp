@@ -31,6 +31,7 @@
 #include "wait_until.h"
 
 #include <QDateTime>
+#include <QDialog>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTcpServer>
@@ -50,6 +51,14 @@ using test::dollars;
 using test::encodedWords;
 
 const QString kPin = QStringLiteral("2580");
+
+// The dialog a shown control belongs to.
+QWidget* dialogOf(QWidget* control) {
+    QWidget* w = control;
+    while (w && !qobject_cast<QDialog*>(w))
+        w = w->parentWidget();
+    return w ? w : control->window();
+}
 
 quint16 closedPort() {
     QTcpServer server;
@@ -197,7 +206,7 @@ protected:
     }
     // After a press: answers what the application asks until `done` holds: a review (`confirmKey`) is
     // pictured as "<shot>_review_<n>" and confirmed, the PIN typed on the PIN page, the wallet's send dialog
-    // pictured as "<shot>_send_<n>" and sent; the reviews' count is kept in `reviews`.
+    // pictured as "<shot>_send_<n>", walked by Tab and sent; the reviews' count is kept in `reviews`.
     ::testing::AssertionResult answerUntil(const std::function<bool()>& done, const QString& confirmKey,
                                            const QString& shot, int* reviews = nullptr) {
         int reviewed = 0, sent = 0;
@@ -222,6 +231,7 @@ protected:
                     return ::testing::AssertionFailure() << "the PIN page stayed";
             } else if (road.find(CorvaneEntry::sendKey())) {
                 road.shoot(shot + QStringLiteral("_send_") + QString::number(++sent));
+                EXPECT_TRUE(road.tabReachesEveryInputOf(dialogOf(road.find(CorvaneEntry::sendKey()))));
                 if (auto ok = road.tap(CorvaneEntry::sendKey()); !ok)
                     return ok;
                 if (!test::waitUntil([&] { return !road.find(CorvaneEntry::sendKey()); }))
