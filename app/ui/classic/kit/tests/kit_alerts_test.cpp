@@ -183,6 +183,19 @@ TEST_F(KitAlertTest, AlertsFromATextProviderFollowALanguageChange) {
                       c.shown[i + 1]);
         }
         EXPECT_EQ(c.alert->titleText(), c.shown[1]);
+        // The card took the new texts' size: none of its texts reaches past it (SHOTS_DIR: a picture).
+        QApplication::processEvents();
+        for (const QLabel* label : c.alert->card()->findChildren<QLabel*>()) {
+            EXPECT_LE(label->mapTo(c.alert->card(), QPoint(0, label->height())).y(), c.alert->card()->height())
+                << label->objectName().toStdString();
+        }
+        if (const QString shots = qEnvironmentVariable("SHOTS_DIR"); !shots.isEmpty()) {
+            BaseAlertDialog* other = c.alert == &two ? static_cast<BaseAlertDialog*>(&one) : &two;
+            other->hide();
+            EXPECT_TRUE(window.grab().save(QStringLiteral("%1/kit_alert_pseudo_%2.png")
+                                               .arg(shots, QLatin1String(c.alert == &two ? "two" : "one"))));
+            other->show();
+        }
     }
     l10n::TextTable::setCurrent(S::base());
 }
