@@ -186,7 +186,8 @@ TEST_F(KitAlertTest, AlertsFromATextProviderFollowALanguageChange) {
         // The card took the new texts' size: none of its texts reaches past it (SHOTS_DIR: a picture).
         QApplication::processEvents();
         for (const QLabel* label : c.alert->card()->findChildren<QLabel*>()) {
-            EXPECT_LE(label->mapTo(c.alert->card(), QPoint(0, label->height())).y(), c.alert->card()->height())
+            EXPECT_LE(label->mapTo(c.alert->card(), QPoint(0, label->height())).y(),
+                      c.alert->card()->height())
                 << label->objectName().toStdString();
         }
         if (const QString shots = qEnvironmentVariable("SHOTS_DIR"); !shots.isEmpty()) {
