@@ -2,7 +2,6 @@
 #include "ui/classic/kit/typography.h"
 
 #include "l10n/texts.h"
-#include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/base_page.h"
 #include "ui/classic/kit/bottom_sheet.h"
 #include "ui/classic/kit/desktop_conventions.h"
@@ -390,9 +389,8 @@ OnboardingFrame::OnboardingFrame(QWidget* hero, QWidget* actions, std::function<
         connect(back, &QToolButton::clicked, this, [onBack] { onBack(); });
         barRow->addWidget(back);
     }
-    auto* mark = new kit::AssetImage(corvaneAssetPath(CorvaneAsset::corvane), std::nullopt, bar);
+    auto* mark = new CorvaneAssetIcon(CorvaneAsset::corvane, 30, bar);
     mark->setObjectName(QStringLiteral("corvane_onboarding_mark"));
-    mark->setFixedSize(30, 30);
     barRow->addWidget(mark);
     barRow->addSpacing(10);
     auto* name = corvaneLabel(QStringLiteral("Corvane"), corvaneHeadline(m_colors, 22),

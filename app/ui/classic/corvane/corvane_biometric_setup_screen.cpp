@@ -1,7 +1,6 @@
 #include "ui/classic/corvane/corvane_biometric_setup_screen.h"
 
 #include "ui/classic/auth/onboarding_frame.h"
-#include "ui/classic/kit/asset_image.h"
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/theme_definitions.h"
 
@@ -20,9 +19,8 @@ namespace qv {
 class CorvaneBiometricEmblem : public QWidget {
 public:
     explicit CorvaneBiometricEmblem(QWidget* parent = nullptr) : QWidget(parent) {
-        auto* mark = new kit::AssetImage(QStringLiteral("assets/icons/corvane.svg"), std::nullopt, this);
-        mark->setFixedSize(44, 44);
-        m_mark = mark;
+        m_mark = new CorvaneAssetIcon(CorvaneAsset::corvane, 44, this);
+        m_mark->setObjectName(QStringLiteral("corvane_biometric_mark"));
     }
     void setIcon(QString name) {
         m_icon = std::move(name);

@@ -77,7 +77,11 @@ TEST(OnboardingScreens, OnlyTheWalletScreenHasBackAndHelpAndHelpOpensItsSheet) {
     const auto first = show(welcome, 700);
     EXPECT_EQ(welcome->findChild<QWidget*>(OnboardingFrame::backKey()), nullptr);
     EXPECT_EQ(welcome->findChild<QWidget*>(OnboardingFrame::helpKey()), nullptr);
-    EXPECT_NE(welcome->findChild<QWidget*>(QStringLiteral("corvane_onboarding_mark")), nullptr);
+    // The app bar's mark is the kit's asset icon of the product at 30.
+    auto* mark = welcome->findChild<CorvaneAssetIcon*>(QStringLiteral("corvane_onboarding_mark"));
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->asset(), CorvaneAsset::corvane);
+    EXPECT_EQ(mark->size(), QSize(30, 30));
     EXPECT_EQ(welcome->findChildren<QWidget*>(QStringLiteral("corvane_badge")).size(), 2);
     // "Set a PIN" carries its arrow as a glyph, not in its text.
     auto* setPin = welcome->findChild<QAbstractButton*>(CreatePinWelcomePage::setPinButtonKey());

@@ -308,6 +308,13 @@ TEST_F(BiometricScreenLook, TheFrameHoldsItAndTheEmblemFollowsTheBody) {
         ASSERT_TRUE(waitUntil([&] { return scroll->viewport()->height() == body; }));
         auto* emblem = screen->findChild<QWidget*>(QStringLiteral("corvane_biometric_emblem"));
         EXPECT_TRUE(waitUntil([&] { return emblem->width() == side; })) << emblem->width();
+        // The kit's product mark at 44, 0.08 of the side from the emblem's right and bottom edges.
+        auto* mark = emblem->findChild<CorvaneAssetIcon*>(QStringLiteral("corvane_biometric_mark"));
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->asset(), CorvaneAsset::corvane);
+        EXPECT_EQ(mark->size(), QSize(44, 44));
+        EXPECT_NEAR(side - (mark->geometry().right() + 1), 0.08 * side, 1);
+        EXPECT_NEAR(side - (mark->geometry().bottom() + 1), 0.08 * side, 1);
     }
 }
 
