@@ -763,8 +763,8 @@ void CorvanePage::fillFromSnapshot(const CorvaneThemeData& theme) {
         invite->column()->addWidget(line);
     }
     if (member && !CorvaneConfig::current().webHost.isEmpty()) {
-        auto* copy = pieceButton(text("Copy referral link", "Копировать реферальную ссылку"), "outlined",
-                                 QStringLiteral("corvane_copy_referral"));
+        auto* copy = new WrappingButton(text("Copy referral link", "Копировать реферальную ссылку"), "outlined",
+                                        QStringLiteral("corvane_copy_referral"));
         QObject::connect(copy, &QPushButton::clicked, this, [self] {
             if (self)
                 self->_copy(QStringLiteral("https://") + CorvaneConfig::current().webHost +

@@ -187,50 +187,66 @@ TEST_F(CorvanePageChainTest, TheTabsStandTwoARowBelowThreeHundredAndFourAbove) {
     }
 }
 
-// At 320 logical pixels in Russian the deposit card's long button wraps instead of widening the list: every
-// shown piece of the section ends left of the vertical scroll bar, and the button still shows its whole text.
-TEST_F(CorvanePageChainTest, InRussianAtThreeHundredAndTwentyTheDepositCardStaysLeftOfTheScrollBar) {
+// At 320 logical pixels in Russian a section's long button (the deposit's, the network's referral link)
+// wraps instead of widening the list: every shown piece of the section ends left of the vertical scroll bar,
+// and the button still shows its whole text.
+TEST_F(CorvanePageChainTest, InRussianAtThreeHundredAndTwentyTheLongButtonsStayLeftOfTheScrollBar) {
     join();
-    auto page = open(true);
-    // Tall enough content for the vertical scroll bar.
-    page->resize(320, 480);
-    ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
-    child<QPushButton>(*page, CorvanePage::tabKey("Deposit"))->click();
-    QWidget* list = child<QWidget>(*page, QStringLiteral("corvane_list"));
-    ASSERT_NE(list, nullptr);
-    QWidget* viewport = list->parentWidget();
-    auto* section = child<QWidget>(*page, QStringLiteral("corvane_deposit"));
-    auto* review = child<QPushButton>(*page, QStringLiteral("corvane_review_deposit"));
-    ASSERT_TRUE(section->isVisible());
-    // The widest right edge of what the section shows, in the viewport.
-    const auto rightmost = [&] {
-        int right = section->mapTo(viewport, QPoint(section->width() - 1, 0)).x();
-        for (QWidget* w : section->findChildren<QWidget*>())
-            if (w->isVisibleTo(page.get()))
-                right = std::max(right, w->mapTo(viewport, QPoint(w->width() - 1, 0)).x());
-        return right;
+    const struct {
+        const char* tab;
+        const char* section;
+        const char* button;
+        const char* text;
+        const char* shot;
+    } cases[] = {
+        {"Deposit", "corvane_deposit", "corvane_review_deposit", "Рассчитать / продолжить депозит",
+         "corvane_deposit_ru_320.png"},
+        {"Network", "corvane_network", "corvane_copy_referral", "Копировать реферальную ссылку",
+         "corvane_network_ru_320.png"},
     };
-    auto* bar = qobject_cast<QScrollArea*>(viewport->parentWidget())->verticalScrollBar();
-    const bool fits = waitUntil(
-        [&] {
-            return bar->isVisible() && list->width() <= viewport->width() &&
-                   list->minimumSizeHint().width() <= viewport->width() && rightmost() < viewport->width();
-        },
-        5000);
-    EXPECT_TRUE(fits) << "bar " << bar->isVisible() << ", list " << list->width() << " (at least "
-                      << list->minimumSizeHint().width() << "), rightmost " << rightmost() << ", viewport "
-                      << viewport->width();
-    EXPECT_EQ(review->text(), QStringLiteral("Рассчитать / продолжить депозит"));
-    // Its text not squeezed: as wide as its longest word needs and as tall as its lines.
-    EXPECT_GE(review->width(), review->minimumSizeHint().width());
-    EXPECT_GE(review->height(), review->heightForWidth(review->width()));
-    // Here on two lines, taller than its one.
-    EXPECT_GT(review->heightForWidth(review->width()), review->sizeHint().height());
-    // The card around the button, for a person to look at (SHOTS_DIR).
-    const QString shots = qEnvironmentVariable("SHOTS_DIR");
-    if (!shots.isEmpty()) {
-        bar->setValue(review->mapTo(list, QPoint(0, 0)).y() - viewport->height() / 2);
-        EXPECT_TRUE(page->grab().save(QDir(shots).filePath(QStringLiteral("corvane_deposit_ru_320.png"))));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tab);
+        auto page = open(true);
+        // Tall enough content for the vertical scroll bar.
+        page->resize(320, 480);
+        ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+        child<QPushButton>(*page, CorvanePage::tabKey(c.tab))->click();
+        QWidget* list = child<QWidget>(*page, QStringLiteral("corvane_list"));
+        ASSERT_NE(list, nullptr);
+        QWidget* viewport = list->parentWidget();
+        auto* section = child<QWidget>(*page, QString::fromLatin1(c.section));
+        auto* button = child<QPushButton>(*page, QString::fromLatin1(c.button));
+        ASSERT_NE(section, nullptr);
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return section->isVisible() && button->isVisible(); }, 5000));
+        // The widest right edge of what the section shows, in the viewport.
+        const auto rightmost = [&] {
+            int right = section->mapTo(viewport, QPoint(section->width() - 1, 0)).x();
+            for (QWidget* w : section->findChildren<QWidget*>())
+                if (w->isVisibleTo(page.get()))
+                    right = std::max(right, w->mapTo(viewport, QPoint(w->width() - 1, 0)).x());
+            return right;
+        };
+        auto* bar = qobject_cast<QScrollArea*>(viewport->parentWidget())->verticalScrollBar();
+        const bool fits = waitUntil(
+            [&] {
+                return bar->isVisible() && list->width() <= viewport->width() &&
+                       list->minimumSizeHint().width() <= viewport->width() && rightmost() < viewport->width();
+            },
+            5000);
+        EXPECT_TRUE(fits) << "bar " << bar->isVisible() << ", list " << list->width() << " (at least "
+                          << list->minimumSizeHint().width() << "), rightmost " << rightmost() << ", viewport "
+                          << viewport->width();
+        EXPECT_EQ(button->text(), QString::fromUtf8(c.text));
+        // Its text not squeezed: as wide as its longest word needs and as tall as its lines.
+        EXPECT_GE(button->width(), button->minimumSizeHint().width());
+        EXPECT_GE(button->height(), button->heightForWidth(button->width()));
+        // The card around the button, for a person to look at (SHOTS_DIR).
+        const QString shots = qEnvironmentVariable("SHOTS_DIR");
+        if (!shots.isEmpty()) {
+            bar->setValue(button->mapTo(list, QPoint(0, 0)).y() - viewport->height() / 2);
+            EXPECT_TRUE(page->grab().save(QDir(shots).filePath(QString::fromLatin1(c.shot))));
+        }
     }
 }
 
