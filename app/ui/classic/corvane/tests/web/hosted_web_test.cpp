@@ -201,6 +201,7 @@ TEST_F(HostedWebTest, PicturesForReview) {
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
             if (HostedWebContent* content = page.content()) {
                 ASSERT_TRUE(waitUntil([&] { return !content->loading(); }, 30000));
+                ASSERT_EQ(content->failed(), name == QLatin1String("cover")) << kind;
                 // Drawn once the view shows the page's heading or the cover is up.
                 waitUntil([&] {
                     const QImage drawn = page.grab().toImage();
