@@ -7,6 +7,7 @@
 #include "kit_themed_test.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -61,27 +62,35 @@ TEST(NanoGptStartTest, TheStartAddressIsTheHostOverHttps) {
 class NanoGptPageTest : public test::ThemedTest {};
 
 TEST_F(NanoGptPageTest, WithoutAConfiguredHostThePageShowsTheCoverAndStartsNoEngine) {
-    NanoGptPageArguments arguments;
-    arguments.start = nanoGptStartAddress(QString());
-    NanoGptPage page(std::move(arguments));
-    page.resize(420, 700);
-    page.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
-    ASSERT_TRUE(page.content());
-    EXPECT_TRUE(page.content()->failed());
-    EXPECT_FALSE(page.content()->loading());
-    EXPECT_EQ(page.content()->view(), nullptr);
-    auto* cover = page.content()->findChild<QWidget*>(HostedWebContent::coverKey());
-    ASSERT_TRUE(cover && cover->isVisible());
-    EXPECT_EQ(cover->size(), page.content()->size());
-    QStringList shown;
-    for (QLabel* label : cover->findChildren<QLabel*>())
-        if (label->isVisible())
-            shown << label->text();
-    EXPECT_EQ(shown, QStringList{QStringLiteral("Could not load this page")});
-    // Nothing to try again.
-    EXPECT_FALSE(cover->findChild<QWidget*>(HostedWebContent::retryKey())->isVisible());
-    EXPECT_FALSE(page.findChild<QLabel*>(NanoGptPage::messageKey()));
+    for (const bool russian : {false, true}) {
+        SCOPED_TRACE(russian ? "ru" : "en");
+        NanoGptPageArguments arguments;
+        arguments.start = nanoGptStartAddress(QString());
+        arguments.russian = russian;
+        NanoGptPage page(std::move(arguments));
+        page.resize(420, 700);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        ASSERT_TRUE(page.content());
+        EXPECT_TRUE(page.content()->failed());
+        EXPECT_FALSE(page.content()->loading());
+        EXPECT_EQ(page.content()->view(), nullptr);
+        auto* cover = page.content()->findChild<QWidget*>(HostedWebContent::coverKey());
+        ASSERT_TRUE(cover && cover->isVisible());
+        EXPECT_EQ(cover->size(), page.content()->size());
+        QStringList shown;
+        for (QLabel* label : cover->findChildren<QLabel*>())
+            if (label->isVisible())
+                shown << label->text();
+        EXPECT_EQ(shown, QStringList{russian ? QStringLiteral("Не удалось загрузить страницу")
+                                             : QStringLiteral("Could not load this page")});
+        auto* retry = cover->findChild<QPushButton*>(HostedWebContent::retryKey());
+        ASSERT_TRUE(retry);
+        EXPECT_EQ(retry->text(), russian ? QStringLiteral("Повторить") : QStringLiteral("Retry"));
+        // Nothing to try again.
+        EXPECT_FALSE(retry->isVisible());
+        EXPECT_FALSE(page.findChild<QLabel*>(NanoGptPage::messageKey()));
+    }
 }
 
 TEST_F(NanoGptPageTest, TorEnabledOrOutsideRequestsDisabledShowTheirMessageAndLoadNothing) {
