@@ -128,6 +128,7 @@ TEST_F(NanoGptRoadTest, TheChatEntryOpensTheSiteOrSaysWhyNot) {
     EXPECT_FALSE(page->content()->failed());
     EXPECT_EQ(road.labelText(NanoGptPage::titleKey()), QStringLiteral("NanoGPT"));
     EXPECT_TRUE(road.noSidewaysOverflow());
+    EXPECT_TRUE(road.tabReachesEveryInput());
     // The picture once the view has drawn the site's heading.
     test::waitUntil([&] {
         const QImage drawn = page->content()->grab().toImage();
@@ -151,6 +152,7 @@ TEST_F(NanoGptRoadTest, TheChatEntryOpensTheSiteOrSaysWhyNot) {
     EXPECT_EQ(page->content(), nullptr);
     EXPECT_EQ(road.labelText(NanoGptPage::messageKey()),
               QStringLiteral("NanoGPT is unavailable while external API access is disabled in privacy settings."));
+    EXPECT_TRUE(road.tabReachesEveryInput());
     road.shoot(QStringLiteral("nano_gpt_02_disabled"));
     ASSERT_TRUE(back());
     reactive::runInAction([&] { settings->fiatApiMode.set(&FiatApiMode::enabled()); });
