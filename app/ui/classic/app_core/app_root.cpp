@@ -134,9 +134,14 @@ QPointer<QDialog> showLedgerRetryAlert(QWidget* over, const QString& message, st
             options.alertBarrierDismissible = false;
             options.alertLeftActionButtonKey = QStringLiteral("try_again");
             options.alertRightActionButtonKey = QStringLiteral("cancel");
-            auto* alert = new kit::AlertWithTwoActions(window, QStringLiteral("Ledger Error"), message,
-                                                       S::current().try_again(), S::current().cancel(), {},
-                                                       {}, options);
+            // "Ledger Error" has no key; the message comes as the device gave it.
+            auto* alert = new kit::AlertWithTwoActions(
+                window,
+                [message] {
+                    return kit::AlertTexts{QStringLiteral("Ledger Error"), message, S::current().try_again(),
+                                           S::current().cancel()};
+                },
+                {}, {}, options);
             alert->setObjectName(QStringLiteral("ledger_retry_alert"));
             kit::closeOnPress(alert, options.alertLeftActionButtonKey, [again] { *again = true; });
             kit::closeOnPress(alert, options.alertRightActionButtonKey);
@@ -157,8 +162,13 @@ StartUpDeviceCallbackHooks startUpDeviceHooks(QPointer<RootNavigator> navigator,
         const QString buttonKey = QStringLiteral("try_again");
         kit::showPopUp(
             [&](QWidget* window) -> QDialog* {
-                auto* alert = new kit::AlertWithOneAction(window, QStringLiteral("Unexpected Error"), text,
-                                                          S::current().try_again(), {}, true, {}, buttonKey);
+                auto* alert = new kit::AlertWithOneAction(
+                    window,
+                    [text] {
+                        return kit::AlertTexts{
+                            QStringLiteral("Unexpected Error"), text, {}, S::current().try_again()};
+                    },
+                    {}, true, buttonKey);
                 alert->setObjectName(QStringLiteral("unexpected_device_error_alert"));
                 kit::closeOnPress(alert, buttonKey);
                 return alert;
@@ -170,9 +180,14 @@ StartUpDeviceCallbackHooks startUpDeviceHooks(QPointer<RootNavigator> navigator,
         const QString buttonKey = QStringLiteral("cancel");
         *proceed = kit::showPopUp(
             [&](QWidget* window) -> QDialog* {
-                auto* alert = new kit::AlertWithOneAction(window, S::current().proceed_on_device(),
-                                                          S::current().proceed_on_device_description(),
-                                                          S::current().cancel(), {}, false, {}, buttonKey);
+                auto* alert = new kit::AlertWithOneAction(
+                    window,
+                    [] {
+                        const S& s = S::current();
+                        return kit::AlertTexts{
+                            s.proceed_on_device(), s.proceed_on_device_description(), {}, s.cancel()};
+                    },
+                    {}, false, buttonKey);
                 alert->setObjectName(QStringLiteral("proceed_on_device_alert"));
                 kit::closeOnPress(alert, buttonKey);
                 return alert;

@@ -29,6 +29,7 @@
 #include "ui/classic/routing/route_table.h"
 #include "ui/new/kit/base_unit.h"
 
+#include "alert_language_test_support.h"
 #include "alert_test_support.h"
 #include "app_directory_scope.h"
 #include "proxy_doubles.h"
@@ -259,6 +260,8 @@ TEST_F(AppRootTest, TheDevicePagesLedgerOpensTheWalletAfterARetryThenTheDashboar
         unexpected->text(),
         QStringLiteral("Unexpected Error while trying to connect to the device (UnexpectedViewModel: none)"));
     picture("unexpected_error");
+    EXPECT_TRUE(test::alertFollowsALanguageChange(
+        window, "unexpected_device_error_alert")); // open while the language changes
     ASSERT_TRUE(test::pressAlertButton(window, "unexpected_device_error_alert", "try_again"));
     ASSERT_TRUE(
         test::waitUntil([&] { return test::findAlert(window, "unexpected_device_error_alert") == nullptr; }));
@@ -278,6 +281,10 @@ TEST_F(AppRootTest, TheDevicePagesLedgerOpensTheWalletAfterARetryThenTheDashboar
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), QStringLiteral("Transaction rejected on device"));
     picture("ledger_error");
+    // Open while the language changes: its buttons follow; the device's message stays as it came.
+    QStringList left = test::englishLeftOnTheAlertOf(test::findAlert(window, "ledger_retry_alert"));
+    left.removeIf([](const QString& shown) { return shown.startsWith(QStringLiteral("alert_content: ")); });
+    EXPECT_EQ(left, QStringList());
     ASSERT_TRUE(test::pressAlertButton(window, "ledger_retry_alert", "try_again"));
 
     // Opening again: only "Proceed on your device" is shown.
@@ -286,6 +293,8 @@ TEST_F(AppRootTest, TheDevicePagesLedgerOpensTheWalletAfterARetryThenTheDashboar
     ASSERT_NE(test::findAlert(window, "proceed_on_device_alert"), nullptr);
     EXPECT_TRUE(ledger->isBusy);
     picture("proceed_on_device");
+    EXPECT_TRUE(test::alertFollowsALanguageChange(
+        window, "proceed_on_device_alert")); // open while the language changes
     letOpen = true;
     ASSERT_TRUE(
         test::waitUntil([&] { return navigator->currentRouteName() == QStringLiteral("/dashboard"); }));
