@@ -8,6 +8,7 @@
 #include "l10n/texts.h"
 #include "settings/settings_store.h"
 #include "ui/classic/auth/page_navigation.h"
+#include "ui/classic/kit/pull_to_refresh.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/routing/registered_page.h"
 #include "ui/new/home/balance_card.h"
@@ -35,11 +36,9 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSvgRenderer>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace qv::newui {
 
@@ -475,7 +474,9 @@ NewHomePage::NewHomePage(const HomeServices& services, QWidget* parent)
     // Tab goes to the controls inside; the area scrolls to the one that takes the focus.
     m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->viewport()->installEventFilter(this);
+    // A pull past the top of the list, or F5, refreshes (both watchers go with the page).
+    kit::PullToRefresh::install(m_scroll, [this] { refresh(); });
+    kit::PullToRefresh::installRefreshKey(this, [this] { refresh(); });
     inner->addWidget(m_scroll);
     DashboardViewModel& vm = *m_services.dashboard;
     m_walletReaction = reactive::reaction([&vm] { return vm.wallet.get(); },
@@ -788,29 +789,7 @@ bool NewHomePage::eventFilter(QObject* watched, QEvent* event) {
         m_tabOrderPending = true;
         QTimer::singleShot(0, this, [this] { orderTabStops(); });
     }
-    // A pull past the top: scrolling up while already at the top, 160 points in all, refreshes.
-    if (watched == m_scroll->viewport() && event->type() == QEvent::Wheel) {
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        const int dy = wheel->pixelDelta().isNull() ? wheel->angleDelta().y() / 2 : wheel->pixelDelta().y();
-        if (m_scroll->verticalScrollBar()->value() == 0 && dy > 0) {
-            m_pull += dy;
-            if (m_pull >= kRefreshTrigger) {
-                m_pull = 0;
-                refresh();
-            }
-        } else {
-            m_pull = 0;
-        }
-    }
     return QWidget::eventFilter(watched, event);
-}
-
-void NewHomePage::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_F5 || event->matches(QKeySequence::Refresh)) {
-        refresh();
-        return;
-    }
-    QWidget::keyPressEvent(event);
 }
 
 } // namespace qv::newui

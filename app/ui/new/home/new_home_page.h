@@ -98,8 +98,6 @@ public:
     // The type name under which the assets and history section registers (see registered_page.h); it is
     // built with the dashboard view model, or with it and the home's NFT view model as a pair.
     static QString assetsHistoryType() { return QStringLiteral("AssetsHistorySection"); }
-    // The pull that starts a refresh, in points.
-    static constexpr int kRefreshTrigger = 160;
 
     explicit NewHomePage(const HomeServices& services, QWidget* parent = nullptr);
     ~NewHomePage() override;
@@ -123,7 +121,6 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool focusNextPrevChild(bool next) override;
 
 private:
@@ -142,7 +139,6 @@ private:
     CardsView* m_cards = nullptr;
     CoinActionRow* m_actions = nullptr;
     int m_rebuilds = 0;
-    int m_pull = 0;
     bool m_tabOrderPending = false;
     QPointer<Navigator> m_observed;
     std::unique_ptr<PopObserver> m_popObserver;

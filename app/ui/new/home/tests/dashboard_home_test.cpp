@@ -16,11 +16,14 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace qv::test {
 namespace {
@@ -553,6 +556,19 @@ TEST_F(HomePageTest, TheSectionIsHandedTheHomesNFTViewModelWhichTheRefreshReload
     EXPECT_FALSE(nfts->isLoading.get());
     QTest::keyClick(page, Qt::Key_F5);
     EXPECT_TRUE(nfts->isLoading.get()) << "the refresh starts the NFT fetch";
+    EXPECT_TRUE(waitUntil([&] { return !nfts->isLoading.get(); }, 30000));
+    // A pull past the top of the list refreshes as well: two upward wheel steps of 80 points.
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("home_page_scroll"));
+    ASSERT_TRUE(scroll);
+    ASSERT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->minimum());
+    for (int step = 0; step < 2; ++step) {
+        EXPECT_FALSE(nfts->isLoading.get()) << "the first 80 points start nothing";
+        const QPoint at(10, 10);
+        QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(0, 80), QPoint(0, 160), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(scroll->viewport(), &wheel);
+    }
+    EXPECT_TRUE(nfts->isLoading.get()) << "the pull starts the NFT fetch";
     EXPECT_TRUE(waitUntil([&] { return !nfts->isLoading.get(); }, 30000));
 }
 
