@@ -349,8 +349,11 @@ QCoro::Task<bool> CorvaneEntry::askSend(QPointer<QWidget> context, CorvaneSendDi
             options.alertRightActionButtonKey = sendKey();
             auto* alert = new kit::AlertWithTwoActions(window, texts.title, texts.text, texts.cancel, texts.send,
                                                        {}, {}, options);
-            // The call's description holds contract addresses: their "0x" drawn as typed.
+            // The call's description holds contract addresses: their "0x" drawn as typed. The alert's texts
+            // take their style's font, not the dialog's: each label is given the address font itself.
             alert->setFont(kit::addressFont(alert->font()));
+            for (QLabel* label : alert->findChildren<QLabel*>())
+                label->setFont(kit::addressFont(label->font()));
             kit::closeOnPress(alert, sendCancelKey(), [alert] { alert->setResult(QDialog::Rejected); });
             QPointer<QDialog> held = alert;
             // "Send" is the only answer that sends; closing the dialog otherwise is a no.

@@ -21,9 +21,11 @@
 #include "wallets/evm/proxy/qv_evm.h"
 
 #include <QApplication>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -312,6 +314,39 @@ TEST_F(CorvaneEntryTest, TheSessionsSendDialogSendsOnlyForSend) {
         *out = co_await std::move(shown);
     };
     ExceptionHandler::runGuarded(asked(texts, &answer));
+    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
+    EXPECT_FALSE(*answer);
+}
+
+TEST_F(CorvaneEntryTest, TheSendDialogDrawsTheDescriptionsAddressesAsTyped) {
+    // Inter's contextual alternate turns an x between digits into a multiplication sign when shaped.
+    const QString text = QStringLiteral("Approve 0x884d0000000000000000000000000000000000a1 for 0x1");
+    const CorvaneSendDialog texts{QStringLiteral("Send transaction"), text, QStringLiteral("Cancel"),
+                                  QStringLiteral("Send")};
+    std::optional<bool> answer;
+    auto asked = [](QPointer<QWidget> context, CorvaneSendDialog dialog,
+                    std::optional<bool>* out) -> QCoro::Task<void> {
+        QCoro::Task<bool> shown = CorvaneEntry::askSend(context, std::move(dialog));
+        *out = co_await std::move(shown);
+    };
+    ExceptionHandler::runGuarded(asked(QPointer<QWidget>(home()), texts, &answer));
+    ASSERT_TRUE(waitUntil([&] { return button(CorvaneEntry::sendKey()) != nullptr; }));
+    QLabel* description = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QLabel* label : top->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                description = label;
+    ASSERT_NE(description, nullptr);
+    EXPECT_TRUE(description->font().styleStrategy() & QFont::PreferNoShaping);
+    // Drawn in the label's font, "0x1" takes the font's own glyph of each character.
+    QTextLayout layout(QStringLiteral("0x1"), description->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.front().glyphIndexes(), runs.front().rawFont().glyphIndexesForString(QStringLiteral("0x1")));
+    button(CorvaneEntry::sendCancelKey())->click();
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
 }
