@@ -22,8 +22,8 @@ void answerWithButtons(QDialog* alert, const QString& leftKey, const QString& ri
         QObject::connect(right, &QPushButton::clicked, alert, &QDialog::accept);
 }
 
-QDialog* twoActionAlert(QWidget* context, const QString& objectName, const QString& title,
-                        const QString& content, const QString& leftText, const QString& rightText,
+// `texts` is asked again on every language change while the alert is open.
+QDialog* twoActionAlert(QWidget* context, const QString& objectName, kit::AlertTextsProvider texts,
                         const QString& leftKey, const QString& rightKey, bool divider) {
     return kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
@@ -31,8 +31,7 @@ QDialog* twoActionAlert(QWidget* context, const QString& objectName, const QStri
             options.alertLeftActionButtonKey = leftKey;
             options.alertRightActionButtonKey = rightKey;
             options.isDividerExist = divider;
-            auto* alert =
-                new kit::AlertWithTwoActions(window, title, content, leftText, rightText, {}, {}, options);
+            auto* alert = new kit::AlertWithTwoActions(window, texts, {}, {}, options);
             alert->setObjectName(objectName);
             answerWithButtons(alert, leftKey, rightKey);
             return alert;
@@ -48,8 +47,11 @@ bool ClassicErrorPresenter::hasNavigatorContext() const {
 
 QCoro::Task<bool> ClassicErrorPresenter::offerErrorReport() {
     QPointer<QDialog> alert = twoActionAlert(
-        m_navigator, QStringLiteral("error_report_alert"), S::current().error(),
-        S::current().error_dialog_content(), S::current().do_not_send(), S::current().send(),
+        m_navigator, QStringLiteral("error_report_alert"),
+        [] {
+            const S& s = S::current();
+            return kit::AlertTexts{s.error(), s.error_dialog_content(), s.do_not_send(), s.send()};
+        },
         QStringLiteral("error_report_do_not_send_button"), QStringLiteral("error_report_send_button"), true);
     co_return co_await kit::dialogAccepted(alert);
 }
@@ -59,8 +61,13 @@ QCoro::Task<> ClassicErrorPresenter::showLedgerError(QString messageKey) {
     QPointer<QDialog> alert = kit::showPopUp(
         [&message](QWidget* window) -> QDialog* {
             const QString buttonKey = QStringLiteral("ledger_error_close_button");
-            auto* dialog = new kit::AlertWithOneAction(window, QStringLiteral("Ledger Error"), message,
-                                                       S::current().close(), {}, true, {}, buttonKey);
+            // "Ledger Error" and the messages have no key.
+            auto* dialog = new kit::AlertWithOneAction(
+                window,
+                [message] {
+                    return kit::AlertTexts{QStringLiteral("Ledger Error"), message, {}, S::current().close()};
+                },
+                {}, true, buttonKey);
             dialog->setObjectName(QStringLiteral("ledger_error_alert"));
             if (auto* close = dialog->findChild<QPushButton*>(buttonKey))
                 QObject::connect(close, &QPushButton::clicked, dialog, &QDialog::reject);
@@ -71,10 +78,13 @@ QCoro::Task<> ClassicErrorPresenter::showLedgerError(QString messageKey) {
 }
 
 QCoro::Task<bool> ClassicErrorPresenter::showCopyPopup(QString text) {
-    QPointer<QDialog> alert =
-        twoActionAlert(m_navigator, QStringLiteral("error_copy_alert"), S::current().error(), text,
-                       S::current().close(), S::current().copy(), QStringLiteral("error_copy_close_button"),
-                       QStringLiteral("error_copy_button"), false);
+    QPointer<QDialog> alert = twoActionAlert(
+        m_navigator, QStringLiteral("error_copy_alert"),
+        [text] {
+            const S& s = S::current();
+            return kit::AlertTexts{s.error(), text, s.close(), s.copy()};
+        },
+        QStringLiteral("error_copy_close_button"), QStringLiteral("error_copy_button"), false);
     co_return co_await kit::dialogAccepted(alert);
 }
 
@@ -85,9 +95,14 @@ void ClassicErrorPresenter::copyToClipboard(const QString& text) {
 QCoro::Task<bool> ClassicCorruptedSeedsPresenter::showCorruptedSeedsNotice() {
     if (!m_navigator)
         co_return false;
+    // "Corrupted seeds" has no key.
     QPointer<QDialog> alert = twoActionAlert(
-        m_navigator, QStringLiteral("corrupted_seeds_alert"), QStringLiteral("Corrupted seeds"),
-        S::current().corrupted_seed_notice(), S::current().cancel(), S::current().show_seed(),
+        m_navigator, QStringLiteral("corrupted_seeds_alert"),
+        [] {
+            const S& s = S::current();
+            return kit::AlertTexts{QStringLiteral("Corrupted seeds"), s.corrupted_seed_notice(), s.cancel(),
+                                   s.show_seed()};
+        },
         QStringLiteral("corrupted_seeds_cancel_button_key"),
         QStringLiteral("corrupted_seeds_show_seed_button_key"), false);
     co_return co_await kit::dialogAccepted(alert);
@@ -103,7 +118,11 @@ QCoro::Task<> ClassicCorruptedSeedsPresenter::showSeeds(QString text) {
             options.alertRightActionButtonKey = QStringLiteral("corrupted_seeds_ok_button_key");
             // Copy leaves the dialog open; the seeds go to the clipboard as sensitive data only.
             auto* dialog = new kit::AlertWithTwoActions(
-                window, QStringLiteral("Corrupted seeds"), text, S::current().copy(), S::current().ok(),
+                window,
+                [text] {
+                    return kit::AlertTexts{QStringLiteral("Corrupted seeds"), text, S::current().copy(),
+                                           S::current().ok()};
+                },
                 [text] { kit::ClipboardUtil::setSensitiveDataToClipboard(text); }, {}, options);
             dialog->setObjectName(QStringLiteral("corrupted_seeds_text_alert"));
             if (auto* ok = dialog->findChild<QPushButton*>(options.alertRightActionButtonKey))

@@ -68,6 +68,11 @@ TEST_F(ErrorPresenterTest, LedgerAlertShowsTheMessageOfItsKeyAndClosesOnItsButto
     EXPECT_EQ(textOf(alert("ledger_error_alert"), "alert_title"), QStringLiteral("Ledger Error"));
     EXPECT_EQ(textOf(alert("ledger_error_alert"), "alert_content"),
               QStringLiteral("Transaction rejected on device"));
+    // Open while the language changes: its button follows; the message stays as the device's key gave it.
+    QStringList left = l10n::englishLeftAfterALanguageChange(*alert("ledger_error_alert"));
+    l10n::TextTable::setCurrent(S::base());
+    left.removeIf([](const QString& shown) { return shown.startsWith(QStringLiteral("alert_content: ")); });
+    EXPECT_EQ(left, QStringList());
     press("ledger_error_alert", "ledger_error_close_button");
     test::runTask(std::move(shown));
 
@@ -128,6 +133,11 @@ TEST_F(ErrorPresenterTest, TheAlertsShowTheTextsOfTheCurrentLanguage) {
             ASSERT_TRUE(test::waitUntil([&] { return alert(c.alert) != nullptr; }));
             const QStringList english = l10n::englishTextsShownIn(*alert(c.alert));
             EXPECT_EQ(english.isEmpty(), pseudo) << english.join(u'|').toStdString();
+            // Opened in English, the alert follows a change to another language while it is open.
+            if (!pseudo) {
+                EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*alert(c.alert)), QStringList());
+                l10n::TextTable::setCurrent(S::base());
+            }
             press(c.alert, c.closer);
             EXPECT_FALSE(test::runTask(std::move(shown)));
             ASSERT_TRUE(test::waitUntil([&] { return alert(c.alert) == nullptr; }));
@@ -177,6 +187,8 @@ TEST_F(ErrorPresenterTest, CorruptedSeedsAreCopiedAsSensitiveData) {
     EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(QStringLiteral("x-kde-passwordManagerHint")),
               QByteArrayLiteral("secret"));
     EXPECT_NE(alert("corrupted_seeds_text_alert"), nullptr) << "copying leaves the dialog open";
+    EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*alert("corrupted_seeds_text_alert")), QStringList());
+    l10n::TextTable::setCurrent(S::base());
     press("corrupted_seeds_text_alert", "corrupted_seeds_ok_button_key");
     test::runTask(std::move(shown));
     ASSERT_TRUE(test::waitUntil([&] { return alert("corrupted_seeds_text_alert") == nullptr; }));
