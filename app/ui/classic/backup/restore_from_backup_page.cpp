@@ -18,13 +18,22 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <functional>
+#include <utility>
+
 namespace qv {
 
 namespace {
 
-QDialog* oneActionAlert(QWidget* window, const QString& title, const QString& text) {
-    auto* alert = new kit::AlertWithOneAction(window, title, text, S::current().ok(), {}, true, {},
-                                              QStringLiteral("restore_alert_ok_key"));
+// Title and text from `texts`, now and on every language change; its button is OK.
+QDialog* oneActionAlert(QWidget* window, std::function<std::pair<QString, QString>()> texts) {
+    auto* alert = new kit::AlertWithOneAction(
+        window,
+        [texts] {
+            const auto [title, text] = texts();
+            return kit::AlertTexts{title, text, {}, S::current().ok()};
+        },
+        {}, true, QStringLiteral("restore_alert_ok_key"));
     QPointer<QDialog> guard(alert);
     for (QAbstractButton* button : alert->findChildren<QAbstractButton*>()) {
         if (button->objectName() == QLatin1String("restore_alert_ok_key"))
@@ -53,8 +62,11 @@ RestoreFromBackupPage::RestoreFromBackupPage(std::shared_ptr<backup::RestoreFrom
 }
 
 void RestoreFromBackupPage::showError(const QString& text) {
-    kit::showPopUp([text](QWidget* window) { return oneActionAlert(window, S::current().error(), text); },
-                   this);
+    kit::showPopUp(
+        [text](QWidget* window) {
+            return oneActionAlert(window, [text] { return std::pair{S::current().error(), text}; });
+        },
+        this);
 }
 
 QWidget* RestoreFromBackupPage::body() {
@@ -117,12 +129,18 @@ void RestoreFromBackupPage::askToRestoreAnyway(const backup::IncompatibleBackupA
     const QPointer<RestoreFromBackupPage> self(this);
     kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
-            auto* dialog = new kit::AlertWithTwoActions(
-                window, S::current().warning(),
+            // The explanation has no key.
+            const QString content =
                 QStringLiteral("This backup was created in ") + error.backupAppName() +
-                    QStringLiteral(", but you are restoring it in ") + error.currentAppName() +
-                    QStringLiteral(". Please make sure this is the correct backup file before continuing."),
-                S::current().cancel(), S::current().ok(), {}, {},
+                QStringLiteral(", but you are restoring it in ") + error.currentAppName() +
+                QStringLiteral(". Please make sure this is the correct backup file before continuing.");
+            auto* dialog = new kit::AlertWithTwoActions(
+                window,
+                [content] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.warning(), content, s.cancel(), s.ok()};
+                },
+                {}, {},
                 backupAlertKeys(QStringLiteral("restore_alert_cancel_key"),
                                 QStringLiteral("restore_alert_ok_key")));
             for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) {
@@ -173,7 +191,9 @@ QCoro::Task<> RestoreFromBackupPage::onImportHandler() {
     if (password.isEmpty() || reactive::untracked([&] { return viewModel->filePath.get(); }).isEmpty()) {
         kit::showPopUp(
             [](QWidget* window) {
-                return oneActionAlert(window, S::current().error(), S::current().please_select_backup_file());
+                return oneActionAlert(window, [] {
+                    return std::pair{S::current().error(), S::current().please_select_backup_file()};
+                });
             },
             this);
         co_return;

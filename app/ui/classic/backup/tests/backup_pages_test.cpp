@@ -205,6 +205,7 @@ TEST_F(PagesTest, RestorePageNeedsFileAndPasswordAndShowsFailures) {
     ASSERT_TRUE(waitUntil([&] { return openAlert(window) != nullptr; }));
     EXPECT_EQ(alertText(window), "Please select backup file and enter backup password.");
     EXPECT_TRUE(calls.checks.empty());
+    EXPECT_EQ(englishLeftOnTheOpenAlert(window), QStringList()); // open while the language changes
     ASSERT_TRUE(pressOnAlert(window, "restore_alert_ok_key"));
     ASSERT_TRUE(waitUntil([&] { return openAlert(window) == nullptr; }));
 
@@ -234,6 +235,7 @@ TEST_F(PagesTest, AnotherAppsBackupIsRestoredOnlyWhenTheUserAgrees) {
         EXPECT_EQ(alertText(window),
                   "This backup was created in Other Wallet, but you are restoring it in Corvane "
                   "Wallet. Please make sure this is the correct backup file before continuing.");
+        EXPECT_EQ(englishLeftOnTheOpenAlert(window), QStringList()); // open while the language changes
         ASSERT_TRUE(pressOnAlert(window, answer));
         ASSERT_TRUE(waitUntil([&] { return field->lineEdit()->text().isEmpty(); }));
     }
