@@ -11,8 +11,7 @@ namespace {
 // Turns the refresh key into a call; the page's other keys pass on.
 class RefreshKey : public QObject {
 public:
-    RefreshKey(QWidget* page, std::function<void()> refresh)
-        : QObject(page), m_refresh(std::move(refresh)) {}
+    RefreshKey(QWidget* page, std::function<void()> refresh) : QObject(page), m_refresh(std::move(refresh)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {

@@ -1,12 +1,13 @@
 #include "ui/classic/kit/pull_to_refresh.h"
 
+#include "pull_gesture.h"
+
 #include <QApplication>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,7 @@ struct PullList {
         area.show();
     }
     QScrollBar* bar() { return area.verticalScrollBar(); }
-    // A real wheel event on the viewport; positive points scroll up.
-    void wheel(int points, bool pixels = true) {
-        const QPoint at(150, 200);
-        QWheelEvent event(at, area.viewport()->mapToGlobal(at), pixels ? QPoint(0, points) : QPoint(),
-                          pixels ? QPoint(0, points) : QPoint(0, points * 2), Qt::NoButton, Qt::NoModifier,
-                          Qt::NoScrollPhase, false);
-        QApplication::sendEvent(area.viewport(), &event);
-    }
+    void wheel(int points, bool pixels = true) { test::wheelOn(&area, points, pixels); }
 };
 
 TEST(KitPullToRefreshTest, UpwardWheelAtTheTopRefreshesOncePerPull) {

@@ -5,6 +5,7 @@
 #include "assets/nft_view_model.h"
 #include "dashboard/dex_navigation.h"
 #include "home_test_support.h"
+#include "pull_gesture.h"
 #include "ui/new/home/balance_card.h"
 #include "ui/new/home/home_fade.h"
 #include "ui/new/home/top_bar.h"
@@ -16,14 +17,13 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QWheelEvent>
 
 namespace qv::test {
 namespace {
@@ -561,13 +561,9 @@ TEST_F(HomePageTest, TheSectionIsHandedTheHomesNFTViewModelWhichTheRefreshReload
     auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("home_page_scroll"));
     ASSERT_TRUE(scroll);
     ASSERT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->minimum());
-    for (int step = 0; step < 2; ++step) {
-        EXPECT_FALSE(nfts->isLoading.get()) << "the first 80 points start nothing";
-        const QPoint at(10, 10);
-        QWheelEvent wheel(at, scroll->viewport()->mapToGlobal(at), QPoint(0, 80), QPoint(0, 160), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(scroll->viewport(), &wheel);
-    }
+    test::wheelOn(scroll, 80);
+    EXPECT_FALSE(nfts->isLoading.get()) << "the first 80 points start nothing";
+    test::wheelOn(scroll, 80);
     EXPECT_TRUE(nfts->isLoading.get()) << "the pull starts the NFT fetch";
     EXPECT_TRUE(waitUntil([&] { return !nfts->isLoading.get(); }, 30000));
 }
