@@ -13,6 +13,7 @@
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/base_page.h"
 #include "ui/classic/kit/busy_spinner.h"
+#include "ui/classic/kit/pull_to_refresh.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/routing/navigator.h"
 
@@ -359,7 +360,14 @@ void CorvanePage::press(std::function<QCoro::Task<void>()> action, bool fromDepo
     ExceptionHandler::runGuarded(_run(std::move(action), fromDeposit));
 }
 
+void CorvanePage::pullRefresh() {
+    // While busy the pull ends with nothing started.
+    if (!m_busy.get())
+        ExceptionHandler::runGuarded(_load());
+}
+
 void CorvanePage::build() {
+    kit::PullToRefresh::installRefreshKey(this, [this] { pullRefresh(); });
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     QPointer<CorvanePage> self = this;
@@ -421,6 +429,7 @@ QWidget* CorvanePage::buildContent(const CorvaneThemeData& theme) {
     rootColumn->addWidget(m_progress);
 
     m_scroll = new QScrollArea;
+    m_scroll->setObjectName(QStringLiteral("corvane_scroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -459,6 +468,7 @@ QWidget* CorvanePage::buildContent(const CorvaneThemeData& theme) {
     column->addStretch(1);
     m_scroll->setWidget(list);
     rootColumn->addWidget(m_scroll, 1);
+    kit::PullToRefresh::install(m_scroll, [this] { pullRefresh(); });
 
     m_autoruns.push_back(reactive::autorun([self] {
         if (self)

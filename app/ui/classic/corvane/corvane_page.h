@@ -105,6 +105,8 @@ private:
     QPushButton* ruled(QPushButton* button, std::function<bool()> rule);
     // Runs an action through the runner from a button press.
     void press(std::function<QCoro::Task<void>()> action, bool fromDeposit = false);
+    // A pull past the top of the list, or F5: reloads unless an operation runs.
+    void pullRefresh();
     bool shown() const;
 
     CorvanePageArguments m_args;

@@ -12,6 +12,7 @@
 #include "ui/classic/corvane/kvn_price_chart.h"
 #include "ui/classic/corvane/kvn_recent_trades.h"
 #include "ui/classic/kit/busy_spinner.h"
+#include "ui/classic/kit/pull_to_refresh.h"
 #include "ui/classic/kit/share_util.h"
 #include "ui/classic/kit/ui_utils.h"
 
@@ -111,6 +112,7 @@ KvnMarketPage::KvnMarketPage(KvnMarketPageArguments arguments, QWidget* parent)
     if (!m_args.fetchTrades)
         m_args.fetchTrades = [](bool torOnly) { return KvnTradesService().fetch(torOnly); };
     build();
+    kit::PullToRefresh::installRefreshKey(this, [this] { ExceptionHandler::runGuarded(refresh()); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &KvnMarketPage::onApplicationState);
     m_render = reactive::autorun([this] { render(); });
 }
@@ -500,6 +502,11 @@ void KvnMarketPage::build() {
                 column->addWidget(entry);
         column->addStretch(1);
         scroll->setWidget(content);
+        // A pull past the top of the list refreshes; while a refresh runs it is ignored.
+        kit::PullToRefresh::install(scroll, [self] {
+            if (self)
+                ExceptionHandler::runGuarded(self->refresh());
+        });
 
         p->m_captured = captured;
         p->m_refresh = refresh;

@@ -8,6 +8,7 @@
 
 #include "kit_themed_test.h"
 #include "programme_test_chain.h"
+#include "pull_gesture.h"
 #include "wait_until.h"
 
 #include "corvane/corvane_exception.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,8 @@ protected:
         };
         arguments.confirm = [this](QString title, QString body, QString, QString) -> QCoro::Task<bool> {
             dialogs.push_back(title + QLatin1Char('\n') + body);
+            if (whileConfirming)
+                whileConfirming();
             co_return confirmAnswer;
         };
         auto page = std::make_unique<CorvanePage>(std::move(arguments));
@@ -112,6 +116,8 @@ protected:
     std::vector<QString> dialogs;
     bool confirmAnswer = true;
     bool authorizeAnswer = true;
+    // Runs while the confirm dialog is open, the page busy with its operation.
+    std::function<void()> whileConfirming;
     int authorizations = 0;
 };
 
@@ -366,6 +372,52 @@ TEST_F(CorvanePageChainTest, AFailedRefreshAfterAConfirmedTransactionKeepsTheSta
     EXPECT_TRUE(child<QWidget>(*page, QStringLiteral("corvane_latest"))->isVisible());
     EXPECT_TRUE(child<QPushButton>(*page, QStringLiteral("corvane_retry"))->isVisible());
     EXPECT_EQ(shown(*page, QStringLiteral("corvane_header_available")), QStringLiteral("—"));
+}
+
+// The desktop's pull at the top of the list, or F5.
+void pullDown(CorvanePage& page, bool key) {
+    if (key) {
+        QTest::keyClick(&page, Qt::Key_F5);
+        return;
+    }
+    auto* scroll = page.findChild<QScrollArea*>(QStringLiteral("corvane_scroll"));
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_EQ(scroll->verticalScrollBar()->value(), scroll->verticalScrollBar()->minimum());
+    test::pullDown(scroll);
+}
+
+TEST_F(CorvanePageChainTest, PullingTheListDownReloadsUnlessAnOperationRuns) {
+    join();
+    c().setMemberValue("claimableUsd", chain->maker, dollars(50));
+    for (const bool key : {false, true}) {
+        const char* trigger = key ? "F5" : "wheel pull";
+        auto page = open();
+        ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000)) << trigger;
+        ASSERT_EQ(page->snapshot()->number(QStringLiteral("claimableUsd")), dollars(50)) << trigger;
+
+        // Busy: the pull ends with nothing started.
+        confirmAnswer = false;
+        bool reloadedWhileBusy = true;
+        whileConfirming = [&] {
+            EXPECT_TRUE(page->busy()) << trigger;
+            pullDown(*page, key);
+            reloadedWhileBusy = page->loading();
+        };
+        child<QLineEdit>(*page, QStringLiteral("corvane_withdraw_amount"))->setText(QStringLiteral("20"));
+        ASSERT_NO_FATAL_FAILURE(press(*page, QStringLiteral("corvane_review_withdrawal"))) << trigger;
+        whileConfirming = nullptr;
+        EXPECT_FALSE(reloadedWhileBusy) << trigger;
+        EXPECT_EQ(page->status(), QStringLiteral("Operation cancelled")) << trigger;
+
+        // Idle: the pull reads the programme again.
+        c().setMemberValue("claimableUsd", chain->maker, dollars(60));
+        ASSERT_NO_FATAL_FAILURE(pullDown(*page, key)) << trigger;
+        EXPECT_TRUE(page->loading()) << trigger;
+        ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000)) << trigger;
+        ASSERT_NE(page->snapshot(), nullptr) << trigger;
+        EXPECT_EQ(page->snapshot()->number(QStringLiteral("claimableUsd")), dollars(60)) << trigger;
+        c().setMemberValue("claimableUsd", chain->maker, dollars(50));
+    }
 }
 
 TEST_F(CorvanePageChainTest, RussianTextsWithTheRussianLanguage) {

@@ -11,6 +11,7 @@
 
 #include "dashboard_fixture.h"
 #include "kit_themed_test.h"
+#include "pull_gesture.h"
 #include "run_task.h"
 #include "test_certificate.h"
 #include "wait_until.h"
@@ -26,7 +27,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
+#include <QTest>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -310,6 +313,50 @@ TEST_F(KvnMarketPageTest, ARangeChangeRestartsTheLoadAndARefreshJoinsIt) {
     page->changeRange(KvnChartRange::month);
     QApplication::processEvents();
     EXPECT_EQ(charts.loads.size(), 2u);
+}
+
+TEST_F(KvnMarketPageTest, PullingTheListDownRefreshesAndIsIgnoredWhileARefreshRuns) {
+    make();
+    refreshed();
+    ASSERT_EQ(tradeRequests(), 1);
+    // After a theme change too the list that shows is the one that answers.
+    useTheme(ThemeList::darkTheme());
+    ASSERT_TRUE(waitUntil(
+        [&] { return page->findChildren<QScrollArea*>(QStringLiteral("kvn_market_scroll")).size() == 1; }));
+    int refreshes = 1;
+    for (const bool key : {false, true}) {
+        const char* trigger = key ? "F5" : "wheel pull";
+        auto* scroll = find<QScrollArea>("kvn_market_scroll");
+        ASSERT_NE(scroll, nullptr);
+        const auto pull = [&] {
+            if (key)
+                QTest::keyClick(page.get(), Qt::Key_F5);
+            else
+                test::pullDown(scroll);
+        };
+        // Every refresh asks for the trades and the chart (the price comes from its cache within the
+        // minute); the chart's first page is held so the refresh keeps running.
+        charts.hold = true;
+        pull();
+        ++refreshes;
+        EXPECT_TRUE(page->refreshing()) << trigger;
+        ASSERT_TRUE(waitUntil([&] { return tradeRequests() == refreshes && charts.gates.size() == 1; }))
+            << trigger;
+        // While it runs a second pull asks nothing.
+        pull();
+        QApplication::processEvents();
+        charts.hold = false;
+        charts.release(0);
+        settle();
+        charts.gates.clear();
+        EXPECT_EQ(tradeRequests(), refreshes) << trigger;
+        EXPECT_EQ(charts.loads.size(), std::size_t(refreshes)) << trigger;
+        EXPECT_EQ(textOf("kvn-market-price"), QStringLiteral("$0.0123456")) << trigger;
+        pull();
+        settle();
+        EXPECT_EQ(tradeRequests(), ++refreshes) << trigger << ": once it ended a pull refreshes again";
+        EXPECT_EQ(charts.loads.size(), std::size_t(refreshes)) << trigger;
+    }
 }
 
 TEST_F(KvnMarketPageTest, TheTimerRunsOnlyWhileTheTabIsSelectedAndTheApplicationInFront) {
