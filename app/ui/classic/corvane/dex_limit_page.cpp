@@ -1,5 +1,4 @@
 #include "ui/classic/corvane/dex_limit_page.h"
-#include "ui/classic/corvane/corvane_review.h"
 #include "ui/classic/corvane/dex_page_base.h"
 
 #include "corvane/corvane_amounts.h"
@@ -495,23 +494,17 @@ QCoro::Task<bool> DexLimitPage::confirm(QString title, QString body) {
     if (!m_shown)
         co_return false;
     QPointer<DexLimitPage> self = this;
-    QDialog* dialog = showCorvaneReview(this, title, body, say("Cancel", "Отмена"), say("Confirm", "Подтвердить"),
-                                        dialogCancelKey(), dialogConfirmKey(), [body] {
-                                            auto* scroll = new QScrollArea;
-                                            scroll->setObjectName(QStringLiteral("limit_dialog_body"));
-                                            scroll->setWidgetResizable(true);
-                                            scroll->setFrameShape(QFrame::NoFrame);
-                                            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-                                            scroll->setMaximumHeight(300);
-                                            auto* shown = new QLabel(body);
-                                            // The contract's "0x" drawn as typed, not as a multiplication sign.
-                                            shown->setFont(kit::addressFont(shown->font()));
-                                            shown->setWordWrap(true);
-                                            shown->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                                                           Qt::TextSelectableByKeyboard);
-                                            scroll->setWidget(shown);
-                                            return static_cast<QWidget*>(scroll);
-                                        });
+    DexPageBase::ReviewDialog shown;
+    shown.title = title;
+    shown.body = body;
+    shown.cancel = say("Cancel", "Отмена");
+    shown.accept = say("Confirm", "Подтвердить");
+    shown.cancelKey = dialogCancelKey();
+    shown.acceptKey = dialogConfirmKey();
+    shown.bodyKey = QStringLiteral("limit_dialog_body");
+    shown.maxHeight = 300;
+    shown.asTyped = true;
+    QDialog* dialog = DexPageBase::showReviewDialog(this, shown);
     QCoro::Task<bool> closed = kit::dialogAccepted(dialog);
     const bool yes = co_await std::move(closed);
     co_return yes && self && self->m_shown;

@@ -8,9 +8,12 @@
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/base_page.h"
+#include "ui/classic/kit/typography.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/routing/navigator.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,27 +57,76 @@ QIcon refreshIcon(const QColor& color) {
     return QIcon(pixmap);
 }
 
-// The review: the title, the body as selectable text in a scrolling area, "Cancel" and "Confirm".
-QDialog* showReview(QWidget* context, const QString& title, const QString& body, const QString& cancel,
-                    const QString& accept) {
-    return showCorvaneReview(context, title, body, cancel, accept, DexPageBase::dialogCancelKey(),
-                             DexPageBase::dialogConfirmKey(), [body] {
-                                 auto* scroll = new QScrollArea;
-                                 scroll->setObjectName(QStringLiteral("dex_dialog_body"));
-                                 scroll->setWidgetResizable(true);
-                                 scroll->setFrameShape(QFrame::NoFrame);
-                                 scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-                                 scroll->setMaximumHeight(260);
-                                 auto* label = new QLabel(body);
-                                 label->setWordWrap(true);
-                                 label->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                                                Qt::TextSelectableByKeyboard);
-                                 scroll->setWidget(label);
-                                 return static_cast<QWidget*>(scroll);
-                             });
-}
+constexpr QChar kBreak(0x200B);
+
+// The review's body: wraps at the break opportunities `breakAnywhere` put into long values, and a copy of
+// its selection leaves them out, so a copied hash or address is the value itself.
+class ReviewText : public QLabel {
+public:
+    explicit ReviewText(const QString& body) : QLabel(DexPageBase::breakAnywhere(body)) {
+        setWordWrap(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        QClipboard* board = QGuiApplication::clipboard();
+        connect(board, &QClipboard::changed, this, [this, board](QClipboard::Mode mode) {
+            const QString copied = board->text(mode);
+            if (hasSelectedText() && copied.contains(kBreak))
+                board->setText(QString(copied).remove(kBreak), mode);
+        });
+    }
+};
 
 } // namespace
+
+QString DexPageBase::breakAnywhere(const QString& text) {
+    // Longer than any word of the texts around: only values such as hashes and addresses are broken.
+    constexpr qsizetype kLong = 24;
+    QString out;
+    out.reserve(text.size() * 2);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && !text.at(i).isSpace())
+            continue;
+        const QStringView run = QStringView(text).mid(start, i - start);
+        for (qsizetype k = 0; k < run.size(); ++k) {
+            if (run.size() > kLong && k > 0 && !run.at(k).isLowSurrogate())
+                out += kBreak;
+            out += run.at(k);
+        }
+        if (i < text.size())
+            out += text.at(i);
+        start = i + 1;
+    }
+    return out;
+}
+
+QDialog* DexPageBase::showReviewDialog(QWidget* context, const ReviewDialog& review) {
+    const QString bodyKey = review.bodyKey;
+    QDialog* dialog = showCorvaneReview(
+        context, review.title, review.body, review.cancel, review.accept, review.cancelKey, review.acceptKey,
+        [review] {
+            auto* scroll = new QScrollArea;
+            scroll->setObjectName(review.bodyKey);
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            scroll->setMaximumHeight(review.maxHeight);
+            auto* label = new ReviewText(review.body);
+            // The contract's "0x" drawn as typed, not as a multiplication sign.
+            if (review.asTyped)
+                label->setFont(kit::addressFont(label->font()));
+            scroll->setWidget(label);
+            return static_cast<QWidget*>(scroll);
+        });
+    // The body's own area, holding only text, keeps its Tab stop for scrolling by keyboard; the alert's area
+    // around it holds that stop, so by the kit's rule it takes none itself.
+    if (QWidget* body = dialog ? dialog->findChild<QScrollArea*>(bodyKey) : nullptr)
+        for (QWidget* up = body->parentWidget(); up && up != dialog; up = up->parentWidget())
+            if (auto* around = qobject_cast<QScrollArea*>(up)) {
+                around->setFocusPolicy(Qt::NoFocus);
+                break;
+            }
+    return dialog;
+}
 
 DexPageBase::DexPageBase(std::shared_ptr<DexOperationState> state, QString title, QWidget* parent)
     : QWidget(parent), m_state(std::move(state)), m_title(std::move(title)) {
@@ -106,8 +158,15 @@ void DexPageBase::start() {
 }
 
 QCoro::Task<bool> DexPageBase::review(QString title, QString body) {
-    QDialog* dialog =
-        showReview(this, title, body, m_state->tr("Cancel", "Отмена"), m_state->tr("Confirm", "Подтвердить"));
+    ReviewDialog shown;
+    shown.title = title;
+    shown.body = body;
+    shown.cancel = m_state->tr("Cancel", "Отмена");
+    shown.accept = m_state->tr("Confirm", "Подтвердить");
+    shown.cancelKey = dialogCancelKey();
+    shown.acceptKey = dialogConfirmKey();
+    shown.bodyKey = QStringLiteral("dex_dialog_body");
+    QDialog* dialog = showReviewDialog(this, shown);
     QCoro::Task<bool> closed = kit::dialogAccepted(dialog);
     const bool yes = co_await std::move(closed);
     co_return yes;

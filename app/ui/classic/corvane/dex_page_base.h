@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class QDialog;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -44,6 +45,20 @@ public:
     static QString viewKey() { return QStringLiteral("dex_view"); }
     static QString dialogCancelKey() { return QStringLiteral("dex_dialog_cancel"); }
     static QString dialogConfirmKey() { return QStringLiteral("dex_dialog_confirm"); }
+
+    // A DEX review: the title, the body as selectable text in a scrolling area named `bodyKey` of at most
+    // `maxHeight`, and the two buttons. Long unbroken values (hashes, addresses) wrap anywhere; `asTyped`
+    // draws the body's "0x" as typed. Tab goes over the body's area and the buttons, never over the
+    // alert's own area around it.
+    struct ReviewDialog {
+        QString title, body, cancel, accept, cancelKey, acceptKey, bodyKey;
+        int maxHeight = 260;
+        bool asTyped = false;
+    };
+    static QDialog* showReviewDialog(QWidget* context, const ReviewDialog& review);
+    // `text` with a zero-width break opportunity between the characters of each run longer than a line
+    // could hold; the value a user copies is the text without them.
+    static QString breakAnywhere(const QString& text);
 
     ~DexPageBase() override;
 

@@ -198,7 +198,7 @@ protected:
         for (QWidget* w : QApplication::allWidgets())
             if (w->objectName() == QLatin1String("limit_dialog_body") && w->isVisible())
                 if (auto* label = w->findChild<QLabel*>())
-                    return label->text();
+                    return label->text().remove(QChar(0x200B)); // without the long values' break opportunities
         return {};
     }
     // Presses the button, confirms the dialog it opens and waits for the page to be idle again; answers

@@ -103,7 +103,7 @@ protected:
         for (QWidget* w : QApplication::allWidgets())
             if (w->objectName() == QLatin1String("dex_dialog_body") && w->isVisible())
                 if (auto* label = w->findChild<QLabel*>())
-                    return label->text();
+                    return label->text().remove(QChar(0x200B)); // without the long values' break opportunities
         return {};
     }
     // Types the amount, presses the button and confirms the review; answers the review's body.
