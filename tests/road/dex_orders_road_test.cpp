@@ -205,8 +205,9 @@ protected:
         return road.tap(key);
     }
     // After a press: answers what the application asks until `done` holds: a review (`confirmKey`) is
-    // pictured as "<shot>_review_<n>" and confirmed, the PIN typed on the PIN page, the wallet's send dialog
-    // pictured as "<shot>_send_<n>", walked by Tab and sent; the reviews' count is kept in `reviews`.
+    // pictured as "<shot>_review_<n>", walked by Tab and confirmed, the PIN typed on the PIN page, the
+    // wallet's send dialog pictured as "<shot>_send_<n>", walked by Tab and sent; the reviews' count is kept
+    // in `reviews`.
     ::testing::AssertionResult answerUntil(const std::function<bool()>& done, const QString& confirmKey,
                                            const QString& shot, int* reviews = nullptr) {
         int reviewed = 0, sent = 0;
@@ -238,6 +239,7 @@ protected:
                     return ::testing::AssertionFailure() << "the send dialog stayed";
             } else {
                 road.shoot(shot + QStringLiteral("_review_") + QString::number(++reviewed));
+                EXPECT_TRUE(road.tabReachesEveryInputOf(dialogOf(road.find(confirmKey))));
                 if (auto ok = road.tap(confirmKey); !ok)
                     return ok;
                 if (!test::waitUntil([&] { return !road.find(confirmKey); }))
