@@ -101,26 +101,26 @@ QString DexPageBase::breakAnywhere(const QString& text) {
 
 QDialog* DexPageBase::showReviewDialog(QWidget* context, const ReviewDialog& review) {
     const QString bodyKey = review.bodyKey;
-    QDialog* dialog = showCorvaneReview(
-        context, review.title, review.body, review.cancel, review.accept, review.cancelKey, review.acceptKey,
-        [review] {
-            auto* scroll = new QScrollArea;
-            scroll->setObjectName(review.bodyKey);
-            scroll->setWidgetResizable(true);
-            scroll->setFrameShape(QFrame::NoFrame);
-            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-            scroll->setMaximumHeight(review.maxHeight);
-            auto* label = new ReviewText(review.body);
-            // The contract's "0x" drawn as typed, not as a multiplication sign.
-            if (review.asTyped)
-                label->setFont(kit::addressFont(label->font()));
-            scroll->setWidget(label);
-            return static_cast<QWidget*>(scroll);
-        });
+    const auto body = [review] {
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(review.bodyKey);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setMaximumHeight(review.maxHeight);
+        auto* label = new ReviewText(review.body);
+        // The contract's "0x" drawn as typed, not as a multiplication sign.
+        if (review.asTyped)
+            label->setFont(kit::addressFont(label->font()));
+        scroll->setWidget(label);
+        return static_cast<QWidget*>(scroll);
+    };
+    QDialog* dialog = showCorvaneReview(context, review.title, review.body, review.cancel, review.accept,
+                                        review.cancelKey, review.acceptKey, body);
     // The body's own area, holding only text, keeps its Tab stop for scrolling by keyboard; the alert's area
     // around it holds that stop, so by the kit's rule it takes none itself.
-    if (QWidget* body = dialog ? dialog->findChild<QScrollArea*>(bodyKey) : nullptr)
-        for (QWidget* up = body->parentWidget(); up && up != dialog; up = up->parentWidget())
+    if (QWidget* shown = dialog ? dialog->findChild<QScrollArea*>(bodyKey) : nullptr)
+        for (QWidget* up = shown->parentWidget(); up && up != dialog; up = up->parentWidget())
             if (auto* around = qobject_cast<QScrollArea*>(up)) {
                 around->setFocusPolicy(Qt::NoFocus);
                 break;

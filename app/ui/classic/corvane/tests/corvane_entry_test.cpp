@@ -345,7 +345,8 @@ TEST_F(CorvaneEntryTest, TheSendDialogDrawsTheDescriptionsAddressesAsTyped) {
     layout.endLayout();
     const QList<QGlyphRun> runs = layout.glyphRuns();
     ASSERT_EQ(runs.size(), 1);
-    EXPECT_EQ(runs.front().glyphIndexes(), runs.front().rawFont().glyphIndexesForString(QStringLiteral("0x1")));
+    EXPECT_EQ(runs.front().glyphIndexes(),
+              runs.front().rawFont().glyphIndexesForString(QStringLiteral("0x1")));
     button(CorvaneEntry::sendCancelKey())->click();
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);

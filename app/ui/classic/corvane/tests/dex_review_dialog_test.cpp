@@ -26,7 +26,8 @@ using test::waitUntil;
 
 constexpr QChar kBreak(0x200B);
 
-const QString kHash = QStringLiteral("0x") + QString(64, QLatin1Char('a')).replace(7, 5, QStringLiteral("12f9b"));
+const QString kHash =
+    QStringLiteral("0x") + QString(64, QLatin1Char('a')).replace(7, 5, QStringLiteral("12f9b"));
 const QString kAddress = QStringLiteral("0x884d2b3c4e5f60718293a4b5c6d7e8f901234567");
 
 class DexReviewDialogTest : public test::ThemedTest {
@@ -80,10 +81,12 @@ protected:
 
 TEST_F(DexReviewDialogTest, LongValuesWrapWithinTheDialogAndReadAsGiven) {
     const QStringList bodies{
-        kHash + QStringLiteral("\n\nCancel the remaining amount. Already executed fills cannot be reversed. No "
-                               "network fee for this signature."),
-        kHash + QStringLiteral("\n\nОтменить оставшуюся часть. Исполненные сделки не отменяются. Эта подпись не "
-                               "требует комиссии сети."),
+        kHash +
+            QStringLiteral("\n\nCancel the remaining amount. Already executed fills cannot be reversed. No "
+                           "network fee for this signature."),
+        kHash +
+            QStringLiteral("\n\nОтменить оставшуюся часть. Исполненные сделки не отменяются. Эта подпись не "
+                           "требует комиссии сети."),
         QStringLiteral("Approve ") + kAddress + QStringLiteral(" to spend 10 KVN for the order ") + kHash,
     };
     for (const QString& body : bodies) {
