@@ -69,9 +69,21 @@ QCoro::Task<void> openLegacyRange(std::function<void(QWidget*, CorvaneOpenArgs)>
     legacy.buy = true;
     legacy.legacyRange = true;
     nested(context, legacy);
+    // The opener holds the dashboard's model and the entry's services, so the wallet too: nothing of them is
+    // kept while the legacy page is open.
+    nested = nullptr;
     QPointer<Navigator> held = navigator;
-    while (held && held->depth() > depth)
-        co_await qCoro(held.data(), &Navigator::routeChanged);
+    while (held && held->depth() > depth) {
+        // The next route change, or the navigator's end: a wait on the change alone never ended when the
+        // window closed over the legacy page, and its frame kept the wallet.
+        // (The wait is on a marker of our own, told by a name change, since a wait on the navigator's own
+        // signals is delivered to the navigator and dropped with it.)
+        QObject change;
+        const auto tell = [&change] { change.setObjectName(QStringLiteral("changed")); };
+        QObject::connect(held.data(), &Navigator::routeChanged, &change, tell);
+        QObject::connect(held.data(), &QObject::destroyed, &change, tell);
+        co_await qCoro(&change, &QObject::objectNameChanged);
+    }
 }
 
 } // namespace

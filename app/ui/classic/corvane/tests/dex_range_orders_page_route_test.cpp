@@ -78,5 +78,38 @@ TEST_F(DexRangeOrdersPageRouteTest, TheRangeVisitOpensThePageAndItsLegacyPageInA
     }
 }
 
+// The window closing over the legacy page ends the wait for it: nothing is left holding the dashboard's
+// model (and through it the wallet) once the navigator is gone.
+TEST_F(DexRangeOrdersPageRouteTest, ClosingTheWindowOverTheLegacyPageLetsTheVisitGo) {
+    fixture.open(WalletType::bsc);
+    std::shared_ptr<DashboardViewModel> model = fixture.model();
+    const std::weak_ptr<DashboardViewModel> watched = model;
+    CorvaneOpenArgs args;
+    args.buy = false;
+    args.range = true;
+    QWidget* home = window.findChild<QWidget*>(QStringLiteral("home"));
+    ExceptionHandler::runGuarded(CorvaneEntry::open(QPointer<QWidget>(home), model, services(), args));
+    model.reset();
+    QPointer<DexRangeOrdersPage> page;
+    ASSERT_TRUE(waitUntil([&] {
+        page = window.findChild<DexRangeOrdersPage*>();
+        return page && page->isVisible() && !page->state().loading().get();
+    }));
+    page->findChild<QPushButton*>(DexRangeOrdersPage::legacyKey())->click();
+    ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 3; }));
+    ASSERT_FALSE(watched.expired());
+
+    delete navigator;
+    navigator = nullptr;
+    // The deferred deletions the application's event loop would run; the test runs none of its own.
+    const bool released = waitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return watched.expired();
+        },
+        5000);
+    EXPECT_TRUE(released) << "the model is still held";
+}
+
 } // namespace
 } // namespace qv
