@@ -15,11 +15,22 @@ namespace qv {
 
 void showAlert(QWidget* context, const QString& title, const QString& message,
                std::function<void()> afterClose, const QString& buttonKey) {
+    showAlert(context, [title, message] { return kit::AlertTexts{title, message}; }, std::move(afterClose),
+              buttonKey);
+}
+
+void showAlert(QWidget* context, kit::AlertTextsProvider texts, std::function<void()> afterClose,
+               const QString& buttonKey) {
     const QString key = buttonKey.isEmpty() ? QStringLiteral("alert_ok_button_key") : buttonKey;
+    // The button's word is the table's, so it follows a language change even when the rest came finished.
+    kit::AlertTextsProvider withOk = [texts = std::move(texts)] {
+        kit::AlertTexts shown = texts();
+        shown.rightButton = S::current().ok();
+        return shown;
+    };
     kit::showPopUp(
         [=](QWidget* window) -> QDialog* {
-            auto* alert = new kit::AlertWithOneAction(window, title, message, S::current().ok(), {}, false,
-                                                      QString(), key);
+            auto* alert = new kit::AlertWithOneAction(window, withOk, {}, false, key);
             QObject::connect(alert->findChild<QPushButton*>(key), &QPushButton::clicked, alert,
                              [alert, afterClose] {
                                  alert->accept();
@@ -86,7 +97,8 @@ QCoro::Task<> SetupPinCodePage::changed(QString pin) {
     if (!error || !self)
         co_return;
     // The check answers after the keypad may have moved on to the repeat: start over once it is read.
-    showAlert(self, S::current().durres_PIN(), *error, [self] {
+    const QString reason = *error; // the check's own words stay as they came
+    showAlert(self, [reason] { return kit::AlertTexts{S::current().durres_PIN(), reason}; }, [self] {
         if (self)
             self->resetAll();
     });
@@ -103,7 +115,7 @@ void SetupPinCodePage::full(const QString& pin) {
         return;
     }
     QPointer<SetupPinCodePage> self(this);
-    showAlert(this, S::current().setup_pin(), S::current().pin_is_incorrect(), [self] {
+    showAlert(this, [] { return kit::AlertTexts{S::current().setup_pin(), S::current().pin_is_incorrect()}; }, [self] {
         if (self)
             self->resetAll();
     });
@@ -112,7 +124,9 @@ void SetupPinCodePage::full(const QString& pin) {
 QCoro::Task<> SetupPinCodePage::store(QString pin) {
     QPointer<SetupPinCodePage> self(this);
     std::shared_ptr<SetupPinCodeViewModel> viewModel = m_viewModel;
-    const QString pageTitle = title();
+    const bool duress = viewModel->isDuressPin();
+    // The page's title, read again on a language change.
+    const auto pageTitle = [duress] { return duress ? S::current().durres_PIN() : S::current().setup_pin(); };
     std::optional<QString> error;
     try {
         co_await viewModel->setupPinCode();
@@ -122,15 +136,20 @@ QCoro::Task<> SetupPinCodePage::store(QString pin) {
     if (!self)
         co_return;
     if (error) {
-        showAlert(self, pageTitle, QStringLiteral("Setup pin is failed with error: ") + *error);
+        const QString reason = *error; // the failure's own words stay as they came
+        showAlert(self, [pageTitle, reason] {
+            return kit::AlertTexts{pageTitle(), S::current().setup_pin_is_failed() + reason};
+        });
         co_return;
     }
-    const QString message = viewModel->isDuressPin() ? S::current().durres_PIN_set_up_successfully()
-                                                     : S::current().setup_successful();
     QPointer<PinCodeWidget> keypad = m_pinCode;
     SetupPinCodeSuccess onSuccess = m_onSuccess;
     showAlert(
-        self, pageTitle, message,
+        self,
+        [pageTitle, duress] {
+            return kit::AlertTexts{pageTitle(), duress ? S::current().durres_PIN_set_up_successfully()
+                                                       : S::current().setup_successful()};
+        },
         [keypad, onSuccess, pin] {
             if (keypad && keypad->isVisible() && onSuccess)
                 onSuccess(*keypad, pin);

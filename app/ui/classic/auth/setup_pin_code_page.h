@@ -4,6 +4,7 @@
 
 #include "auth/setup_pin_code_view_model.h"
 #include "l10n/texts.h"
+#include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/base_page.h"
 
 #include <QCoroTask>
@@ -50,5 +51,8 @@ private:
 // A one-button alert over the context's window whose button closes it and then runs afterClose.
 void showAlert(QWidget* context, const QString& title, const QString& message,
                std::function<void()> afterClose = {}, const QString& buttonKey = {});
+// The same with title and message from `texts`, asked again on every language change.
+void showAlert(QWidget* context, kit::AlertTextsProvider texts, std::function<void()> afterClose = {},
+               const QString& buttonKey = {});
 
 } // namespace qv

@@ -1,3 +1,4 @@
+#include "alert_language_test_support.h"
 #include "app_directory_scope.h"
 #include "auth_page_handle_support.h"
 #include "kit_test_support.h"
@@ -198,6 +199,8 @@ TEST_F(PinPagesTest, DifferentEntriesStoreNothingAndSixDigitsBecomeTheLength) {
     auto* message = find<QLabel>(QStringLiteral("alert_content"));
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), QStringLiteral("PIN is incorrect"));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(find<QPushButton>(QStringLiteral("alert_ok_button_key"))),
+              QStringList()); // open while the language changes
     click(QStringLiteral("alert_ok_button_key"));
     EXPECT_EQ(keypad()->title(), PinCodeWidget::defaultTitle());
     EXPECT_FALSE(storedPin().has_value());
@@ -356,6 +359,9 @@ TEST_F(PinPagesTest, TheDuressPinMustDifferFromThePin) {
 
     typeDigits(QStringLiteral("2468"));
     typeDigits(QStringLiteral("2468"));
+    ASSERT_TRUE(waitUntil([&] { return find<QPushButton>(SetupPinCodePage::successButtonKey()) != nullptr; }));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(find<QPushButton>(SetupPinCodePage::successButtonKey())),
+              QStringList()); // the success alert open while the language changes
     click(SetupPinCodePage::successButtonKey());
     ASSERT_TRUE(
         waitUntil([&] { return backend->entries().contains(QStringLiteral("DURESS_PIN_CODE_PASSWORD")); }));
