@@ -207,13 +207,20 @@ void AuthPage::showKeychainLossAlert() {
             options.alertLeftActionButtonKey = QStringLiteral("keychain_loss_cancel_button_key");
             options.alertRightActionButtonKey = QStringLiteral("keychain_loss_restore_button_key");
             auto* alert = new kit::AlertWithTwoActions(
-                window, S::current().keychain_not_restored_title(),
-                QStringLiteral("The passwords that unlock your wallets were not carried over to this device. "
-                               "Your funds are safe on the blockchain. \"Restore\" removes these wallets "
-                               "from this device so that you can add them back from their recovery "
-                               "phrases. You find the recovery phrases on your old device under Security "
-                               "and backup."),
-                S::current().cancel(), S::current().restore(), {}, {}, options);
+                window,
+                [] {
+                    const S& s = S::current();
+                    // The table's message speaks of a phone's cloud backup; this device's words stay.
+                    return kit::AlertTexts{
+                        s.keychain_not_restored_title(),
+                        QStringLiteral("The passwords that unlock your wallets were not carried over to this "
+                                       "device. Your funds are safe on the blockchain. \"Restore\" removes "
+                                       "these wallets from this device so that you can add them back from their "
+                                       "recovery phrases. You find the recovery phrases on your old device "
+                                       "under Security and backup."),
+                        s.cancel(), s.restore()};
+                },
+                {}, {}, options);
             alert->setObjectName(QStringLiteral("keychain_loss_alert"));
             QObject::connect(alert->findChild<QPushButton*>(options.alertLeftActionButtonKey),
                              &QPushButton::clicked, alert, &QDialog::reject);

@@ -32,11 +32,18 @@ namespace qv {
 namespace {
 
 // An alert with one "OK" that closes it; `key` names the alert ("_alert") and its button ("_ok_button_key").
-void showOkAlert(QWidget* context, const QString& title, const QString& text, const QString& key) {
+// The alert asks `texts` again on a language change; its button reads the table's "OK".
+void showOkAlert(QWidget* context, const kit::AlertTextsProvider& texts, const QString& key) {
     kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
-            auto* alert = new kit::AlertWithOneAction(window, title, text, S::current().ok(), {}, true, {},
-                                                      key + QStringLiteral("_ok_button_key"));
+            auto* alert = new kit::AlertWithOneAction(
+                window,
+                [texts] {
+                    kit::AlertTexts shown = texts();
+                    shown.rightButton = S::current().ok();
+                    return shown;
+                },
+                {}, true, key + QStringLiteral("_ok_button_key"));
             alert->setObjectName(key + QStringLiteral("_alert"));
             kit::closeOnPress(alert, key + QStringLiteral("_ok_button_key"));
             return alert;
@@ -476,14 +483,16 @@ void WalletRestorePage::showFailure(const QString& text) {
     const QPointer<WalletRestorePage> self(this);
     QTimer::singleShot(0, this, [self, text] {
         if (self)
-            showOkAlert(self, S::current().new_wallet(), text, QStringLiteral("wallet_restore_failure"));
+            // The failure's own text stays as it came.
+            showOkAlert(
+                self, [text] { return kit::AlertTexts{S::current().new_wallet(), text}; },
+                QStringLiteral("wallet_restore_failure"));
     });
 }
 
 void WalletRestorePage::showNameTaken() {
     showOkAlert(
-        this, QString(),
-        S::current().wallet_name_exists(),
+        this, [] { return kit::AlertTexts{QString(), S::current().wallet_name_exists()}; },
         QStringLiteral("wallet_restore_name_exists"));
 }
 

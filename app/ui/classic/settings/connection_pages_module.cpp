@@ -22,10 +22,21 @@ namespace qv {
 namespace {
 
 void showNotice(QObject* context, const QString& title, const QString& text) {
+    // The view model hands its Tor notice over finished in English; both texts have keys, so that notice
+    // follows a language change. Any other notice stays as given.
+    const bool tor = title == ConnectionSyncViewModel::torNoticeTitle() &&
+                     text == ConnectionSyncViewModel::torNoticeText();
     kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
             const QString okKey = QStringLiteral("tor_notice_ok_button");
-            auto* alert = new kit::AlertWithOneAction(window, title, text, S::current().ok(), {}, true, {}, okKey);
+            auto* alert = new kit::AlertWithOneAction(
+                window,
+                [tor, title, text] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{tor ? s.tor_connection() : title, tor ? s.tor_experimental() : text,
+                                           {}, s.ok()};
+                },
+                {}, true, okKey);
             alert->setObjectName(QStringLiteral("tor_notice_alert"));
             if (auto* ok = alert->findChild<QPushButton*>(okKey))
                 QObject::connect(ok, &QPushButton::clicked, alert, &QDialog::accept);

@@ -533,6 +533,8 @@ TEST_F(PinPagesTest, TheLoginPageOffersTheRestoreWhenTheKeyStoreLostItsSecrets) 
 
     ASSERT_TRUE(waitUntil([] { return find<QWidget>(QStringLiteral("keychain_loss_alert")) != nullptr; }));
     EXPECT_EQ(find<QLabel>(QStringLiteral("alert_title"))->text(), QStringLiteral("Restore your wallets"));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(find<QPushButton>(QStringLiteral("keychain_loss_cancel_button_key"))),
+              QStringList()); // open while the language changes
     click(QStringLiteral("keychain_loss_cancel_button_key"));
     ASSERT_TRUE(waitUntil([] { return find<QWidget>(QStringLiteral("keychain_loss_alert")) == nullptr; }));
     // Cancelling wipes nothing.

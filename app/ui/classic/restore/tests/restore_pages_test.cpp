@@ -29,6 +29,7 @@
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/routing/navigator.h"
 
+#include "alert_language_test_support.h"
 #include "app_directory_scope.h"
 #include "l10n_pseudo_table.h"
 #include "l10n_pseudo_walk.h"
@@ -548,6 +549,9 @@ TEST_F(RestorePagesTest, AFailingProbeShowsTheFailureAlert) {
     ASSERT_TRUE(waitUntil([&] { return openAlert(window) != nullptr; }));
     EXPECT_EQ(openAlert(window)->titleText(), QStringLiteral("New Wallet"));
     EXPECT_TRUE(alertContent(window).contains(QStringLiteral("Connection refused")));
+    // Open while the language changes: all but the failure's own text follows.
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(openAlert(window)), QStringList());
+    EXPECT_TRUE(alertContent(window).contains(QStringLiteral("Connection refused")));
     EXPECT_FALSE(page->isBusy());
     EXPECT_FALSE(page->restoreButton()->isLoading());
     EXPECT_TRUE(engine->received().empty());
@@ -569,6 +573,7 @@ TEST_F(RestorePagesTest, ATakenNameStopsWithItsAlert) {
     EXPECT_EQ(alertContent(window),
               QStringLiteral("A wallet with that name already exists. Please choose a different "
                              "name or rename the other wallet first."));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(openAlert(window)), QStringList()); // open while the language changes
     EXPECT_FALSE(page->isBusy());
     EXPECT_EQ(engine->received().size(), 1u);
 }

@@ -321,6 +321,7 @@ TEST_F(ConnectionPagesTest, SwitchingTheRealTorOnShowsTheDialogAndReconnectsOnce
     auto* notice = shown<kit::BaseAlertDialog>(QStringLiteral("tor_notice_alert"));
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->titleText(), QStringLiteral("Tor connection"));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(notice), QStringList()); // open while the language changes
     // With a folder for the roads' pictures, the window as the user sees it now.
     if (const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS"); !folder.isEmpty()) {
         EXPECT_TRUE(window.grab().save(QDir(folder).filePath(QStringLiteral("tor_switching_on.png"))));
