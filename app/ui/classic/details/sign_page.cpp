@@ -331,8 +331,17 @@ void SignPage::onState(const ExecutionState& state) {
     const QPointer<SignPage> self(this);
     if (state.kind == ExecutionState::Kind::failure) {
         QTimer::singleShot(0, this, [self, text = state.text] {
-            if (self)
-                self->showAlert(S::current().error(), text, QStringLiteral("sign_page_error"));
+            if (!self)
+                return;
+            // The view model's English "not valid" follows the language; any other failure's own text
+            // stays as it came.
+            const bool invalid = text == S::base().signature_invalid_error();
+            self->showAlert(
+                [invalid, text] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.error(), invalid ? s.signature_invalid_error() : text};
+                },
+                QStringLiteral("sign_page_error"));
         });
         return;
     }
@@ -344,17 +353,24 @@ void SignPage::onState(const ExecutionState& state) {
     }
     QTimer::singleShot(0, this, [self] {
         if (self)
-            self->showAlert(S::current().successful(), S::current().message_verified(),
-                            QStringLiteral("sign_page_verified"));
+            self->showAlert(
+                [] { return kit::AlertTexts{S::current().successful(), S::current().message_verified()}; },
+                QStringLiteral("sign_page_verified"));
     });
 }
 
-void SignPage::showAlert(const QString& title, const QString& text, const QString& key) {
+void SignPage::showAlert(const kit::AlertTextsProvider& texts, const QString& key) {
     kit::showPopUp(
-        [title, text, key](QWidget* window) -> QDialog* {
+        [texts, key](QWidget* window) -> QDialog* {
             const QString button = key + QStringLiteral("_button");
-            auto* alert =
-                new kit::AlertWithOneAction(window, title, text, S::current().ok(), {}, true, {}, button);
+            auto* alert = new kit::AlertWithOneAction(
+                window,
+                [texts] {
+                    kit::AlertTexts shown = texts();
+                    shown.rightButton = S::current().ok();
+                    return shown;
+                },
+                {}, true, button);
             alert->setObjectName(key);
             kit::closeOnPress(alert, button);
             return alert;

@@ -5,6 +5,7 @@
 
 #include "core/wallet_type.h"
 #include "send/view_model/sign_view_model.h"
+#include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/base_page.h"
 
 #include <qvreactive/reactive.h>
@@ -81,7 +82,8 @@ private:
     void setEffects();
     void onState(const ExecutionState& state);
     void confirm();
-    void showAlert(const QString& title, const QString& text, const QString& key);
+    // An OK alert asking `texts` again on each language change.
+    void showAlert(const kit::AlertTextsProvider& texts, const QString& key);
 
     std::shared_ptr<SignViewModel> m_viewModel;
     WalletType m_type;

@@ -4,6 +4,7 @@
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/buttons.h"
 
+#include "alert_language_test_support.h"
 #include "kit_test_support.h"
 #include "l10n_pseudo_table.h"
 #include "l10n_pseudo_walk.h"
@@ -155,6 +156,7 @@ TEST_F(SignPageTest, VerifyingTellsAGoodSignatureFromAWrongOne) {
         for (QLabel* label : alert->findChildren<QLabel*>())
             found = found || label->text() == c.text;
         EXPECT_TRUE(found);
+        EXPECT_EQ(test::englishLeftOnTheAlertOf(alert), QStringList()); // open while the language changes
         QWidget* ok = test::shownWidget(c.alert + QStringLiteral("_button"));
         ASSERT_TRUE(ok);
         click(ok);
