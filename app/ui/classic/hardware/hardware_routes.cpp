@@ -10,6 +10,7 @@
 #include "lifecycle/restore_from_qr_code_scan.h"
 #include "proxies/offered_wallet_types.h"
 #include "ui/classic/auth/page_navigation.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/permission_handler.h"
 #include "ui/classic/kit/ui_utils.h"
@@ -35,14 +36,7 @@ QCoro::Task<RestoredWallet> scanWalletCode(QPointer<QWidget> context) {
     environment.showAlert = [context](QString title, QString text) -> QCoro::Task<void> {
         if (!context)
             co_return;
-        QDialog* alert = kit::showPopUp(
-            [title, text](QWidget* window) -> QDialog* {
-                auto* made = new kit::AlertWithOneAction(window, title, text, QStringLiteral("OK"), {}, true, {},
-                                                         QStringLiteral("restore_code_alert_ok"));
-                kit::closeOnPress(made, QStringLiteral("restore_code_alert_ok"));
-                return made;
-            },
-            context);
+        QDialog* alert = showRestoreCodeAlert(context, title, text);
         co_await kit::dialogAccepted(alert);
     };
     environment.chooseWalletType = [context]() -> QCoro::Task<std::optional<WalletType>> {
@@ -92,6 +86,25 @@ void giveLedgerTheNavigator(const std::shared_ptr<HardwareWalletViewModel>& view
 }
 
 } // namespace
+
+QDialog* showRestoreCodeAlert(QWidget* context, const QString& title, const QString& text) {
+    // The scan hands its title over finished in English; "Error" has a key, its message has none.
+    const bool error = title == S::base().error();
+    return kit::showPopUp(
+        [error, title, text](QWidget* window) -> QDialog* {
+            auto* made = new kit::AlertWithOneAction(
+                window,
+                [error, title, text] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{error ? s.error() : title, text, {}, s.ok()};
+                },
+                {}, true, QStringLiteral("restore_code_alert_ok"));
+            made->setObjectName(QStringLiteral("restore_code_alert"));
+            kit::closeOnPress(made, QStringLiteral("restore_code_alert_ok"));
+            return made;
+        },
+        context);
+}
 
 std::vector<RouteEntry> hardwareRoutes() {
     namespace F = route_flags;

@@ -7,8 +7,15 @@
 
 #include <vector>
 
+class QDialog;
+class QWidget;
+
 namespace qv {
 
 std::vector<RouteEntry> hardwareRoutes();
+
+// The alert a wallet code's scan shows over `context` (a code naming no coin); a table text given in
+// English follows a language change while it is open, other text stays as given.
+QDialog* showRestoreCodeAlert(QWidget* context, const QString& title, const QString& text);
 
 } // namespace qv

@@ -8,6 +8,7 @@
 #include "ui/classic/new_wallet/new_wallet_type_page.h"
 #include "ui/classic/routing/navigator.h"
 
+#include "alert_language_test_support.h"
 #include "l10n_pseudo_table.h"
 #include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
@@ -251,6 +252,23 @@ TEST_F(SelectDeviceManufacturerPageTest, TheOpenPageShowsItsTextsInANewLanguage)
     for (const QLabel* tag : tags)
         EXPECT_EQ(tag->text(), pseudo.coming_soon_tag());
     l10n::TextTable::setCurrent(S::base());
+}
+
+TEST_F(SelectDeviceManufacturerPageTest, TheWalletCodeAlertFollowsALanguageChangeAndKeepsTheScansMessage) {
+    SelectDeviceManufacturerPage* page = open();
+    // What the scan of a code naming no coin hands over.
+    const QString message = QStringLiteral("Can't determine wallet type, please pick it manually");
+    QPointer<QDialog> alert = showRestoreCodeAlert(page, QStringLiteral("Error"), message);
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return test::shownWidget(QStringLiteral("restore_code_alert_ok")) != nullptr; }));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(test::shownWidget(QStringLiteral("restore_code_alert_ok"))),
+              QStringList()); // open while the language changes
+    bool kept = false;
+    for (const QLabel* label : alert->findChildren<QLabel*>())
+        kept = kept || label->text() == message;
+    EXPECT_TRUE(kept);
+    QTest::mouseClick(test::shownWidget(QStringLiteral("restore_code_alert_ok")), Qt::LeftButton);
+    EXPECT_TRUE(waitUntil([&] { return !alert || !alert->isVisible(); }));
 }
 
 TEST(DottedDividerTest, DashesStartEveryFourteenPixelsBelowTheWidth) {
