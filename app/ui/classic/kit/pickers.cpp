@@ -910,13 +910,18 @@ PickerWrapperWidget* PresentProviderPicker::presentProviderPicker(QWidget* conte
             auto alertHolder = std::make_shared<QPointer<QDialog>>();
             showPopUp(
                 [alertHolder](QWidget* window) -> QDialog* {
+                    // The message has no key in the table and stays English.
                     auto* alert = new AlertWithOneAction(
-                        window, S::current().error(), tr("The exchange is blocked in your region."), S::current().ok(),
+                        window,
+                        [] {
+                            return AlertTexts{S::current().error(), tr("The exchange is blocked in your region."), {},
+                                              S::current().ok()};
+                        },
                         [alertHolder] {
                             if (*alertHolder)
                                 (*alertHolder)->reject();
                         },
-                        true, QString(), QStringLiteral("provider_blocked_ok_button"));
+                        true, QStringLiteral("provider_blocked_ok_button"));
                     alert->setObjectName(QStringLiteral("provider_blocked_alert"));
                     *alertHolder = alert;
                     return alert;

@@ -2,6 +2,7 @@
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/pickers.h"
 
+#include "alert_language_test_support.h"
 #include "kit_test_support.h"
 #include "kit_window_test.h"
 
@@ -488,6 +489,7 @@ TEST_F(KitPickerWindowTest, ProviderPickerChangesTheSelectionAndSavesOnClose) {
     ASSERT_TRUE(alertWidget);
     auto* ok = alertWidget->findChild<QPushButton*>(QStringLiteral("provider_blocked_ok_button"));
     ASSERT_NE(ok, nullptr);
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(ok), QStringList()); // open while the language changes
     ok->click();
     EXPECT_TRUE(test::waitUntil([&] { return !alertWidget || !alertWidget->isVisible(); }));
     EXPECT_EQ(vm.saves, 0);
