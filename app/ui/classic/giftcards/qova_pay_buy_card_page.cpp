@@ -402,10 +402,12 @@ QCoro::Task<> QovaPayBuyCardPage::purchase(QPointer<QovaPayBuyCardPage> page) {
             [](QWidget* window) -> QDialog* {
                 const QString key = QStringLiteral("qova_pay_buy_page_unavailable_button");
                 auto* alert = new kit::AlertWithOneAction(
-                    window, S::current().error(),
-                    tr("Sorry, this gift card is not available on iOS. You can purchase it on Android or through "
-                       "our website instead."),
-                    S::current().ok(), {}, true, {}, key);
+                    window,
+                    [] {
+                        const S& s = S::current();
+                        return kit::AlertTexts{s.error(), s.qovapay_ios_not_available(), {}, s.ok()};
+                    },
+                    {}, true, key);
                 alert->setObjectName(QString::fromLatin1(kUnavailableAlertName));
                 kit::closeOnPress(alert, key);
                 return alert;
@@ -587,7 +589,10 @@ void QovaPayBuyCardPage::showFailure(const QString& text) {
     kit::showPopUp(
         [text](QWidget* window) -> QDialog* {
             const QString key = QString::fromLatin1(kFailureButtonName);
-            auto* alert = new kit::AlertWithOneAction(window, S::current().error(), text, S::current().ok(), {}, true, {}, key);
+            // The failure's own text stays as it came.
+            auto* alert = new kit::AlertWithOneAction(
+                window, [text] { return kit::AlertTexts{S::current().error(), text, {}, S::current().ok()}; }, {},
+                true, key);
             alert->setObjectName(QString::fromLatin1(kFailureAlertName));
             kit::closeOnPress(alert, key);
             return alert;

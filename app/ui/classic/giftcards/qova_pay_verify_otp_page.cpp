@@ -141,9 +141,12 @@ void QovaPayVerifyOtpPage::onStateChanged(const QovaPayOtpState& state) {
     switch (state.kind) {
     case QovaPayOtpState::Kind::failure:
         kit::showPopUp(
-            [title = S::current().verification(), error = state.error, ok = S::current().ok()](QWidget* window) -> QDialog* {
+            [error = state.error](QWidget* window) -> QDialog* {
                 const QString key = QString::fromLatin1(kFailureAlertButtonName);
-                auto* alert = new kit::AlertWithOneAction(window, title, error, ok, {}, true, {}, key);
+                // The service's own error stays as it came.
+                auto* alert = new kit::AlertWithOneAction(
+                    window, [error] { return kit::AlertTexts{S::current().verification(), error, {}, S::current().ok()}; },
+                    {}, true, key);
                 alert->setObjectName(QString::fromLatin1(kFailureAlertName));
                 kit::closeOnPress(alert, key);
                 return alert;

@@ -122,9 +122,12 @@ void QovaPayWelcomePage::onStateChanged(const QovaPayUserVerificationState& stat
     switch (state.kind) {
     case QovaPayUserVerificationState::Kind::failure:
         kit::showPopUp(
-            [title = S::current().login(), error = state.error, ok = S::current().ok()](QWidget* window) -> QDialog* {
+            [error = state.error](QWidget* window) -> QDialog* {
                 const QString key = QString::fromLatin1(kFailureAlertButtonName);
-                auto* alert = new kit::AlertWithOneAction(window, title, error, ok, {}, true, {}, key);
+                // The service's own error stays as it came.
+                auto* alert = new kit::AlertWithOneAction(
+                    window, [error] { return kit::AlertTexts{S::current().login(), error, {}, S::current().ok()}; },
+                    {}, true, key);
                 alert->setObjectName(QString::fromLatin1(kFailureAlertName));
                 kit::closeOnPress(alert, key);
                 return alert;

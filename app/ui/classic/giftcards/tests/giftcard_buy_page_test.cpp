@@ -19,6 +19,7 @@
 #include "ui/classic/kit/number_text_field.h"
 #include "ui/classic/routing/navigator.h"
 
+#include "alert_language_test_support.h"
 #include "kit_themed_test.h"
 #include "l10n_pseudo_table.h"
 #include "l10n_pseudo_walk.h"
@@ -368,6 +369,8 @@ TEST_F(GiftCardBuyPageTest, ACardNotSoldHereStopsBeforeTheSignInCheck) {
         [&] { return shown<QDialog>(QString::fromLatin1(QovaPayBuyCardPage::kUnavailableAlertName)) != nullptr; }));
     EXPECT_TRUE(onBuyPage());
     EXPECT_EQ(welcomeOpened, 0);
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(shown<QAbstractButton>(QStringLiteral("qova_pay_buy_page_unavailable_button"))),
+              QStringList()); // open while the language changes
     shown<QAbstractButton>(QStringLiteral("qova_pay_buy_page_unavailable_button"))->click();
     navigator->pop();
 

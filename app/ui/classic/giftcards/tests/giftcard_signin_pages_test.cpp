@@ -10,6 +10,7 @@
 #include "ui/classic/kit/buttons.h"
 #include "ui/classic/routing/navigator.h"
 
+#include "alert_language_test_support.h"
 #include "kit_themed_test.h"
 #include "page_test_support.h"
 #include "run_task.h"
@@ -222,6 +223,7 @@ TEST_F(GiftCardSignInPagesTest, RefusedSignInShowsTheFailureAndStaysOnThePage) {
         alert->findChild<QPushButton*>(QString::fromLatin1(QovaPayWelcomePage::kFailureAlertButtonName));
     ASSERT_NE(ok, nullptr);
     EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(ok), QStringList()); // open while the language changes
     ok->click();
     EXPECT_TRUE(waitUntil([&] { return shownAlert(QovaPayWelcomePage::kFailureAlertName) == nullptr; }));
     EXPECT_NE(onTop<QovaPayWelcomePage>(), nullptr);
@@ -266,6 +268,7 @@ TEST_F(GiftCardSignInPagesTest, CodePageSendsOnlyFromSixCharactersAndReadsTheSam
         auto* ok = alert->findChild<QPushButton*>(
             QString::fromLatin1(QovaPayVerifyOtpPage::kFailureAlertButtonName));
         EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+        EXPECT_EQ(test::englishLeftOnTheAlertOf(ok), QStringList()); // open while the language changes
         ok->click();
         EXPECT_TRUE(
             waitUntil([&] { return shownAlert(QovaPayVerifyOtpPage::kFailureAlertName) == nullptr; }));
