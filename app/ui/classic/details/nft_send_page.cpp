@@ -3,6 +3,7 @@
 #include "app_core/exception_handler.h"
 #include "core/crypto_currency.h"
 #include "forms/address_validator.h"
+#include "l10n/texts.h"
 #include "ui/classic/auth/page_auth_navigator.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/details/nft_image_box.h"
@@ -98,15 +99,14 @@ protected:
 
 } // namespace
 
-ConfirmationRow::ConfirmationRow(const QString& label, const QString& value, QWidget* parent)
-    : QWidget(parent), m_value(value) {
-    setObjectName(
-        QStringLiteral("nft_confirmation_row_") +
-        QString(label).remove(QLatin1Char(':')).toLower().replace(QLatin1Char(' '), QLatin1Char('_')));
+ConfirmationRow::ConfirmationRow(const QString& name, std::function<QString()> label, const QString& value,
+                                 QWidget* parent)
+    : QWidget(parent), m_labelText(std::move(label)), m_value(value) {
+    setObjectName(QStringLiteral("nft_confirmation_row_") + name);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    m_label = centred(label, kit::TextSlot::bodySmall, kit::ColorRole::onSurfaceVariant, 0, this);
+    m_label = centred(m_labelText(), kit::TextSlot::bodySmall, kit::ColorRole::onSurfaceVariant, 0, this);
     auto* shown = new ValueLabel(value, this);
     shown->setObjectName(QStringLiteral("nft_confirmation_value"));
     shown->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodyMedium));
@@ -115,10 +115,20 @@ ConfirmationRow::ConfirmationRow(const QString& label, const QString& value, QWi
     column->addWidget(shown);
 }
 
+void ConfirmationRow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        m_label->setText(m_labelText());
+}
+
 QString NFTSendConfirmation::creationFeeNote(const QString& fee) {
-    return QStringLiteral("An extra ") + fee +
-           QStringLiteral(" is needed to create a token account for the recipient, because they do not have "
-                          "one yet.");
+    return S::current().recipient_account_creation_fee(fee);
+}
+
+void NFTSendConfirmation::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && m_note)
+        m_note->setText(creationFeeNote(m_creationFee));
 }
 
 NFTSendConfirmation::NFTSendConfirmation(const NFTSendConfirmationContent& content, QWidget* parent)
@@ -128,16 +138,21 @@ NFTSendConfirmation::NFTSendConfirmation(const NFTSendConfirmationContent& conte
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     if (content.name && !content.name->isEmpty())
-        column->addWidget(new ConfirmationRow(QStringLiteral("Name"), *content.name, this));
+        column->addWidget(new ConfirmationRow(
+            QStringLiteral("name"), [] { return S::current().name(); }, *content.name, this));
     if (content.mintAddress && !content.mintAddress->isEmpty())
-        column->addWidget(new ConfirmationRow(QStringLiteral("Mint Address"), *content.mintAddress, this));
-    column->addWidget(new ConfirmationRow(QStringLiteral("Address"), content.recipient, this));
-    column->addWidget(new ConfirmationRow(QStringLiteral("Estimated fee:"), content.fee, this));
+        column->addWidget(new ConfirmationRow(
+            QStringLiteral("mint_address"), [] { return S::current().mint_address(); }, *content.mintAddress, this));
+    column->addWidget(new ConfirmationRow(
+        QStringLiteral("address"), [] { return S::current().address(); }, content.recipient, this));
+    column->addWidget(new ConfirmationRow(
+        QStringLiteral("estimated_fee"), [] { return S::current().send_estimated_fee(); }, content.fee, this));
     if (content.creationFee) {
-        auto* note = centred(creationFeeNote(*content.creationFee), kit::TextSlot::bodySmall,
-                             kit::ColorRole::onSurfaceVariant, 0, this);
-        note->setObjectName(QStringLiteral("nft_send_creation_fee_note"));
-        column->addWidget(note);
+        m_creationFee = *content.creationFee;
+        m_note = centred(creationFeeNote(m_creationFee), kit::TextSlot::bodySmall, kit::ColorRole::onSurfaceVariant,
+                         0, this);
+        m_note->setObjectName(QStringLiteral("nft_send_creation_fee_note"));
+        column->addWidget(m_note);
     }
 }
 
@@ -156,8 +171,11 @@ QDialog* confirmAlert(QWidget* window, const NFTSendConfirmationContent& content
     options.alertLeftActionButtonKey = QString::fromLatin1(NFTSendPage::kConfirmCancelName);
     options.alertRightActionButtonKey = QString::fromLatin1(NFTSendPage::kConfirmSendName);
     auto* alert = new kit::AlertWithTwoActions(
-        window, QStringLiteral("Confirm sending"), QString(), QStringLiteral("Cancel"),
-        QStringLiteral("Send"),
+        window,
+        [] {
+            const S& s = S::current();
+            return kit::AlertTexts{s.confirm_sending(), {}, s.cancel(), s.send()};
+        },
         [holder] {
             if (*holder)
                 (*holder)->reject();
@@ -174,8 +192,9 @@ QDialog* confirmAlert(QWidget* window, const NFTSendConfirmationContent& content
 
 QDialog* sentAlert(QWidget* window) {
     const QString key = QString::fromLatin1(NFTSendPage::kSentOkName);
-    auto* alert = new kit::AlertWithOneAction(window, QString(), QStringLiteral("Transaction sent!"),
-                                              QStringLiteral("OK"), {}, true, {}, key);
+    auto* alert = new kit::AlertWithOneAction(
+        window, [] { return kit::AlertTexts{QString(), S::current().transaction_sent(), {}, S::current().ok()}; },
+        {}, true, key);
     alert->setObjectName(QString::fromLatin1(NFTSendPage::kSentAlertName));
     kit::closeOnPress(alert, key);
     return alert;
@@ -351,8 +370,10 @@ void NFTSendPage::showError(QWidget* page, const QString& message) {
     kit::showPopUp(
         [message](QWidget* window) -> QDialog* {
             const QString key = QString::fromLatin1(kErrorOkName);
-            auto* alert = new kit::AlertWithOneAction(window, QStringLiteral("Error"), message,
-                                                      QStringLiteral("OK"), {}, true, {}, key);
+            // The failure's own message stays as it came.
+            auto* alert = new kit::AlertWithOneAction(
+                window, [message] { return kit::AlertTexts{S::current().error(), message, {}, S::current().ok()}; },
+                {}, true, key);
             alert->setObjectName(QString::fromLatin1(kErrorAlertName));
             kit::closeOnPress(alert, key);
             return alert;

@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 
+#include <functional>
+
 namespace qv {
 
 namespace kit {
@@ -26,15 +28,21 @@ class AddressTextField;
 class LoadingPrimaryButton;
 } // namespace kit
 
-// A label over its value, both centred; the value takes at most two lines.
+// A label over its value, both centred; the value takes at most two lines. The label is read from the
+// table again on each language change; the name ends the row's object name.
 class ConfirmationRow : public QWidget {
     Q_OBJECT
 public:
-    ConfirmationRow(const QString& label, const QString& value, QWidget* parent = nullptr);
+    ConfirmationRow(const QString& name, std::function<QString()> label, const QString& value,
+                    QWidget* parent = nullptr);
     QString label() const { return m_label->text(); }
     QString value() const { return m_value; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    std::function<QString()> m_labelText;
     QLabel* m_label;
     QString m_value;
 };
@@ -54,6 +62,13 @@ public:
     explicit NFTSendConfirmation(const NFTSendConfirmationContent& content, QWidget* parent = nullptr);
     // "An extra <fee> is needed to create a token account for the recipient, …".
     static QString creationFeeNote(const QString& fee);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    QLabel* m_note = nullptr;
+    QString m_creationFee;
 };
 
 class NFTSendPage : public kit::BasePage {

@@ -17,6 +17,7 @@
 #include "ui/classic/routing/navigator.h"
 #include "ui/classic/routing/registered_page.h"
 
+#include "alert_language_test_support.h"
 #include "app_directory_scope.h"
 #include "dashboard_fixture.h"
 #include "kit_themed_test.h"
@@ -539,6 +540,10 @@ TEST_F(NFTPagesTest, OneSendPerPressACancelKeepsTheRecipientAndASentNFTClosesThe
                                  QStringLiteral("Address=") + kRecipient,
                                  QStringLiteral("Estimated fee:=") + built->feeFormatted()}));
     EXPECT_EQ(confirm->findChild<QLabel*>(QStringLiteral("nft_send_creation_fee_note")), nullptr);
+    // Open while the language changes: the title, the buttons and the rows' labels follow, the values stay.
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(confirm->findChild<QAbstractButton*>(
+                  QString::fromLatin1(NFTSendPage::kConfirmCancelName))),
+              QStringList());
 
     // Cancel: back to the start, the recipient as typed.
     QTest::mouseClick(
@@ -562,6 +567,9 @@ TEST_F(NFTPagesTest, OneSendPerPressACancelKeepsTheRecipientAndASentNFTClosesThe
     EXPECT_EQ(built->commits, 1);
     EXPECT_NE(sent->findChild<QLabel*>(), nullptr);
     shoot(QStringLiteral("nft_send_sent"));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(
+                  sent->findChild<QAbstractButton*>(QString::fromLatin1(NFTSendPage::kSentOkName))),
+              QStringList()); // open while the language changes
     EXPECT_EQ(navigator->depth(), 2) << "the page waits for OK";
     QTest::mouseClick(sent->findChild<QAbstractButton*>(QString::fromLatin1(NFTSendPage::kSentOkName)),
                       Qt::LeftButton);
@@ -592,6 +600,9 @@ TEST_F(NFTPagesTest, AFailedBuildShowsTheErrorAndKeepsThePage) {
     for (const QLabel* label : error->findChildren<QLabel*>())
         texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("There is no associated token account for this address.")));
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(
+                  error->findChild<QAbstractButton*>(QString::fromLatin1(NFTSendPage::kErrorOkName))),
+              QStringList()); // open while the language changes
     QTest::mouseClick(error->findChild<QAbstractButton*>(QString::fromLatin1(NFTSendPage::kErrorOkName)),
                       Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return !shownDialog(NFTSendPage::kErrorAlertName); }));
@@ -619,6 +630,20 @@ TEST_F(NFTPagesTest, TheConfirmationNotesTheRecipientAccountFeeWithEightDecimals
     EXPECT_EQ(note->text(),
               QStringLiteral("An extra 0.00203928 SOL is needed to create a token account for the "
                              "recipient, because they do not have one yet."));
+
+    // A language change gives the labels and the note in the new language, the fee as it was.
+    const S& pseudo = l10n::pseudoTable();
+    l10n::TextTable::setCurrent(pseudo);
+    QEvent change(QEvent::LanguageChange);
+    for (QWidget* widget : confirmation.findChildren<QWidget*>())
+        QApplication::sendEvent(widget, &change);
+    QApplication::sendEvent(&confirmation, &change);
+    labels.clear();
+    for (const ConfirmationRow* row : confirmation.findChildren<ConfirmationRow*>())
+        labels << row->label();
+    EXPECT_EQ(labels, (QStringList{pseudo.address(), pseudo.send_estimated_fee()}));
+    EXPECT_EQ(note->text(), pseudo.recipient_account_creation_fee(fee));
+    l10n::TextTable::setCurrent(S::base());
 }
 
 } // namespace
