@@ -1,7 +1,8 @@
 // The KVN swap client on ganache: the published V2 factory, pair and router with the taxed KVN fixture
 // token, pools of KVN/WBNB and USDT/WBNB, and a wallet holding BNB, USDT, WBNB and KVN. Quotes follow
 // the router after the tax, approvals are exact or a reset, and a prepared swap pays at least its
-// minimum. Odd router or token answers are scripted at the node boundary.
+// minimum. Odd router answers come from a router contract answering a scripted list, another tax from a
+// token that keeps 2.99 %; only a quote token's other precision is still scripted at the node.
 
 #include "corvane_test_chain.h"
 #include "node_session.h"
@@ -14,6 +15,8 @@
 #include "corvane/kvn_swap_client.h"
 
 #include <QFile>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -223,43 +226,71 @@ TEST_F(KvnSwapClientChainTest, QuotesFollowTheRouterAfterTheTax) {
 TEST_F(KvnSwapClientChainTest, OddAnswersOfTheRouterOrTheTokenStopTheQuote) {
     KvnSwapClient swap(client, usdt);
     const BigInt in = kE18 * 97;
-    const QString amountsOut = selector("getAmountsOut", {bigIntValue(in), QVariantList{kvn, wbnb, usdt}});
-    struct Case {
-        const char* name;
-        std::pair<QString, QString> read;
-        QString answer;
-        const char* message;
-    };
     const auto list = [](std::vector<BigInt> values) {
         std::vector<abi::Value> items;
         for (const BigInt& v : values)
             items.push_back(amount(v));
-        return words({abi::Value::list(items)}, "(uint256[])");
+        return abi::Value::list(items);
+    };
+    // The product token names the router the client is pointed at; this one answers the given list.
+    const auto scriptedRouter = [&](std::vector<BigInt> answer) {
+        const QString scripted = chain->deploy("ScriptedRouter", words({addressValue(wbnb)}, "(address)")).toLower();
+        mined(chain->helperSend(scripted, test::abiCall("script(uint256[])", {list(std::move(answer))})));
+        mined(chain->helperSend(
+            kvn, test::abiCall("configure(address,address,address)",
+                               {addressValue(scripted), addressValue(pair), addressValue(chain->helper)})));
+        CorvaneConfig config = CorvaneConfig::current();
+        config.router = scripted;
+        CorvaneConfig::replace(config);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        const char* message;
     };
     const Case cases[] = {
-        {"a zero", {router, amountsOut}, list({in, kE18, 0}), "Swap quote is unavailable."},
-        {"too short", {router, amountsOut}, list({in, kE18}), "Swap quote is unavailable."},
-        {"another input", {router, amountsOut}, list({in + 1, kE18, kE18}), "Swap quote is unavailable."},
+        {"a zero", [&] { scriptedRouter({in, kE18, 0}); }, "Swap quote is unavailable."},
+        {"too short", [&] { scriptedRouter({in, kE18}); }, "Swap quote is unavailable."},
+        {"another input", [&] { scriptedRouter({in + 1, kE18, kE18}); }, "Swap quote is unavailable."},
+        // A token like the product's, with its own funded pool, that keeps 2.99 %: only the tax is off.
         {"a tax of 299",
-         {kvn, selector("TAX_BPS", {})},
-         words({amount(299)}, "(uint256)"),
+         [&] {
+             const QString other = chain->deploy("OtherTaxKvnToken").toLower();
+             addLiquidity(other, kE18 * 1000);
+             const QString otherPair = pairOf(other, wbnb);
+             mined(chain->helperSend(other, test::abiCall("configure(address,address)",
+                                                          {addressValue(router), addressValue(otherPair)})));
+             mined(chain->helperSend(other, test::abiCall("mint(address,uint256)",
+                                                          {addressValue(chain->maker), amount(kE18 * 500)})));
+             CorvaneConfig config = CorvaneConfig::current();
+             config.kvnToken = other;
+             config.pair = otherPair;
+             CorvaneConfig::replace(config);
+         },
          "Unexpected KVN market tax."},
         {"another router",
-         {kvn, selector("rewardRouter", {})},
-         words({addressValue(factory)}, "(address)"),
+         [&] {
+             mined(chain->helperSend(
+                 kvn, test::abiCall("configure(address,address,address)",
+                                    {addressValue(factory), addressValue(pair), addressValue(chain->helper)})));
+         },
          "Unexpected KVN market configuration."},
+        // The fixture's tokens all have 18 decimals, so this answer stays scripted at the node.
         {"17 decimals",
-         {usdt, selector("decimals", {})},
-         words({amount(17)}, "(uint8)"),
+         [&] { session->reads = {{{usdt, selector("decimals", {})}, words({amount(17)}, "(uint8)")}}; },
          "Unexpected token precision."},
     };
+    const CorvaneConfig fixture = CorvaneConfig::current();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        session->reads = {{c.read, c.answer}};
+        const QString before = chain->node.snapshot();
+        c.arrange();
         EXPECT_EQ(failureOf([&] { runTask(swap.quote(QStringLiteral("100"), false)); }),
                   QLatin1String(c.message));
+        session->reads.clear();
+        CorvaneConfig::replace(fixture);
+        chain->node.revert(before);
     }
-    session->reads.clear();
     EXPECT_NO_THROW(runTask(swap.quote(QStringLiteral("100"), false)));
 }
 
