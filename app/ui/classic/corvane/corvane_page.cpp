@@ -10,17 +10,21 @@
 #include "ui/classic/auth/onboarding_frame.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/corvane/corvane_page_section_pieces.h"
+#include "ui/classic/corvane/dex_page_base.h"
 #include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/base_page.h"
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/pull_to_refresh.h"
+#include "ui/classic/kit/typography.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/routing/navigator.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -46,10 +50,32 @@ QCoro::Task<bool> refused() {
 }
 
 QDialog* showReview(QWidget* context, const QString& title, const QString& body, const QString& cancel,
-                    const QString& accept) {
+                    const QString& accept, const std::function<QWidget*()>& content = {}) {
     return showCorvaneReview(context, title, body, cancel, accept, QStringLiteral("corvane_dialog_cancel"),
-                             QStringLiteral("corvane_dialog_confirm"));
+                             QStringLiteral("corvane_dialog_confirm"), content);
 }
+
+// Selectable text whose long values (addresses) may break anywhere at the width; a copy of its selection
+// leaves the break opportunities out, so a copied address is the address itself.
+class AddressText : public QLabel {
+public:
+    explicit AddressText(const QString& shown) : QLabel(DexPageBase::breakAnywhere(shown)) {
+        setWordWrap(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFocusPolicy(Qt::StrongFocus);
+        QClipboard* board = QGuiApplication::clipboard();
+        connect(board, &QClipboard::changed, this, [this, board](QClipboard::Mode mode) {
+            const QString copied = board->text(mode);
+            if (hasSelectedText() && copied.contains(kBreak))
+                board->setText(QString(copied).remove(kBreak), mode);
+        });
+    }
+    static constexpr QChar kBreak{0x200B};
+};
+
+// The tabs' icons in tab order, and their side.
+constexpr const char* kTabIcons[] = {"dashboard", "add-circle", "layers", "tree"};
+constexpr int kTabIcon = 16;
 
 // The four tabs, two a row on narrow screens.
 class SwitcherRow : public QWidget {
@@ -307,10 +333,47 @@ QCoro::Task<bool> CorvanePage::_confirm(CorvanePreview preview) {
         const bool yes = co_await std::move(answered);
         co_return yes;
     }
-    QDialog* dialog = showReview(this, title, body, cancel, accept);
+    QDialog* dialog = showReview(this, title, body, cancel, accept, [this, preview] { return confirmContent(preview); });
     QCoro::Task<bool> closed = kit::dialogAccepted(dialog);
     const bool yes = co_await std::move(closed);
     co_return yes;
+}
+
+QWidget* CorvanePage::confirmContent(const CorvanePreview& preview) const {
+    const CorvaneThemeData theme = m_theme ? *m_theme : corvaneTheme(CorvaneColors::current().brightness());
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("corvane_confirm_content"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    const auto line = [&](const QString& shown, const CorvaneTextStyle& style, const QString& key) {
+        QLabel* label = pieceLabel(shown, style, key);
+        column->addWidget(label);
+        return label;
+    };
+    line(preview.call.description, theme.bodyMedium, QStringLiteral("corvane_confirm_description"));
+    column->addSpacing(6);
+    line(text("Estimated network fee", "Оценка комиссии сети"), theme.bodySmall, QString());
+    CorvaneTextStyle bold = theme.bodyMedium;
+    bold.weight = 700;
+    line(units(preview.fee, 18, 10) + QStringLiteral(" BNB"), bold, QStringLiteral("corvane_confirm_fee"));
+    line(QStringLiteral("BNB Smart Chain • 56"), theme.bodySmall, QString());
+    column->addSpacing(6);
+    // Both addresses are there to be checked and copied: selectable by mouse and keyboard, "0x" as typed, and
+    // wrapped inside a narrow dialog.
+    auto* accounts = new AddressText(text("From", "От") + QStringLiteral(": ") + m_args.client->session().maker() +
+                                     QStringLiteral("\n") + text("Contract", "Контракт") + QStringLiteral(": ") +
+                                     preview.call.to);
+    accounts->setObjectName(QStringLiteral("corvane_confirm_accounts"));
+    accounts->setStyleSheet(QStringLiteral("QLabel { color: %1; font-size: %2px; }")
+                                .arg(kit::cssColor(theme.bodySmall.color))
+                                .arg(theme.bodySmall.size));
+    QFont font = accounts->font();
+    if (!theme.bodySmall.families.isEmpty())
+        font.setFamilies(theme.bodySmall.families);
+    accounts->setFont(kit::addressFont(font));
+    column->addWidget(accounts);
+    return content;
 }
 
 QCoro::Task<void> CorvanePage::_claims() {
@@ -633,6 +696,10 @@ QWidget* CorvanePage::switcher(const CorvaneThemeData&) {
     for (int i = 0; i < 4; ++i) {
         auto* tab = pieceButton(text(names[i].first, names[i].second), "outlined", tabKey(names[i].first));
         tab->setCheckable(true);
+        tab->setProperty("corvaneIcon", QString::fromLatin1(kTabIcons[i]));
+        tab->setIconSize(QSize(kTabIcon, kTabIcon));
+        // A quarter of a narrow row is tight: the icon takes the room of the kit's side padding.
+        tab->setStyleSheet(QStringLiteral("QPushButton { padding-left: 4px; padding-right: 4px; }"));
         QObject::connect(tab, &QPushButton::clicked, this, [self, i] {
             if (!self)
                 return;
@@ -767,6 +834,10 @@ void CorvanePage::syncChoices() {
         tab->setProperty("corvaneKind", i == section ? QStringLiteral("filled") : QStringLiteral("outlined"));
         tab->style()->unpolish(tab);
         tab->style()->polish(tab);
+        // The icon in the tab's text colour: the accent's ink on the chosen one, the accent on the others.
+        const CorvaneColors colors = m_theme ? m_theme->colors : CorvaneColors::current();
+        tab->setIcon(QIcon(pieceIcon(tab->property("corvaneIcon").toString(), kTabIcon,
+                                     i == section ? colors.accentInk() : colors.accent(), tab->devicePixelRatioF())));
     }
     for (int i = 0; i < static_cast<int>(m_chips.size()); ++i)
         m_chips[i]->setChecked((i == 0) == m_withdrawInToken.get());

@@ -79,6 +79,8 @@ public:
     QCoro::Task<void> _run(std::function<QCoro::Task<void>()> action, bool fromDeposit = false);
     QCoro::Task<bool> _execute(CorvaneCall call);
     QCoro::Task<bool> _confirm(CorvanePreview preview);
+    // The confirmation dialog's body: the description, the fee, the chain, and the two addresses selectable.
+    QWidget* confirmContent(const CorvanePreview& preview) const;
     QCoro::Task<void> _claims();
     QString _error(std::exception_ptr failure) const;
     void _copy(const QString& text);

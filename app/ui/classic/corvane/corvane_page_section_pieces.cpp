@@ -3,15 +3,22 @@
 #include "ui/classic/auth/onboarding_frame.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/base_page.h"
+#include "ui/classic/kit/image_util.h"
 #include "ui/classic/routing/navigator.h"
 
 #include <QBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QSvgRenderer>
+
+#include <algorithm>
+#include <cmath>
 
 namespace qv::programme {
 
@@ -116,6 +123,31 @@ QLabel* pieceLabel(const QString& text, const CorvaneTextStyle& style, const QSt
     if (!key.isEmpty())
         label->setObjectName(key);
     return label;
+}
+
+QPixmap pieceIcon(const QString& name, int side, const QColor& color, qreal ratio) {
+    const int pixels = std::max(1, static_cast<int>(std::lround(side * ratio)));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(QStringLiteral(":/packages/corvane_native/assets/icons/") + name + QStringLiteral(".svg"));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p, QRectF(0, 0, pixels, pixels));
+    p.end();
+    QPixmap pixmap = QPixmap::fromImage(kit::ImageUtil::tinted(image, color));
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+// The base draws the square and, for a name it does not know, no line glyph: the icon goes on top.
+PieceGlyph::PieceGlyph(const QString& icon, const QColor& color, int size, QWidget* parent)
+    : CorvaneGlyph(icon, color, size, parent), m_name(icon) {}
+
+void PieceGlyph::paintEvent(QPaintEvent* event) {
+    CorvaneGlyph::paintEvent(event);
+    QPainter p(this);
+    const int inner = glyphSide();
+    p.drawPixmap((width() - inner) / 2, (height() - inner) / 2, pieceIcon(m_name, inner, color(), devicePixelRatioF()));
 }
 
 QPushButton* pieceButton(const QString& text, const char* kind, const QString& key) {

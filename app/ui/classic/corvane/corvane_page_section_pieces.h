@@ -6,6 +6,7 @@
 #include "corvane/corvane_values.h"
 #include "ui/classic/auth/corvane_kit.h"
 
+#include <QPixmap>
 #include <QString>
 #include <QVariantMap>
 
@@ -34,6 +35,23 @@ QWidget* pieceNote(const CorvaneThemeData& theme, const QString& text);
 // The asset's icon at 40, its name and the amount right-aligned; `value` receives the amount's label.
 QWidget* pieceAssetRow(const CorvaneThemeData& theme, const QString& name, CorvaneAsset asset, QLabel** value,
                        const QString& key);
+
+// The page's own line icons, drawn in black in the product's icon folder ("dashboard", "add-circle",
+// "layers", "tree"): `side` pixels square at the device ratio, every painted pixel in `color`.
+QPixmap pieceIcon(const QString& name, int side, const QColor& color, qreal ratio = 1);
+
+// The kit's glyph square in its colour at 10 %, holding one of those icons in that colour.
+class PieceGlyph : public CorvaneGlyph {
+public:
+    PieceGlyph(const QString& icon, const QColor& color, int size, QWidget* parent = nullptr);
+    const QString& icon() const { return m_name; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_name;
+};
 
 // Chips left to right `gap` apart, wrapping where the width ends: never wider than its widest chip.
 QWidget* pieceChips(const std::vector<QWidget*>& chips, int gap = 8);

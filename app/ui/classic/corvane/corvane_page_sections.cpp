@@ -579,7 +579,8 @@ void CorvanePage::fillFromSnapshot(const CorvaneThemeData& theme) {
                                      CorvaneColors::at(theme.colors.accent(), 0.10).name(QColor::HexArgb)));
         auto* row = new QHBoxLayout(tile);
         row->setContentsMargins(12, 10, 12, 10);
-        auto* glyph = new CorvaneGlyph(QStringLiteral("apps"), color, 34);
+        auto* glyph = new PieceGlyph(QStringLiteral("layers"), color, 34);
+        glyph->setObjectName(QStringLiteral("corvane_plan_glyph"));
         glyph->setAttribute(Qt::WA_TransparentForMouseEvents);
         row->addWidget(glyph);
         auto* texts = new QVBoxLayout;

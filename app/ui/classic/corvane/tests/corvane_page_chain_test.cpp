@@ -5,6 +5,7 @@
 // where the wallet's own send would sign.
 
 #include "ui/classic/corvane/corvane_page.h"
+#include "ui/classic/corvane/corvane_page_section_pieces.h"
 
 #include "kit_themed_test.h"
 #include "programme_test_chain.h"
@@ -13,8 +14,12 @@
 
 #include "corvane/corvane_exception.h"
 
+#include <QClipboard>
 #include <QDateTime>
 #include <QDir>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -24,6 +29,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace qv {
 namespace {
@@ -81,12 +88,13 @@ protected:
             ++authorizations;
             co_return authorizeAnswer;
         };
-        arguments.confirm = [this](QString title, QString body, QString, QString) -> QCoro::Task<bool> {
-            dialogs.push_back(title + QLatin1Char('\n') + body);
-            if (whileConfirming)
-                whileConfirming();
-            co_return confirmAnswer;
-        };
+        if (!realDialog)
+            arguments.confirm = [this](QString title, QString body, QString, QString) -> QCoro::Task<bool> {
+                dialogs.push_back(title + QLatin1Char('\n') + body);
+                if (whileConfirming)
+                    whileConfirming();
+                co_return confirmAnswer;
+            };
         auto page = std::make_unique<CorvanePage>(std::move(arguments));
         page->resize(440, 900);
         page->show();
@@ -115,6 +123,8 @@ protected:
     std::shared_ptr<SendingSession> sending;
     std::vector<QString> dialogs;
     bool confirmAnswer = true;
+    // The kit's alert over the page instead of the recorded answer.
+    bool realDialog = false;
     bool authorizeAnswer = true;
     // Runs while the confirm dialog is open, the page busy with its operation.
     std::function<void()> whileConfirming;
@@ -191,6 +201,168 @@ TEST_F(CorvanePageChainTest, TheTabsStandTwoARowBelowThreeHundredAndFourAbove) {
         EXPECT_GT(third.top(), first.bottom()) << width;
         EXPECT_FALSE(first.intersects(second)) << width;
     }
+}
+
+// Each tab carries its own icon in its text's colour, the chosen tab's ink or the accent, and still shows its
+// whole text beside it at 440 and 320 logical pixels in both languages; each plan tile's glyph is the layers
+// icon drawn in the plan's colour.
+TEST_F(CorvanePageChainTest, TheTabsAndPlanTilesCarryTheirIconsInTheirColours) {
+    const struct {
+        const char* tab;
+        const char* icon;
+    } tabs[] = {{"Overview", "dashboard"}, {"Deposit", "add-circle"}, {"Positions", "layers"}, {"Network", "tree"}};
+    // Every painted pixel of the icon has the colour, and some are painted.
+    const auto drawnIn = [](const QIcon& icon, const QColor& color) {
+        const QImage image = icon.pixmap(QSize(16, 16)).toImage().convertToFormat(QImage::Format_ARGB32);
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() < 128)
+                    continue;
+                ++painted;
+                if (std::abs(pixel.red() - color.red()) > 2 || std::abs(pixel.green() - color.green()) > 2 ||
+                    std::abs(pixel.blue() - color.blue()) > 2)
+                    return false;
+            }
+        return painted > 20;
+    };
+    const struct {
+        bool russian;
+        int width;
+    } shots[] = {{false, 440}, {true, 440}, {false, 320}, {true, 320}};
+    for (const auto& shot : shots) {
+        SCOPED_TRACE(shot.width);
+        SCOPED_TRACE(shot.russian ? "ru" : "en");
+        auto page = open(shot.russian);
+        page->resize(shot.width, 900);
+        ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+        const CorvaneColors colors = CorvaneColors::current();
+        for (const char* chosen : {"Overview", "Network"}) {
+            child<QPushButton>(*page, CorvanePage::tabKey(chosen))->click();
+            for (const auto& t : tabs) {
+                SCOPED_TRACE(t.tab);
+                auto* tab = child<QPushButton>(*page, CorvanePage::tabKey(t.tab));
+                ASSERT_NE(tab, nullptr);
+                EXPECT_EQ(tab->property("corvaneIcon").toString(), QString::fromLatin1(t.icon));
+                const bool selected = qstrcmp(chosen, t.tab) == 0;
+                EXPECT_TRUE(drawnIn(tab->icon(), selected ? colors.accentInk() : colors.accent())) << chosen;
+                // Icon and text within the tab: nothing of either cut.
+                EXPECT_TRUE(waitUntil([&] { return tab->sizeHint().width() <= tab->width(); }, 5000))
+                    << tab->sizeHint().width() << " > " << tab->width();
+            }
+        }
+        child<QPushButton>(*page, CorvanePage::tabKey("Deposit"))->click();
+        const struct {
+            const char* tile;
+            QColor color;
+        } plans[] = {{"corvane_plan_gamma", colors.accent()},
+                     {"corvane_plan_beta", colors.lavender()},
+                     {"corvane_plan_alpha", colors.peach()}};
+        for (const auto& plan : plans) {
+            SCOPED_TRACE(plan.tile);
+            auto* tile = child<QPushButton>(*page, QString::fromLatin1(plan.tile));
+            ASSERT_NE(tile, nullptr);
+            auto* glyph = dynamic_cast<programme::PieceGlyph*>(
+                tile->findChild<CorvaneGlyph*>(QStringLiteral("corvane_plan_glyph")));
+            ASSERT_NE(glyph, nullptr);
+            EXPECT_EQ(glyph->icon(), QStringLiteral("layers"));
+            EXPECT_EQ(glyph->color(), plan.color);
+            // The icon is drawn on its square (the square alone is the colour at 10 %): its lines are in the
+            // plan's own colour.
+            const QImage drawn = glyph->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            int inColour = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x) {
+                    const QColor pixel = drawn.pixelColor(x, y);
+                    inColour += pixel.alpha() > 200 && std::abs(pixel.red() - plan.color.red()) < 40 &&
+                                std::abs(pixel.green() - plan.color.green()) < 40 &&
+                                std::abs(pixel.blue() - plan.color.blue()) < 40;
+                }
+            EXPECT_GT(inColour, 20);
+        }
+    }
+}
+
+// The confirmation dialog over the page shows the fee in bold and the wallet's and the contract's addresses in
+// one text that the mouse and the keyboard select, its "0x" drawn as typed; cancelling it sends nothing.
+TEST_F(CorvanePageChainTest, TheConfirmDialogShowsBothAddressesSelectableAsTyped) {
+    join();
+    realDialog = true;
+    const struct {
+        bool russian;
+        int width;
+        bool dark;
+        const char* from;
+        const char* contract;
+        const char* shot;
+    } cases[] = {
+        {false, 440, false, "From: ", "Contract: ", "corvane_programme_confirm_en_440_light.png"},
+        {true, 320, false, "От: ", "Контракт: ", "corvane_programme_confirm_ru_320_light.png"},
+        {false, 320, true, "From: ", "Contract: ", "corvane_programme_confirm_en_320_dark.png"},
+        {true, 440, true, "От: ", "Контракт: ", "corvane_programme_confirm_ru_440_dark.png"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.shot);
+        themes.setTheme(k.dark ? ThemeList::darkTheme() : ThemeList::lightTheme());
+        auto page = open(k.russian);
+        page->resize(k.width, 900);
+        ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+        child<QPushButton>(*page, CorvanePage::tabKey("Deposit"))->click();
+        child<QLineEdit>(*page, QStringLiteral("corvane_deposit_amount"))->setText(QStringLiteral("100"));
+        child<QPushButton>(*page, QStringLiteral("corvane_review_deposit"))->click();
+        QLabel* accounts = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            accounts = page->findChild<QLabel*>(QStringLiteral("corvane_confirm_accounts"));
+            return accounts && accounts->isVisible();
+        }, 30000));
+        // The first step approves the programme to take the USDT: the token is the contract. The addresses
+        // may break anywhere (invisible break opportunities).
+        const QString expected =
+            QString::fromUtf8(k.from) + chain->maker + QLatin1Char('\n') + QString::fromUtf8(k.contract) + c().usdt;
+        EXPECT_EQ(QString(accounts->text()).remove(QChar(0x200B)), expected);
+        EXPECT_EQ(accounts->textInteractionFlags() & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard),
+                  Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        EXPECT_TRUE(accounts->font().styleStrategy() & QFont::PreferNoShaping);
+        // The whole text shown inside the dialog's scrolling body: not wider than its viewport, not lower than
+        // its lines need; so is every other line of the body.
+        QScrollArea* area = nullptr;
+        for (QWidget* up = accounts->parentWidget(); up && !area; up = up->parentWidget())
+            area = qobject_cast<QScrollArea*>(up);
+        ASSERT_NE(area, nullptr);
+        const auto inside = [&](QLabel* label) {
+            return label->mapTo(area->viewport(), QPoint(label->width(), 0)).x() <= area->viewport()->width() &&
+                   label->height() >= label->heightForWidth(label->width());
+        };
+        EXPECT_TRUE(waitUntil([&] {
+            const QList<QLabel*> labels = area->widget()->findChildren<QLabel*>();
+            return std::all_of(labels.begin(), labels.end(), inside);
+        }, 5000)) << accounts->width() << " in " << area->viewport()->width();
+        auto* fee = page->findChild<QLabel*>(QStringLiteral("corvane_confirm_fee"));
+        ASSERT_NE(fee, nullptr);
+        EXPECT_TRUE(fee->text().endsWith(QStringLiteral(" BNB"))) << fee->text().toStdString();
+        EXPECT_TRUE(fee->font().bold());
+        EXPECT_FALSE(page->findChild<QLabel*>(QStringLiteral("corvane_confirm_description"))->text().isEmpty());
+        const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+        if (!folder.isEmpty()) {
+            EXPECT_TRUE(accounts->window()->grab().save(folder + QLatin1Char('/') + QString::fromLatin1(k.shot)));
+        }
+        // Selected by keyboard: the whole text.
+        accounts->setFocus();
+        ASSERT_TRUE(waitUntil([&] { return accounts->hasFocus(); }, 5000));
+        QTest::keyClick(accounts, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(accounts->selectedText().remove(QChar(0x200B)),
+                  QString(expected).replace(QLatin1Char('\n'), QChar(QChar::ParagraphSeparator)));
+        // Copied, the addresses are exactly what they are.
+        QTest::keyClick(accounts, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_TRUE(waitUntil([&] { return QGuiApplication::clipboard()->text() == expected; }, 5000))
+            << QGuiApplication::clipboard()->text().toStdString();
+        page->findChild<QPushButton*>(QStringLiteral("corvane_dialog_cancel"))->click();
+        ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
+        EXPECT_EQ(page->status(),
+                  k.russian ? QStringLiteral("Операция отменена") : QStringLiteral("Operation cancelled"));
+    }
+    EXPECT_EQ(sending->sends, 0);
 }
 
 // At 320 logical pixels in Russian a section's long button (the deposit's, the network's referral link)
@@ -617,8 +789,12 @@ TEST_F(CorvanePageChainTest, PicturesForReview) {
         int width;
         const char* language;
     };
-    for (const Shot& shot : {Shot{false, 440, "en"}, Shot{true, 320, "ru"}}) {
+    for (const bool dark : {false, true})
+    for (const Shot& shot : {Shot{false, 440, "en"}, Shot{true, 320, "ru"}, Shot{false, 320, "en"}, Shot{true, 440, "ru"}}) {
         SCOPED_TRACE(shot.language);
+        SCOPED_TRACE(shot.width);
+        SCOPED_TRACE(dark ? "dark" : "light");
+        themes.setTheme(dark ? ThemeList::darkTheme() : ThemeList::lightTheme());
         auto page = open(shot.russian);
         page->resize(shot.width, 900);
         ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
@@ -637,11 +813,14 @@ TEST_F(CorvanePageChainTest, PicturesForReview) {
                                                         ->parentWidget()
                                                         ->parentWidget());
             area->verticalScrollBar()->setValue(child<QWidget>(*page, QString::fromLatin1(tab.section))->y() - 8);
-            EXPECT_TRUE(page->grab().save(folder + QStringLiteral("/corvane_programme_%1_%2_light.png")
+            EXPECT_TRUE(page->grab().save(folder + QStringLiteral("/corvane_programme_%1_%2_%3_%4.png")
                                                        .arg(QString::fromLatin1(name).toLower(),
-                                                            QLatin1String(shot.language))));
+                                                            QLatin1String(shot.language))
+                                                       .arg(shot.width)
+                                                       .arg(QLatin1String(dark ? "dark" : "light"))));
         }
     }
+    themes.setTheme(ThemeList::lightTheme());
     c().send(c().programme, "setSuspended(address,bool)",
              {test::addressArg(chain->maker), qvcommon::abi::Value::boolean(true)});
     auto page = open(true);
