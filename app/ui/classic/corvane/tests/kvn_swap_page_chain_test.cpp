@@ -4,6 +4,7 @@
 // maker account, and, in the wallet's tests, through the application's session and the wallet's own key.
 
 #include "ui/classic/corvane/kvn_swap_page.h"
+#include "ui/classic/corvane/corvane_entry.h"
 
 #include "corvane_test_chain.h"
 #include "kit_themed_test.h"
@@ -521,6 +522,12 @@ protected:
         services.evm = &proxy;
         services.confirm = [this](CorvaneSendDialog dialog) -> QCoro::Task<bool> {
             walletDialogs.push_back(dialog.title);
+            if (askWallet) {
+                // The wallet's own dialog, for its pictures.
+                QCoro::Task<bool> shown = askWallet(std::move(dialog));
+                const bool pressed = co_await std::move(shown);
+                co_return pressed;
+            }
             const bool answer = walletAnswer;
             co_return answer;
         };
@@ -553,6 +560,7 @@ protected:
     QVEVM proxy;
     QObject visitPage;
     bool walletAnswer = true;
+    std::function<QCoro::Task<bool>(CorvaneSendDialog)> askWallet;
     std::vector<QString> walletDialogs;
     std::shared_ptr<QovaCorvaneSession> walletSession;
     std::shared_ptr<CorvaneClient> walletClient;
@@ -649,6 +657,51 @@ TEST_F(KvnSwapPageChainTest, PicturesForReview) {
             cancel->click();
             ASSERT_TRUE(waitUntil([&] { return !page->busy(); }, 30000));
         }
+    }
+}
+
+// Not a check: the wallet's own send dialog over the page, asked for the approval of a sale for USDT, in
+// both brightnesses, when QV_ROAD_SHOTS names a folder. Its cancel sends nothing.
+TEST_F(KvnSwapPageWalletTest, PicturesForReview) {
+    const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QV_ROAD_SHOTS not set";
+    for (const auto& [theme, themeName] :
+         {std::pair{ThemeList::lightTheme(), "light"}, std::pair{ThemeList::darkTheme(), "dark"}}) {
+        useTheme(theme);
+        KvnSwapPageArguments arguments;
+        arguments.swap = std::make_shared<KvnSwapClient>(walletClient, usdt);
+        arguments.buy = false;
+        arguments.authorize = []() -> QCoro::Task<bool> { co_return true; };
+        arguments.confirm = [](QString, QString, QString, QString) -> QCoro::Task<bool> { co_return true; };
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* page = new KvnSwapPage(std::move(arguments));
+        column->addWidget(page);
+        askWallet = [context = QPointer<QWidget>(page)](CorvaneSendDialog dialog) {
+            return CorvaneEntry::askSend(context, std::move(dialog));
+        };
+        window.resize(420, 760);
+        window.show();
+        ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
+        page->findChild<QLineEdit*>(KvnSwapPage::amountKey())->setText(QStringLiteral("3"));
+        page->findChild<QPushButton*>(KvnSwapPage::reviewKey())->click();
+        QPushButton* cancel = nullptr;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                cancel = window.findChild<QPushButton*>(CorvaneEntry::sendCancelKey());
+                return cancel && cancel->isVisible();
+            },
+            30000));
+        QApplication::processEvents();
+        EXPECT_TRUE(window.grab().save(
+            folder + QStringLiteral("/kvn_swap_wallet_send_%1.png").arg(QLatin1String(themeName))));
+        cancel->click();
+        ASSERT_TRUE(waitUntil([&] { return !page->busy(); }, 30000));
+        EXPECT_EQ(page->findChild<QLabel*>(KvnSwapPage::errorKey())->text(),
+                  QStringLiteral("Transaction cancelled."));
+        askWallet = nullptr;
     }
 }
 
