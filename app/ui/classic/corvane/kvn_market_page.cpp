@@ -512,6 +512,9 @@ void KvnMarketPage::build() {
         p->m_refresh = refresh;
         p->m_priceLine = price;
         p->m_priceNote = note;
+        // A theme change builds the chart again: the style the user chose stays.
+        if (p->m_chart)
+            chart->setStyle(p->m_chart->style());
         p->m_chart = chart;
         p->m_share = share;
         p->m_shareSpinner = spinner;

@@ -5,6 +5,7 @@
 // API mode that changed meanwhile, or by a load that a newer one replaced, are dropped.
 
 #include "core/link_opener.h"
+#include "ui/classic/corvane/kvn_price_chart.h"
 #include "corvane/market/kvn_chart_service.h"
 #include "corvane/market/kvn_market_price_service.h"
 #include "corvane/market/kvn_market_types.h"
@@ -30,7 +31,6 @@ namespace qv {
 
 class DashboardViewModel;
 class FiatApiMode;
-class KvnPriceChart;
 class KvnRecentTrades;
 
 struct KvnMarketPageArguments {
@@ -146,7 +146,7 @@ private:
     QToolButton* m_refresh = nullptr;
     QLabel* m_priceLine = nullptr;
     QLabel* m_priceNote = nullptr;
-    KvnPriceChart* m_chart = nullptr;
+    QPointer<KvnPriceChart> m_chart;
     QPushButton* m_share = nullptr;
     QWidget* m_shareSpinner = nullptr;
     KvnRecentTrades* m_tradesCard = nullptr;

@@ -448,8 +448,15 @@ TEST_F(KvnMarketPageTest, AThemeChangeBuildsTheTabAgainWithItsState) {
     refreshed();
     ASSERT_EQ(textOf("kvn-market-price"), QStringLiteral("$0.0123456"));
     KvnPriceChart* before = page->chart();
+    // The user's chart style is kept too.
+    auto* style = page->chart()->findChild<QComboBox*>(QStringLiteral("kvn-chart-style"));
+    ASSERT_NE(style, nullptr);
+    style->setCurrentIndex(style->findData(int(KvnChartStyle::candles)));
+    emit style->activated(style->currentIndex());
+    ASSERT_EQ(page->chart()->style(), KvnChartStyle::candles);
     useTheme(ThemeList::darkTheme());
     ASSERT_TRUE(waitUntil([&] { return page->chart() != before; }));
+    EXPECT_EQ(page->chart()->style(), KvnChartStyle::candles);
     // The old build goes at the next turn; what shows is the new one.
     ASSERT_TRUE(waitUntil([&] { return page->findChildren<KvnPriceChart*>().size() == 1; }));
     EXPECT_EQ(page->chart()->inputs().points, page->history());
