@@ -158,6 +158,20 @@ NFTSendConfirmation::NFTSendConfirmation(const NFTSendConfirmationContent& conte
 
 namespace {
 
+// The view model's refusals arrive in English; those the table has follow the language, any other
+// failure's own text stays as it came.
+QString inCurrentLanguage(const QString& message) {
+    using Text = QString (S::*)() const;
+    static constexpr Text kRefusals[] = {&S::nft_send_not_an_nft, &S::solana_no_associated_token_account_exception,
+                                         &S::solana_sign_spl_token_transaction_rent_exception,
+                                         &S::solana_create_associated_token_account_exception};
+    for (const Text text : kRefusals) {
+        if (message == (S::base().*text)())
+            return (S::current().*text)();
+    }
+    return message;
+}
+
 // Built outside the coroutines that show them.
 NftToSend nftToSend(const SolanaNFTAssetModel& asset) {
     return {asset.mint.value_or(QString()), asset.name.value_or(QStringLiteral("NFT"))};
@@ -218,6 +232,18 @@ QWidget* NFTSendPage::rootWrapper(QWidget* page) {
     return new kit::GradientBackground(page);
 }
 
+QString NFTSendPage::title() const {
+    return S::current().send();
+}
+
+void NFTSendPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (m_recipient)
+        m_recipient->field()->setHintText(S::current().recipient_address());
+    if (m_button)
+        m_button->setLabel(S::current().send());
+}
+
 QWidget* NFTSendPage::body() {
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -243,7 +269,7 @@ QWidget* NFTSendPage::body() {
 
     kit::AddressTextFieldOptions options;
     options.addressKey = QString::fromLatin1(kRecipientFieldName);
-    options.placeholder = QStringLiteral("Recipient address");
+    options.placeholder = S::current().recipient_address();
     const CryptoCurrency::Ptr sol = CryptoCurrency::deserialize(currency_raw::sol);
     options.selectedCurrency = sol;
     // Blanks around a pasted address are dropped before sending, so they do not make it invalid.
@@ -255,7 +281,7 @@ QWidget* NFTSendPage::body() {
     column->addWidget(m_recipient);
     column->addSpacing(24);
 
-    m_button = new kit::LoadingPrimaryButton(QStringLiteral("Send"), kit::ColorRole::primary,
+    m_button = new kit::LoadingPrimaryButton(S::current().send(), kit::ColorRole::primary,
                                              kit::ColorRole::onPrimary, content);
     m_button->setObjectName(QString::fromLatin1(kSendButtonName));
     m_button->setAction([this] { onSendPressed(); });
@@ -370,9 +396,11 @@ void NFTSendPage::showError(QWidget* page, const QString& message) {
     kit::showPopUp(
         [message](QWidget* window) -> QDialog* {
             const QString key = QString::fromLatin1(kErrorOkName);
-            // The failure's own message stays as it came.
             auto* alert = new kit::AlertWithOneAction(
-                window, [message] { return kit::AlertTexts{S::current().error(), message, {}, S::current().ok()}; },
+                window,
+                [message] {
+                    return kit::AlertTexts{S::current().error(), inCurrentLanguage(message), {}, S::current().ok()};
+                },
                 {}, true, key);
             alert->setObjectName(QString::fromLatin1(kErrorAlertName));
             kit::closeOnPress(alert, key);

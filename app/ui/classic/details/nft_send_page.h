@@ -98,7 +98,8 @@ public:
     static QString creationFeeText(const Money& fee);
 
 protected:
-    QString title() const override { return QStringLiteral("Send"); }
+    QString title() const override;
+    void retranslate() override;
     bool transparentBackground() const override { return true; }
     QWidget* rootWrapper(QWidget* page) override;
     QWidget* body() override;

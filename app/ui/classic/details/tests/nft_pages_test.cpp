@@ -484,6 +484,22 @@ TEST_F(NFTPagesTest, TheImportPageFollowsALanguageChange) {
     }
 }
 
+TEST_F(NFTPagesTest, TheSendPageFollowsALanguageChange) {
+    open(QStringLiteral("sol"), WalletType::solana, 0);
+    pushFor(QString::fromLatin1(NFTSendPage::kRoute),
+            NFTSendPageArguments{solanaNft(QStringLiteral("Mint9"), QString(), QStringLiteral("Owl"))});
+    NFTSendPage* page = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (page = onTop<NFTSendPage>()) != nullptr; }));
+    EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+    const S& pseudo = l10n::pseudoTable();
+    l10n::TextTable::setCurrent(pseudo);
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(page, &change);
+    EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
+    EXPECT_EQ(page->sendButton()->label(), pseudo.send());
+    l10n::TextTable::setCurrent(S::base());
+}
+
 TEST_F(NFTPagesTest, OneSendPerPressACancelKeepsTheRecipientAndASentNFTClosesThePageWithTrue) {
     open(QStringLiteral("sol"), WalletType::solana, 0);
     unlockedJustNow();
