@@ -10,10 +10,13 @@
 #include "corvane/corvane_config.h"
 #include "corvane/corvane_session.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +158,18 @@ TEST_F(KvnSwapPageTest, PicturesForReview) {
         ASSERT_TRUE(waitUntil([&] { return !page->loading(); }));
         EXPECT_TRUE(
             page->grab().save(folder + QStringLiteral("/kvn_swap_pending_%1.png").arg(QLatin1String(name))));
+        // The pending box's buttons run below the fold: the page scrolled to its end shows them whole.
+        QScrollBar* bar = page->findChild<QScrollArea*>()->verticalScrollBar();
+        // The range follows the layout a turn later: scroll until the end stays the end.
+        ASSERT_TRUE(waitUntil([&] {
+            QApplication::processEvents();
+            const bool atEnd = bar->value() == bar->maximum() && bar->maximum() > 0;
+            bar->setValue(bar->maximum());
+            return atEnd;
+        }));
+        QApplication::processEvents();
+        EXPECT_TRUE(page->grab().save(
+            folder + QStringLiteral("/kvn_swap_pending_end_%1.png").arg(QLatin1String(name))));
     }
 }
 
