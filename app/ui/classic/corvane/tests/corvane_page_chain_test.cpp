@@ -799,6 +799,12 @@ TEST_F(CorvanePageChainTest, PicturesForReview) {
         page->resize(shot.width, 900);
         ASSERT_TRUE(waitUntil([&] { return settled(*page); }, 30000));
         ASSERT_NE(page->snapshot(), nullptr) << page->error().value_or(QString()).toStdString();
+        // The page's top: the header and the tabs with their icons.
+        EXPECT_TRUE(waitUntil([&] { return fitting(*page); }, 5000)) << unfit(*page).toStdString();
+        EXPECT_TRUE(page->grab().save(folder + QStringLiteral("/corvane_programme_top_%1_%2_%3.png")
+                                                   .arg(QLatin1String(shot.language))
+                                                   .arg(shot.width)
+                                                   .arg(QLatin1String(dark ? "dark" : "light"))));
         struct Tab {
             const char* name;
             const char* section;
