@@ -616,6 +616,57 @@ TEST_F(DexLimitPageChainTest, AGasTopUpIsRememberedBeforeItsBroadcastUntilTheBac
     EXPECT_FALSE(preferences->getString(page->gasKey()).has_value());
 }
 
+// The keeper turns into a contract that reverts on any call while the top-up waits in the node's pool,
+// so the page's own transfer is mined and reverted.
+TEST_F(DexLimitPageChainTest, AGasTopUpRevertedOnChainIsForgottenWithItsTextAndANewTopUpCanBeSent) {
+    const QString reverted = QStringLiteral("Transaction reverted on BSC. No action was completed.");
+    book->gasPrepay = true;
+    open(Side{DexMarket::usdt, true});
+    const QString freeBefore = find<QLabel>(DexLimitPage::gasFreeKey())->text();
+    struct Mining {
+        test::GanacheNode& node;
+        ~Mining() { node.rpc(QStringLiteral("miner_start"), {}); }
+    } mining{chain->node};
+    chain->node.rpc(QStringLiteral("miner_stop"), {});
+    find<QPushButton>(DexLimitPage::topupKey())->click();
+    ASSERT_TRUE(waitUntil([] { return dialogButton(DexLimitPage::dialogConfirmKey()) != nullptr; }));
+    dialogButton(DexLimitPage::dialogConfirmKey())->click();
+    ASSERT_TRUE(waitUntil([&] { return sent.size() == 1 && page->gasTransfer().has_value(); }));
+    const QString hash = sent.at(0);
+    EXPECT_TRUE(chain->node.rpc(QStringLiteral("eth_getTransactionReceipt"), {hash}).isNull());
+    chain->node.rpc(QStringLiteral("evm_setAccountCode"), {chain->helper, QStringLiteral("0x60006000fd")});
+    chain->node.rpc(QStringLiteral("evm_mine"), {});
+    chain->node.rpc(QStringLiteral("miner_start"), {});
+    ASSERT_EQ(chain->node.receipt(hash)[QStringLiteral("status")].toString(), QStringLiteral("0x0"));
+    ASSERT_TRUE(waitUntil([&] { return page->idle(); }));
+    // The top-up's own wait reports the revert; the saved transfer stays until it is checked.
+    EXPECT_EQ(page->error(), std::optional<QString>(reverted));
+    EXPECT_EQ(page->gasTransfer(), std::optional<QString>(hash));
+    EXPECT_EQ(preferences->getString(page->gasKey()),
+              std::optional<QString>(QStringLiteral("{\"hash\":\"") + hash + QStringLiteral("\"}")));
+
+    press(DexLimitPage::creditKey());
+    EXPECT_EQ(page->error(), std::optional<QString>(reverted));
+    EXPECT_EQ(page->notice(), std::nullopt);
+    EXPECT_EQ(page->gasTransfer(), std::nullopt);
+    EXPECT_FALSE(preferences->getString(page->gasKey()).has_value());
+    EXPECT_FALSE(find(DexLimitPage::gasTransferKey())->isVisible());
+    EXPECT_EQ(find<QLabel>(DexLimitPage::gasFreeKey())->text(), freeBefore);
+
+    // A new visit finds nothing saved, and a new top-up to a plain keeper again is sent and saved.
+    open(Side{DexMarket::usdt, true});
+    EXPECT_EQ(page->gasTransfer(), std::nullopt);
+    EXPECT_FALSE(find(DexLimitPage::gasTransferKey())->isVisible());
+    ASSERT_TRUE(find(DexLimitPage::topupKey())->isEnabled());
+    chain->node.rpc(QStringLiteral("evm_setAccountCode"), {chain->helper, QStringLiteral("0x")});
+    pressAndConfirm(find<QPushButton>(DexLimitPage::topupKey()));
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(page->error(), std::nullopt);
+    EXPECT_EQ(page->gasTransfer(), std::optional<QString>(sent.at(1)));
+    EXPECT_EQ(preferences->getString(page->gasKey()),
+              std::optional<QString>(QStringLiteral("{\"hash\":\"") + sent.at(1) + QStringLiteral("\"}")));
+}
+
 // Not a check: the page with an open order, a saved order and the review in both brightnesses when
 // QV_ROAD_SHOTS names a folder.
 TEST_F(DexLimitPageChainTest, PicturesForReview) {
