@@ -9,7 +9,6 @@
 #include "core/wallet_base.h"
 #include "core_services/service_registry.h"
 #include "core/wallet_addresses.h"
-#include "settings/node_create_or_edit_view_model.h"
 #include "corvane/corvane_amounts.h"
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/corvane/corvane_page.h"
@@ -92,22 +91,8 @@ TEST_F(CorvaneRoadTest, TheHomeCardOpensAVisitOnBnbSmartChain) {
     ASSERT_TRUE(road.setUpPin(kPin));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
     // A BNB Smart Chain wallet on the local node, chosen in the creation's advanced settings.
-    ASSERT_TRUE(road.tap(WelcomePage::createButtonKey()));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
-    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_type_bsc_button_key")));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
-    ASSERT_TRUE(road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), QStringLiteral("Chain")));
-    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_advanced_settings_button_key")));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("advanced_privacy_settings_page")));
-    ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_add_custom_node_key")));
-    ASSERT_TRUE(road.type(node_row_key::address, QStringLiteral("127.0.0.1")));
-    ASSERT_TRUE(road.type(node_row_key::port, QString::number(chain.node.port())));
-    ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_continue_button_key")));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
-    ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
-    ASSERT_NO_FATAL_FAILURE(test::showAndVerifyPhrase(road, QString()));
-    ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
-    ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+    ASSERT_NO_FATAL_FAILURE(test::createWalletOnTheCreatePages(
+        road, QStringLiteral("new_wallet_type_bsc_button_key"), QStringLiteral("Chain"), QString(), chain.node.port()));
     ASSERT_TRUE(road.waitFor(QStringLiteral("corvane_entry_card")));
     auto* title = road.find<QLabel>(QStringLiteral("corvane_entry_title"));
     ASSERT_NE(title, nullptr);

@@ -7,7 +7,6 @@
 
 #include "core/wallet_addresses.h"
 #include "core/wallet_base.h"
-#include "settings/node_create_or_edit_view_model.h"
 #include "ui/classic/auth/welcome_pages.h"
 #include "app_core/app_store.h"
 #include "core_services/service_registry.h"
@@ -154,22 +153,8 @@ protected:
         ASSERT_TRUE(road.start());
         ASSERT_TRUE(road.setUpPin(kPin));
         ASSERT_TRUE(road.waitForPage(QStringLiteral("welcome_page")));
-        ASSERT_TRUE(road.tap(WelcomePage::createButtonKey()));
-        ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
-        ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_type_bsc_button_key")));
-        ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
-        ASSERT_TRUE(road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), QStringLiteral("Orders")));
-        ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_advanced_settings_button_key")));
-        ASSERT_TRUE(road.waitForPage(QStringLiteral("advanced_privacy_settings_page")));
-        ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_add_custom_node_key")));
-        ASSERT_TRUE(road.type(node_row_key::address, QStringLiteral("127.0.0.1")));
-        ASSERT_TRUE(road.type(node_row_key::port, QString::number(chain.node.port())));
-        ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_continue_button_key")));
-        ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
-        ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
-        ASSERT_NO_FATAL_FAILURE(test::showAndVerifyPhrase(road, QString()));
-        ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));
-        ASSERT_TRUE(road.waitForPage(QStringLiteral("new_dashboard_page_key")));
+        ASSERT_NO_FATAL_FAILURE(test::createWalletOnTheCreatePages(
+            road, QStringLiteral("new_wallet_type_bsc_button_key"), QStringLiteral("Orders"), QString(), chain.node.port()));
         const std::shared_ptr<WalletBase> wallet = serviceRegistry().get<AppStore>()->wallet.get();
         ASSERT_NE(wallet, nullptr);
         address = wallet->walletAddresses().address().toLower();

@@ -6,6 +6,7 @@
 #include "app_core/app_store.h"
 #include "core/wallet_base.h"
 #include "core_services/service_registry.h"
+#include "settings/node_create_or_edit_view_model.h"
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/seed/seed_verification_page.h"
 #include "ui/classic/seed/wallet_seed_page.h"
@@ -14,6 +15,8 @@
 #include "app_road.h"
 
 #include <QStringList>
+
+#include <optional>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -30,7 +33,8 @@ inline void showAndVerifyPhrase(const AppRoad& road, const QString& shot, QStrin
         ASSERT_TRUE(road.tap(key));
     ASSERT_TRUE(road.tap(newui::PreSeedPage::showPhraseButtonKey()));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("wallet_seed_page")));
-    road.shoot(shot);
+    if (!shot.isEmpty())
+        road.shoot(shot);
     const QStringList shown = road.shownPhrase();
     ASSERT_FALSE(shown.isEmpty());
     const std::shared_ptr<WalletBase> wallet = serviceRegistry().get<AppStore>()->wallet.get();
@@ -49,15 +53,25 @@ inline void showAndVerifyPhrase(const AppRoad& road, const QString& shot, QStrin
         *phrase = shown;
 }
 
-// From the welcome page: a new wallet of the type behind `typeKey` named `name`, its phrase shown (a
-// picture named `phraseShot`) and verified, and the dashboard it opens on.
+// From the welcome page: a new wallet of the type behind `typeKey` named `name`, on the loopback node at
+// `nodePort` when one is given (added in the creation's advanced settings), its phrase shown (a picture
+// named `phraseShot`, none when empty) and verified, and the dashboard it opens on.
 inline void createWalletOnTheCreatePages(const AppRoad& road, const QString& typeKey, const QString& name,
-                                         const QString& phraseShot) {
+                                         const QString& phraseShot, std::optional<quint16> nodePort = std::nullopt) {
     ASSERT_TRUE(road.tap(WelcomePage::createButtonKey()));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_type_page")));
     ASSERT_TRUE(road.tap(typeKey));
     ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
     ASSERT_TRUE(road.type(QStringLiteral("new_wallet_page_wallet_name_textformfield_key"), name));
+    if (nodePort) {
+        ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_advanced_settings_button_key")));
+        ASSERT_TRUE(road.waitForPage(QStringLiteral("advanced_privacy_settings_page")));
+        ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_add_custom_node_key")));
+        ASSERT_TRUE(road.type(node_row_key::address, QStringLiteral("127.0.0.1")));
+        ASSERT_TRUE(road.type(node_row_key::port, QString::number(*nodePort)));
+        ASSERT_TRUE(road.tap(QStringLiteral("advanced_privacy_settings_continue_button_key")));
+        ASSERT_TRUE(road.waitForPage(QStringLiteral("new_wallet_page")));
+    }
     ASSERT_TRUE(road.tap(QStringLiteral("new_wallet_page_confirm_button_key")));
     ASSERT_NO_FATAL_FAILURE(showAndVerifyPhrase(road, phraseShot));
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")))
