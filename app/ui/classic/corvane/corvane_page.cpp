@@ -373,6 +373,8 @@ QWidget* CorvanePage::confirmContent(const CorvanePreview& preview) const {
         font.setFamilies(theme.bodySmall.families);
     accounts->setFont(kit::addressFont(font));
     column->addWidget(accounts);
+    // A taller dialog body leaves the room below the lines instead of spreading them apart.
+    column->addStretch(1);
     return content;
 }
 
