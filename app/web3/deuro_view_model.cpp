@@ -13,6 +13,8 @@ namespace {
 
 const QString kNotAvailable = QStringLiteral("DEuro saving not available");
 const QString kDeuroTitle = QStringLiteral("DEURO");
+// A fiat value whose price is not known.
+const QString kUnknownFiat = QString(QChar(0x2014));
 
 // A wrong argument in the form the page shows it: the standard prefix, then the message.
 class InvalidArgumentError : public std::invalid_argument {
@@ -76,7 +78,7 @@ DEuroViewModel::DEuroViewModel(DEuroViewModelCollaborators collaborators)
               try {
                   value = deuroFiatAmount(pending->amount());
               } catch (const std::exception&) {
-                  value = QStringLiteral("0.00");
+                  value = kUnknownFiat;
               }
           }
           return withFiatCode(value);
@@ -89,11 +91,10 @@ DEuroViewModel::DEuroViewModel(DEuroViewModelCollaborators collaborators)
                   const Money fee = pending->fee();
                   const std::optional<double> price =
                       m_c.fiatConversionStore->prices.get(CryptoCurrency::deserialize(currency_raw::eth));
-                  if (price)
-                      value =
-                          calculateFiatAmount(*price, formatFixed(fee.amount(), fee.decimals(), 10, true));
+                  value = price ? calculateFiatAmount(*price, formatFixed(fee.amount(), fee.decimals(), 10, true))
+                                : kUnknownFiat;
               } catch (const std::exception&) {
-                  value = QStringLiteral("0.00");
+                  value = kUnknownFiat;
               }
           }
           return withFiatCode(value);
@@ -145,11 +146,12 @@ QString DEuroViewModel::deuroFiatAmount(const std::optional<Money>& amount) cons
                 key = candidate;
         }
         const std::optional<double> price = m_c.fiatConversionStore->prices.get(key ? key : deuroCurrency());
+        // Without a price the value is unknown, and a zero would read as savings worth nothing.
         if (!price)
-            return QStringLiteral("0.00");
+            return kUnknownFiat;
         return calculateFiatAmount(*price, sixDigitText(amount->amount()));
     } catch (const std::exception&) {
-        return QStringLiteral("0.00");
+        return kUnknownFiat;
     }
 }
 

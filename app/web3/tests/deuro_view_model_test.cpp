@@ -342,10 +342,16 @@ TEST_F(DEuroViewModelTest, FiatTextsFollowThePricesAndTheFiatSwitch) {
     proxy.interest = BigInt("500000000000000000");
     auto vm = loaded();
     const QString code = fiatCode();
-    // No price yet.
-    EXPECT_EQ(vm->fiatSavingsBalanceFormated.get(), QStringLiteral("0.00"));
+    // No price yet: the values are unknown, not zero; without a pending transaction there is none to price.
+    const QString unknown = QString(QChar(0x2014));
+    EXPECT_EQ(vm->fiatSavingsBalanceFormated.get(), unknown);
+    EXPECT_EQ(vm->fiatAccruedInterestFormated.get(), unknown);
     EXPECT_EQ(vm->pendingTransactionFiatAmountFormatted.get(), QStringLiteral("0.00 ") + code);
     EXPECT_EQ(vm->pendingTransactionFeeFiatAmountFormatted.get(), QStringLiteral("0.00 ") + code);
+    pending(kE18 * 3, BigInt("420000000000000"));
+    runTask(vm->prepareSavingsEdit(QStringLiteral("3"), true));
+    EXPECT_EQ(vm->pendingTransactionFiatAmountFormatted.get(), unknown + QLatin1Char(' ') + code);
+    EXPECT_EQ(vm->pendingTransactionFeeFiatAmountFormatted.get(), unknown + QLatin1Char(' ') + code);
 
     reactive::runInAction([&] {
         fiatStore->prices.set(deuro(), 1.5);
