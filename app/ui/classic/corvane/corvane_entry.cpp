@@ -1,4 +1,5 @@
 #include "ui/classic/corvane/corvane_entry.h"
+#include "ui/classic/corvane/corvane_review.h"
 #include "ui/classic/corvane/corvane_page.h"
 #include "ui/classic/corvane/dex_limit_page.h"
 #include "ui/classic/corvane/dex_page_base.h"
@@ -349,11 +350,8 @@ QCoro::Task<bool> CorvaneEntry::askSend(QPointer<QWidget> context, CorvaneSendDi
             options.alertRightActionButtonKey = sendKey();
             auto* alert = new kit::AlertWithTwoActions(window, texts.title, texts.text, texts.cancel, texts.send,
                                                        {}, {}, options);
-            // The call's description holds contract addresses: their "0x" drawn as typed. The alert's texts
-            // take their style's font, not the dialog's: each label is given the address font itself.
-            alert->setFont(kit::addressFont(alert->font()));
-            for (QLabel* label : alert->findChildren<QLabel*>())
-                label->setFont(kit::addressFont(label->font()));
+            // The call's description holds contract addresses.
+            drawAddressesAsTyped(alert);
             kit::closeOnPress(alert, sendCancelKey(), [alert] { alert->setResult(QDialog::Rejected); });
             QPointer<QDialog> held = alert;
             // "Send" is the only answer that sends; closing the dialog otherwise is a no.

@@ -1,9 +1,11 @@
 #include "ui/classic/corvane/corvane_review.h"
 
 #include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/typography.h"
 #include "ui/classic/kit/ui_utils.h"
 
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 
@@ -20,6 +22,8 @@ QDialog* showCorvaneReview(QWidget* context, const QString& title, const QString
             options.alertLeftActionButtonKey = cancelKey;
             options.alertRightActionButtonKey = acceptKey;
             auto* alert = new kit::AlertWithTwoActions(window, title, body, cancel, accept, {}, {}, options);
+            // The bodies hold contracts, spenders and recipients.
+            drawAddressesAsTyped(alert);
             kit::closeOnPress(alert, options.alertLeftActionButtonKey);
             QPointer<QDialog> held = alert;
             for (QPushButton* b : alert->findChildren<QPushButton*>(options.alertRightActionButtonKey))
@@ -30,6 +34,12 @@ QDialog* showCorvaneReview(QWidget* context, const QString& title, const QString
             return alert;
         },
         context);
+}
+
+void drawAddressesAsTyped(QWidget* dialog) {
+    dialog->setFont(kit::addressFont(dialog->font()));
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        label->setFont(kit::addressFont(label->font()));
 }
 
 } // namespace qv

@@ -17,4 +17,9 @@ QDialog* showCorvaneReview(QWidget* context, const QString& title, const QString
                            const QString& accept, const QString& cancelKey, const QString& acceptKey,
                            const std::function<QWidget*()>& content = {});
 
+// Gives the dialog and each of its labels the address font, so the addresses its texts hold draw their "0x"
+// as typed (Inter's contextual alternate turns an x between digits into a multiplication sign). A label
+// takes its style's font rather than the dialog's, hence each one.
+void drawAddressesAsTyped(QWidget* dialog);
+
 } // namespace qv

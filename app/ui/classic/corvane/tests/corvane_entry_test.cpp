@@ -2,6 +2,7 @@
 // page it pushes, the message when the chain cannot be reached, and the authorisation it gives pages.
 
 #include "ui/classic/corvane/corvane_entry.h"
+#include "ui/classic/corvane/corvane_review.h"
 #include "ui/classic/corvane/corvane_module.h"
 #include "ui/classic/corvane/kvn_swap_page.h"
 
@@ -21,6 +22,7 @@
 #include "wallets/evm/proxy/qv_evm.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QGlyphRun>
 #include <QLabel>
 #include <QPushButton>
@@ -318,8 +320,26 @@ TEST_F(CorvaneEntryTest, TheSessionsSendDialogSendsOnlyForSend) {
     EXPECT_FALSE(*answer);
 }
 
+// Inter's contextual alternate turns an x between digits into a multiplication sign when shaped: the shown
+// label holding `text` takes the address font, in which "0x1" draws the font's own glyph of each character.
+void expectShownAsTyped(const QString& text) {
+    QLabel* shown = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QLabel* label : top->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                shown = label;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->font().styleStrategy() & QFont::PreferNoShaping);
+    QTextLayout layout(QStringLiteral("0x1"), shown->font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs.front().glyphIndexes(), runs.front().rawFont().glyphIndexesForString(QStringLiteral("0x1")));
+}
+
 TEST_F(CorvaneEntryTest, TheSendDialogDrawsTheDescriptionsAddressesAsTyped) {
-    // Inter's contextual alternate turns an x between digits into a multiplication sign when shaped.
     const QString text = QStringLiteral("Approve 0x884d0000000000000000000000000000000000a1 for 0x1");
     const CorvaneSendDialog texts{QStringLiteral("Send transaction"), text, QStringLiteral("Cancel"),
                                   QStringLiteral("Send")};
@@ -331,25 +351,23 @@ TEST_F(CorvaneEntryTest, TheSendDialogDrawsTheDescriptionsAddressesAsTyped) {
     };
     ExceptionHandler::runGuarded(asked(QPointer<QWidget>(home()), texts, &answer));
     ASSERT_TRUE(waitUntil([&] { return button(CorvaneEntry::sendKey()) != nullptr; }));
-    QLabel* description = nullptr;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        for (QLabel* label : top->findChildren<QLabel*>())
-            if (label->isVisible() && label->text() == text)
-                description = label;
-    ASSERT_NE(description, nullptr);
-    EXPECT_TRUE(description->font().styleStrategy() & QFont::PreferNoShaping);
-    // Drawn in the label's font, "0x1" takes the font's own glyph of each character.
-    QTextLayout layout(QStringLiteral("0x1"), description->font());
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    const QList<QGlyphRun> runs = layout.glyphRuns();
-    ASSERT_EQ(runs.size(), 1);
-    EXPECT_EQ(runs.front().glyphIndexes(),
-              runs.front().rawFont().glyphIndexesForString(QStringLiteral("0x1")));
+    expectShownAsTyped(text);
     button(CorvaneEntry::sendCancelKey())->click();
     ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
     EXPECT_FALSE(*answer);
+}
+
+// The pages' own review (the swap's "Confirm swap" with its recipient) too.
+TEST_F(CorvaneEntryTest, TheReviewDialogDrawsItsBodysAddressesAsTyped) {
+    const QString body = QStringLiteral("Route: USDT → WBNB → KVN\nRecipient:\n0x0EDF444970EAa4f679c219b700B2DC0B2D570194");
+    QPointer<QDialog> dialog = showCorvaneReview(home(), QStringLiteral("Confirm swap"), body, QStringLiteral("Cancel"),
+                                        QStringLiteral("Confirm"), QStringLiteral("review_cancel"),
+                                        QStringLiteral("review_confirm"));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return button(QStringLiteral("review_confirm")) != nullptr; }));
+    expectShownAsTyped(body);
+    button(QStringLiteral("review_cancel"))->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialog || !dialog->isVisible(); }));
 }
 
 TEST_F(CorvaneEntryTest, AFailingSwitchShowsTheMessageAndOpensNothing) {
