@@ -607,6 +607,60 @@ TEST_F(DexTwapPageChainTest, ASavedGasPaymentIsOnlyReportedAgainNeverPaidTwice) 
     EXPECT_EQ(viewed, QStringList{unseen});
 }
 
+// The keeper turns into a contract that reverts on any call while the top-up waits in the node's pool,
+// so the page's own transfer is mined and reverted.
+TEST_F(DexTwapPageChainTest, AGasTopUpRevertedOnChainIsForgottenAtTheCheckAndANewTopUpCanBeSent) {
+    open();
+    const QString freeBefore = shown(DexTwapPage::freeKey());
+    struct Mining {
+        test::GanacheNode& node;
+        ~Mining() { node.rpc(QStringLiteral("miner_start"), {}); }
+    } mining{chain->node};
+    chain->node.rpc(QStringLiteral("miner_stop"), {});
+    type(DexTwapPage::topUpKey(), "0.1");
+    find<QPushButton>(DexTwapPage::topUpGasKey())->click();
+    ASSERT_TRUE(waitUntil([] { return dialogButton(DexPageBase::dialogConfirmKey()) != nullptr; }));
+    dialogButton(DexPageBase::dialogConfirmKey())->click();
+    ASSERT_TRUE(waitUntil([&] { return sent.size() == 1 && page->gasPaymentHash().has_value(); }));
+    const QString hash = sent.at(0);
+    EXPECT_TRUE(chain->node.rpc(QStringLiteral("eth_getTransactionReceipt"), {hash}).isNull());
+    chain->node.rpc(QStringLiteral("evm_setAccountCode"), {chain->helper, QStringLiteral("0x60006000fd")});
+    chain->node.rpc(QStringLiteral("evm_mine"), {});
+    chain->node.rpc(QStringLiteral("miner_start"), {});
+    ASSERT_EQ(chain->node.receipt(hash)[QStringLiteral("status")].toString(), QStringLiteral("0x0"));
+    ASSERT_TRUE(waitUntil([&] { return page->state().idle(); }));
+    // The top-up's own wait reports the revert; the saved payment stays until it is checked.
+    EXPECT_EQ(error(), std::optional<QString>(QStringLiteral("Transaction reverted on BSC. No action was completed.")));
+    EXPECT_EQ(page->gasPaymentHash(), std::optional<QString>(hash));
+    EXPECT_EQ(preferences->getString(gasKey()), std::optional<QString>(QStringLiteral("{\"hash\":\"%1\"}").arg(hash)));
+    ASSERT_TRUE(find(DexTwapPage::checkGasKey())->isVisible());
+    EXPECT_FALSE(find(DexTwapPage::topUpGasKey())->isEnabled());
+
+    // The backend refuses the reverted payment; its text is shown and the receipt's status 0 forgets it.
+    const int reports = backendCalls("POST", "/api/corvane/gas/topup");
+    EXPECT_TRUE(press(DexTwapPage::checkGasKey()).isEmpty());
+    EXPECT_EQ(backendCalls("POST", "/api/corvane/gas/topup"), reports + 1);
+    EXPECT_EQ(error(), std::optional<QString>(QStringLiteral("transaction reverted")));
+    EXPECT_EQ(page->gasPaymentHash(), std::nullopt);
+    EXPECT_FALSE(preferences->getString(gasKey()).has_value());
+    EXPECT_FALSE(find(DexTwapPage::checkGasKey())->isVisible());
+    EXPECT_EQ(shown(DexTwapPage::freeKey()), freeBefore);
+
+    // A new visit finds nothing saved, and a new top-up to a plain keeper again is sent and credited.
+    open();
+    EXPECT_EQ(page->gasPaymentHash(), std::nullopt);
+    EXPECT_FALSE(find(DexTwapPage::checkGasKey())->isVisible());
+    ASSERT_TRUE(find(DexTwapPage::topUpGasKey())->isEnabled());
+    chain->node.rpc(QStringLiteral("evm_setAccountCode"), {chain->helper, QStringLiteral("0x")});
+    type(DexTwapPage::topUpKey(), "0.1");
+    press(DexTwapPage::topUpGasKey());
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(error(), std::nullopt);
+    EXPECT_TRUE(recordedBefore.last().contains(sent.at(1))) << "saved before its broadcast";
+    EXPECT_EQ(page->gasPaymentHash(), std::nullopt) << "credited";
+    EXPECT_NE(shown(DexTwapPage::freeKey()), freeBefore);
+}
+
 TEST_F(DexTwapPageChainTest, MaxFillsWhatIsNotPromisedAndTheSpendableBnb) {
     open();
     placed();
