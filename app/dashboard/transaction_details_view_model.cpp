@@ -406,7 +406,11 @@ int TransactionDetailsViewModel::replacementSize() const {
 qint64 TransactionDetailsViewModel::minimumReplacementFee() const {
     const std::optional<Money>& fee = transactionInfo->fee();
     const qint64 oldFee = fee ? fee->amount().convert_to<qint64>() : 0;
-    return oldFee + qint64(m_options.incrementalRelayFeeRate) * replacementSize();
+    // The node weighs the replacement, not the original: signed again, each input's signature can come out
+    // up to two bytes longer (its r takes a leading zero byte), and a replacement one byte over the original
+    // paid a satoshi short and was refused.
+    const int inputs = std::max(1, countOr(transactionInfo->inputAddresses(), 1));
+    return oldFee + qint64(m_options.incrementalRelayFeeRate) * (replacementSize() + 2 * inputs);
 }
 
 void TransactionDetailsViewModel::addBumpFeesListItems(const TransactionInfo& tx, const QString& raw) {

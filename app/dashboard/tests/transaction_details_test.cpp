@@ -362,9 +362,10 @@ TEST_F(TransactionDetailsTest, FeeBumpRows) {
     EXPECT_EQ(picker->onItemSelected(3, 30.4), QStringLiteral("0.0000438"));
     EXPECT_EQ(picker->onSliderChanged(30.5), QStringLiteral("0.00004526"));
     EXPECT_EQ(vm->newFee, 4526);
-    // Slow gives 292, below the old fee: the replacement must pay 2,820 + 1 × 141.
-    EXPECT_EQ(picker->onItemSelected(2, 0), QStringLiteral("0.00002961 (minimum for a replacement)"));
-    EXPECT_EQ(vm->newFee, 2961);
+    // Slow gives 292, below the old fee: the replacement must pay 2,820 + 1 × (141 + 2 for its one input's
+    // signature signed again).
+    EXPECT_EQ(picker->onItemSelected(2, 0), QStringLiteral("0.00002963 (minimum for a replacement)"));
+    EXPECT_EQ(vm->newFee, 2963);
 }
 
 TEST_F(TransactionDetailsTest, FeeBumpWithoutFeeAndTheRelayFloorSetting) {
@@ -377,10 +378,11 @@ TEST_F(TransactionDetailsTest, FeeBumpWithoutFeeAndTheRelayFloorSetting) {
     EXPECT_EQ(shown(vm->rbfListItems).first(),
               QStringLiteral("standard_list_item_rbf_old_fee_key|Old fee|0.0"));
     EXPECT_EQ(vm->rbfListItems.size(), 2u); // no rate row, no inputs or outputs rows
-    // No lists: one input and one output, 112 bytes; the floor is 3 × 112 over a fee of zero.
-    EXPECT_EQ(vm->minimumReplacementFee(), 336);
+    // No lists: one input and one output, 112 bytes, and 2 for the input's signature signed again; the floor
+    // is 3 × 114 over a fee of zero.
+    EXPECT_EQ(vm->minimumReplacementFee(), 342);
     EXPECT_EQ(vm->setNewFee(BitcoinTransactionPriority::slow(), 0),
-              QStringLiteral("0.00000336 (minimum for a replacement)"));
+              QStringLiteral("0.00000342 (minimum for a replacement)"));
     EXPECT_EQ(vm->setNewFee(BitcoinTransactionPriority::fast(), 0), QStringLiteral("0.0000448"));
     // Custom rates round half away from zero: 10.4 → 10, 10.5 → 11 sat/byte over 112 bytes.
     EXPECT_EQ(vm->setNewFee(BitcoinTransactionPriority::custom(), 10.4), QStringLiteral("0.0000112"));

@@ -12,6 +12,8 @@
 #include "wait_until.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
+#include <algorithm>
+
 namespace qv::test {
 namespace {
 
@@ -79,7 +81,9 @@ TEST_F(FeeBumpLitecoind, BumpsAtSlowMediumAndCustomAreAcceptedAndTheMinedOneRepl
     vm->addBumpFeesListItems(*original, *vm->rawTransaction);
     const qint64 oldFee = original->fee()->amount().convert_to<qint64>();
     const int vsize = bitcoin()->transactionVSize(*vm->rawTransaction);
-    EXPECT_EQ(vm->minimumReplacementFee(), oldFee + vsize);
+    const int spent = int(original->inputAddresses().value_or(QStringList()).size());
+    // Two bytes a signed-again input may grow by.
+    EXPECT_EQ(vm->minimumReplacementFee(), oldFee + vsize + 2 * std::max(1, spent));
 
     // Slow at 2 sat/byte gives the original's own rate: the node refuses it, the raised fee passes.
     const qint64 slowFee =
