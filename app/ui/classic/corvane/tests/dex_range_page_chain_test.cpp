@@ -258,14 +258,25 @@ TEST_F(DexRangePageChainTest, CardsStandInTheOrderOfTheirIds) {
     for (const RangePosition& position : page->positions())
         shown << id(position.id);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("2"), QStringLiteral("9"), QStringLiteral("10")}));
-    int lastY = -1;
-    for (const QString& nft : shown) {
-        QWidget* card = find(DexRangePage::cardKey(nft));
-        ASSERT_NE(card, nullptr) << nft.toStdString();
-        const int y = card->mapTo(page.get(), QPoint(0, 0)).y();
-        EXPECT_GT(y, lastY) << nft.toStdString();
-        lastY = y;
-    }
+    // Top to bottom in that order, once the page has laid the cards out (a card just made stands at the
+    // place of the one before until the layout runs).
+    const auto tops = [&] {
+        QList<int> ys;
+        for (const QString& nft : shown)
+            if (QWidget* card = find(DexRangePage::cardKey(nft)))
+                ys << card->mapTo(page.get(), QPoint(0, 0)).y();
+        return ys;
+    };
+    const auto topToBottom = [&] {
+        const QList<int> ys = tops();
+        if (ys.size() != shown.size())
+            return false;
+        for (qsizetype i = 1; i < ys.size(); ++i)
+            if (ys[i] <= ys[i - 1])
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(waitUntil(topToBottom, 5000)) << QStringList(shown).join(u' ').toStdString();
     EXPECT_EQ(page->unavailable(), QStringList{QStringLiteral("x1")});
     // The saved format stays as it was: one object keyed by the id's text.
     EXPECT_EQ(savedRecords(), records);
