@@ -56,6 +56,13 @@ QCoro::Task<std::any> pushPageForResult(QWidget* context, PageBuilder builder) {
 QDialog* showTwoButtonAlert(QWidget* context, const QString& objectName, const QString& title,
                             QWidget* content, const QString& leftText, const QString& rightText,
                             bool rightIsPrimary) {
+    return showTwoButtonAlert(
+        context, objectName, [=] { return kit::AlertTexts{title, {}, leftText, rightText}; }, content,
+        rightIsPrimary);
+}
+
+QDialog* showTwoButtonAlert(QWidget* context, const QString& objectName, kit::AlertTextsProvider texts,
+                            QWidget* content, bool rightIsPrimary) {
     const QString leftKey = objectName + QStringLiteral("_left_button_key");
     const QString rightKey = objectName + QStringLiteral("_right_button_key");
     QDialog* alert = kit::showPopUp(
@@ -69,8 +76,15 @@ QDialog* showTwoButtonAlert(QWidget* context, const QString& objectName, const Q
                 rightIsPrimary ? kit::AlertButtonStyle::secondary() : kit::AlertButtonStyle::primary();
             options.rightAlertButtonStyle =
                 rightIsPrimary ? kit::AlertButtonStyle::primary() : kit::AlertButtonStyle::secondary();
-            auto* made =
-                new kit::AlertWithTwoActions(window, title, QString(), leftText, rightText, {}, {}, options);
+            // The content is a widget of its own: no content text.
+            auto* made = new kit::AlertWithTwoActions(
+                window,
+                [texts] {
+                    kit::AlertTexts shown = texts();
+                    shown.content.clear();
+                    return shown;
+                },
+                {}, {}, options);
             made->setObjectName(objectName);
             if (auto* left = made->findChild<QPushButton*>(leftKey))
                 QObject::connect(left, &QPushButton::clicked, made, &QDialog::reject);
@@ -85,11 +99,21 @@ QDialog* showTwoButtonAlert(QWidget* context, const QString& objectName, const Q
 }
 
 QDialog* showOkAlert(QWidget* context, const QString& objectName, const QString& title, const QString& text) {
+    return showOkAlert(context, objectName, [=] { return kit::AlertTexts{title, text}; });
+}
+
+QDialog* showOkAlert(QWidget* context, const QString& objectName, kit::AlertTextsProvider texts) {
     const QString key = objectName + QStringLiteral("_ok_button_key");
     return kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
-            auto* made = new kit::AlertWithOneAction(window, title, text, S::current().ok(), {}, false,
-                                                     QString(), key);
+            auto* made = new kit::AlertWithOneAction(
+                window,
+                [texts] {
+                    kit::AlertTexts shown = texts();
+                    shown.rightButton = S::current().ok();
+                    return shown;
+                },
+                {}, false, key);
             made->setObjectName(objectName);
             if (auto* ok = made->findChild<QPushButton*>(key))
                 QObject::connect(ok, &QPushButton::clicked, made, &QDialog::accept);

@@ -1,6 +1,7 @@
 #pragma once
 // What the account pages share: waiting in a coroutine for a dialog or a pushed page, and their alerts.
 
+#include "ui/classic/kit/alerts.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/routing/page_route.h"
 
@@ -36,7 +37,12 @@ QCoro::Task<std::any> pushPageForResult(QWidget* context, PageBuilder builder);
 QDialog* showTwoButtonAlert(QWidget* context, const QString& objectName, const QString& title,
                             QWidget* content, const QString& leftText, const QString& rightText,
                             bool rightIsPrimary);
+// The same with its title and buttons from `texts`, now and on every language change.
+QDialog* showTwoButtonAlert(QWidget* context, const QString& objectName, kit::AlertTextsProvider texts,
+                            QWidget* content, bool rightIsPrimary);
 // A one-button alert with "OK".
 QDialog* showOkAlert(QWidget* context, const QString& objectName, const QString& title, const QString& text);
+// The same with its title and content from `texts`, now and on every language change; "OK" follows too.
+QDialog* showOkAlert(QWidget* context, const QString& objectName, kit::AlertTextsProvider texts);
 
 } // namespace qv::newui

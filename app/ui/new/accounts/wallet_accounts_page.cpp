@@ -569,8 +569,10 @@ void WalletAccountsPage::reorder(int oldIndex, int newIndex) {
 bool WalletAccountsPage::checkReadyToManage() {
     if (isSyncStatus<SyncedSyncStatus>(m_dashboard->status.get()))
         return true;
-    showOkAlert(this, QStringLiteral("wallet_is_syncing_alert"), S::current().wallet_is_syncing(),
-                S::current().cannot_manage_accounts_during_sync());
+    showOkAlert(this, QStringLiteral("wallet_is_syncing_alert"), [] {
+        const S& s = S::current();
+        return kit::AlertTexts{s.wallet_is_syncing(), s.cannot_manage_accounts_during_sync()};
+    });
     return false;
 }
 

@@ -280,7 +280,9 @@ QCoro::Task<void> CoinActionRow::route(QString text) {
                 navigator->pushNamed(QStringLiteral("/wallet-connect-connections-listing"),
                                      *PaymentRequest::parseUri(text));
         } else {
-            showHomeAlert(this, S::current().walletConnect(), switchToWalletConnectCompatibleWallet());
+            showHomeAlert(this, [] {
+                return kit::AlertTexts{S::current().walletConnect(), switchToWalletConnectCompatibleWallet()};
+            });
         }
         co_return;
     case ScanRoute::node: {

@@ -92,12 +92,18 @@ bool pushRegisteredPage(QWidget* context, const HomeServices& services, const QS
     return true;
 }
 
-void showHomeAlert(QWidget* context, const QString& title, const QString& text) {
+void showHomeAlert(QWidget* context, kit::AlertTextsProvider texts) {
     const QString key = QStringLiteral("home_alert_ok_button_key");
     kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
-            auto* alert = new kit::AlertWithOneAction(window, title, text, S::current().ok(), {}, false,
-                                                      QString(), key);
+            auto* alert = new kit::AlertWithOneAction(
+                window,
+                [texts] {
+                    kit::AlertTexts shown = texts();
+                    shown.rightButton = S::current().ok();
+                    return shown;
+                },
+                {}, false, key);
             alert->setObjectName(QStringLiteral("home_alert"));
             if (auto* ok = alert->findChild<QPushButton*>(key))
                 QObject::connect(ok, &QPushButton::clicked, alert, &QDialog::accept);

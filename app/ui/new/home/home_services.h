@@ -3,6 +3,7 @@
 // the sheets' own navigators, the view model of the current wallet, and where delays run.
 
 #include "dashboard/accounts/account_list_item.h"
+#include "ui/classic/kit/alerts.h"
 
 #include <qvreactive/scheduler.h>
 
@@ -94,8 +95,9 @@ inline QColor blackBarrier(int alpha) {
 bool pushRegisteredPage(QWidget* context, const HomeServices& services, const QString& typeName,
                         std::any arguments, const std::optional<QString>& route,
                         std::function<void()> onPopped = {});
-// A one-button alert over the context's window.
-void showHomeAlert(QWidget* context, const QString& title, const QString& text);
+// A one-button alert over the context's window: its title and content from `texts` and "OK", now and on
+// every language change.
+void showHomeAlert(QWidget* context, kit::AlertTextsProvider texts);
 
 } // namespace newui
 } // namespace qv

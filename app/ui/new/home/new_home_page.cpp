@@ -687,8 +687,10 @@ bool NewHomePage::focusNextPrevChild(bool next) {
 bool NewHomePage::checkReadyToManage() {
     if (isSyncStatus<SyncedSyncStatus>(m_services.dashboard->status.get()))
         return true;
-    showHomeAlert(
-        this, S::current().wallet_is_syncing(), S::current().cannot_manage_accounts_during_sync());
+    showHomeAlert(this, [] {
+        const S& s = S::current();
+        return kit::AlertTexts{s.wallet_is_syncing(), s.cannot_manage_accounts_during_sync()};
+    });
     return false;
 }
 

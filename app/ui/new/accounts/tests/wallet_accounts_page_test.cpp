@@ -1,6 +1,7 @@
 #include "ui/new/accounts/wallet_accounts_page.h"
 
 #include "accounts_test_support.h"
+#include "alert_language_test_support.h"
 #include "core/balance_card_style_settings.h"
 #include "ui/classic/lifecycle_dialogs/account_creation_modal.h"
 #include "ui/classic/routing/registered_page.h"
@@ -188,6 +189,32 @@ TEST_F(WalletAccountsPageTest, ManagingWaitsForASyncedWalletButReorderingDoesNot
     EXPECT_EQ(shownWidget<AccountCreationModal>(QString()), nullptr);
     page->reorder(0, 3);
     EXPECT_EQ(order(*page).back(), 0);
+}
+
+// The refusal while syncing, reached from adding an account and from the front card's menu, takes a
+// language change while it is open.
+TEST_F(WalletAccountsPageTest, TheSyncingRefusalFollowsALanguageChangeWhileOpen) {
+    auto w = bitcoinWallet(three(), 2);
+    WalletAccountsPage* page = build();
+    ASSERT_NE(page, nullptr);
+    w->setStatus(std::make_shared<SyncingSyncStatus>(100, 0.5));
+    const struct {
+        const char* how;
+        std::function<void()> open;
+    } cases[] = {
+        {"adding an account", [&] { tap(page->findChild<QWidget*>(WalletAccountsPage::addAccountKey())); }},
+        {"the front card's menu", [&] { page->cards().back().card.onMenuTap(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.open();
+        EXPECT_TRUE(alertFollowsALanguageChange(window, "wallet_is_syncing_alert"));
+        EXPECT_TRUE(
+            test::pressAlertButton(window, "wallet_is_syncing_alert", "wallet_is_syncing_alert_ok_button_key"));
+        EXPECT_TRUE(
+            waitUntil([] { return shownWidget(QStringLiteral("wallet_is_syncing_alert")) == nullptr; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(WalletAccountsPageTest, SwitchingMultipleAccountsOffHidesTheHintTheArchiveAndTheCards) {

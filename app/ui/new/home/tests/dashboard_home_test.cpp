@@ -1,12 +1,15 @@
 #include "ui/new/home/new_dashboard.h"
 #include "ui/new/home/new_home_page.h"
 
+#include "alert_language_test_support.h"
 #include "app_core/exception_handler.h"
 #include "assets/nft_view_model.h"
 #include "dashboard/dex_navigation.h"
 #include "home_test_support.h"
 #include "pull_gesture.h"
+#include "run_task.h"
 #include "ui/new/home/balance_card.h"
+#include "ui/new/home/coin_action_row.h"
 #include "ui/new/home/home_fade.h"
 #include "ui/new/home/top_bar.h"
 #include "ui/new/kit/bottom_sheet_service.h"
@@ -238,6 +241,31 @@ TEST_F(HomePageTest, AccountsAndCardStylesWaitForASyncedWallet) {
     page->openCardCustomizer();
     EXPECT_TRUE(waitUntil([] { return noRouteText() == QStringLiteral("No route"); }));
     EXPECT_FALSE(alertShown(QStringLiteral("The wallet is syncing")));
+}
+
+// Each alert of the home takes a language change while it is open.
+TEST_F(HomePageTest, ItsAlertsFollowALanguageChangeWhileOpen) {
+    auto w = open(QStringLiteral("Main"), WalletType::litecoin);
+    w->setStatus(std::make_shared<SyncingSyncStatus>(100, 0.5));
+    NewHomePage* page = build();
+    const QString link =
+        QStringLiteral("wc:7f6e504bfad60b485450578e05678ed3@2?relay-protocol=irn&symKey=587d54");
+    const struct {
+        const char* how;
+        std::function<void()> open;
+    } cases[] = {
+        {"managing accounts while syncing", [&] { page->openCardCustomizer(); }},
+        {"a WalletConnect link scanned in a wallet it does not serve",
+         [&] { runTask(page->actionRow()->route(link)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.open();
+        EXPECT_TRUE(alertFollowsALanguageChange(window, "home_alert"));
+        EXPECT_TRUE(pressAlertButton(window, "home_alert", "home_alert_ok_button_key"));
+        EXPECT_TRUE(waitUntil([] { return shownWidget(QStringLiteral("home_alert")) == nullptr; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The refusal to manage accounts while syncing is told in the current language.
