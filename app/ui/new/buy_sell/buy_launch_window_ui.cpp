@@ -24,8 +24,10 @@ QCoro::Task<> showAlert(QWidget* context, QString title, QString message) {
     const QString okKey = QStringLiteral("buy_sell_launch_alert_ok");
     QPointer<QDialog> dialog = kit::showPopUp(
         [title, message, okKey](QWidget* window) -> QDialog* {
-            auto* alert = new kit::AlertWithOneAction(window, title, message, S::current().ok(), {}, true, {},
-                                                      okKey);
+            // The provider's title and message stay as it gave them; OK follows a language change.
+            auto* alert = new kit::AlertWithOneAction(
+                window, [title, message] { return kit::AlertTexts{title, message, {}, S::current().ok()}; },
+                {}, true, okKey);
             QPointer<kit::AlertWithOneAction> guard(alert);
             if (auto* ok = alert->findChild<QAbstractButton*>(okKey))
                 QObject::connect(ok, &QAbstractButton::clicked, alert, [guard] {

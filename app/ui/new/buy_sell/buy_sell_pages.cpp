@@ -885,9 +885,13 @@ QCoro::Task<> NewBuySellAmountPage::navigateToProviders() {
                     [](QWidget* window) -> QDialog* {
                         const QString key = QStringLiteral("buy_sell_methods_failed_ok");
                         auto* alert = new kit::AlertWithOneAction(
-                            window, S::current().failed_to_load_payment_methods(),
-                            S::current().please_try_again_later(), S::current().ok(), {}, true, {},
-                            key);
+                            window,
+                            [] {
+                                const S& s = S::current();
+                                return kit::AlertTexts{s.failed_to_load_payment_methods(),
+                                                       s.please_try_again_later(), {}, s.ok()};
+                            },
+                            {}, true, key);
                         kit::closeOnPress(alert, key);
                         return alert;
                     },

@@ -1,3 +1,4 @@
+#include "ui/new/buy_sell/buy_launch_window_ui.h"
 #include "ui/new/buy_sell/buy_sell_module.h"
 #include "ui/new/buy_sell/buy_sell_pages.h"
 
@@ -11,6 +12,7 @@
 #include "ui/new/kit/money_settings_provider.h"
 #include "ui/new/kit/new_primary_button.h"
 
+#include "alert_language_test_support.h"
 #include "kit_themed_test.h"
 #include "l10n_pseudo_table.h"
 #include "l10n_pseudo_walk.h"
@@ -438,6 +440,42 @@ TEST_F(BuySellPagesTest, FailedPaymentMethodsStopTheMoveWithAnAlert) {
     loadMethods();
     click(QStringLiteral("buy_sell_preset_500"));
     ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("buy_sell_provider_page")) != nullptr; }));
+}
+
+// Each alert of the flow takes a language change while it is open; a provider's own title and message,
+// handed over finished, stay as given.
+TEST_F(BuySellPagesTest, ItsAlertsFollowALanguageChangeWhileOpen) {
+    newui::ModalNavigator* flow = open();
+    const std::shared_ptr<BuyLaunchUi> launchUi = newui::makeWindowBuyLaunchUi();
+    std::optional<QCoro::Task<>> launchAlert;
+    const QString given = QStringLiteral("The MoonPay service is currently unavailable: timeout");
+    const struct {
+        const char* how;
+        QString okKey;
+        std::function<void()> open;
+        QString content;
+    } cases[] = {
+        {"payment methods that failed to load", QStringLiteral("buy_sell_methods_failed_ok"),
+         [&] {
+             model->paymentMethodState.set(BuySellStateKind::failed);
+             click(QStringLiteral("buy_sell_preset_500"));
+         },
+         QString()},
+        {"a provider's launch that failed", QStringLiteral("buy_sell_launch_alert_ok"),
+         [&] { launchAlert.emplace(launchUi->showAlert(flow, QStringLiteral("MoonPay"), given)); }, given},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        c.open();
+        ASSERT_TRUE(waitUntil([&] { return shown(c.okKey) != nullptr; }));
+        EXPECT_EQ(l10n::englishTextsShownIn(*shown(c.okKey)), QStringList{c.okKey + QStringLiteral(": OK")});
+        EXPECT_EQ(test::englishLeftOnTheAlertOf(shown(c.okKey)), QStringList());
+        if (!c.content.isEmpty()) {
+            EXPECT_EQ(labelText(QStringLiteral("alert_content"), shown(c.okKey)->window()), c.content);
+        }
+        click(c.okKey);
+        ASSERT_TRUE(waitUntil([&] { return shown(c.okKey) == nullptr; }));
+    }
 }
 
 TEST_F(BuySellPagesTest, ACustomAmountIsTypedWithItsEstimateAndTheLimitOnlyInCustomMode) {
