@@ -60,6 +60,20 @@ std::shared_ptr<WalletInfo> walletOf(const std::any& result) {
     return wallet ? *wallet : nullptr;
 }
 
+// The error alerts' messages, read from the table of the moment (made outside the coroutines).
+std::function<QString()> unsupportedTokenText() {
+    return [] { return S::current().unsupported_token_requested(); };
+}
+std::function<QString()> switchFailedText() {
+    return [] { return S::current().network_switch_failed(); };
+}
+std::function<QString()> unsupportedNetworkText(qint64 chainId) {
+    return [chainId] { return S::current().unsupported_network_requested(QString::number(chainId)); };
+}
+std::function<QString()> needsNetworkWalletText(const QString& network) {
+    return [network] { return S::current().swap_unavailable_needs_network_wallet(network); };
+}
+
 } // namespace
 
 AnyPayFlow::AnyPayFlow(AnyPayFlowArgs args) : m_args(std::move(args)) {}
@@ -74,14 +88,18 @@ QString AnyPayFlow::networkDisplayName(WalletType type, std::optional<qint64> ch
     return ::qv::networkDisplayName(type, fits ? std::optional<int>(int(*chainId)) : std::nullopt);
 }
 
-void AnyPayFlow::showError(QWidget* context, const QString& message) {
+void AnyPayFlow::showError(QWidget* context, std::function<QString()> message) {
     if (!context)
         return;
     kit::showPopUp(
         [&](QWidget* window) {
-            auto* alert =
-                new kit::AlertWithOneAction(window, S::current().error(), message, S::current().ok(), {},
-                                            true, {}, QStringLiteral("any_pay_error_ok"));
+            auto* alert = new kit::AlertWithOneAction(
+                window,
+                [message] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.error(), message(), {}, s.ok()};
+                },
+                {}, true, QStringLiteral("any_pay_error_ok"));
             alert->setObjectName(QStringLiteral("any_pay_error_alert"));
             kit::closeOnPress(alert, QStringLiteral("any_pay_error_ok"), {});
             return alert;
@@ -112,11 +130,11 @@ QCoro::Task<std::optional<AnyPayFormFill>> AnyPayFlow::handleDecision(QPointer<Q
                                                                       CryptoCurrency::Ptr fallbackCurrency) {
     AnyPayRequest& request = evaluation.request;
     if (std::holds_alternative<AnyPayUnsupportedToken>(evaluation.decision)) {
-        showError(context, S::current().unsupported_token_requested());
+        showError(context, unsupportedTokenText());
         co_return std::nullopt;
     }
     if (const auto* network = std::get_if<AnyPayUnsupportedNetwork>(&evaluation.decision)) {
-        showError(context, S::current().unsupported_network_requested(QString::number(network->chainId)));
+        showError(context, unsupportedNetworkText(network->chainId));
         co_return std::nullopt;
     }
     if (const auto* cross = std::get_if<AnyPayCrossChainPayment>(&evaluation.decision))
@@ -141,7 +159,7 @@ AnyPayFlow::handleCrossChain(QPointer<QWidget> context, AnyPayRequest request,
     const QString targetName = networkDisplayName(decision.walletType, decision.chainId);
     const QString targetIcon = symbolIconForWalletType(decision.walletType);
     if (!decision.canSwap && !decision.hasCompatibleWallet()) {
-        showError(context, S::current().swap_unavailable_needs_network_wallet(targetName));
+        showError(context, needsNetworkWalletText(targetName));
         co_return std::nullopt;
     }
     const std::shared_ptr<WalletBase> current =
@@ -286,7 +304,7 @@ AnyPayFlow::switchWallet(QPointer<QWidget> context, std::shared_ptr<WalletInfo> 
     if (!context || !*alive)
         co_return std::nullopt;
     if (!switched) {
-        showError(context, S::current().network_switch_failed());
+        showError(context, switchFailedText());
         co_return std::nullopt;
     }
     CryptoCurrency::Ptr fallback = fallbackCurrency ? fallbackCurrency : request.detection.currency;
@@ -298,7 +316,7 @@ QCoro::Task<> AnyPayFlow::openSwap(QPointer<QWidget> decisionPage, AnyPayRequest
     if (!decisionPage)
         co_return;
     if (request.hasContract() && !decision.token) {
-        showError(decisionPage, S::current().unsupported_token_requested());
+        showError(decisionPage, unsupportedTokenText());
         co_return;
     }
     std::optional<int> chainId;

@@ -87,7 +87,8 @@ private:
     QCoro::Task<std::optional<AnyPayFormFill>> pickEvmNetwork(QPointer<QWidget> context,
                                                               AnyPayRequest request);
     void enterLightningMode();
-    static void showError(QWidget* context, const QString& message);
+    // The message is asked again on every language change of the open alert.
+    static void showError(QWidget* context, std::function<QString()> message);
 
     AnyPayFlowArgs m_args;
     bool m_isSwitching = false;

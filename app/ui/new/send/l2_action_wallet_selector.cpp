@@ -329,9 +329,13 @@ QCoro::Task<bool> L2ActionWalletSelector::handleChangeWallet(std::shared_ptr<Wal
 void L2ActionWalletSelector::showSwitchFailed() {
     kit::showPopUp(
         [&](QWidget* window) {
-            auto* alert = new kit::AlertWithOneAction(window, S::current().error(),
-                                                      S::current().network_switch_failed(), S::current().ok(),
-                                                      {}, true, {}, QStringLiteral("l2_switch_failed_ok"));
+            auto* alert = new kit::AlertWithOneAction(
+                window,
+                [] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.error(), s.network_switch_failed(), {}, s.ok()};
+                },
+                {}, true, QStringLiteral("l2_switch_failed_ok"));
             alert->setObjectName(QStringLiteral("l2_switch_failed_alert"));
             kit::closeOnPress(alert, QStringLiteral("l2_switch_failed_ok"), {});
             return alert;

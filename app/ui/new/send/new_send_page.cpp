@@ -353,11 +353,16 @@ QCoro::Task<> NewSendPage::resolveAddressForOutput(std::shared_ptr<Output> outpu
     auto confirmed = std::make_shared<bool>(false);
     QDialog* alert = kit::showPopUp(
         [&](QWidget* window) {
+            // The name, its source and the profile's name are the lookup's own and stay as they came.
+            const QString named = found->name + QStringLiteral(" (") + source.label + QLatin1Char(')');
             auto* made = new kit::AlertWithOneAction(
-                window, S::current().address_detected(),
-                S::current().extracted_address_content(found->name + QStringLiteral(" (") + source.label +
-                                                       QLatin1Char(')')),
-                S::current().ok(), {}, true, found->profileName, QStringLiteral("address_detected_ok"),
+                window,
+                [named, profile = found->profileName] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.address_detected(), s.extracted_address_content(named), {}, s.ok(),
+                                           profile};
+                },
+                {}, true, QStringLiteral("address_detected_ok"),
                 !found->profileImageUrl.isEmpty() ? found->profileImageUrl : source.iconPath);
             made->setObjectName(QStringLiteral("address_detected_alert"));
             kit::closeOnPress(made, QStringLiteral("address_detected_ok"),
@@ -961,13 +966,17 @@ void NewSendPage::showErrorValidationAlert() {
     for (std::size_t i = 0; i < outputs.size() && !empty; ++i)
         if (reactive::untracked([&] { return outputs[i]->address.get(); }).isEmpty())
             empty = int(i);
-    const QString content =
-        empty ? S::current().enter_recipient_address() : S::current().check_receiver_forms();
+    const bool noAddress = empty.has_value();
     kit::showPopUp(
         [&](QWidget* window) {
-            auto* alert =
-                new kit::AlertWithOneAction(window, S::current().error(), content, S::current().ok(), {},
-                                            true, {}, QStringLiteral("send_validation_alert_ok"));
+            auto* alert = new kit::AlertWithOneAction(
+                window,
+                [noAddress] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{
+                        s.error(), noAddress ? s.enter_recipient_address() : s.check_receiver_forms(), {}, s.ok()};
+                },
+                {}, true, QStringLiteral("send_validation_alert_ok"));
             alert->setObjectName(QStringLiteral("send_validation_alert"));
             kit::closeOnPress(alert, QStringLiteral("send_validation_alert_ok"), {});
             return alert;

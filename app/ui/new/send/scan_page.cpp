@@ -691,9 +691,12 @@ void ScanPage::handleBarcode(const BarcodeCapture& capture) {
         printV(QStringLiteral("Scan page: %1").arg(QString::fromUtf8(e.what())));
         kit::showPopUp(
             [](QWidget* window) -> QDialog* {
-                auto* alert = new kit::AlertWithOneAction(window, S::current().error(), errorDialogContent(),
-                                                          S::current().ok(), {}, true, QString(),
-                                                          QStringLiteral("scan_page_error_ok"));
+                auto* alert = new kit::AlertWithOneAction(
+                    window,
+                    [] {
+                        return kit::AlertTexts{S::current().error(), errorDialogContent(), {}, S::current().ok()};
+                    },
+                    {}, true, QStringLiteral("scan_page_error_ok"));
                 alert->setObjectName(QStringLiteral("scan_page_error_alert"));
                 kit::closeOnPress(alert, QStringLiteral("scan_page_error_ok"));
                 return alert;

@@ -15,6 +15,7 @@
 #include "ui/new/send/stacked_network_icons.h"
 #include "ui/new/send/symbol_icons.h"
 
+#include "alert_language_test_support.h"
 #include "l10n_pseudo_table.h"
 #include "l10n_pseudo_walk.h"
 #include "send_page_test_support.h"
@@ -104,7 +105,8 @@ protected:
         ASSERT_TRUE(button) << name.toStdString();
         button->click();
     }
-    // The text of the error alert, which its OK then closes; empty without one.
+    // The text of the error alert, which its OK then closes; empty without one. Each alert shows the new
+    // language when it changes while the alert is open (a message made with a value too, seen changed).
     QString takeAlert() {
         drainPostedEvents();
         auto* alert = find<kit::AlertWithOneAction>(QStringLiteral("any_pay_error_alert"));
@@ -112,6 +114,8 @@ protected:
             return {};
         auto* content = alert->findChild<QLabel*>(QStringLiteral("alert_content"));
         const QString text = content ? content->text() : QStringLiteral("<no text>");
+        EXPECT_TRUE(alertFollowsALanguageChange(*window, "any_pay_error_alert"));
+        EXPECT_TRUE(content && content->text().startsWith(u'⟦')) << text.toStdString();
         press(QStringLiteral("any_pay_error_ok"));
         EXPECT_TRUE(waitUntil([&] { return gone(alert); }));
         return text;

@@ -12,6 +12,7 @@
 #include "ui/new/home/wallet_row.h"
 #include "ui/new/kit/new_primary_button.h"
 
+#include "alert_language_test_support.h"
 #include "proxy_doubles.h"
 #include "send_page_test_support.h"
 
@@ -170,6 +171,8 @@ protected:
             return {};
         auto* content = alert->findChild<QLabel*>(QStringLiteral("alert_content"));
         const QString text = content ? content->text() : QStringLiteral("<no text>");
+        // Open while the language changes, it shows the new one.
+        EXPECT_TRUE(alertFollowsALanguageChange(*window, "l2_switch_failed_alert"));
         alert->findChild<QAbstractButton*>(QStringLiteral("l2_switch_failed_ok"))->click();
         EXPECT_TRUE(waitUntil([&] { return gone(alert); }));
         return text;

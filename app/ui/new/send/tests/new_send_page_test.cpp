@@ -19,6 +19,7 @@
 #include "ui/new/send/send_pickers.h"
 #include "ui/new/send/send_transaction_details.h"
 
+#include "alert_language_test_support.h"
 #include "l10n_pseudo_table.h"
 #include "l10n_pseudo_walk.h"
 #include "scripted_auth_navigation.h"
@@ -535,6 +536,62 @@ TEST_F(NewSendPageTest, ATypedNameIsResolvedWhenTheFieldIsLeftAndAppliedOnceConf
         EXPECT_TRUE(waitUntil([&] { return addressField()->text() == shown; }, 5000));
         EXPECT_EQ(output(0)->isParsedAddress.get(), confirm);
         EXPECT_EQ(output(0)->extractedAddress.get(), confirm ? kOther : QString());
+    }
+}
+
+// Each alert of the page, reached as a user reaches it, shows the new language when it changes while the
+// alert is open; the looked-up name stays as it came.
+TEST_F(NewSendPageTest, ItsAlertsFollowALanguageChangeWhileOpen) {
+    ParsedAddress answer;
+    answer.source = AddressSource::openAlias;
+    answer.name = QStringLiteral("donate.example.org");
+    answer.addresses.emplace(coin(currency_raw::btc), kOther);
+    resolver = std::make_shared<AddressResolverService>(*f.settings, [answer] {
+        AddressResolverService::Providers providers;
+        providers.push_back(std::make_unique<OneNameLookup>(answer));
+        return providers;
+    });
+    const struct {
+        const char* what;
+        const char* alert;
+        std::function<void()> reach;
+    } table[] = {
+        {"a second recipient without an address", "send_validation_alert",
+         [&] {
+             addressField()->setText(kAddress);
+             page->addRecipient();
+             amountField()->setText(QStringLiteral("0.2"));
+             page->setOutput(0);
+             runTask(page->handleSend());
+         }},
+        {"a second recipient without an amount", "send_validation_alert",
+         [&] {
+             addressField()->setText(kAddress);
+             amountField()->setText(QStringLiteral("0.1"));
+             page->addRecipient();
+             addressField()->setText(kOther);
+             page->setOutput(0);
+             runTask(page->handleSend());
+         }},
+        {"a typed name found", "address_detected_alert",
+         [&] {
+             addressField()->setFocus();
+             QApplication::processEvents();
+             addressField()->setText(answer.name);
+             amountField()->setFocus();
+         }},
+    };
+    for (const auto& row : table) {
+        open();
+        row.reach();
+        EXPECT_TRUE(alertFollowsALanguageChange(*window, row.alert)) << row.what;
+        if (QDialog* alert = findAlert(*window, row.alert)) {
+            // A message made with the name is no text of the table the walk knows: it is seen changed.
+            EXPECT_TRUE(alert->findChild<QLabel*>(QStringLiteral("alert_content"))->text().startsWith(u'⟦'))
+                << row.what;
+            alert->reject();
+            EXPECT_TRUE(waitUntil([&] { return gone(alert); })) << row.what;
+        }
     }
 }
 

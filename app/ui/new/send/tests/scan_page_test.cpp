@@ -8,6 +8,7 @@
 #include "ui/new/kit/modern_button.h"
 #include "ui/new/send/scan_routes.h"
 
+#include "alert_language_test_support.h"
 #include "image_sequence_frame_source.h"
 #include "l10n_pseudo_table.h"
 #include "l10n_pseudo_walk.h"
@@ -433,6 +434,7 @@ TEST_F(ScanPageTest, ABrokenPartShowsTheAlertIsDroppedAndTheScanStillCompletes) 
     page->handleBarcode(capture({two[0]}));
     page->handleBarcode(capture({QStringLiteral("ur:bytes/x-y/zzzz")})); // no sequence numbers to read
     ASSERT_TRUE(waitUntil([&] { return window.findChild<QDialog*>("scan_page_error_alert") != nullptr; }));
+    EXPECT_TRUE(alertFollowsALanguageChange(window, "scan_page_error_alert")); // open while the language changes
     EXPECT_TRUE(results.isEmpty());
     EXPECT_EQ(page->urParts(), QStringList{two[0]});
     page->handleBarcode(capture({two[1]}));
