@@ -23,15 +23,12 @@ namespace qv::newui {
 
 namespace {
 
-const QString kTitle = S::current().enterWalletConnectURI();
-
 // The paste icon at the field's end, drawn in the field's quiet ink.
 class PasteIcon : public QAbstractButton {
 public:
     explicit PasteIcon(QWidget* parent = nullptr) : QAbstractButton(parent) {
         setObjectName(QStringLiteral("wc_enter_uri_paste_button"));
-        setAccessibleName(S::current().paste());
-        setToolTip(S::current().paste());
+        retranslate();
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
         setFixedSize(36, 36);
@@ -39,6 +36,11 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::LanguageChange)
+            retranslate();
+        QAbstractButton::changeEvent(event);
+    }
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
@@ -51,6 +53,12 @@ protected:
             isDown() ? themeColor(kit::ColorRole::primary) : themeColor(kit::ColorRole::onSurfaceVariant);
         paintTintedSvg(p, QStringLiteral("assets/new-ui/paste.svg"), QRectF(8, 8, 20, 20), ink);
     }
+
+private:
+    void retranslate() {
+        setAccessibleName(S::current().paste());
+        setToolTip(S::current().paste());
+    }
 };
 
 } // namespace
@@ -61,9 +69,8 @@ EnterWalletConnectURIWidget::EnterWalletConnectURIWidget(kit::BaseTextFormField*
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    QLabel* help =
-        kitLabel(S::current().copyWalletConnectLink(), 14, 400, themeColor(kit::ColorRole::onSurfaceVariant),
-                 QStringLiteral("wc_enter_uri_text"));
+    QLabel* help = kitLabel(QString(), 14, 400, themeColor(kit::ColorRole::onSurfaceVariant),
+                            QStringLiteral("wc_enter_uri_text"));
     help->setAlignment(Qt::AlignCenter);
     help->setWordWrap(true);
     // Inset, so that the line breaks nearer its middle rather than leaving one word alone.
@@ -75,6 +82,18 @@ EnterWalletConnectURIWidget::EnterWalletConnectURIWidget(kit::BaseTextFormField*
     m_paste = controller->findChild<QAbstractButton*>(QStringLiteral("wc_enter_uri_paste_button"));
     if (m_paste)
         connect(m_paste, &QAbstractButton::clicked, this, [this] { paste(); });
+    retranslate();
+}
+
+void EnterWalletConnectURIWidget::retranslate() {
+    findChild<QLabel*>(QStringLiteral("wc_enter_uri_text"))->setText(S::current().copyWalletConnectLink());
+    m_controller->setHintText(S::current().enterWalletConnectURI());
+}
+
+void EnterWalletConnectURIWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    QWidget::changeEvent(event);
 }
 
 void EnterWalletConnectURIWidget::paste() {
@@ -88,11 +107,11 @@ void EnterWalletConnectURIWidget::paste() {
 }
 
 EnterWalletConnectURIWrapperWidget::EnterWalletConnectURIWrapperWidget(QWidget* window)
-    : BaseAlertDialog(window, kTitle, true) {
+    : BaseAlertDialog(window, S::current().enterWalletConnectURI(), true) {
     setObjectName(QStringLiteral("wc_enter_uri_dialog"));
     kit::BaseTextFormFieldOptions options;
     options.key = QStringLiteral("wc_enter_uri_field");
-    options.hintText = kTitle;
+    options.hintText = S::current().enterWalletConnectURI();
     options.keyboardType = kit::KeyboardType::url;
     options.autocorrect = false;
     options.enableSuggestions = false;
@@ -107,6 +126,10 @@ EnterWalletConnectURIWrapperWidget::EnterWalletConnectURIWrapperWidget(QWidget* 
                      accept();
                  },
                  QString::fromLatin1(kConfirmButtonName), kit::AlertButtonStyle::primary()});
+    setTextsProvider([] {
+        const S& s = S::current();
+        return kit::AlertTexts{s.enterWalletConnectURI(), {}, {}, s.confirm()};
+    });
     // The card's scroll area holds the field: Tab goes to the field, as a stop on the area shows nothing.
     for (QWidget* up = m_content->parentWidget(); up; up = up->parentWidget())
         if (auto* area = qobject_cast<QScrollArea*>(up)) {
@@ -137,12 +160,16 @@ QCoro::Task<std::optional<QString>> enterWalletConnectURI(QPointer<QWidget> cont
     co_return *answer;
 }
 
-QDialog* showInvalidUriAlert(QWidget* context, const QString& text) {
+QDialog* showInvalidUriAlert(QWidget* context, std::function<QString()> text) {
     return kit::showPopUp(
         [&text](QWidget* window) -> QDialog* {
-            auto* alert =
-                new kit::AlertWithOneAction(window, S::current().error(), text, S::current().ok(), {}, false,
-                                            {}, QStringLiteral("wc_invalid_uri_ok_button"));
+            auto* alert = new kit::AlertWithOneAction(
+                window,
+                [text] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.error(), text(), {}, s.ok()};
+                },
+                {}, false, QStringLiteral("wc_invalid_uri_ok_button"));
             alert->setObjectName(QStringLiteral("wc_invalid_uri_alert"));
             kit::closeOnPress(alert, QStringLiteral("wc_invalid_uri_ok_button"));
             return alert;
@@ -154,10 +181,10 @@ namespace {
 
 // Kept out of the coroutine's body, where string literals of this kind do not compile.
 void alertNullUri(QWidget* context) {
-    showInvalidUriAlert(context, S::current().nullURIError());
+    showInvalidUriAlert(context, [] { return S::current().nullURIError(); });
 }
 void alertInvalidInput(QWidget* context) {
-    showInvalidUriAlert(context, S::current().invalid_input());
+    showInvalidUriAlert(context, [] { return S::current().invalid_input(); });
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 class QAbstractButton;
@@ -28,7 +29,11 @@ public:
     explicit EnterWalletConnectURIWidget(kit::BaseTextFormField* controller, QWidget* parent = nullptr);
     QAbstractButton* pasteButton() const { return m_paste; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void retranslate();
     // The clipboard's plain text replaces the field's, unless the clipboard holds none.
     void paste();
 
@@ -63,7 +68,8 @@ private:
 QCoro::Task<std::optional<QString>> enterWalletConnectURI(QPointer<QWidget> context);
 
 // The error alert of the paste flow: "Error", the text and "OK", which closes it; a tap outside does not.
-QDialog* showInvalidUriAlert(QWidget* context, const QString& text);
+// The text is asked again on every language change.
+QDialog* showInvalidUriAlert(QWidget* context, std::function<QString()> text);
 
 // The paste flow up to pairing: the dialog, then the pairing link read from its text. No text shows the
 // alert "URI is null", a text that is no URI with a scheme "Invalid input"; both give none.

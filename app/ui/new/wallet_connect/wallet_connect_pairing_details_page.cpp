@@ -41,9 +41,9 @@ void logDeleteFailure(const QString& topic, const QString& error) {
            error);
 }
 
-// Waits for the deletion; only a deletion that succeeded closes the page, and only while it is there.
-QCoro::Task<> deletePairingAndPop(QPointer<WCCDetailsWidget> page,
-                                  std::shared_ptr<WCConnectionsService> service, QString topic,
+// Waits for the deletion; only a deletion that succeeded closes the page (`pop` does nothing once the page
+// is gone).
+QCoro::Task<> deletePairingAndPop(std::shared_ptr<WCConnectionsService> service, QString topic,
                                   std::function<void()> pop) {
     try {
         auto deleting = service->deletePairing(topic);
@@ -55,7 +55,7 @@ QCoro::Task<> deletePairingAndPop(QPointer<WCCDetailsWidget> page,
         logDeleteFailure(topic, QStringLiteral("unknown error"));
         co_return;
     }
-    if (page && pop)
+    if (pop)
         pop();
 }
 
@@ -169,11 +169,13 @@ QWidget* WCCDetailsWidget::body() {
 void WCCDetailsWidget::onDeleteButtonPressed() {
     if (!m_pairing.peerMetadata)
         return;
-    const QPointer<WCCDetailsWidget> self(this);
-    const QString prompt = S::current().deleteConnectionConfirmationPrompt() + QStringLiteral(" ") +
-                           m_pairing.peerMetadata->name + QStringLiteral("?");
+    const QString name = m_pairing.peerMetadata->name;
+    // What deleting needs is copied: a language change while the alert is open makes this widget again.
+    const std::shared_ptr<WCConnectionsService> service = m_service;
+    const QString topic = m_pairing.topic;
+    const std::function<void()> pop = m_pop;
     kit::showPopUp(
-        [self, prompt](QWidget* window) -> QDialog* {
+        [name, service, topic, pop](QWidget* window) -> QDialog* {
             auto confirmed = std::make_shared<bool>(false);
             kit::TwoActionsOptions options;
             options.alertLeftActionButtonKey = QString::fromLatin1(kAlertCancelName);
@@ -181,17 +183,23 @@ void WCCDetailsWidget::onDeleteButtonPressed() {
             // Confirming looks like the page's Delete button.
             options.rightAlertButtonStyle =
                 kit::AlertButtonStyle{kit::ColorRole::error, kit::ColorRole::onError, 500};
-            auto* alert =
-                new kit::AlertWithTwoActions(window, S::current().delete_(), prompt, S::current().cancel(),
-                                             S::current().delete_(), {}, {}, options);
+            auto* alert = new kit::AlertWithTwoActions(
+                window,
+                [name] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.delete_(),
+                                           s.deleteConnectionConfirmationPrompt() + QStringLiteral(" ") + name +
+                                               QStringLiteral("?"),
+                                           s.cancel(), s.delete_()};
+                },
+                {}, {}, options);
             alert->setObjectName(QString::fromLatin1(kAlertName));
             kit::closeOnPress(alert, options.alertLeftActionButtonKey);
             kit::closeOnPress(alert, options.alertRightActionButtonKey, [confirmed] { *confirmed = true; });
             // A tap outside closes it as Cancel does.
-            QObject::connect(alert, &QDialog::finished, window, [self, confirmed] {
-                if (!*confirmed || !self || !self->m_pairing.peerMetadata)
-                    return;
-                deletePairingAndPop(self, self->m_service, self->m_pairing.topic, self->m_pop);
+            QObject::connect(alert, &QDialog::finished, window, [confirmed, service, topic, pop] {
+                if (*confirmed)
+                    deletePairingAndPop(service, topic, pop);
             });
             return alert;
         },

@@ -306,6 +306,12 @@ TEST_F(WCPairingDetailsPageTest, DeletingAsksAndOnlyTheDeleteButtonDeletes) {
             ASSERT_NE(confirm, nullptr);
             EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
             EXPECT_EQ(confirm->text(), QStringLiteral("Delete"));
+            // A language change while it is open changes the alert and makes the page again; the buttons
+            // still do what they say.
+            EXPECT_EQ(l10n::englishLeftAfterALanguageChange(window), QStringList());
+            EXPECT_EQ(label(alert, QStringLiteral("alert_content")),
+                      S::current().deleteConnectionConfirmationPrompt() + QStringLiteral(" Harbor Swap?"));
+            l10n::TextTable::setCurrent(S::base());
             if (c.act == Act::cancel)
                 QTest::mouseClick(cancel, Qt::LeftButton);
             else if (c.act == Act::confirm)

@@ -82,7 +82,8 @@ TEST_F(WCScreensPicturesTest, TheLinkDialogAndTheGoBackSheet) {
         ASSERT_TRUE(waitUntil([&] { return done && dialog.isNull(); }));
 
         // The paste flow's alert for a text that is no link.
-        QPointer<QDialog> alert = newui::showInvalidUriAlert(&window, QStringLiteral("Invalid input"));
+        QPointer<QDialog> alert =
+            newui::showInvalidUriAlert(&window, [] { return S::current().invalid_input(); });
         ASSERT_NE(alert, nullptr);
         ASSERT_TRUE(drainPostedEvents());
         save(QStringLiteral("wc_invalid_uri_%1.png").arg(themeName));

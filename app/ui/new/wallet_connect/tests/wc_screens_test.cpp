@@ -3,6 +3,8 @@
 
 #include "wc_sheets_test_support.h"
 
+#include "alert_language_test_support.h"
+
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/new/wallet_connect/enter_wallet_connect_uri_widget.h"
 #include "ui/new/wallet_connect/wc_hero_card.h"
@@ -222,6 +224,41 @@ TEST_F(WCScreensTest, ThePasteFlowAlertsOnNoTextAndOnTextThatIsNoLink) {
         EXPECT_EQ(ok->text(), QStringLiteral("OK"));
         QTest::mouseClick(ok, Qt::LeftButton);
         EXPECT_TRUE(waitUntil([&] { return alert.isNull(); }));
+    }
+}
+
+// The paste flow's dialog and its error alerts take a language change while they are open.
+TEST_F(WCScreensTest, ThePasteFlowsAlertsFollowALanguageChangeWhileOpen) {
+    const struct {
+        const char* what;
+        std::optional<QString> typed; // none: a tap outside the dialog
+    } cases[] = {{"a tap outside", std::nullopt}, {"a word without a scheme", QStringLiteral("hello")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto done = std::make_shared<bool>(false);
+        [](QPointer<QWidget> context, std::shared_ptr<bool> into) -> QCoro::Task<void> {
+            auto asked = newui::askPairingUri(context);
+            co_await asked;
+            *into = true;
+        }(&window, done);
+        dialog = shown<newui::EnterWalletConnectURIWrapperWidget>(QStringLiteral("wc_enter_uri_dialog"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(alertFollowsALanguageChange(window, "wc_enter_uri_dialog"));
+        // The paste icon has no text: its name is read.
+        l10n::englishLeftAfterALanguageChange(*dialog);
+        EXPECT_EQ(dialog->content()->pasteButton()->accessibleName(), S::current().paste());
+        l10n::TextTable::setCurrent(S::base());
+        if (c.typed) {
+            QTest::keyClicks(edit(), *c.typed);
+            QTest::mouseClick(confirm(), Qt::LeftButton);
+        } else {
+            QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
+        }
+        ASSERT_TRUE(waitUntil([&] { return *done && dialog.isNull(); }));
+        EXPECT_TRUE(alertFollowsALanguageChange(window, "wc_invalid_uri_alert"));
+        EXPECT_TRUE(pressAlertButton(window, "wc_invalid_uri_alert", "wc_invalid_uri_ok_button"));
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("wc_invalid_uri_alert")) == nullptr; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 
