@@ -685,8 +685,7 @@ AddressLabelInputPopup::AddressLabelInputPopup(std::shared_ptr<WalletAddressEdit
     column->setContentsMargins(16, 16, 16, 16);
     m_field = new QLineEdit;
     m_field->setObjectName(QStringLiteral("label"));
-    m_field->setPlaceholderText(S::current().label());
-    m_field->setAccessibleName(S::current().label());
+    retranslate();
     m_field->setFixedHeight(48);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: none; "
                                           "border-radius: 14px; padding: 0 14px; font-size: 15px; }")
@@ -720,6 +719,17 @@ void AddressLabelInputPopup::showEvent(QShowEvent* event) {
 void AddressLabelInputPopup::resizeEvent(QResizeEvent* event) {
     kit::ModalOverlay::resizeEvent(event);
     centreBox(m_box, size());
+}
+
+void AddressLabelInputPopup::retranslate() {
+    m_field->setPlaceholderText(S::current().label());
+    m_field->setAccessibleName(S::current().label());
+}
+
+void AddressLabelInputPopup::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+    kit::ModalOverlay::changeEvent(event);
 }
 
 void AddressLabelInputPopup::submit() {

@@ -131,8 +131,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void retranslate();
+
     std::shared_ptr<WalletAddressEditOrCreateViewModel> m_editor;
     QWidget* m_box;
     QLineEdit* m_field;

@@ -254,6 +254,26 @@ TEST_F(AddressesPageTest, LabelAndInfoPopUps) {
               qMakePair(QStringLiteral("bc1qgammathree"), QStringLiteral("Groceries")));
 }
 
+// The label pop-up, opened from a row's menu, takes a language change while it is open and keeps what was
+// typed; the info pop-up has no text of the table.
+TEST_F(AddressesPageTest, TheLabelPopUpFollowsALanguageChangeWhileOpen) {
+    auto* page = open(QStringLiteral("/receive_addresses"), false);
+    ASSERT_NE(page, nullptr);
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(page->list());
+    ASSERT_NE(list, nullptr);
+    list->child(2)->actionInterface()->doAction(QStringLiteral("Set label"));
+    QPointer<newui::AddressLabelInputPopup> label;
+    ASSERT_TRUE(waitUntil([&] { return (label = window.findChild<newui::AddressLabelInputPopup*>()); }));
+    ASSERT_TRUE(waitUntil([&] { return label->field()->text() == QLatin1String("Shop"); }));
+    label->field()->setText(QStringLiteral("Groc"));
+    EXPECT_EQ(l10n::englishTextsShownIn(*label), QStringList{QStringLiteral("label: Label")});
+    EXPECT_EQ(test::englishLeftAfterALanguageChange(*label), QStringList());
+    EXPECT_EQ(label->field()->accessibleName(), S::current().label());
+    l10n::TextTable::setCurrent(S::base());
+    EXPECT_EQ(label->field()->text(), QStringLiteral("Groc"));
+    label->close();
+}
+
 TEST_F(AddressesPageTest, PickModeReturnsTheTappedAddressAndLeavesTheCurrentOne) {
     std::optional<QString> picked;
     auto* page = open(QStringLiteral("/picker_wallet_address"), {}, [&](const std::any& result) {
