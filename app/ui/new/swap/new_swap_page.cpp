@@ -341,9 +341,12 @@ void NewSwapPage::startSwap() {
     if (shouldWaitTillSynced()) {
         kit::showPopUp(
             [](QWidget* window) {
-                return oneButtonAlert(window, S::current().exchange(),
-                                      S::current().exchange_sync_alert_content(),
-                                      QStringLiteral("swap_sync_alert_ok"));
+                return oneButtonAlert(
+                    window,
+                    [] {
+                        return std::pair{S::current().exchange(), S::current().exchange_sync_alert_content()};
+                    },
+                    QStringLiteral("swap_sync_alert_ok"));
             },
             this);
         return;
@@ -609,8 +612,13 @@ void NewSwapPage::onTradeState(const ExchangeTradeState& state) {
                 return;
             kit::showPopUp(
                 [state](QWidget* window) {
-                    return oneButtonAlert(window, state.title + QStringLiteral(" error"), state.error,
-                                          QStringLiteral("swap_trade_error_ok"));
+                    // The provider's name and its error stay as they came.
+                    return oneButtonAlert(
+                        window,
+                        [title = state.title + QStringLiteral(" error"), error = state.error] {
+                            return std::pair{title, error};
+                        },
+                        QStringLiteral("swap_trade_error_ok"));
                 },
                 this);
         });
@@ -654,8 +662,12 @@ void NewSwapPage::showFeeAlert() {
             options.alertLeftActionButtonKey = QStringLiteral("swap_low_fee_ignore");
             options.alertRightActionButtonKey = QStringLiteral("swap_low_fee_use_suggested");
             auto* alert = new kit::AlertWithTwoActions(
-                window, S::current().low_fee(), S::current().low_fee_alert(), S::current().ignor(),
-                S::current().use_suggested(), {},
+                window,
+                [] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.low_fee(), s.low_fee_alert(), s.ignor(), s.use_suggested()};
+                },
+                {},
                 [fees] {
                     if (fees)
                         fees->setDefaultTransactionPriority();

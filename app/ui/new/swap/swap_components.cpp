@@ -250,10 +250,15 @@ void closeOnButton(QDialog* alert, const QString& buttonKey) {
         QObject::connect(button, &QAbstractButton::clicked, alert, &QDialog::accept);
 }
 
-QDialog* oneButtonAlert(QWidget* window, const QString& title, const QString& text,
+QDialog* oneButtonAlert(QWidget* window, std::function<std::pair<QString, QString>()> titleAndText,
                         const QString& buttonKey) {
-    auto* alert =
-        new kit::AlertWithOneAction(window, title, text, S::current().ok(), {}, true, {}, buttonKey);
+    auto* alert = new kit::AlertWithOneAction(
+        window,
+        [titleAndText] {
+            const auto [title, text] = titleAndText();
+            return kit::AlertTexts{title, text, {}, S::current().ok()};
+        },
+        {}, true, buttonKey);
     closeOnButton(alert, buttonKey);
     return alert;
 }

@@ -137,8 +137,10 @@ private:
 // A rounded card's ground on the frame itself, not on the frames (labels) inside it.
 void styleCard(QFrame* frame, const QColor& ground, int radius, const QColor& border = {});
 
-// A one-button alert whose button (found by `buttonKey`) closes it.
-QDialog* oneButtonAlert(QWidget* window, const QString& title, const QString& text, const QString& buttonKey);
+// A one-button alert whose button (found by `buttonKey`) closes it. Title and text are asked again on every
+// language change while it is open; the button reads `ok`.
+QDialog* oneButtonAlert(QWidget* window, std::function<std::pair<QString, QString>()> titleAndText,
+                        const QString& buttonKey);
 // Closes the alert when the button of that key is pressed, after the button's own action.
 void closeOnButton(QDialog* alert, const QString& buttonKey);
 

@@ -360,9 +360,14 @@ void ProviderOptionsPage::switchProviderStatus(const ExchangeProviderPtr& provid
     if (!provider->isAvailable()) {
         kit::showPopUp(
             [](QWidget* window) {
-                return oneButtonAlert(window, S::current().error(),
-                                      QStringLiteral("The exchange is blocked in your region."),
-                                      QStringLiteral("swap_provider_blocked_ok"));
+                // The message has no table text and stays.
+                return oneButtonAlert(
+                    window,
+                    [] {
+                        return std::pair{S::current().error(),
+                                         QStringLiteral("The exchange is blocked in your region.")};
+                    },
+                    QStringLiteral("swap_provider_blocked_ok"));
             },
             this);
         return;

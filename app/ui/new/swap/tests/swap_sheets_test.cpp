@@ -4,6 +4,10 @@
 
 #include "swap_test_support.h"
 
+#include "alert_language_test_support.h"
+
+#include "core/transaction_priority.h"
+#include "send/fees_view_model.h"
 #include "settings/trocador_providers_view_model.h"
 #include "ui/classic/kit/qr_image.h"
 #include "ui/new/kit/modal_top_bar.h"
@@ -64,6 +68,64 @@ TEST_F(SwapSheetsTest, SelectAllWithOneBlockedProviderShowsOneAlert) {
     // Saved, and so the swap reset, once for every provider switched.
     EXPECT_EQ(vm->callsOf(QStringLiteral("saveSelectedProviders")).size(), 3);
     EXPECT_EQ(vm->callsOf(QStringLiteral("addExchangeProvider(SwapTrade)")).size(), 0);
+}
+
+// Each alert of the swap, reached as a user reaches it, shows the new language when it changes while the
+// alert is open; a provider's name and error and the region message (no table text) stay as they came.
+TEST_F(SwapSheetsTest, ItsAlertsFollowALanguageChangeWhileOpen) {
+    FeesViewModel fees(appStore);
+    const struct {
+        const char* what;
+        const char* button;
+        std::function<QWidget*()> reach;
+    } table[] = {
+        {"a trade that was not created", "swap_trade_error_ok",
+         [&] {
+             show();
+             reactive::runInAction([&] {
+                 vm->tradeState.set({ExchangeTradeStateKind::tradeIsCreatedFailure, QStringLiteral("ChangeNOW"),
+                                     QStringLiteral("Amount is below the minimum of 0.001")});
+             });
+             return page;
+         }},
+        {"a low fee a second after opening", "swap_low_fee_ignore",
+         [&] {
+             fees.setTransactionPriority(&BitcoinTransactionPriority::slow());
+             vm->fees = &fees;
+             show();
+             clock.advance(std::chrono::milliseconds(1000));
+             return page;
+         }},
+        {"a provider blocked in the region", "swap_provider_blocked_ok",
+         [&] {
+             vm->fees = nullptr;
+             auto blocked = std::make_shared<ScriptedProvider>(ExchangeProviderDescription::swapTrade(), false);
+             reactive::runInAction([&] {
+                 vm->providerList.set({changeNow, blocked});
+                 vm->selectedProviders.set({});
+             });
+             auto* options = place(new newui::ProviderOptionsPage(vm, {}, {}));
+             options->selectAll(true, true);
+             return options;
+         }},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        QPointer<QWidget> opened = row.reach();
+        const QString key = QString::fromLatin1(row.button);
+        ASSERT_TRUE(waitUntil([&] { return shownWidget<QPushButton>(key) != nullptr; }, 3000));
+        auto* button = shownWidget<QPushButton>(key);
+        QWidget* alert = button;
+        while (alert && !qobject_cast<kit::BaseAlertDialog*>(alert))
+            alert = alert->parentWidget();
+        ASSERT_TRUE(alert);
+        EXPECT_FALSE(l10n::englishTextsShownIn(*alert).isEmpty());
+        EXPECT_EQ(englishLeftOnTheAlertOf(button), QStringList());
+        button->click();
+        ASSERT_TRUE(waitUntil([&] { return shownAlerts() == 0; }, 3000));
+        delete opened.data();
+        page = nullptr;
+    }
 }
 
 TEST_F(SwapSheetsTest, DecentralizedOnlyDimsTheCentralizedList) {
