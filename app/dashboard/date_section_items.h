@@ -1,8 +1,10 @@
 #pragma once
 // The headers the history puts between its records: one per month, and "Today", "Last 7 days" and
-// "Last 30 days" for the recent ones. Each takes the date of the first record under it.
+// "Last 30 days" for the recent ones, in the language of the moment. Each takes the date of the first
+// record under it.
 
 #include "dashboard/history_items.h"
+#include "l10n/texts.h"
 
 namespace qv {
 
@@ -29,21 +31,21 @@ class TodayTransactionItem : public SpecificDateSectionItem {
 public:
     explicit TodayTransactionItem(QDateTime date)
         : SpecificDateSectionItem(QStringLiteral("today_section_item_key"), std::move(date)) {}
-    QString text() const override { return QStringLiteral("Today"); }
+    QString text() const override { return S::current().today(); }
 };
 
 class Last7daysTransactionItem : public SpecificDateSectionItem {
 public:
     explicit Last7daysTransactionItem(QDateTime date)
         : SpecificDateSectionItem(QStringLiteral("last_7_days_section_item_key"), std::move(date)) {}
-    QString text() const override { return QStringLiteral("Last 7 days"); }
+    QString text() const override { return S::current().last_7_days(); }
 };
 
 class Last30daysTransactionItem : public SpecificDateSectionItem {
 public:
     explicit Last30daysTransactionItem(QDateTime date)
         : SpecificDateSectionItem(QStringLiteral("last_30_days_section_item_key"), std::move(date)) {}
-    QString text() const override { return QStringLiteral("Last 30 days"); }
+    QString text() const override { return S::current().last_30_days(); }
 };
 
 // Sorts the list in place by date, newest first, and returns it with the headers inserted. `now` is

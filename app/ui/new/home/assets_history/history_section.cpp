@@ -54,6 +54,12 @@ const HistoryRowView& HistoryListModel::view(int row) const {
     return *slot;
 }
 
+void HistoryListModel::forgetViews() {
+    m_views.assign(m_items.size(), std::nullopt);
+    if (rowCount() > 0)
+        emit dataChanged(index(0), index(rowCount() - 1));
+}
+
 int HistoryListModel::height(int row) const {
     if (isFooter(row))
         return m_footer;
@@ -144,6 +150,13 @@ bool HistoryListView::tapKey(const QString& key) {
     scrollTo(index);
     emit rowTapped(index.row());
     return true;
+}
+
+void HistoryListView::changeEvent(QEvent* event) {
+    // The headers and statuses come from the text table.
+    if (event->type() == QEvent::LanguageChange)
+        m_model->forgetViews();
+    QListView::changeEvent(event);
 }
 
 void HistoryListView::keyPressEvent(QKeyEvent* event) {

@@ -44,6 +44,8 @@ public:
     int height(int row) const;
     // How many rows were built since the items were last set.
     int builtRows() const { return m_built; }
+    // Drops the rows built so far, so each is built again, in the language of the moment, when shown.
+    void forgetViews();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -81,6 +83,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     HistoryListModel* m_model;

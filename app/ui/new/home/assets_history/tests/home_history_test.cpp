@@ -16,6 +16,8 @@
 #include "ui/new/kit/modal_sheet.h"
 
 #include "home_test_support.h"
+#include "l10n_pseudo_table.h"
+#include "l10n_pseudo_walk.h"
 #include "wait_until.h"
 
 #include <QAbstractButton>
@@ -357,6 +359,40 @@ TEST_F(HomeHistoryTest, TheFullListGroupsUnderHeadersAndBuildsOnlyTheRowsItShows
     // The last row is the room for the floating Filters button.
     EXPECT_EQ(model->rowCount(), int(model->items().size()) + 1);
     EXPECT_EQ(model->height(model->rowCount() - 1), 144);
+}
+
+// The recent headers ("Today", "Last 7 days", "Last 30 days") are told in the language of the moment,
+// also in a list built before the change.
+TEST_F(HomeHistoryTest, TheRecentHeadersAreToldInTheCurrentLanguage) {
+    const auto w = open(QStringLiteral("btc"), WalletType::bitcoin);
+    put(*w, tx(QStringLiteral("today"), D::incoming, 60));
+    put(*w, tx(QStringLiteral("week"), D::incoming, 3600 * 24 * 3));
+    put(*w, tx(QStringLiteral("month"), D::incoming, 3600 * 24 * 20));
+    const auto vm = dashboard();
+    newui::HistorySectionOptions options;
+    options.shortList = false;
+    HistorySection s(vm, actions, options, &window);
+    s.resize(400, 700);
+    s.show();
+    QApplication::processEvents();
+    const auto headers = [&] {
+        QStringList titles;
+        const auto* model = s.list()->historyModel();
+        for (int i = 0; i < int(model->items().size()); ++i)
+            if (model->view(i).kind == newui::HistoryRowKind::header)
+                titles << model->view(i).title;
+        return titles;
+    };
+    // Just after midnight the first record is under "Last 7 days" with the second.
+    ASSERT_GE(headers().size(), 2);
+    EXPECT_TRUE(headers().contains(QStringLiteral("Last 30 days")));
+    // The rows are painted, so the walk finds no label: the headers are read from the rows.
+    l10n::englishLeftAfterALanguageChange(s);
+    const QStringList shown = headers();
+    const QStringList expected{S::current().today(), S::current().last_7_days(), S::current().last_30_days()};
+    l10n::TextTable::setCurrent(S::base());
+    for (const QString& title : shown)
+        EXPECT_TRUE(expected.contains(title)) << title.toStdString();
 }
 
 class FiltersTest : public HomeHistoryTest {
