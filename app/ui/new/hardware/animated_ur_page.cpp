@@ -643,8 +643,10 @@ QCoro::Task<> AnimatedURPage::handleAnswer(QString type) {
 void AnimatedURPage::showError(const QString& text) {
     kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
-            auto* alert = new kit::AlertWithOneAction(window, S::current().error(), text, S::current().ok(), {}, true, {},
-                                                      QStringLiteral("animated_ur_error_ok"));
+            // The failure's own text stays as it came.
+            auto* alert = new kit::AlertWithOneAction(
+                window, [text] { return kit::AlertTexts{S::current().error(), text, {}, S::current().ok()}; }, {},
+                true, QStringLiteral("animated_ur_error_ok"));
             alert->setObjectName(QStringLiteral("animated_ur_error"));
             kit::closeOnPress(alert, QStringLiteral("animated_ur_error_ok"));
             return alert;

@@ -103,7 +103,8 @@ private:
     std::function<void()> m_ask;
 };
 
-void askBeforeClosing(QWidget* context, const QString& text, std::function<void()> onExit) {
+// `text`: the question's key, read again on every language change of the open alert.
+void askBeforeClosing(QWidget* context, QString (S::*text)() const, std::function<void()> onExit) {
     kit::showPopUp(
         [&](QWidget* window) -> QDialog* {
             kit::TwoActionsOptions options;
@@ -111,9 +112,12 @@ void askBeforeClosing(QWidget* context, const QString& text, std::function<void(
             options.alertRightActionButtonKey = QStringLiteral("hww_exit_yes");
             options.rightAlertButtonStyle = kit::AlertButtonStyle{kit::ColorRole::error, kit::ColorRole::onError, 500};
             auto* alert = new kit::AlertWithTwoActions(
-                window, S::current().are_you_sure_exit(), text,
-                S::current().cancel(), S::current().yes_exit(), {},
-                {}, options);
+                window,
+                [text] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.are_you_sure_exit(), (s.*text)(), s.cancel(), s.yes_exit()};
+                },
+                {}, {}, options);
             kit::closeOnPress(alert, options.alertLeftActionButtonKey);
             kit::closeOnPress(alert, options.alertRightActionButtonKey, std::move(onExit));
             return alert;
@@ -410,7 +414,7 @@ QWidget* HardwareWalletProceedOnDeviceSheet::content() const { return m_switcher
 
 void HardwareWalletProceedOnDeviceSheet::requestClose() {
     QPointer<HardwareWalletProceedOnDeviceSheet> self(this);
-    askBeforeClosing(this, S::current().hww_exit_desc(), [self] {
+    askBeforeClosing(this, &S::hww_exit_desc, [self] {
         if (self && !self->m_closing) {
             self->m_closing = true;
             if (self->m_hooks.closeParingSheet)

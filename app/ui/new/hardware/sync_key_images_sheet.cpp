@@ -184,8 +184,12 @@ void SyncKeyImagesSheet::requestClose() {
             options.alertRightActionButtonKey = QStringLiteral("hww_exit_yes");
             options.rightAlertButtonStyle = kit::AlertButtonStyle{kit::ColorRole::error, kit::ColorRole::onError, 500};
             auto* alert = new kit::AlertWithTwoActions(
-                window, S::current().are_you_sure_exit(),
-                S::current().resync_device_cancel_warning_desc(), S::current().cancel(), S::current().yes_exit(),
+                window,
+                [] {
+                    const S& s = S::current();
+                    return kit::AlertTexts{s.are_you_sure_exit(), s.resync_device_cancel_warning_desc(), s.cancel(),
+                                           s.yes_exit()};
+                },
                 {}, {}, options);
             kit::closeOnPress(alert, options.alertLeftActionButtonKey);
             kit::closeOnPress(alert, options.alertRightActionButtonKey, [self] {

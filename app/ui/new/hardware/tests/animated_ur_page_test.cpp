@@ -8,6 +8,7 @@
 #include "ui/new/kit/new_primary_button.h"
 #include "wallets/bitcoin/psbt/psbt_qr.h"
 
+#include "alert_language_test_support.h"
 #include "bitcoin_proxy_base.h"
 #include "hardware_test_support.h"
 #include "qr_test_support.h"
@@ -303,6 +304,9 @@ TEST_F(AnimatedUrPageTest, TheSignersAnswerIsCommittedAndAWrongOneShowsTheErrorW
     EXPECT_EQ(alert->titleText(), "Error");
     EXPECT_EQ(alert->findChild<QLabel*>(QStringLiteral("alert_content"))->text(), "the signed transaction does not match");
     shoot(window, QStringLiteral("animated_page_error"));
+    // Open while the language changes: its title and OK show the new one, the failure's own text stays.
+    EXPECT_EQ(englishLeftOnTheAlertOf(alert), QStringList());
+    EXPECT_EQ(alert->findChild<QLabel*>(QStringLiteral("alert_content"))->text(), "the signed transaction does not match");
     alert->findChild<QPushButton*>(QStringLiteral("animated_ur_error_ok"))->click();
     ASSERT_TRUE(waitUntil([&] { return !alert->isVisible(); }));
     EXPECT_TRUE(closedWith.empty());

@@ -11,6 +11,7 @@
 #include "ui/classic/kit/list_sections.h"
 #include "ui/new/kit/new_primary_button.h"
 
+#include "alert_language_test_support.h"
 #include "hardware_test_support.h"
 #include "l10n_pseudo_walk.h"
 #include "stub_wallet.h"
@@ -297,6 +298,44 @@ struct ResyncDevice {
 std::shared_ptr<WalletBase> trezorMonero() {
     return std::make_shared<StubWallet>(walletInfoFor(QStringLiteral("xmr"), WalletType::monero), nullptr,
                                         WalletType::monero, HardwareWalletType::trezor);
+}
+
+// The question each sheet asks before it closes, reached by its close icon, shows the new language when it
+// changes while the question is open.
+TEST_F(DeviceSheetsTest, TheExitQuestionsFollowALanguageChangeWhileOpen) {
+    ResyncDevice device;
+    const struct {
+        const char* what;
+        // The sheet opened and its close icon.
+        std::function<std::pair<QWidget*, QWidget*>()> open;
+    } table[] = {
+        {"the pairing sheet",
+         [&] {
+             auto* sheet = sheetOver();
+             return std::pair<QWidget*, QWidget*>{sheet, sheet->closeButton()};
+         }},
+        {"the key-image resync page",
+         [&] {
+             auto* page = new SyncKeyImagesSheet(trezorMonero(), device.hooks(), window.centralWidget());
+             page->resize(window.centralWidget()->size());
+             page->show();
+             return std::pair<QWidget*, QWidget*>{page, page->closeButton()};
+         }},
+    };
+    for (const auto& row : table) {
+        SCOPED_TRACE(row.what);
+        const auto [opened, icon] = row.open();
+        QPointer<QWidget> sheet = opened;
+        QTest::mouseClick(icon, Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return alert() && alert()->isVisible(); }));
+        auto* cancel = alert()->findChild<QPushButton*>(QStringLiteral("hww_exit_cancel"));
+        ASSERT_TRUE(cancel);
+        EXPECT_FALSE(l10n::englishTextsShownIn(*alert()).isEmpty());
+        EXPECT_EQ(englishLeftOnTheAlertOf(cancel), QStringList());
+        cancel->click();
+        ASSERT_TRUE(waitUntil([&] { return !alert(); }));
+        delete sheet.data();
+    }
 }
 
 TEST_F(DeviceSheetsTest, AConnectedWalletSyncsAtOnceAndClosesOnSuccessWhileContinueIsDeafMeanwhile) {
