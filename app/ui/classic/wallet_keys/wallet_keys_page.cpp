@@ -28,6 +28,27 @@ const QString kOffsetNote =
     QStringLiteral("These 25 words restore this wallet only together with its passphrase, entered as their "
                    "seed offset. Without it they restore another wallet.");
 
+// A key row's title as shown: the view model names rows by their English titles, the table gives the
+// shown text where it has the key (the others, such as "WIF" and "xPub", are the same in every language).
+QString shownKeyTitle(const QString& title) {
+    const S& s = S::current();
+    const std::pair<const char*, QString (S::*)() const> keyed[] = {
+        {"Private key", &S::private_key},
+        {"Public key", &S::public_key},
+        {"Primary Address", &S::primary_address},
+        {"Spend key (public)", &S::spend_key_public},
+        {"Spend key (private)", &S::spend_key_private},
+        {"View key (public)", &S::view_key_public},
+        {"View key (private)", &S::view_key_private},
+    };
+    for (const auto& [english, text] : keyed)
+        if (title == QLatin1String(english))
+            return (s.*text)();
+    return title;
+}
+
+const char* const kKeyTitleProperty = "qv_key_title";
+
 QScrollArea* plainScrollArea(QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
     scroll->setWidgetResizable(true);
@@ -118,6 +139,11 @@ void WalletKeysPage::retranslate() {
             label->setText(text);
     for (auto* button : findChildren<kit::PrimaryButton*>(QStringLiteral("wallet_keys_page_copy_seeds_button_key")))
         button->setText(S::current().copy());
+    for (auto* box : findChildren<kit::TextInfoBox*>()) {
+        const QVariant title = box->property(kKeyTitleProperty);
+        if (auto* label = box->findChild<QLabel*>(QStringLiteral("text_info_box_title")); label && title.isValid())
+            label->setText(shownKeyTitle(title.toString()));
+    }
 }
 
 QStringList WalletKeysPage::tabLabels() const {
@@ -223,8 +249,10 @@ QWidget* WalletKeysPage::buildRows(reactive::ObservableList<WalletKeysViewModel:
         int at = 0;
         for (const WalletKeysViewModel::StandartListItem& item : items) {
             auto* box = new kit::TextInfoBox(
-                item.title, item.value,
-                [this, title = item.title, value = item.value](QWidget*) { copy(title, value); }, content);
+                shownKeyTitle(item.title), item.value,
+                [this, title = item.title, value = item.value](QWidget*) { copy(shownKeyTitle(title), value); },
+                content);
+            box->setProperty(kKeyTitleProperty, item.title);
             if (item.key)
                 box->setObjectName(*item.key);
             rows->insertWidget(at++, box);
