@@ -2,6 +2,7 @@
 
 #include "l10n/texts.h"
 #include "ui/classic/kit/qova_image_widget.h"
+#include "ui/classic/kit/sheet_texts.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/new/kit/kit_style.h"
 
@@ -75,23 +76,33 @@ void SummaryPanel::paintEvent(QPaintEvent*) {
 }
 
 AccountSummary::AccountSummary(const AccountListItem& account, QWidget* parent)
-    : SummaryPanel(std::nullopt, parent) {
+    : SummaryPanel(std::nullopt, parent), m_account(account) {
     setObjectName(key());
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     row->addWidget(icon(QStringLiteral("assets/new-ui/account.svg"), 24, muted(), this));
-    const QString label = account.label.trimmed();
     m_name = kitLabel(QString(), 14, QFont::Medium, themeColor(ColorRole::onSurface),
                       QStringLiteral("account_summary_name"), this);
     m_name->setTextFormat(Qt::RichText);
+    m_name->setWordWrap(true);
+    showName();
+    row->addWidget(m_name, 1);
+}
+
+void AccountSummary::showName() {
+    const QString label = m_account.label.trimmed();
     m_name->setText(QStringLiteral("<span style=\"color:%1\">%2</span>%3")
                         .arg(themeColor(ColorRole::primary).name(),
-                             accountNumberPrefix(account).toHtmlEscaped(),
+                             accountNumberPrefix(m_account).toHtmlEscaped(),
                              (label.isEmpty() ? S::current().unnamed_account() : label).toHtmlEscaped()));
-    m_name->setAccessibleName(accountShownName(account));
-    m_name->setWordWrap(true);
-    row->addWidget(m_name, 1);
+    m_name->setAccessibleName(accountShownName(m_account));
+}
+
+void AccountSummary::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        showName();
+    SummaryPanel::changeEvent(event);
 }
 
 QString AccountSummary::shownText() const {
@@ -132,6 +143,18 @@ ArchiveConfirmationContent::ArchiveConfirmationContent(const AccountListItem& ac
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     const QColor emphasis = themeColor(ColorRole::onSurface);
+    // Open while the language changes, the confirmation reads the new language.
+    kit::followLanguage(this, [funded] {
+        const S& s = S::current();
+        if (funded)
+            return kit::NamedTexts{
+                {QStringLiteral("archive_account_funds_title"), s.archive_account_funds_title()},
+                {QStringLiteral("archive_account_move_funds"), s.archive_account_move_funds()},
+                {QStringLiteral("archive_account_funded_disclaimer"), s.archive_account_funded_disclaimer()}};
+        return kit::NamedTexts{
+            {QStringLiteral("archive_account_empty_disclaimer"), s.archive_account_empty_disclaimer()},
+            {QStringLiteral("archive_account_restore_hint"), s.archive_account_restore_hint()}};
+    });
     if (funded) {
         column->addWidget(centred(S::current().archive_account_funds_title(), emphasis,
                                   QStringLiteral("archive_account_funds_title"), this));

@@ -41,7 +41,14 @@ public:
     explicit AccountSummary(const AccountListItem& account, QWidget* parent = nullptr);
     QString shownText() const;
 
+protected:
+    // A blank label reads "Unnamed Account" in the language of the moment.
+    void changeEvent(QEvent* event) override;
+
 private:
+    void showName();
+
+    AccountListItem m_account;
     QLabel* m_name;
 };
 

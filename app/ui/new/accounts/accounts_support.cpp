@@ -53,14 +53,6 @@ QCoro::Task<std::any> pushPageForResult(QWidget* context, PageBuilder builder) {
     co_return *result;
 }
 
-QDialog* showTwoButtonAlert(QWidget* context, const QString& objectName, const QString& title,
-                            QWidget* content, const QString& leftText, const QString& rightText,
-                            bool rightIsPrimary) {
-    return showTwoButtonAlert(
-        context, objectName, [=] { return kit::AlertTexts{title, {}, leftText, rightText}; }, content,
-        rightIsPrimary);
-}
-
 QDialog* showTwoButtonAlert(QWidget* context, const QString& objectName, kit::AlertTextsProvider texts,
                             QWidget* content, bool rightIsPrimary) {
     const QString leftKey = objectName + QStringLiteral("_left_button_key");

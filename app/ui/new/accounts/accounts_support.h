@@ -33,11 +33,8 @@ private:
 // Pushes the page on the context's navigator and waits for it to go: what it was popped with (nothing
 // when it went with its navigator). Nothing at once without a navigator.
 QCoro::Task<std::any> pushPageForResult(QWidget* context, PageBuilder builder);
-// A two-button alert that a tap outside does not close; the right button accepts it.
-QDialog* showTwoButtonAlert(QWidget* context, const QString& objectName, const QString& title,
-                            QWidget* content, const QString& leftText, const QString& rightText,
-                            bool rightIsPrimary);
-// The same with its title and buttons from `texts`, now and on every language change.
+// A two-button alert that a tap outside does not close; the right button accepts it. Its title and buttons
+// come from `texts`, now and on every language change; `content` shows below the title.
 QDialog* showTwoButtonAlert(QWidget* context, const QString& objectName, kit::AlertTextsProvider texts,
                             QWidget* content, bool rightIsPrimary);
 // A one-button alert with "OK".

@@ -589,8 +589,13 @@ QCoro::Task<void> CardCustomizer::requestArchive() {
     auto* content = new ArchiveConfirmationContent(item, m_fiatBalance, funded);
     QPointer<QDialog> alert = showTwoButtonAlert(
         this, archiveAlertKey(),
-        funded ? S::current().archive_account_confirmation_title() : S::current().archive_account_title(),
-        content, S::current().cancel(), S::current().continue_text(), false);
+        [funded] {
+            const S& s = S::current();
+            return kit::AlertTexts{
+                funded ? s.archive_account_confirmation_title() : s.archive_account_title(), {}, s.cancel(),
+                s.continue_text()};
+        },
+        content, false);
     QPointer<CardCustomizer> self(this);
     const bool confirmed = co_await dialogAccepted(alert);
     if (confirmed && self)

@@ -8,6 +8,7 @@
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/qova_image_widget.h"
+#include "ui/classic/kit/sheet_texts.h"
 #include "ui/classic/routing/navigator.h"
 #include "ui/new/accounts/account_summaries.h"
 #include "ui/new/accounts/accounts_support.h"
@@ -292,9 +293,20 @@ QCoro::Task<bool> HiddenAccountsPage::confirmUnarchival(AccountListItem account)
             account, m_dashboard->balanceViewModel().accountFiatBalance(account.balance),
             themeColor(ColorRole::primary), content));
     }
-    QPointer<QDialog> alert =
-        showTwoButtonAlert(this, unarchiveAlertKey(), S::current().unarchive_account_title(), content,
-                           S::current().cancel(), S::current().continue_text(), true);
+    // Open while the language changes, the confirmation reads the new language.
+    kit::followLanguage(content, [funded] {
+        const S& s = S::current();
+        return kit::NamedTexts{{QStringLiteral("unarchive_account_description"),
+                                funded ? s.unarchive_account_funds_description()
+                                       : s.unarchive_account_description()}};
+    });
+    QPointer<QDialog> alert = showTwoButtonAlert(
+        this, unarchiveAlertKey(),
+        [] {
+            const S& s = S::current();
+            return kit::AlertTexts{s.unarchive_account_title(), {}, s.cancel(), s.continue_text()};
+        },
+        content, true);
     co_return co_await dialogAccepted(alert);
 }
 

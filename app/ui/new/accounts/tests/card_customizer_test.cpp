@@ -1,6 +1,7 @@
 #include "ui/new/accounts/card_customizer.h"
 
 #include "accounts_test_support.h"
+#include "alert_language_test_support.h"
 #include "core/app_database.h"
 #include "core/balance_card_style_settings.h"
 #include "ui/new/accounts/account_summaries.h"
@@ -146,6 +147,8 @@ TEST_F(CardCustomizerTest, AFundedArchiveAsksFirstAndHidesTheCardOnlyAfterContin
     EXPECT_EQ(alertTitle(CardCustomizer::archiveAlertKey()),
               QStringLiteral("Are you sure you want to Archive this account?"));
     EXPECT_NE(shownWidget(QStringLiteral("archive_confirmation_content")), nullptr);
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(shownWidget(QStringLiteral("archive_confirmation_content"))),
+              QStringList()); // open while the language changes
     pressAlertButton(CardCustomizer::archiveAlertKey(), false);
     ASSERT_TRUE(waitUntil([] { return shownWidget(CardCustomizer::archiveAlertKey()) == nullptr; }));
     EXPECT_TRUE(p->isVisible()) << "Cancel stays on the page";
@@ -173,6 +176,9 @@ TEST_F(CardCustomizerTest, AnEmptyAccountsArchiveIsAskedPlainly) {
     auto* summary = shownWidget<newui::AccountSummary>(newui::AccountSummary::key());
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->shownText(), QStringLiteral("2. Unnamed Account"));
+    // Open while the language changes: the blank name reads the new language too.
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(summary), QStringList());
+    EXPECT_EQ(summary->shownText(), QStringLiteral("2. ") + l10n::pseudoTable().unnamed_account());
     pressAlertButton(CardCustomizer::archiveAlertKey(), false);
     ASSERT_TRUE(waitUntil([] { return shownWidget(CardCustomizer::archiveAlertKey()) == nullptr; }));
     // The opening ends with the page, the card kept.

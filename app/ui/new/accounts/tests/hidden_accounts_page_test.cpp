@@ -1,6 +1,7 @@
 #include "ui/new/accounts/hidden_accounts_page.h"
 
 #include "accounts_test_support.h"
+#include "alert_language_test_support.h"
 #include "core/balance_card_style_settings.h"
 #include "ui/new/accounts/account_summaries.h"
 
@@ -104,6 +105,8 @@ TEST_F(HiddenAccountsPageTest, UnarchivingBringsTheAccountBackAsTheSelectedFront
     ASSERT_TRUE(waitUntil([] { return shownWidget(HiddenAccountsPage::unarchiveAlertKey()) != nullptr; }));
     EXPECT_EQ(alertTitle(HiddenAccountsPage::unarchiveAlertKey()), QStringLiteral("Unarchive this account?"));
     EXPECT_NE(shownWidget(newui::AccountFundsSummary::key()), nullptr) << "funded: its funds are shown";
+    EXPECT_EQ(test::englishLeftOnTheAlertOf(shownWidget(newui::AccountFundsSummary::key())),
+              QStringList()); // open while the language changes
     // Cancel leaves the row as it was.
     pressAlertButton(HiddenAccountsPage::unarchiveAlertKey(), false);
     ASSERT_TRUE(waitUntil([] { return shownWidget(HiddenAccountsPage::unarchiveAlertKey()) == nullptr; }));

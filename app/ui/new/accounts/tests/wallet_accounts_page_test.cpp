@@ -209,8 +209,8 @@ TEST_F(WalletAccountsPageTest, TheSyncingRefusalFollowsALanguageChangeWhileOpen)
         SCOPED_TRACE(c.how);
         c.open();
         EXPECT_TRUE(alertFollowsALanguageChange(window, "wallet_is_syncing_alert"));
-        EXPECT_TRUE(
-            test::pressAlertButton(window, "wallet_is_syncing_alert", "wallet_is_syncing_alert_ok_button_key"));
+        EXPECT_TRUE(test::pressAlertButton(window, "wallet_is_syncing_alert",
+                                           "wallet_is_syncing_alert_ok_button_key"));
         EXPECT_TRUE(
             waitUntil([] { return shownWidget(QStringLiteral("wallet_is_syncing_alert")) == nullptr; }));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
