@@ -187,10 +187,9 @@ void WCCDetailsWidget::onDeleteButtonPressed() {
                 window,
                 [name] {
                     const S& s = S::current();
-                    return kit::AlertTexts{s.delete_(),
-                                           s.deleteConnectionConfirmationPrompt() + QStringLiteral(" ") + name +
-                                               QStringLiteral("?"),
-                                           s.cancel(), s.delete_()};
+                    const QString prompt = s.deleteConnectionConfirmationPrompt() + QStringLiteral(" ") +
+                                           name + QStringLiteral("?");
+                    return kit::AlertTexts{s.delete_(), prompt, s.cancel(), s.delete_()};
                 },
                 {}, {}, options);
             alert->setObjectName(QString::fromLatin1(kAlertName));
