@@ -78,6 +78,13 @@ TEST_F(WCScreensPicturesTest, TheLinkDialogAndTheGoBackSheet) {
         QTest::mouseClick(dialog->content()->pasteButton(), Qt::LeftButton);
         ASSERT_TRUE(drainPostedEvents());
         save(QStringLiteral("wc_enter_uri_pasted_%1.png").arg(themeName));
+        // Changed to the pseudo-locale while open: the card takes the longer texts inside the window.
+        EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*dialog), QStringList());
+        l10n::TextTable::setCurrent(S::base());
+        ASSERT_TRUE(drainPostedEvents());
+        EXPECT_TRUE(
+            window.rect().contains(QRect(dialog->card()->mapTo(&window, QPoint()), dialog->card()->size())));
+        save(QStringLiteral("wc_enter_uri_pseudo_%1.png").arg(themeName));
         QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(4, 4));
         ASSERT_TRUE(waitUntil([&] { return done && dialog.isNull(); }));
 
