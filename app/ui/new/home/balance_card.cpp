@@ -118,10 +118,13 @@ protected:
         p.setFont(kitFont(16, QFont::Normal));
         p.setPen(argb(m_colors.primaryColor));
         const int labelWidth = p.fontMetrics().horizontalAdvance(m_action.label);
-        p.drawText(QRectF(10, 0, labelWidth + 1, r.height()), Qt::AlignVCenter, m_action.label);
+        // Right to left the label starts at the right edge and the icon follows it on its left.
+        const bool mirrored = isRightToLeft();
+        const qreal labelX = mirrored ? r.width() - 10 - labelWidth - 1 : 10;
+        const qreal iconX = mirrored ? labelX - 6 - m_action.iconSize + 1 : 10 + labelWidth + 6;
+        p.drawText(QRectF(labelX, 0, labelWidth + 1, r.height()), Qt::AlignVCenter, m_action.label);
         paintActionIcon(p, m_action.icon,
-                        QRectF(10 + labelWidth + 6, (r.height() - m_action.iconSize) / 2, m_action.iconSize,
-                               m_action.iconSize),
+                        QRectF(iconX, (r.height() - m_action.iconSize) / 2, m_action.iconSize, m_action.iconSize),
                         argb(m_colors.secondaryColor));
         if (hasKeyboardFocus(this)) {
             p.setPen(QPen(argb(m_colors.primaryColor), 2));
@@ -240,6 +243,16 @@ void BalanceCard::setScale(double scale) {
     update();
 }
 
+void BalanceCard::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) {
+        placeChildren();
+        for (QPushButton* pill : m_pills)
+            pill->update();
+        update();
+    }
+}
+
 void BalanceCard::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     placeChildren();
@@ -250,12 +263,14 @@ void BalanceCard::placeChildren() {
     const bool front = m_data.isSelected;
     const bool menu = front && m_data.hasMenuButton() && m_data.onMenuTap;
     m_menu->setVisible(menu);
-    m_menu->move(width() - 8 - m_menu->width(), 8);
+    // Right to left the card is laid out as its mirror: the menu at the left, the pills from the right.
+    const bool mirrored = isRightToLeft();
+    m_menu->move(mirrored ? 8 : width() - 8 - m_menu->width(), 8);
     const double margin = width() * 0.05;
     double x = margin;
     for (QPushButton* pill : m_pills) {
         pill->setVisible(front);
-        pill->move(int(x), int(height() - margin - pill->height()));
+        pill->move(int(mirrored ? width() - x - pill->width() : x), int(height() - margin - pill->height()));
         x += pill->width() + 10;
     }
 }
@@ -294,6 +309,10 @@ void BalanceCard::paintEvent(QPaintEvent*) {
     const CardColorCombination& c = design.colorCombination;
     const QColor text = argb(c.primaryColor);
     const QColor secondary = argb(c.secondaryColor);
+    // Where a piece `width` wide that starts at `x` from the leading edge is drawn: right to left the
+    // pieces keep their order from the right edge, the texts themselves unchanged.
+    const bool mirrored = isRightToLeft();
+    const auto at = [&](double x, double width) { return mirrored ? w - x - width : x; };
     double y = margin;
     if (!m_data.topBlockEmpty()) {
         const QString title = m_data.shownTitle();
@@ -304,7 +323,7 @@ void BalanceCard::paintEvent(QPaintEvent*) {
             if (m_data.accountNumber) {
                 p.setPen(withAlpha(text, 128));
                 const QString number = QString::number(*m_data.accountNumber) + QLatin1Char('.');
-                p.drawText(QPointF(x, y + fm.ascent()), number);
+                p.drawText(QPointF(at(x, fm.horizontalAdvance(number)), y + fm.ascent()), number);
                 x += fm.horizontalAdvance(number) + 4;
             }
             const double right = w - margin - (m_data.isSelected && m_menu->isVisible() ? 40 : 0);
@@ -314,12 +333,14 @@ void BalanceCard::paintEvent(QPaintEvent*) {
                 amount = moneyText(*m_data.accountBalance);
             const double amountWidth = amount.isEmpty() ? 0 : fm.horizontalAdvance(amount) + 8;
             p.setPen(m_data.showCombinedBalance ? withAlpha(text, 128) : text);
-            p.drawText(QPointF(x, y + fm.ascent()),
-                       fm.elidedText(title, Qt::ElideRight, int(std::max(0.0, right - x - amountWidth))));
+            const QString shownTitle =
+                fm.elidedText(title, Qt::ElideRight, int(std::max(0.0, right - x - amountWidth)));
+            p.drawText(QPointF(at(x, fm.horizontalAdvance(shownTitle)), y + fm.ascent()), shownTitle);
             if (!amount.isEmpty()) {
                 p.setOpacity(1 - front);
                 p.setPen(text);
-                p.drawText(QPointF(right - fm.horizontalAdvance(amount), y + fm.ascent()), amount);
+                const double amountAdvance = fm.horizontalAdvance(amount);
+                p.drawText(QPointF(at(right - amountAdvance, amountAdvance), y + fm.ascent()), amount);
                 p.setOpacity(1);
             }
             y += fm.height() + 6;
@@ -337,11 +358,13 @@ void BalanceCard::paintEvent(QPaintEvent*) {
                 int(std::max(0.0, room - (asset.isEmpty() ? 0 : as.horizontalAdvance(asset) + 8))));
             p.setFont(amountFont);
             p.setPen(text);
-            p.drawText(QPointF(margin, y + am.ascent()), amount);
+            p.drawText(QPointF(at(margin, am.horizontalAdvance(amount)), y + am.ascent()), amount);
             if (!asset.isEmpty()) {
                 p.setFont(assetFont);
                 p.setPen(secondary);
-                p.drawText(QPointF(margin + am.horizontalAdvance(amount) + 8, y + am.ascent()), asset);
+                p.drawText(QPointF(at(margin + am.horizontalAdvance(amount) + 8, as.horizontalAdvance(asset)),
+                                   y + am.ascent()),
+                           asset);
             }
             p.setOpacity(1);
             y += am.height() + 2;
@@ -352,13 +375,13 @@ void BalanceCard::paintEvent(QPaintEvent*) {
             p.setFont(kitFont(15, QFont::Normal));
             p.setPen(secondary);
             const QFontMetrics fm = p.fontMetrics();
-            p.drawText(QPointF(margin, y + fm.ascent()),
-                       fm.elidedText(second, Qt::ElideRight, int(w - 2 * margin)));
+            const QString shownSecond = fm.elidedText(second, Qt::ElideRight, int(w - 2 * margin));
+            p.drawText(QPointF(at(margin, fm.horizontalAdvance(shownSecond)), y + fm.ascent()), shownSecond);
         }
     }
     if (design.backgroundType == CardDesignBackgroundTypes::svgIcon) {
         const double side = w * 0.15;
-        const QRectF icon(w - margin - side, h - margin - side, side, side);
+        const QRectF icon(at(w - margin - side, side), h - margin - side, side, side);
         if (design.iconKeepsColors) {
             // In its own colours; some of these are pictures rather than drawings.
             paintAssetImage(p, design.imagePath, icon);
@@ -374,7 +397,7 @@ void BalanceCard::paintEvent(QPaintEvent*) {
             const double pw = 10 + fm.horizontalAdvance(action.label) + 6 + action.iconSize + 5;
             const double ph = std::max<double>(fm.height(), action.iconSize) + 10;
             QPainterPath pill;
-            pill.addRoundedRect(QRectF(x, h - margin - ph, pw, ph), ph / 2, ph / 2);
+            pill.addRoundedRect(QRectF(at(x, pw), h - margin - ph, pw, ph), ph / 2, ph / 2);
             p.fillPath(pill, withAlpha(argb(c.accentColor), 75));
             x += pw + 10;
         }
