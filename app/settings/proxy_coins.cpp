@@ -38,6 +38,9 @@ const TransactionPriority* ProxyFeePriorities::decode(WalletType type, qint64 co
     case WalletType::haven:
     case WalletType::zano:
         return monero() ? &MoneroTransactionPriority::deserialize(raw) : nullptr;
+    // Zcash stores codes of the Monero kind, but only its own proxy says it is built in.
+    case WalletType::zcash:
+        return zcash() ? &MoneroTransactionPriority::deserialize(raw) : nullptr;
     // The chains without a tip (Arbitrum, Robinhood) store no priority.
     case WalletType::ethereum:
     case WalletType::polygon:
@@ -52,7 +55,8 @@ const TransactionPriority* ProxyFeePriorities::decode(WalletType type, qint64 co
 const TransactionPriority* ProxyFeePriorities::defaultPriority(WalletType type) const {
     if (isEvmWalletType(type))
         return decode(type, EVMChainTransactionPriority::medium().raw());
-    if (type == WalletType::monero || type == WalletType::haven || type == WalletType::zano)
+    if (type == WalletType::monero || type == WalletType::haven || type == WalletType::zano ||
+        type == WalletType::zcash)
         return decode(type, MoneroTransactionPriority::automatic().raw());
     return decode(type, BitcoinTransactionPriority::medium().raw());
 }

@@ -10,6 +10,7 @@
 #include "core/wallet_info.h"
 #include "proxies/proxy_globals.h"
 #include "proxies/proxy_guards.h"
+#include "settings/proxy_coins.h"
 #include "wallets/zcash/zcash_taddress_rotation.h"
 #include "wallets/zcash/zcash_wallet.h"
 #include "wallets/zcash/zcash_wallet_addresses.h"
@@ -62,6 +63,22 @@ protected:
 
     QTemporaryDir m_dir;
 };
+
+// A Zcash wallet's fee priority is kept in codes of the Monero kind: the one the user chose is read back at
+// the next start, and a wallet without one starts at Automatic.
+TEST_F(QVZcashTest, StoredFeePrioritiesDecodeAsMoneroCodesWithAutomaticByDefault) {
+    const ProxyFeePriorities& decoder = proxyFeePriorities();
+    const std::tuple<qint64, const TransactionPriority*> table[] = {
+        {0, &MoneroTransactionPriority::automatic()},
+        {1, &MoneroTransactionPriority::slow()},
+        {3, &MoneroTransactionPriority::fast()},
+        {4, &MoneroTransactionPriority::fastest()},
+        {9, &MoneroTransactionPriority::medium()},
+    };
+    for (const auto& [code, expected] : table)
+        EXPECT_EQ(decoder.decode(WalletType::zcash, code), expected) << code;
+    EXPECT_EQ(decoder.defaultPriority(WalletType::zcash), &MoneroTransactionPriority::automatic());
+}
 
 TEST_F(QVZcashTest, AWalletMadeThroughTheProxyShowsItsKeysAndReceiveTypes) {
     qv::zcash()->setDatabasePassword(QStringLiteral("c3RhcnQtdXAtbWFkZS1wYXNzd29yZC0zMmI="));
