@@ -1,6 +1,7 @@
 #include "send/coin_control/unspent_coins_details_view_model.h"
 
 #include "app_core/exception_handler.h"
+#include "l10n/texts.h"
 
 namespace qv {
 
@@ -38,13 +39,13 @@ UnspentCoinsDetailsViewModel::UnspentCoinsDetailsViewModel(std::shared_ptr<Unspe
     : isFrozen(coinItem->isFrozen.get()), note(coinItem->note.get()), coin(std::move(coinItem)),
       list(std::move(listVm)), walletType(list->wallet.get() ? list->wallet.get()->type() : WalletType::none),
       m_openUrl(std::move(openUrl)) {
-    m_rows.push_back(std::make_shared<StandartListItem>(QStringLiteral("Amount"), coin->amount));
-    m_rows.push_back(std::make_shared<StandartListItem>(QStringLiteral("Transaction ID"), coin->hash()));
-    m_rows.push_back(std::make_shared<StandartListItem>(QStringLiteral("Address"), coin->address()));
+    m_rows.push_back(std::make_shared<StandartListItem>(S::current().transaction_details_amount(), coin->amount));
+    m_rows.push_back(std::make_shared<StandartListItem>(S::current().transaction_details_transaction_id(), coin->hash()));
+    m_rows.push_back(std::make_shared<StandartListItem>(S::current().widgets_address(), coin->address()));
     const std::weak_ptr<UnspentCoinsItem> weakCoin = coin;
     const std::weak_ptr<UnspentCoinsListViewModel> weakList = list;
     m_rows.push_back(std::make_shared<TextFieldListItem>(
-        QStringLiteral("Note (tap to change)"), note.get(), [weakCoin, weakList](const QString& text) {
+        S::current().note_tap_to_change(), note.get(), [weakCoin, weakList](const QString& text) {
             const auto c = weakCoin.lock();
             const auto l = weakList.lock();
             if (!c || !l)
@@ -53,13 +54,13 @@ UnspentCoinsDetailsViewModel::UnspentCoinsDetailsViewModel(std::shared_ptr<Unspe
             ExceptionHandler::runGuarded(l->saveUnspentCoinInfo(c));
         }));
     m_rows.push_back(std::make_shared<UnspentCoinsSwitchItem>(
-        QStringLiteral("Freeze"), [this] { return isFrozen.get(); },
+        S::current().freeze(), [this] { return isFrozen.get(); },
         [this](bool frozen) { ExceptionHandler::runGuarded(setFrozen(frozen)); }));
     if (const auto explorer = coinExplorerFor(walletType, coin->hash())) {
         const UrlOpener opener = m_openUrl;
         const QString url = explorer->url;
         m_rows.push_back(std::make_shared<BlockExplorerListItem>(
-            QStringLiteral("View in Block Explorer"), QStringLiteral("View Transaction on ") + explorer->name,
+            S::current().view_in_block_explorer(), S::current().view_transaction_on() + explorer->name,
             std::nullopt, [opener, url] { openHttpsLink(opener, url); }));
     }
 }

@@ -179,13 +179,14 @@ std::any sendArguments(SolanaNFTAssetModel asset) {
 
 // ---- info tile ----
 
-NFTSingleInfoTile::NFTSingleInfoTile(const QString& label, const QString& value, QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(keyFor(label));
+NFTSingleInfoTile::NFTSingleInfoTile(NFTLabel label, const QString& value, QWidget* parent)
+    : QWidget(parent), m_labelText(label) {
+    // Named by the English label, the same in every language.
+    setObjectName(keyFor((S::base().*label)()));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 0, 24, 0);
     column->setSpacing(8);
-    m_label = styled(label, kit::TextSlot::labelMedium, kit::ColorRole::onSurfaceVariant, 500, this);
+    m_label = styled((S::current().*label)(), kit::TextSlot::labelMedium, kit::ColorRole::onSurfaceVariant, 500, this);
     m_label->setObjectName(QStringLiteral("nft_info_label"));
     m_value = new InfoValueLabel(value, this);
     m_value->setProperty("textStyle", kit::textSlotName(kit::TextSlot::bodyLarge));
@@ -196,18 +197,23 @@ NFTSingleInfoTile::NFTSingleInfoTile(const QString& label, const QString& value,
     column->addWidget(m_value);
 }
 
+void NFTSingleInfoTile::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        m_label->setText((S::current().*m_labelText)());
+    QWidget::changeEvent(event);
+}
+
 // ---- more info ----
 
-NFTMoreInfoSection::NFTMoreInfoSection(QList<std::pair<QString, QString>> pairs, QWidget* parent)
+NFTMoreInfoSection::NFTMoreInfoSection(QList<std::pair<NFTLabel, QString>> pairs, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("nft_more_info_section"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 0);
     column->setSpacing(0);
-    auto* header = new MoreInfoHeader(this);
-    header->setText(QStringLiteral("Show Details"));
-    header->setAccessibleName(header->text());
-    m_header = header;
+    m_header = new MoreInfoHeader(this);
+    setHeaderText();
+    auto* header = m_header;
     column->addWidget(header);
     m_tiles = new QWidget(this);
     auto* tiles = new QVBoxLayout(m_tiles);
@@ -226,10 +232,20 @@ void NFTMoreInfoSection::toggle() {
     m_expanded = !m_expanded;
     auto* header = static_cast<MoreInfoHeader*>(m_header);
     header->expanded = m_expanded;
-    header->setText(m_expanded ? QStringLiteral("Hide Details") : QStringLiteral("Show Details"));
-    header->setAccessibleName(header->text());
+    setHeaderText();
     header->update();
     m_tiles->setVisible(m_expanded);
+}
+
+void NFTMoreInfoSection::setHeaderText() {
+    m_header->setText(m_expanded ? S::current().hide_details() : S::current().show_details());
+    m_header->setAccessibleName(m_header->text());
+}
+
+void NFTMoreInfoSection::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange)
+        setHeaderText();
+    QWidget::changeEvent(event);
 }
 
 // ---- EVM details ----
@@ -242,7 +258,7 @@ EVMChainNFTDetailsWidget::EVMChainNFTDetailsWidget(const std::optional<NFTAssetM
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(0);
     if (!asset) {
-        auto* none = styled(QStringLiteral("No extra details available"), kit::TextSlot::bodyMedium,
+        auto* none = styled(S::current().no_extra_detail(), kit::TextSlot::bodyMedium,
                             kit::ColorRole::onSurfaceVariant, 0, this);
         none->setObjectName(QStringLiteral("nft_no_details"));
         none->setAlignment(Qt::AlignCenter);
@@ -256,36 +272,36 @@ EVMChainNFTDetailsWidget::EVMChainNFTDetailsWidget(const std::optional<NFTAssetM
     imageRow->addWidget(image);
     column->addLayout(imageRow);
     column->addSpacing(16);
-    column->addWidget(new NFTSingleInfoTile(QStringLiteral("Name"),
+    column->addWidget(new NFTSingleInfoTile(&S::name,
                                             metadata && metadata->name ? *metadata->name : kDashes, this));
     if (metadata && metadata->description) {
         column->addSpacing(16);
-        column->addWidget(new NFTSingleInfoTile(QStringLiteral("Description"), *metadata->description, this));
+        column->addWidget(new NFTSingleInfoTile(&S::description, *metadata->description, this));
     }
     column->addSpacing(16);
     column->addWidget(
-        new NFTSingleInfoTile(QStringLiteral("Contract Name"), asset->name.value_or(kDashes), this));
+        new NFTSingleInfoTile(&S::contractName, asset->name.value_or(kDashes), this));
     column->addSpacing(8);
     column->addWidget(
-        new NFTSingleInfoTile(QStringLiteral("Contract Symbol"), asset->symbol.value_or(kDashes), this));
+        new NFTSingleInfoTile(&S::contractSymbol, asset->symbol.value_or(kDashes), this));
 }
 
 // ---- Solana details ----
 
-QList<std::pair<QString, QString>> SolanaNFTDetailsWidget::moreInfoPairs(const SolanaNFTAssetModel& asset) {
+QList<std::pair<NFTLabel, QString>> SolanaNFTDetailsWidget::moreInfoPairs(const SolanaNFTAssetModel& asset) {
     const auto& contract = asset.contract;
     const auto& collection = asset.collection;
-    const QList<std::pair<QString, QString>> candidates{
-        {QStringLiteral("Mint Address"), asset.mint.value_or(QString())},
-        {QStringLiteral("Contract Name"), contract ? contract->name.value_or(QString()) : QString()},
-        {QStringLiteral("Contract Symbol"), contract ? contract->symbol.value_or(QString()) : QString()},
-        {QStringLiteral("Collection Name"), collection ? collection->name.value_or(QString()) : QString()},
-        {QStringLiteral("Collection Description"),
+    const QList<std::pair<NFTLabel, QString>> candidates{
+        {&S::mint_address, asset.mint.value_or(QString())},
+        {&S::contractName, contract ? contract->name.value_or(QString()) : QString()},
+        {&S::contractSymbol, contract ? contract->symbol.value_or(QString()) : QString()},
+        {&S::collection_name, collection ? collection->name.value_or(QString()) : QString()},
+        {&S::collection_description,
          collection ? collection->description.value_or(QString()) : QString()},
-        {QStringLiteral("Collection Address"),
+        {&S::collection_address,
          collection ? collection->collectionAddress.value_or(QString()) : QString()},
     };
-    QList<std::pair<QString, QString>> pairs;
+    QList<std::pair<NFTLabel, QString>> pairs;
     for (const auto& pair : candidates)
         if (!pair.second.isEmpty())
             pairs << pair;
@@ -300,7 +316,7 @@ SolanaNFTDetailsWidget::SolanaNFTDetailsWidget(const std::optional<SolanaNFTAsse
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!asset) {
-        auto* none = styled(QStringLiteral("No extra details available"), kit::TextSlot::bodyMedium,
+        auto* none = styled(S::current().no_extra_detail(), kit::TextSlot::bodyMedium,
                             kit::ColorRole::onSurfaceVariant, 0, this);
         none->setObjectName(QStringLiteral("nft_no_details"));
         none->setAlignment(Qt::AlignCenter);
@@ -313,15 +329,14 @@ SolanaNFTDetailsWidget::SolanaNFTDetailsWidget(const std::optional<SolanaNFTAsse
     imageRow->addWidget(image);
     column->addLayout(imageRow);
     column->addSpacing(16);
-    column->addWidget(new NFTSingleInfoTile(QStringLiteral("Name"), asset->name.value_or(kDashes), this));
+    column->addWidget(new NFTSingleInfoTile(&S::name, asset->name.value_or(kDashes), this));
     if (asset->isOwned == false) {
         column->addSpacing(16);
-        column->addWidget(new NFTSingleInfoTile(QStringLiteral("View only"),
-                                                QStringLiteral("Not held by this wallet"), this));
+        column->addWidget(new NFTSingleInfoTile(&S::watching, S::current().nft_not_held_by_wallet(), this));
     }
     if (asset->description && !asset->description->isEmpty()) {
         column->addSpacing(16);
-        column->addWidget(new NFTSingleInfoTile(QStringLiteral("Description"), *asset->description, this));
+        column->addWidget(new NFTSingleInfoTile(&S::description, *asset->description, this));
     }
     const auto pairs = moreInfoPairs(*asset);
     if (!pairs.isEmpty())
@@ -382,7 +397,7 @@ QWidget* NFTDetailsPage::body() {
     column->addLayout(cardRow);
 
     if (canSend(m_arguments)) {
-        auto* send = new kit::PrimaryButton(QStringLiteral("Send"), kit::ColorRole::primary,
+        auto* send = new kit::PrimaryButton(S::current().send(), kit::ColorRole::primary,
                                             kit::ColorRole::onPrimary, content);
         send->setObjectName(QString::fromLatin1(kSendButtonName));
         const SolanaNFTAssetModel asset = *m_arguments.solanaNFTAsset;
@@ -395,6 +410,12 @@ QWidget* NFTDetailsPage::body() {
     column->addStretch(1);
     scroll->setWidget(kit::ResponsiveLayoutUtil::desktopWidthColumn(content));
     return scroll;
+}
+
+void NFTDetailsPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (auto* send = findChild<QAbstractButton*>(QString::fromLatin1(kSendButtonName)))
+        send->setText(S::current().send());
 }
 
 QCoro::Task<> NFTDetailsPage::send(QPointer<NFTDetailsPage> page, SolanaNFTAssetModel asset) {

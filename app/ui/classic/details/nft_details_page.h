@@ -4,6 +4,7 @@
 // page then closes with true so that the listing drops it. EVM NFTs are only shown.
 
 #include "assets/nft_view_model.h"
+#include "l10n/texts.h"
 #include "ui/classic/kit/base_page.h"
 #include "ui/classic/kit/web_image.h"
 
@@ -36,15 +37,22 @@ struct NFTSendPageArguments {
     SolanaNFTAssetModel nftAsset;
 };
 
-// A label over its value.
+// The text of a tile's label: a key of the text table.
+using NFTLabel = QString (S::*)() const;
+
+// A label over its value; the label follows a language change.
 class NFTSingleInfoTile : public QWidget {
     Q_OBJECT
 public:
-    NFTSingleInfoTile(const QString& label, const QString& value, QWidget* parent = nullptr);
+    NFTSingleInfoTile(NFTLabel label, const QString& value, QWidget* parent = nullptr);
     QString label() const { return m_label->text(); }
     QString value() const { return m_value->text(); }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    NFTLabel m_labelText;
     QLabel* m_label;
     QLabel* m_value;
 };
@@ -53,12 +61,17 @@ private:
 class NFTMoreInfoSection : public QWidget {
     Q_OBJECT
 public:
-    NFTMoreInfoSection(QList<std::pair<QString, QString>> pairs, QWidget* parent = nullptr);
+    NFTMoreInfoSection(QList<std::pair<NFTLabel, QString>> pairs, QWidget* parent = nullptr);
     bool isExpanded() const { return m_expanded; }
     void toggle();
     QAbstractButton* header() const { return m_header; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void setHeaderText();
+
     QAbstractButton* m_header;
     QWidget* m_tiles;
     bool m_expanded = false;
@@ -77,7 +90,7 @@ public:
     SolanaNFTDetailsWidget(const std::optional<SolanaNFTAssetModel>& asset, kit::WebImageLoaderPtr loader,
                            QWidget* parent = nullptr);
     // The pairs of the more-info section whose value is not empty, in their order.
-    static QList<std::pair<QString, QString>> moreInfoPairs(const SolanaNFTAssetModel& asset);
+    static QList<std::pair<NFTLabel, QString>> moreInfoPairs(const SolanaNFTAssetModel& asset);
 };
 
 class NFTDetailsPage : public kit::BasePage {
@@ -98,6 +111,7 @@ protected:
     QWidget* rootWrapper(QWidget* page) override;
     QWidget* trailing() override;
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     static QCoro::Task<> send(QPointer<NFTDetailsPage> page, SolanaNFTAssetModel asset);

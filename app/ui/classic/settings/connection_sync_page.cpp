@@ -26,6 +26,16 @@ namespace {
 
 using VM = ConnectionSyncViewModel;
 
+// A mode is shown by the table's text of its label key, in the language of the moment.
+template <class Mode> QString modeText(const Mode& mode) {
+    const QString key = mode.labelKey();
+    if (key == QLatin1String("enabled"))
+        return S::current().enabled();
+    if (key == QLatin1String("tor_only"))
+        return S::current().tor_only();
+    return S::current().disabled();
+}
+
 // What the list shows: each row's key and value, so that an unchanged list is not built again.
 QString signatureOf(const QList<kit::ListItem>& items) {
     QStringList parts;
@@ -138,9 +148,9 @@ void ConnectionSyncPage::rebuild() {
     if (vm.hasPowNodes.get())
         items << settingsNavigation("manage_pow_nodes", S::current().manage_pow_nodes(),
                                     [self] { self&& pushFrom(self, QStringLiteral("/manage_pow_nodes")); });
-    items << settingsSelector("fiat_api", S::current().fiat_api(), vm.fiatApiMode.get()->title(),
+    items << settingsSelector("fiat_api", S::current().fiat_api(), modeText(*vm.fiatApiMode.get()),
                               [self] { self && (self->openModePicker(true), true); });
-    items << settingsSelector("swap", S::current().swap(), vm.exchangeStatus.get()->title(),
+    items << settingsSelector("swap", S::current().swap(), modeText(*vm.exchangeStatus.get()),
                               [self] { self && (self->openModePicker(false), true); });
     items << settingsNavigation("domain_lookups", S::current().domain_looks_up(),
                                 [self] { self&& pushFrom(self, QStringLiteral("/domain_lookups_page")); });
@@ -233,7 +243,7 @@ void ConnectionSyncPage::openModePicker(bool fiat) {
     int selected = -1;
     QStringList texts;
     for (int i = 0; i < 3; ++i) {
-        texts << (fiat ? fiatModes[i]->title() : swapModes[i]->title());
+        texts << (fiat ? modeText(*fiatModes[i]) : modeText(*swapModes[i]));
         if (fiat ? fiatModes[i] == m_viewModel->fiatApiMode.get() : swapModes[i] == m_viewModel->exchangeStatus.get())
             selected = i;
     }

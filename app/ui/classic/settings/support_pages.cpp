@@ -11,6 +11,7 @@
 #include "ui/classic/settings/support_chat_page.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QSvgRenderer>
@@ -153,10 +154,14 @@ QWidget* SupportOtherLinksPage::body() {
     int index = 0;
     for (const LinkListItem& item : m_viewModel->items()) {
         const QString icon = light && !item.lightIcon.isEmpty() ? item.lightIcon : item.icon;
-        auto* cell = new SettingsLinkProviderCell(item.title, icon,
+        // Of the list's titles only "Website" has a text in the table.
+        const bool website = item.title == QLatin1String("Website");
+        auto* cell = new SettingsLinkProviderCell(website ? S::current().website() : item.title, icon,
                                                   item.hasIconColor ? std::optional(tint) : std::nullopt, item.link,
                                                   item.linkTitle, list);
         cell->setObjectName(QStringLiteral("support_link_%1").arg(index++));
+        if (website)
+            m_websiteCell = cell;
         if (item.link.isEmpty()) {
             // Nothing to open: the row is shown for its title and takes no input.
             cell->setFocusPolicy(Qt::NoFocus);
@@ -170,6 +175,13 @@ QWidget* SupportOtherLinksPage::body() {
     outer->addWidget(list, 1000);
     outer->addStretch(1);
     return scrollingColumn(content, "support_links_scroll");
+}
+
+void SupportOtherLinksPage::retranslate() {
+    kit::BasePage::retranslate();
+    if (auto* title = m_websiteCell ? m_websiteCell->findChild<QLabel*>(QStringLiteral("standard_list_row_title"))
+                                    : nullptr)
+        title->setText(S::current().website());
 }
 
 // ---- routes ----

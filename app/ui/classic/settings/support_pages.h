@@ -74,9 +74,11 @@ protected:
     QString title() const override { return S::current().settings_support(); }
     kit::AppBarStyle appBarStyle() const override { return kit::AppBarStyle::transparent; }
     QWidget* body() override;
+    void retranslate() override;
 
 private:
     std::shared_ptr<SupportViewModel> m_viewModel;
+    QPointer<QWidget> m_websiteCell;
 };
 
 // Both routes, over one SupportViewModel of the configured addresses; the hub opens its addresses
