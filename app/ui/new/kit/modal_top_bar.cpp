@@ -4,10 +4,12 @@
 #include "ui/new/kit/heading_label.h"
 #include "ui/new/kit/modern_button.h"
 
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -170,6 +172,12 @@ void ModalTopBar::resizeEvent(QResizeEvent* event) {
     place();
 }
 
+void ModalTopBar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        place();
+}
+
 namespace {
 
 void invalidateAll(QLayout* layout) {
@@ -187,8 +195,10 @@ void ModalTopBar::place() {
         m_leading->sizeHint().expandedTo(m_leading->minimumSize()).boundedTo(m_leading->maximumSize());
     const QSize trail =
         m_trailing->sizeHint().expandedTo(m_trailing->minimumSize()).boundedTo(m_trailing->maximumSize());
-    m_leading->setGeometry(QRect(inner.topLeft(), lead));
-    m_trailing->setGeometry(QRect(QPoint(inner.right() + 1 - trail.width(), inner.top()), trail));
+    // Right to left the leading slot (close, back) stands at the right, as the reading starts there.
+    const auto visual = [this](const QRect& r) { return QStyle::visualRect(layoutDirection(), rect(), r); };
+    m_leading->setGeometry(visual(QRect(inner.topLeft(), lead)));
+    m_trailing->setGeometry(visual(QRect(QPoint(inner.right() + 1 - trail.width(), inner.top()), trail)));
     const int top = inner.top() + (m_bottom ? 4 : 6);
     if (m_options.titleLeadingWidget)
         m_title->setText(m_fullTitle);
@@ -208,7 +218,7 @@ void ModalTopBar::place() {
         const int others = want.width() - m_title->sizeHint().width();
         m_title->setText(metrics.elidedText(m_fullTitle, Qt::ElideRight, std::max(0, w - others)));
     }
-    m_titleLine->setGeometry(QRect(inner.left() + (inner.width() - w) / 2, top, w, want.height()));
+    m_titleLine->setGeometry(visual(QRect(inner.left() + (inner.width() - w) / 2, top, w, want.height())));
 }
 
 } // namespace qv::newui

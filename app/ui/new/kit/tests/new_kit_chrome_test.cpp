@@ -94,6 +94,22 @@ TEST_F(NewKitChrome, ATitleBesideAnImageIsCutWhenNarrowAndWholeAgainWhenWide) {
     EXPECT_GE(bar.titleBlock()->width(), 24 + bar.titleLabel()->fontMetrics().horizontalAdvance(bar.title()));
 }
 
+TEST_F(NewKitChrome, RightToLeftTheLeadingSlotStandsAtTheRight) {
+    ModalTopBarOptions o;
+    o.leadingIcon = KitIcon::close();
+    o.trailingIcon = KitIcon::close();
+    ModalTopBar bar(QStringLiteral("Send"), o, &window);
+    bar.setGeometry(0, 0, 420, bar.sizeHint().height());
+    bar.show();
+    const QRect leftToRight = bar.leadingSlot()->geometry();
+    EXPECT_LT(leftToRight.center().x(), 210);
+    // Switched while shown, as a language change does: the mirror image of where it stood.
+    bar.setLayoutDirection(Qt::RightToLeft);
+    EXPECT_EQ(bar.leadingSlot()->geometry().x(), 420 - leftToRight.x() - leftToRight.width());
+    EXPECT_LT(bar.trailingSlot()->geometry().center().x(), 210);
+    EXPECT_NEAR(bar.titleBlock()->geometry().center().x(), 210, 1);
+}
+
 TEST_F(NewKitChrome, TopBarIconButtonsRunTheirActions) {
     int closes = 0;
     ModalTopBarOptions o;
