@@ -42,10 +42,18 @@ QCoro::Task<void> RescanViewModel::rescanCurrentWallet(int restoreHeight) {
 }
 
 QCoro::Task<std::optional<int>> RescanViewModel::savedRestoreHeight() {
-    // Monero's own and Zcash's account birth heights come with their engines; the record's height
-    // stands in for Monero meanwhile.
-    if (m_wallet->type() == WalletType::monero && m_wallet->walletInfo()->restoreHeight != 0)
-        co_return int(m_wallet->walletInfo()->restoreHeight);
+    auto wallet = m_wallet;
+    const WalletType type = wallet->type();
+    if (type == WalletType::monero) {
+        // The record's height is the one the user chose; the engine's stands in when none was.
+        if (const qint64 recorded = wallet->walletInfo()->restoreHeight; recorded != 0)
+            co_return int(recorded);
+        co_return requireProxy(monero(), type).restoreHeight(*wallet);
+    }
+    if (type == WalletType::zcash) {
+        auto birth = requireProxy(zcash(), type).getBirthHeight(*wallet);
+        co_return co_await std::move(birth);
+    }
     co_return std::nullopt;
 }
 

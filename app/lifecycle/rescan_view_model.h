@@ -34,6 +34,8 @@ public:
     WalletType walletType() const { return m_wallet->type(); }
 
     QCoro::Task<void> rescanCurrentWallet(int restoreHeight);
+    // The height the page offers: Monero's recorded height, else its engine's; a Zcash account's birth
+    // height; none for the other wallets.
     QCoro::Task<std::optional<int>> savedRestoreHeight();
     QCoro::Task<bool> isBitcoinMempoolAPIEnabled();
     // Whether the wallet's current node serves silent-payment tweaks; false for other wallets.

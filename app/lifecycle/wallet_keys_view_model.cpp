@@ -260,7 +260,10 @@ QCoro::Task<std::optional<QString>> WalletKeysViewModel::restoreHeight() {
             entry(requireProxy(zcash(), type).getKeys(*m_wallet), "restoreHeight", &present);
         co_return present ? std::optional<QString>(height) : std::nullopt;
     }
-    // Monero's own restore height lives in its engine, which its proxy does not reach yet: the record's.
+    if (type == WalletType::monero) {
+        const std::optional<int> height = requireProxy(monero(), type).restoreHeight(*m_wallet);
+        co_return height ? std::optional<QString>(QString::number(*height)) : std::nullopt;
+    }
     if (m_walletRecordRestoreHeight == 0)
         co_return std::nullopt;
     co_return QString::number(m_walletRecordRestoreHeight);

@@ -153,6 +153,7 @@ public:
         unused();
     }
     QList<QPair<QString, QString>> getKeys(WalletBase&) override { unused(); }
+    QCoro::Task<std::optional<int>> getBirthHeight(WalletBase&) override { unused(); }
     ReceivePageOption getSelectedAddressType(WalletBase&) override { unused(); }
     bool hasSelectedTransparentAddress(WalletBase&) override { unused(); }
     QList<QPair<QString, QString>> getAddressInfos(WalletBase&) override { unused(); }

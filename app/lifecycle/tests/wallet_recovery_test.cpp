@@ -195,5 +195,65 @@ TEST_F(WalletRecoveryTest, RescanFlagsAndCalls) {
                              "false,\nisSilentPaymentsScan: false,\nisMwebScan: false"));
 }
 
+// The height each view model offers, by wallet type: the keys from Monero's engine (or Zcash's keys, or
+// the record for the other types), the rescan from Monero's record before its engine and from a Zcash
+// account's birth. Engine stands for Monero's own restore height or Zcash's birth height.
+TEST_F(WalletRecoveryTest, RestoreHeightsComeFromTheEnginesInTheirOrder) {
+    struct Case {
+        const char* what;
+        WalletType type;
+        qint64 record;
+        std::optional<int> engine;
+        std::optional<QString> zcashKeysHeight;
+        std::optional<QString> keysHeight;
+        std::optional<int> rescanHeight;
+    };
+    const std::optional<QString> none;
+    const Case cases[] = {
+        {"Monero: the engine's height on the keys, the record's on the rescan", WalletType::monero, 3000, 2500,
+         none, QStringLiteral("2500"), 3000},
+        {"Monero without a record height: the engine's on both", WalletType::monero, 0, 2500, none,
+         QStringLiteral("2500"), 2500},
+        {"Monero whose engine knows none: no height on the keys", WalletType::monero, 3000, std::nullopt, none,
+         none, 3000},
+        {"Monero with neither", WalletType::monero, 0, std::nullopt, none, none, std::nullopt},
+        {"Zcash: the keys' height, and the account's birth on the rescan", WalletType::zcash, 5, 1700000,
+         QStringLiteral("1800000"), QStringLiteral("1800000"), 1700000},
+        {"Zcash without either: never the record's", WalletType::zcash, 5, std::nullopt, none, none,
+         std::nullopt},
+        {"Bitcoin: the record's on the keys, none on the rescan", WalletType::bitcoin, 840000, 2500, none,
+         QStringLiteral("840000"), std::nullopt},
+        {"Litecoin without a record height", WalletType::litecoin, 0, 2500, none, none, std::nullopt},
+    };
+    auto* monero = test::moneroDouble();
+    auto* zcash = test::zcashDouble();
+    test::bitcoinDouble()->walletKeys = {};
+    test::bitcoinDouble()->silentPaymentKeys = {};
+    monero->keys = {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        monero->engineRestoreHeight = c.engine;
+        zcash->birthHeight = c.engine;
+        zcash->keys = QList<QPair<QString, QString>>{{QStringLiteral("seed"), kPhrase12}};
+        if (c.zcashKeysHeight)
+            zcash->keys->append({QStringLiteral("restoreHeight"), *c.zcashKeysHeight});
+        const auto w = wallet(c.type, {kPhrase12, std::nullopt, std::nullopt, {}}, c.record);
+        makeCurrent(w);
+
+        WalletKeysViewModel keys(appStore);
+        EXPECT_EQ(runTask(keys.restoreHeight()), c.keysHeight);
+        const QString url = runTask(keys.getUrl());
+        if (c.keysHeight)
+            EXPECT_TRUE(url.endsWith(QStringLiteral("&height=") + *c.keysHeight)) << url.toStdString();
+        else
+            EXPECT_FALSE(url.contains(QStringLiteral("height"))) << url.toStdString();
+
+        EXPECT_EQ(runTask(RescanViewModel(w).savedRestoreHeight()), c.rescanHeight);
+    }
+    monero->engineRestoreHeight.reset();
+    zcash->birthHeight.reset();
+    zcash->keys.reset();
+}
+
 } // namespace
 } // namespace qv

@@ -71,6 +71,9 @@ public:
     // together with it. Fails with the library's text when it gives no words.
     virtual QString getSeedLegacy(WalletBase& wallet, const QString& language) = 0;
     virtual int getCurrentHeight() = 0;
+    // The wallet's first stored transaction's height, else the library's refresh-from height of the open
+    // wallet; none when neither is known.
+    virtual std::optional<int> restoreHeight(WalletBase& wallet) = 0;
     virtual QCoro::Task<void> updateUnspents(WalletBase& wallet) = 0;
     // The coins of the current account as the last updateUnspents left them, with their records' flags.
     virtual std::vector<std::shared_ptr<Unspent>> getUnspents(WalletBase& wallet) = 0;

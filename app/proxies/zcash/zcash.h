@@ -29,6 +29,8 @@ public:
     createZcashTransactionCredentials(const SendOutputs& outputs) = 0;
     // "seed" first, then the wallet's key map in order, an absent value as the empty text.
     virtual QList<QPair<QString, QString>> getKeys(WalletBase& wallet) = 0;
+    // The birth height of the wallet's engine account; none when the engine lists no such account.
+    virtual QCoro::Task<std::optional<int>> getBirthHeight(WalletBase& wallet) = 0;
     virtual ReceivePageOption getSelectedAddressType(WalletBase& wallet) = 0;
     virtual bool hasSelectedTransparentAddress(WalletBase& wallet) = 0;
     // The rotating transparent addresses with their labels; empty unless that option is selected.

@@ -137,7 +137,15 @@ public:
         c->outputs = outputs;
         return c;
     }
-    QList<QPair<QString, QString>> getKeys(WalletBase&) override { notInDouble("getKeys"); }
+    QList<QPair<QString, QString>> getKeys(WalletBase&) override {
+        if (!keys)
+            notInDouble("getKeys");
+        return *keys;
+    }
+    QCoro::Task<std::optional<int>> getBirthHeight(WalletBase&) override {
+        // A copy: QCoro moves from a member named alone here.
+        co_return std::optional<int>(birthHeight);
+    }
     ReceivePageOption getSelectedAddressType(WalletBase&) override {
         if (!selectedAddressType)
             notInDouble("getSelectedAddressType");

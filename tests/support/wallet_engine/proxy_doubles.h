@@ -319,6 +319,9 @@ public:
     QStringList askedLegacySeedLanguages;
     QString getSeedLegacy(WalletBase&, const QString& language) override;
     int getCurrentHeight() override;
+    // What restoreHeight answers, whatever the wallet.
+    std::optional<int> engineRestoreHeight;
+    std::optional<int> restoreHeight(WalletBase&) override { return engineRestoreHeight; }
     QCoro::Task<void> updateUnspents(WalletBase&) override;
     // The coins getUnspents hands out, and how often updateUnspents ran.
     std::vector<std::shared_ptr<Unspent>> unspents;
@@ -420,6 +423,9 @@ struct ZcashScript {
     // option counts as the transparent one. The stored address infos: address -> label.
     std::optional<ReceivePageOption> selectedAddressType;
     QList<QPair<QString, QString>> addressInfos;
+    // What getKeys answers, whatever the wallet (unset: it fails), and the engine account's birth height.
+    std::optional<QList<QPair<QString, QString>>> keys;
+    std::optional<int> birthHeight;
 };
 
 // What the EVM, Solana and Tron doubles answer about a wallet's own currencies: the asset a

@@ -224,6 +224,10 @@ QString QVMonero::getSeedLegacy(WalletBase& wallet, const QString& language) {
     return monero::getSeedLegacy(language);
 }
 
+std::optional<int> QVMonero::restoreHeight(WalletBase& wallet) {
+    return moneroWallet(wallet).restoreHeight();
+}
+
 int QVMonero::getCurrentHeight() {
     return monero::getCurrentHeight();
 }

@@ -43,6 +43,7 @@ public:
     QList<QPair<QString, QString>> getKeys(WalletBase& wallet) override;
     QString getSeedLegacy(WalletBase& wallet, const QString& language) override;
     int getCurrentHeight() override;
+    std::optional<int> restoreHeight(WalletBase& wallet) override;
     QCoro::Task<void> updateUnspents(WalletBase& wallet) override;
     std::vector<std::shared_ptr<Unspent>> getUnspents(WalletBase& wallet) override;
     std::unique_ptr<MoneroAccountList> getAccountList(std::shared_ptr<WalletBase> wallet) override;

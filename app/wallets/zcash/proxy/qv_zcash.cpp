@@ -84,6 +84,15 @@ QList<QPair<QString, QString>> QVZcash::getKeys(WalletBase& wallet) {
     return keys;
 }
 
+QCoro::Task<std::optional<int>> QVZcash::getBirthHeight(WalletBase& wallet) {
+    zcashwallet::ZcashWallet& z = zcashWallet(wallet);
+    auto task = z.getBirthHeight();
+    const std::optional<std::uint32_t> birth = co_await std::move(task);
+    if (!birth)
+        co_return std::nullopt;
+    co_return static_cast<int>(*birth);
+}
+
 ReceivePageOption QVZcash::getSelectedAddressType(WalletBase& wallet) {
     zcashwallet::ZcashWalletAddresses& book = zcashWallet(wallet).zcashAddresses();
     const zcashwallet::ZcashAddressType type = book.addressPageType();

@@ -22,6 +22,7 @@ public:
     std::shared_ptr<TransactionCredentials>
     createZcashTransactionCredentials(const SendOutputs& outputs) override;
     QList<QPair<QString, QString>> getKeys(WalletBase& wallet) override;
+    QCoro::Task<std::optional<int>> getBirthHeight(WalletBase& wallet) override;
     ReceivePageOption getSelectedAddressType(WalletBase& wallet) override;
     bool hasSelectedTransparentAddress(WalletBase& wallet) override;
     QList<QPair<QString, QString>> getAddressInfos(WalletBase& wallet) override;

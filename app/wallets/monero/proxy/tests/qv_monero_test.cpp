@@ -84,6 +84,7 @@ TEST(QVMonero, ForeignWalletsAndPrioritiesFailTheHardGuards) {
     auto foreign = std::make_shared<test::StubWallet>(test::walletInfoFor("btc", WalletType::bitcoin),
                                                       nullptr, WalletType::bitcoin, std::nullopt);
     EXPECT_THROW(proxy.getKeys(*foreign), ProxyTypeError);
+    EXPECT_THROW(proxy.restoreHeight(*foreign), ProxyTypeError);
     EXPECT_THROW(proxy.getCurrentAccount(*foreign), ProxyTypeError);
     EXPECT_THROW(proxy.setCurrentAccount(*foreign, 0, "a", "0"), ProxyTypeError);
     EXPECT_THROW(
@@ -163,6 +164,15 @@ TEST_F(QVMoneroEngine, KeysComeInTheirOrderAndTheLibraryCheckPasses) {
     EXPECT_FALSE(m_proxy.needExportOutputs(
         *engine, Money::fromInt(1, CryptoCurrency::deserialize(currency_raw::xmr))));
     EXPECT_EQ(m_proxy.getFullBalance(0).amount(), 0);
+}
+
+// Before any history the restore height is the library's refresh height, not the record's.
+TEST_F(QVMoneroEngine, TheRestoreHeightIsTheLibrarysNotTheRecords) {
+    void* native = restoreWallet("w", monero_engine_test::kWords, 1);
+    auto engine = engineFor("w");
+    DRAZMEL(MONERO_Wallet_setRefreshFromBlockHeight)(native, 1234);
+    EXPECT_EQ(engine->walletInfo()->restoreHeight, 1);
+    EXPECT_EQ(m_proxy.restoreHeight(*engine), 1234);
 }
 
 TEST_F(QVMoneroEngine, AccountsAreCopiedAndTheCurrentAccountFollowsItsRelabel) {

@@ -121,6 +121,21 @@ TEST_F(QVZcashTest, AWalletMadeThroughTheProxyShowsItsKeysAndReceiveTypes) {
                  ProxyTypeError);
 }
 
+// The birth height is the engine account's (the restore height given), not the record's.
+TEST_F(QVZcashTest, TheBirthHeightIsTheEngineAccountsRestoreHeight) {
+    qv::zcash()->setDatabasePassword(QStringLiteral("c3RhcnQtdXAtbWFkZS1wYXNzd29yZC0zMmI="));
+    const QString name = QStringLiteral("born");
+    auto credentials = qv::zcash()->createZcashRestoreWalletFromSeedCredentials(
+        1700, kPhrase, name, 2, std::nullopt, QStringLiteral("pw"));
+    credentials->walletInfo =
+        WalletInfo::external(WalletBase::idFor(name, WalletType::zcash), name, WalletType::zcash, true, 5,
+                             QDateTime::currentDateTime(), QString(), QString(), false);
+    std::shared_ptr<WalletBase> wallet =
+        runTask(qv::zcash()->createZcashWalletService()->restoreFromSeed(credentials, std::nullopt));
+    ASSERT_TRUE(wallet);
+    EXPECT_EQ(runTask(qv::zcash()->getBirthHeight(*wallet)), 1700);
+}
+
 TEST_F(QVZcashTest, WithoutThePasswordFromStartUpTheWalletIsLockedAndNoDatabaseIsMade) {
     qv::zcash()->setDatabasePassword(std::nullopt);
     try {
