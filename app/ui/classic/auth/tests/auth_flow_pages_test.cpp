@@ -427,6 +427,57 @@ TEST_F(AuthFlowPagesTest, ACodeAtLoginShowsTheWalletLoadingOnTheCodePageUntilThe
     EXPECT_EQ(authStore->state.get(), AuthenticationState::allowed);
 }
 
+// The code page's completion at login shows the start-up loading error, when one is recorded, instead
+// of "Loading the wallet", and leaves it recorded.
+TEST_F(AuthFlowPagesTest, ACodeAtLoginShowsTheStartUpLoadingErrorOnTheCodePage) {
+    settings->useTOTP2FA.set(true);
+    settings->shouldRequireTOTP2FAForAccessingWallet.set(true);
+    struct Row {
+        std::optional<QString> error;
+        bool walletCurrent;
+        QString bar; // empty: none
+    };
+    const Row rows[] = {
+        {std::nullopt, false, QStringLiteral("Loading the wallet")},
+        {QStringLiteral("\tIncorrect current wallet name: null  "), false,
+         QStringLiteral("ERROR: Incorrect current wallet name: null")},
+        {QStringLiteral("Incorrect current wallet name: null"), true, QString()},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.error.value_or(QStringLiteral("no error")).toStdString());
+        appStore->wallet.set(row.walletCurrent ? walletWithPassword(QStringLiteral("Savings"), kRightPassword)
+                                               : nullptr);
+        authStore->installed();
+        std::optional<QString> recorded = row.error;
+        LoginCompletionSources sources;
+        sources.walletLoadingError = [&recorded] { return recorded; };
+        sources.clearWalletLoadingError = [&recorded] { recorded.reset(); };
+        test::RecordingAuthPageHandle pinPage;
+        loginCompletion(registry, true, pinPage, sources);
+        ASSERT_EQ(pinPage.route, QStringLiteral("/totp_auth_code_page"));
+        const auto arguments = std::any_cast<TotpAuthArgumentsModel>(pinPage.arguments);
+        navigator->pushNamed(pinPage.route, arguments);
+        auto* page = qobject_cast<TotpAuthCodePage*>(navigator->currentPage());
+        ASSERT_NE(page, nullptr);
+        AuthPageCloser closer(page);
+
+        arguments.onTotpAuthenticationFinished(false, closer);
+        EXPECT_EQ(window.findChildren<QLabel*>(QStringLiteral("totp_process_bar")).size(), 0);
+        arguments.onTotpAuthenticationFinished(true, closer);
+        const QList<QLabel*> bars = window.findChildren<QLabel*>(QStringLiteral("totp_process_bar"));
+        EXPECT_EQ(bars.isEmpty() ? QString() : bars.constFirst()->text(), row.bar);
+        EXPECT_LE(bars.size(), 1);
+        EXPECT_EQ(recorded, row.error);
+        EXPECT_EQ(authStore->state.get() == AuthenticationState::allowed, row.walletCurrent);
+        if (!row.walletCurrent) {
+            runTask(
+                appStore->changeCurrentWallet(walletWithPassword(QStringLiteral("Savings"), kRightPassword)));
+            EXPECT_EQ(authStore->state.get(), AuthenticationState::allowed);
+        }
+        navigator->pop();
+    }
+}
+
 TEST_F(AuthFlowPagesTest, RepeatedWrongCodesEndInABanThatRefusesEvenTheRightCode) {
     settings->totpSecretKey.set(QStringLiteral("JBSWY3DPEHPK3PXPJBSWY3DPEHPK3PXP"));
     navigator->pushNamed(QStringLiteral("/totp_auth_code_page"), TotpAuthArgumentsModel{});

@@ -1,9 +1,12 @@
 #include "alert_language_test_support.h"
 #include "app_directory_scope.h"
 #include "auth_page_handle_support.h"
+#include "file_search.h"
 #include "kit_test_support.h"
 #include "page_test_support.h"
 
+#include "app_core/app_reactions.h"
+#include "app_core/app_store.h"
 #include "app_core/authentication_store.h"
 #include "app_core/exception_handler.h"
 #include "app_core/registry_setup.h"
@@ -28,6 +31,7 @@
 
 #include "run_task.h"
 #include "settings/preferences_key.h"
+#include "stub_wallet.h"
 
 #include <biometrics/local_authentication.h>
 #include <securestore/memory_secure_store.h>
@@ -359,7 +363,8 @@ TEST_F(PinPagesTest, TheDuressPinMustDifferFromThePin) {
 
     typeDigits(QStringLiteral("2468"));
     typeDigits(QStringLiteral("2468"));
-    ASSERT_TRUE(waitUntil([&] { return find<QPushButton>(SetupPinCodePage::successButtonKey()) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return find<QPushButton>(SetupPinCodePage::successButtonKey()) != nullptr; }));
     EXPECT_EQ(test::englishLeftOnTheAlertOf(find<QPushButton>(SetupPinCodePage::successButtonKey())),
               QStringList()); // the success alert open while the language changes
     click(SetupPinCodePage::successButtonKey());
@@ -441,6 +446,147 @@ TEST_F(PinPagesTest, LoginHandsOverToTheCodePageWhenTwoFactorGuardsTheWallet) {
     ASSERT_NE(arguments, nullptr);
     EXPECT_FALSE(arguments->isForSetup);
     EXPECT_TRUE(static_cast<bool>(arguments->onTotpAuthenticationFinished));
+}
+
+// The start-up loading error and the device question as the app reactions would answer them.
+struct RecordedStartUp {
+    std::optional<QString> error;
+    bool needsDevice = false;
+    bool deviceQuestionFails = false;
+    int asked = 0;
+
+    LoginCompletionSources sources(reactive::Scheduler* scheduler) {
+        LoginCompletionSources out;
+        out.walletLoadingError = [this] { return error; };
+        out.clearWalletLoadingError = [this] { error.reset(); };
+        out.requireHardwareWalletConnection = [this]() -> QCoro::Task<bool> {
+            ++asked;
+            if (deviceQuestionFails)
+                throw std::runtime_error("Incorrect current wallet name: null");
+            co_return needsDevice;
+        };
+        out.scheduler = scheduler;
+        return out;
+    }
+};
+
+QString hostBarText(AuthPage* page) {
+    return page && page->hostBar() ? page->hostBar()->text() : QString();
+}
+
+TEST_F(PinPagesTest, TheLoginShowsTheStartUpLoadingErrorOrLetsInWhenTheDeviceComesFirst) {
+    ExceptionHandlerEnvironment handler;
+    handler.errorFilePath = dir.filePath(QStringLiteral("error.txt"));
+    ExceptionHandler::install(std::move(handler));
+    auto authentication = registry.get<AuthenticationStore>();
+    auto appStore = registry.get<AppStore>();
+    struct Row {
+        const char* what;
+        std::optional<QString> error;
+        bool needsDevice;
+        bool deviceQuestionFails;
+        QString bar; // empty: none
+        bool allowedAtOnce;
+    };
+    const QString loading = QStringLiteral("Loading the wallet");
+    const Row rows[] = {
+        {"nothing recorded", std::nullopt, false, false, loading, false},
+        {"a recorded error, trimmed", QStringLiteral("  Incorrect current wallet name: null\n"), false, false,
+         QStringLiteral("ERROR: Incorrect current wallet name: null"), false},
+        {"the device first", std::nullopt, true, false, QString(), true},
+        {"the device question fails", std::nullopt, false, true, QString(), false},
+    };
+    reactive::ManualScheduler clock;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        appStore->wallet.set(nullptr);
+        authentication->installed();
+        navigator->pushNamed(QStringLiteral("/login"));
+        auto* page = qobject_cast<AuthPage*>(navigator->currentPage());
+        ASSERT_NE(page, nullptr);
+        RecordedStartUp startUp{row.error, row.needsDevice, row.deviceQuestionFails};
+
+        loginCompletion(registry, true, *page, startUp.sources(&clock));
+        ASSERT_TRUE(waitUntil([&] { return startUp.asked == 1; }));
+        EXPECT_EQ(hostBarText(page), row.bar);
+        // Shown once, then cleared.
+        EXPECT_FALSE(startUp.error);
+        EXPECT_EQ(authentication->state.get() == AuthenticationState::allowed, row.allowedAtOnce);
+        if (row.deviceQuestionFails) {
+            ASSERT_TRUE(waitUntil([&] {
+                return test::fileText(dir.filePath(QStringLiteral("error.txt")))
+                    .contains(QStringLiteral("Incorrect current wallet name: null"));
+            }));
+            // Nobody is let in, not even once the wallet is there.
+            test::runTask(appStore->changeCurrentWallet(std::make_shared<test::StubWallet>(
+                test::walletInfoFor(QStringLiteral("Main"), WalletType::bitcoin), nullptr,
+                WalletType::bitcoin, std::nullopt)));
+            EXPECT_NE(authentication->state.get(), AuthenticationState::allowed);
+        } else if (!row.allowedAtOnce) {
+            test::runTask(appStore->changeCurrentWallet(std::make_shared<test::StubWallet>(
+                test::walletInfoFor(QStringLiteral("Main"), WalletType::bitcoin), nullptr,
+                WalletType::bitcoin, std::nullopt)));
+            EXPECT_EQ(authentication->state.get(), AuthenticationState::allowed);
+        }
+    }
+    // With a wallet current the device is not asked about.
+    authentication->installed();
+    RecordedStartUp startUp;
+    test::RecordingAuthPageHandle handle;
+    loginCompletion(registry, true, handle, startUp.sources(nullptr));
+    EXPECT_EQ(authentication->state.get(), AuthenticationState::allowed);
+    EXPECT_EQ(startUp.asked, 0);
+}
+
+TEST_F(PinPagesTest, TheLoginTimerShowsALoadingErrorRecordedWithinItsThirtyOneTicks) {
+    const QString loading = QStringLiteral("Loading the wallet");
+    const QString shown = QStringLiteral("ERROR: Wallet file is locked");
+    struct Row {
+        int recordedBeforeTick;
+        bool shownByTheTimer;
+    };
+    reactive::ManualScheduler clock;
+    for (const Row row : {Row{2, true}, Row{31, true}, Row{32, false}}) {
+        SCOPED_TRACE(row.recordedBeforeTick);
+        registry.get<AppStore>()->wallet.set(nullptr);
+        navigator->pushNamed(QStringLiteral("/login"));
+        auto* page = qobject_cast<AuthPage*>(navigator->currentPage());
+        ASSERT_NE(page, nullptr);
+        RecordedStartUp startUp;
+        loginCompletion(registry, true, *page, startUp.sources(&clock));
+        ASSERT_TRUE(waitUntil([&] { return startUp.asked == 1; }));
+        ASSERT_EQ(hostBarText(page), loading);
+
+        clock.advance(std::chrono::seconds(row.recordedBeforeTick - 1));
+        EXPECT_EQ(hostBarText(page), loading);
+        startUp.error = QStringLiteral(" Wallet file is locked ");
+        clock.advance(std::chrono::seconds(1));
+        EXPECT_EQ(hostBarText(page), row.shownByTheTimer ? shown : loading);
+        // The timer leaves the error recorded, and has ended: a later error is not shown.
+        EXPECT_TRUE(startUp.error);
+        startUp.error = QStringLiteral("Another error");
+        clock.advance(std::chrono::seconds(5));
+        EXPECT_EQ(hostBarText(page), row.shownByTheTimer ? shown : loading);
+    }
+}
+
+// Without sources of its own the login asks the app reactions' device question.
+TEST_F(PinPagesTest, TheLoginAsksTheAppReactionsWhetherTheDeviceComesFirst) {
+    const AppReactionEnvironment before = appReactions().environment();
+    AppReactionEnvironment environment;
+    int asked = 0;
+    environment.requireHardwareWalletConnection = [&asked]() -> QCoro::Task<bool> {
+        ++asked;
+        co_return true;
+    };
+    appReactions().setEnvironment(environment);
+    auto authentication = registry.get<AuthenticationStore>();
+    authentication->installed();
+    test::RecordingAuthPageHandle handle;
+    loginCompletion(registry, true, handle);
+    EXPECT_TRUE(waitUntil([&] { return authentication->state.get() == AuthenticationState::allowed; }));
+    EXPECT_EQ(asked, 1);
+    appReactions().setEnvironment(before);
 }
 
 TEST_F(PinPagesTest, TheClosablePageClosesAndTheWalletSetUpPageOffersCreateAndRestore) {
@@ -533,8 +679,9 @@ TEST_F(PinPagesTest, TheLoginPageOffersTheRestoreWhenTheKeyStoreLostItsSecrets) 
 
     ASSERT_TRUE(waitUntil([] { return find<QWidget>(QStringLiteral("keychain_loss_alert")) != nullptr; }));
     EXPECT_EQ(find<QLabel>(QStringLiteral("alert_title"))->text(), QStringLiteral("Restore your wallets"));
-    EXPECT_EQ(test::englishLeftOnTheAlertOf(find<QPushButton>(QStringLiteral("keychain_loss_cancel_button_key"))),
-              QStringList()); // open while the language changes
+    EXPECT_EQ(
+        test::englishLeftOnTheAlertOf(find<QPushButton>(QStringLiteral("keychain_loss_cancel_button_key"))),
+        QStringList()); // open while the language changes
     click(QStringLiteral("keychain_loss_cancel_button_key"));
     ASSERT_TRUE(waitUntil([] { return find<QWidget>(QStringLiteral("keychain_loss_alert")) == nullptr; }));
     // Cancelling wipes nothing.
