@@ -9,12 +9,15 @@
 #include "core/wallet_base.h"
 #include "core_services/service_registry.h"
 #include "l10n/texts.h"
+#include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/base_page.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/seed/seed_verification_page.h"
 #include "ui/classic/seed/wallet_seed_page.h"
 #include "ui/new/home/coin_action_row.h"
 #include "ui/new/home/top_bar.h"
+#include "ui/new/kit/animated_dropdown.h"
 #include "ui/new/kit/confirm_swiper.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/receive/receive_page.h"
@@ -41,8 +44,11 @@
 #include <QPointer>
 #include <QSet>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace qv::test {
 namespace {
@@ -63,8 +69,11 @@ const QSet<QString>& englishOfTheTable() {
     return texts;
 }
 
-// A button Qt itself labels (a dialog's standard buttons) takes Qt's translation, not the table's.
+// A button Qt itself labels (a dialog's standard buttons, and the kit's back and alert-close buttons
+// that take the toolkit's own texts) has Qt's translation, not the table's.
 bool qtOwnButton(const QWidget* widget) {
+    if (qobject_cast<const kit::BackButton*>(widget) || qobject_cast<const kit::AlertCloseButton*>(widget))
+        return true;
     const auto* button = qobject_cast<const QAbstractButton*>(widget);
     const auto* box = widget->parentWidget() ? qobject_cast<const QDialogButtonBox*>(widget->parentWidget())
                                              : nullptr;
@@ -91,9 +100,11 @@ QStringList englishOnScreen(const QSet<QString>& userData) {
                 text = button->text();
             else if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
                 text = edit->placeholderText();
-            if (!text.isEmpty() && englishOfTheTable().contains(text) && !userData.contains(text))
-                found << QStringLiteral("%1 (%2): \"%3\"")
-                             .arg(widget->objectName(), QLatin1String(widget->metaObject()->className()), text);
+            // What a widget that paints its own text names itself for screen readers is that text.
+            for (const QString& shown : {text, widget->accessibleName()})
+                if (!shown.isEmpty() && englishOfTheTable().contains(shown) && !userData.contains(shown))
+                    found << QStringLiteral("%1 (%2): \"%3\"")
+                                 .arg(widget->objectName(), QLatin1String(widget->metaObject()->className()), shown);
         }
     }
     found.removeDuplicates();
@@ -305,6 +316,9 @@ TEST_F(PseudoLocaleRoadTest, OpeningReceive) {
     ASSERT_NE(receive, nullptr);
     ASSERT_TRUE(waitUntil([&] { return receive->qrCode() && receive->qrCode()->data().contains(address); }));
     noEnglishAt(QStringLiteral("new_receive_page with its code"));
+    // The address types it offers, in a sheet of their own.
+    ASSERT_TRUE(road.tap(QStringLiteral("receive_address_type")));
+    ASSERT_NO_FATAL_FAILURE(sheetShown(QStringLiteral("receive_address_type_selector")));
 }
 
 TEST_F(PseudoLocaleRoadTest, SendingThroughTheConfirmation) {
@@ -323,6 +337,17 @@ TEST_F(PseudoLocaleRoadTest, SendingThroughTheConfirmation) {
     send->amountController(0)->setText(amount);
     noEnglishAt(QStringLiteral("new_send_page filled"));
     picture(QStringLiteral("pseudo_send"), send);
+    // The fee and the other choices under the advanced settings.
+    auto* advanced = send->findChild<newui::AnimatedDropdown*>(QStringLiteral("new_send_page_advanced"));
+    ASSERT_NE(advanced, nullptr);
+    advanced->toggle();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto animations = advanced->findChildren<QVariantAnimation*>();
+        return advanced->isExpanded() && std::none_of(animations.begin(), animations.end(), [](auto* a) {
+                   return a->state() == QAbstractAnimation::Running;
+               });
+    }));
+    noEnglishAt(QStringLiteral("new_send_page's advanced settings"));
     ASSERT_TRUE(road.tap(QStringLiteral("new_send_page_continue")));
     ASSERT_TRUE(waitUntil([&] {
         return road.find(QStringLiteral("auth_page")) || road.find(QStringLiteral("send_confirm_sheet"));

@@ -551,15 +551,7 @@ QString NewReceivePage::optionName(bool fullScreen) const {
     if (option.value == QLatin1String("mainnet"))
         return fullScreen ? display + QLatin1Char(' ') + S::current().address()
                           : display + QStringLiteral(" (Mainnet)");
-    // The option's value is also its identity in code; what is shown comes from the table where it
-    // has the text.
-    QString shown = option.value;
-    if (option.value == QLatin1String("Standard"))
-        shown = S::current().standard();
-    else if (option.value == QLatin1String("Legacy"))
-        shown = S::current().legacy();
-    else if (option.value == QLatin1String("Silent Payments"))
-        shown = S::current().silent_payments();
+    const QString shown = receiveOptionName(option);
     return fullScreen && option.appendsAddressSuffix ? shown + QStringLiteral(" Address") : shown;
 }
 

@@ -96,7 +96,7 @@ public:
         setFixedHeight(ReceiveAddressTypeSelector::kRowHeight);
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::StrongFocus);
-        setAccessibleName(option.value + (selected ? QStringLiteral(", selected") : QString()));
+        setAccessibleName(receiveOptionName(option) + (selected ? QStringLiteral(", selected") : QString()));
         setAccessibleDescription(option.description);
         trackKeyboardFocus(this);
     }
@@ -127,10 +127,10 @@ protected:
         const qreal textLeft = 56;
         const QRectF text(textLeft, 0, box.width() - textLeft - 56, box.height());
         if (m_option.description.isEmpty()) {
-            p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, m_option.value);
+            p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, receiveOptionName(m_option));
         } else {
             p.drawText(text.adjusted(0, 10, 0, -box.height() / 2), Qt::AlignLeft | Qt::AlignBottom,
-                       m_option.value);
+                       receiveOptionName(m_option));
             p.setPen(themeColor(kit::ColorRole::onSurfaceVariant));
             p.setFont(kitFont(13, 400));
             p.drawText(text.adjusted(0, box.height() / 2 + 2, 0, 0), Qt::AlignLeft | Qt::AlignTop,
@@ -186,6 +186,17 @@ QIcon tintedIcon(const QString& path, bool ownColours) {
 }
 
 } // namespace
+
+QString receiveOptionName(const ReceivePageOption& option) {
+    const S& s = S::current();
+    if (option.value == QLatin1String("Standard"))
+        return s.standard();
+    if (option.value == QLatin1String("Legacy"))
+        return s.legacy();
+    if (option.value == QLatin1String("Silent Payments"))
+        return s.silent_payments();
+    return option.value;
+}
 
 ReceiveOptionGroups receiveOptionGroups(const std::vector<ReceivePageOption>& options, bool lightning) {
     ReceiveOptionGroups groups;

@@ -34,6 +34,9 @@ struct ReceiveOptionGroups {
 // Up to three options are all main ones. The main group leads with Lightning (with the Lightning flag)
 // or Standard, the rest by name; the others keep the wallet's order.
 ReceiveOptionGroups receiveOptionGroups(const std::vector<ReceivePageOption>& options, bool lightning);
+// An address type's name as shown: the option's value is also its identity in code, the table gives
+// the shown text where it has one.
+QString receiveOptionName(const ReceivePageOption& option);
 
 class ReceiveAddressTypeSelector : public QWidget {
     Q_OBJECT
