@@ -277,7 +277,8 @@ TokenChainDisplay::TokenChainDisplay(CryptoCurrency::Ptr currency, qreal size, Q
     m_icon = new QovaImageWidget(currency ? currency->iconPath().value_or(QString()) : QString(), o, this);
     m_icon->move(0, 0);
     const QString badgePath = currency ? currency->chainIconPath().value_or(QString()) : QString();
-    if (badgePath.isEmpty())
+    // A network whose badge picture is not shipped gets no badge rather than an empty frame.
+    if (badgePath.isEmpty() || !QFile::exists(QStringLiteral(":/") + badgePath))
         return;
     const qreal inset = 2 * scale;
     const qreal badgeSide = 10.5 * scale;

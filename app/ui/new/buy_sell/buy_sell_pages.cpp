@@ -10,6 +10,7 @@
 #include "ui/classic/kit/list_sections.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/theme_provider.h"
+#include "ui/classic/kit/token_image_widget.h"
 #include "ui/classic/kit/ui_utils.h"
 #include "ui/classic/routing/route_table.h"
 #include "ui/new/kit/currency_symbol_text.h"
@@ -457,7 +458,7 @@ QWidget* currencyPickerPill(const QString& label, const CryptoCurrency::Ptr& cry
     QString fullName;
     QString symbol;
     if (crypto) {
-        row->addWidget(image(crypto->iconPath().value_or(QString()), 30));
+        row->addWidget(new kit::TokenChainDisplay(crypto, 30));
         fullName = crypto->fullName().value_or(crypto->title());
     } else if (fiat) {
         QLabel* flag =

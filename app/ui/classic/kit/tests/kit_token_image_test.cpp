@@ -189,6 +189,9 @@ TEST_F(TokenImageTest, ChainDisplayWithAndWithoutABadge) {
     TokenChainDisplay badged(std::make_shared<CryptoCurrency>(plain));
     ASSERT_NE(badged.badge(), nullptr);
     EXPECT_EQ(badged.badge()->geometry().bottomRight(), QPoint(35, 35));
+    plain.chainIconPath = QStringLiteral("assets/new-ui/chain_badges/not_shipped.svg");
+    TokenChainDisplay unshipped(std::make_shared<CryptoCurrency>(plain));
+    EXPECT_EQ(unshipped.badge(), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "ui/new/buy_sell/buy_launch_window_ui.h"
 #include "ui/new/buy_sell/buy_sell_module.h"
 #include "ui/new/buy_sell/buy_sell_pages.h"
+#include "ui/classic/kit/token_image_widget.h"
 
 #include "settings/fiat_currency.h"
 #include "ui/classic/kit/list_sections.h"
@@ -408,6 +409,26 @@ TEST_F(BuySellPagesTest, TheAmountPageStartsAtTheFourthPresetAndOpensTheProvider
     QPointer<newui::ModalSheet> sheet = newui::ModalSheet::of(flow);
     click(QStringLiteral("buy_sell_amount_close"));
     ASSERT_TRUE(waitUntil([&] { return !sheet || !sheet->isVisible(); }));
+}
+
+// The crypto pill shows the currency's icon with the badge of its network, as the pickers do.
+TEST_F(BuySellPagesTest, TheCryptoPillShowsTheIconWithItsNetworksBadge) {
+    CryptoCurrency::Fields fields;
+    fields.title = QStringLiteral("USDC");
+    fields.name = QStringLiteral("usdc");
+    fields.iconPath = QStringLiteral("assets/images/close.svg");
+    fields.chainIconPath = QStringLiteral("assets/images/close.svg");
+    const auto token = std::make_shared<CryptoCurrency>(fields);
+    model->walletCurrencies.push_back(token);
+    model->cryptoCurrency.set(token);
+    open();
+    QWidget* crypto = shown(QStringLiteral("buy_sell_crypto_picker"));
+    ASSERT_NE(crypto, nullptr);
+    auto* display = crypto->findChild<kit::TokenChainDisplay*>();
+    ASSERT_NE(display, nullptr);
+    ASSERT_NE(display->badge(), nullptr);
+    EXPECT_TRUE(display->badge()->isVisible());
+    picture(QStringLiteral("amount_network_badge_light"), QStringLiteral("buy_sell_amount_page"));
 }
 
 TEST_F(BuySellPagesTest, FailedPaymentMethodsStopTheMoveWithAnAlert) {
