@@ -43,7 +43,7 @@ class RescanPageTest : public test::LifecycleTest {
 protected:
     static void SetUpTestSuite() {
         static const bool once = [] {
-            test::registerProxyDoubles({WalletType::bitcoin});
+            test::registerProxyDoubles({WalletType::bitcoin, WalletType::monero, WalletType::zcash});
             return true;
         }();
         (void)once;
@@ -205,6 +205,30 @@ TEST_F(RescanPageTest, AMoneroWalletOpensWithItsStoredHeight) {
     page->findChild<QAbstractButton*>(QStringLiteral("rescan_page_back_button"))->click();
     EXPECT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
     EXPECT_TRUE(wallet->rescans.empty());
+}
+
+// Without a stored height a Monero wallet opens with its engine's; a Zcash wallet always with its account's
+// birth height.
+TEST_F(RescanPageTest, MoneroAndZcashOpenWithTheirEnginesHeights) {
+    test::moneroDouble()->engineRestoreHeight = 2500;
+    test::zcashDouble()->birthHeight = 1700000;
+    const std::tuple<WalletType, qint64, QString> cases[] = {
+        {WalletType::monero, 0, QStringLiteral("2500")},
+        {WalletType::zcash, 5, QStringLiteral("1700000")},
+    };
+    for (const auto& [walletType, recorded, shown] : cases) {
+        SCOPED_TRACE(enumToString(walletType).toStdString());
+        if (navigator->depth() > 1) {
+            navigator->pop();
+            ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+        }
+        RescanPage* page = open(walletType, recorded);
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(waitUntil([&, &shown = shown] { return page->heightEntry()->heightField()->text() == shown; }))
+            << page->heightEntry()->heightField()->text().toStdString();
+    }
+    test::moneroDouble()->engineRestoreHeight.reset();
+    test::zcashDouble()->birthHeight.reset();
 }
 
 } // namespace

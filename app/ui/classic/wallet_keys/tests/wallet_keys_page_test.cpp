@@ -285,5 +285,31 @@ TEST_F(KeysPageTest, AMoneroWalletsTwentyFiveWordsSayBesideThemThatTheyNeedItsPa
     EXPECT_EQ(test::moneroDouble()->askedLegacySeedLanguages.value(0), QStringLiteral("English"));
 }
 
+// A Monero wallet's code carries the height its engine restores from, not the stored record's.
+TEST_F(KeysPageTest, AMoneroWalletsCodeCarriesItsEnginesRestoreHeight) {
+    QStringList words;
+    for (int i = 1; i <= 25; ++i)
+        words << QStringLiteral("word%1").arg(i);
+    test::moneroDouble()->keys = {{QStringLiteral("primaryAddress"), QStringLiteral("4Asample")}};
+    test::moneroDouble()->engineRestoreHeight = 2500;
+    WalletKeysPage* page = open(WalletType::monero, {words.join(' '), {}, {}, {}}, 3000);
+    ASSERT_NE(page, nullptr);
+    page->findChild<QPushButton*>(QStringLiteral("wallet_keys_page_seed"))->click();
+    visible<QPushButton>(page, QStringLiteral("wallet_keys_page_show_qr_seeds_button_key"))->click();
+    FullscreenQRPage* qr = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        qr = qobject_cast<FullscreenQRPage*>(navigator->currentPage());
+        return qr && qr->findChild<kit::QrImage*>(QStringLiteral("fullscreen_qr_image"));
+    }));
+    const ZXing::Result read =
+        test::readQrCode(*qr->findChild<kit::QrImage*>(QStringLiteral("fullscreen_qr_image")));
+    test::moneroDouble()->engineRestoreHeight.reset();
+    ASSERT_TRUE(read.isValid());
+    const RestoredWallet restored = readRestoreCode(QString::fromStdString(read.text()), std::nullopt);
+    EXPECT_EQ(restored.type, WalletType::monero);
+    EXPECT_EQ(restored.mnemonicSeed, words.join(' '));
+    EXPECT_EQ(restored.height, 2500);
+}
+
 } // namespace
 } // namespace qv
