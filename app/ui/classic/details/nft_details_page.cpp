@@ -197,9 +197,17 @@ NFTSingleInfoTile::NFTSingleInfoTile(NFTLabel label, const QString& value, QWidg
     column->addWidget(m_value);
 }
 
+NFTSingleInfoTile::NFTSingleInfoTile(NFTLabel label, NFTLabel value, QWidget* parent)
+    : NFTSingleInfoTile(label, (S::current().*value)(), parent) {
+    m_valueText = value;
+}
+
 void NFTSingleInfoTile::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         m_label->setText((S::current().*m_labelText)());
+        if (m_valueText)
+            m_value->setText((S::current().*m_valueText)());
+    }
     QWidget::changeEvent(event);
 }
 
@@ -332,7 +340,7 @@ SolanaNFTDetailsWidget::SolanaNFTDetailsWidget(const std::optional<SolanaNFTAsse
     column->addWidget(new NFTSingleInfoTile(&S::name, asset->name.value_or(kDashes), this));
     if (asset->isOwned == false) {
         column->addSpacing(16);
-        column->addWidget(new NFTSingleInfoTile(&S::watching, S::current().nft_not_held_by_wallet(), this));
+        column->addWidget(new NFTSingleInfoTile(&S::watching, &S::nft_not_held_by_wallet, this));
     }
     if (asset->description && !asset->description->isEmpty()) {
         column->addSpacing(16);

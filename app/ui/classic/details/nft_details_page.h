@@ -45,6 +45,8 @@ class NFTSingleInfoTile : public QWidget {
     Q_OBJECT
 public:
     NFTSingleInfoTile(NFTLabel label, const QString& value, QWidget* parent = nullptr);
+    // A value that is a text of the table too.
+    NFTSingleInfoTile(NFTLabel label, NFTLabel value, QWidget* parent = nullptr);
     QString label() const { return m_label->text(); }
     QString value() const { return m_value->text(); }
 
@@ -53,6 +55,7 @@ protected:
 
 private:
     NFTLabel m_labelText;
+    NFTLabel m_valueText = nullptr;
     QLabel* m_label;
     QLabel* m_value;
 };

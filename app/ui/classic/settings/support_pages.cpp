@@ -11,7 +11,6 @@
 #include "ui/classic/settings/support_chat_page.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QSvgRenderer>
@@ -179,9 +178,8 @@ QWidget* SupportOtherLinksPage::body() {
 
 void SupportOtherLinksPage::retranslate() {
     kit::BasePage::retranslate();
-    if (auto* title = m_websiteCell ? m_websiteCell->findChild<QLabel*>(QStringLiteral("standard_list_row_title"))
-                                    : nullptr)
-        title->setText(S::current().website());
+    if (auto* row = qobject_cast<kit::StandardListRow*>(m_websiteCell.data()))
+        row->setTitle(S::current().website());
 }
 
 // ---- routes ----

@@ -484,6 +484,33 @@ TEST_F(NFTPagesTest, TheImportPageFollowsALanguageChange) {
     }
 }
 
+// The tiles' labels, the more-info header and Send of an open details page follow a language change.
+TEST_F(NFTPagesTest, TheDetailsPageFollowsALanguageChange) {
+    open(QStringLiteral("sol"), WalletType::solana, 0);
+    SolanaNFTAssetModel held = solanaNft(QStringLiteral("Mint9"), QStringLiteral("Owl"), QStringLiteral("O"));
+    held.description = QStringLiteral("A bird");
+    held.contract = SolanaNFTAssetModel::Contract{QStringLiteral("Owls"), QStringLiteral("OWL")};
+    SolanaNFTAssetModel watched = held;
+    watched.isOwned = false;
+    NFTAssetModel evm;
+    evm.tokenAddress = QStringLiteral("0xabc");
+    evm.name = QStringLiteral("Apes");
+    const NFTDetailsPageArguments cases[] = {
+        {std::nullopt, held, true}, {std::nullopt, watched, true}, {evm, std::nullopt, false}};
+    for (const NFTDetailsPageArguments& arguments : cases) {
+        SCOPED_TRACE(arguments.isSolanaNFT ? (arguments.solanaNFTAsset->isOwned == false ? "watched" : "held")
+                                           : "EVM");
+        pushFor(QString::fromLatin1(NFTDetailsPage::kRoute), arguments);
+        NFTDetailsPage* page = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (page = onTop<NFTDetailsPage>()) != nullptr; }));
+        EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+        EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*page), QStringList());
+        l10n::TextTable::setCurrent(S::base());
+        navigator->pop();
+        ASSERT_TRUE(waitUntil([&] { return navigator->depth() == 1; }));
+    }
+}
+
 TEST_F(NFTPagesTest, TheSendPageFollowsALanguageChange) {
     open(QStringLiteral("sol"), WalletType::solana, 0);
     pushFor(QString::fromLatin1(NFTSendPage::kRoute),

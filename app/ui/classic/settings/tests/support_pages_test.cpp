@@ -9,6 +9,7 @@
 #include "ui/classic/settings/settings_cells.h"
 
 #include "kit_themed_test.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 #include "wait_until.h"
 
@@ -201,6 +202,20 @@ TEST_F(SupportPagesTest, RowsOpenTheirLinkAndALinkNothingOpensShowsNothing) {
     EXPECT_TRUE(launched.isEmpty());
     auto* text = bare->findChild<QLabel*>(QStringLiteral("settings_link_provider_cell_link"));
     EXPECT_TRUE(!text || text->text().isEmpty());
+}
+
+// The link list's one title that the text table has, and the page's title, follow a language change; the
+// other titles are names of services and stay as they are.
+TEST_F(SupportPagesTest, TheLinkListFollowsALanguageChange) {
+    QWidget* page = open("/support/other", "support_other_links_page");
+    ASSERT_TRUE(page);
+    // The rows are laid out once shown.
+    ASSERT_TRUE(waitUntil([&] {
+        return l10n::englishTextsShownIn(*page).contains(QStringLiteral("standard_list_row_title: Website"));
+    })) << l10n::englishTextsShownIn(*page).join(u';').toStdString();
+    EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*navigator->currentPage()), QStringList());
+    EXPECT_TRUE(l10n::englishTextsShownIn(*page).isEmpty());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 } // namespace
