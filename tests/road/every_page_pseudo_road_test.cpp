@@ -5,11 +5,13 @@
 // listed fails the test, so a new route is looked at as soon as it is registered.
 
 #include "app_core/app_store.h"
+#include "app_core/start_up.h"
 #include "assets/home_settings_view_model.h"
 #include "assets/nft_view_model.h"
 #include "auth/auth_navigation.h"
 #include "buy/order.h"
 #include "core/crypto_currency.h"
+#include "core/payjoin_session.h"
 #include "core/transaction_info.h"
 #include "core/wallet_addresses.h"
 #include "core/wallet_base.h"
@@ -90,11 +92,6 @@ const std::map<QString, QString>& routesNotOpened() {
     static const std::map<QString, QString> routes{
         {QStringLiteral("/start_tor"),
          QStringLiteral("starts the built-in Tor client, which dials the Tor network beyond loopback")},
-        {QStringLiteral("/transaction_info/payjoin"),
-         QStringLiteral("shows a stored payjoin session, made only by a payjoin with a peer")},
-        {QStringLiteral("/mweb_settings"), QStringLiteral("needs a Litecoin wallet with MWEB")},
-        {QStringLiteral("/mweb_logs"), QStringLiteral("needs a Litecoin wallet with MWEB")},
-        {QStringLiteral("/mweb_node"), QStringLiteral("needs a Litecoin wallet with MWEB")},
         {QStringLiteral("/restore/hardware_wallet/accounts"),
          QStringLiteral("lists the accounts of a connected hardware device")},
         {QStringLiteral("/nft_send_page"), QStringLiteral("sends a Solana NFT: needs a Solana wallet and its asset")},
@@ -113,6 +110,13 @@ const std::map<QString, QString>& routesNotOpened() {
         {QStringLiteral("/dev/monero_wallet_cache_debug"),
          QStringLiteral("a developer page: keeps its English by design")},
     };
+    return routes;
+}
+
+// Routes of a Litecoin wallet's own settings, opened over a Litecoin wallet.
+const QSet<QString>& litecoinRoutes() {
+    static const QSet<QString> routes{QStringLiteral("/mweb_settings"), QStringLiteral("/mweb_logs"),
+                                      QStringLiteral("/mweb_node")};
     return routes;
 }
 
@@ -299,6 +303,22 @@ protected:
                  return std::any(invoice);
              }},
             {QStringLiteral("/transaction_info"), [tx] { return std::any(tx); }},
+            {QStringLiteral("/transaction_info/payjoin"),
+             [tx] {
+                 // A finished payjoin of this wallet as the sending side stores it.
+                 PayjoinSession session;
+                 session.id = serviceRegistry().get<AppStore>()->wallet.get()->walletInfo()->id;
+                 session.pjUri =
+                     QStringLiteral("bitcoin:bc1qar0srrr7xfkvy5l643lydnw9re59gtzzwf5mdq?pj=https://127.0.0.1:9/pj");
+                 session.status = QStringLiteral("success");
+                 session.inProgressSince = QDateTime(QDate(2025, 3, 4), QTime(9, 0));
+                 session.txId = tx->id();
+                 session.rawAmount = QStringLiteral("1250000");
+                 const QString key = PayjoinSession::senderKey(*session.pjUri);
+                 appBoxStore()->openBox(PayjoinSession::boxName)->put(qvbox::Key(key.toStdString()),
+                                                                     qvbox::Value::object(session));
+                 return std::any(std::make_pair(key, tx));
+             }},
             {QStringLiteral("/bump_fee_page"), [tx] { return std::any(std::make_pair(tx, QString())); }},
             {QStringLiteral("/unspent_coins_details"),
              [tx, address_, &registry] {
@@ -355,6 +375,41 @@ protected:
         return road.waitForPage(QStringLiteral("new_dashboard_page_key"));
     }
 
+    // A new wallet of the type behind `typeKey` on the Electrum fake, then the pseudo-locale made current
+    // as a language change reaches the application.
+    void startInThePseudoLocale(const QString& typeKey) {
+        electrum.setTip(100, QStringLiteral("00"));
+        ASSERT_TRUE(road.start());
+        ASSERT_TRUE(road.setUpPin(kPin));
+        ASSERT_NO_FATAL_FAILURE(createWalletOnTheCreatePages(road, typeKey, kName, QString()));
+        // The invoice service of this run answers nowhere but loopback.
+        serviceRegistry().get<qvprefs::Preferences>()->setString(PreferencesKey::anonPayHost,
+                                                                 QStringLiteral("http://127.0.0.1:9"));
+        address = serviceRegistry().get<AppStore>()->wallet.get()->walletAddresses().address();
+        userData.insert(address);
+        l10n::TextTable::setCurrent(l10n::pseudoTable());
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+        ASSERT_TRUE(S::current().wallet_name().startsWith(QStringLiteral("⟦")));
+    }
+
+    // Each registered route that `opened` takes, opened over the home with its argument and looked at.
+    void walk(const std::function<bool(const QString&)>& opened) {
+        const std::map<QString, std::function<std::any()>> arguments = argumentsOfTheRoutes();
+        const int homeDepth = road.navigator()->depth();
+        for (const RouteEntry& route : appRoutes()) {
+            if (!opened(route.name))
+                continue;
+            SCOPED_TRACE(route.name.toStdString());
+            const auto argument = arguments.find(route.name);
+            QStringList found;
+            EXPECT_TRUE(visit(route.name, argument == arguments.end() ? std::any() : argument->second(), found));
+            EXPECT_TRUE(found.isEmpty()) << route.name.toStdString() << " shows English of the table: "
+                                         << found.join(QStringLiteral("; ")).toStdString();
+            ASSERT_TRUE(backHome(homeDepth));
+        }
+    }
+
     channels::LocalMessenger messenger;
     FakeElectrumServer electrum;
     QTemporaryDir dir;
@@ -364,43 +419,27 @@ protected:
 };
 
 TEST_F(EveryPagePseudoRoadTest, EveryRegisteredPageShowsNoEnglishTextOfTheTable) {
-    electrum.setTip(100, QStringLiteral("00"));
-    ASSERT_TRUE(road.start());
-    ASSERT_TRUE(road.setUpPin(kPin));
-    ASSERT_NO_FATAL_FAILURE(createWalletOnTheCreatePages(road, QStringLiteral("new_wallet_type_bitcoin_button_key"),
-                                                         kName, QString()));
-    // The invoice service of this run answers nowhere but loopback.
-    serviceRegistry().get<qvprefs::Preferences>()->setString(PreferencesKey::anonPayHost,
-                                                             QStringLiteral("http://127.0.0.1:9"));
-    address = serviceRegistry().get<AppStore>()->wallet.get()->walletAddresses().address();
-    userData.insert(address);
-    l10n::TextTable::setCurrent(l10n::pseudoTable());
-    QEvent change(QEvent::LanguageChange);
-    QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
-    ASSERT_TRUE(S::current().wallet_name().startsWith(QStringLiteral("⟦")));
-
-    const std::map<QString, std::function<std::any()>> arguments = argumentsOfTheRoutes();
-    const int homeDepth = road.navigator()->depth();
+    ASSERT_NO_FATAL_FAILURE(startInThePseudoLocale(QStringLiteral("new_wallet_type_bitcoin_button_key")));
     QSet<QString> registered;
-    for (const RouteEntry& route : appRoutes()) {
+    for (const RouteEntry& route : appRoutes())
         registered.insert(route.name);
-        if (routesNotOpened().count(route.name))
-            continue;
-        SCOPED_TRACE(route.name.toStdString());
-        const auto argument = arguments.find(route.name);
-        QStringList found;
-        EXPECT_TRUE(visit(route.name, argument == arguments.end() ? std::any() : argument->second(), found));
-        EXPECT_TRUE(found.isEmpty()) << route.name.toStdString()
-                                     << " shows English of the table: " << found.join(QStringLiteral("; ")).toStdString();
-        ASSERT_TRUE(backHome(homeDepth));
-    }
+    ASSERT_NO_FATAL_FAILURE(walk([](const QString& route) {
+        return !routesNotOpened().count(route) && !litecoinRoutes().contains(route);
+    }));
     // The tables name registered routes only, so that a renamed route is not silently left out.
     for (const auto& [route, why] : routesNotOpened())
         EXPECT_TRUE(registered.contains(route)) << route.toStdString() << " is not registered";
-    for (const auto& [route, make] : arguments)
+    for (const QString& route : litecoinRoutes())
+        EXPECT_TRUE(registered.contains(route)) << route.toStdString() << " is not registered";
+    for (const auto& [route, make] : argumentsOfTheRoutes())
         EXPECT_TRUE(registered.contains(route)) << route.toStdString() << " is not registered";
     for (const AllowedText& a : allowedTexts())
         EXPECT_TRUE(registered.contains(a.route)) << a.route.toStdString() << " is not registered";
+}
+
+TEST_F(EveryPagePseudoRoadTest, TheLitecoinPagesShowNoEnglishTextOfTheTable) {
+    ASSERT_NO_FATAL_FAILURE(startInThePseudoLocale(QStringLiteral("new_wallet_type_litecoin_button_key")));
+    ASSERT_NO_FATAL_FAILURE(walk([](const QString& route) { return litecoinRoutes().contains(route); }));
 }
 
 } // namespace
