@@ -396,8 +396,10 @@ AppRoot::AppRoot(AppRootServices services, RootNavigator* navigator, QWidget* pa
     layout->setContentsMargins(0, 0, 0, 0);
     // Every page, and every sheet over the window, finds the amount display settings above it.
     layout->addWidget(new newui::MoneySettingsProvider(navigator, *m_services.settingsStore, this));
-    // Owned by the root: it applies the store's theme for as long as the root lives.
-    new kit::ThemeProvider(*m_services.themeStore, this);
+    // Owned by the root: it applies the store's theme for as long as the root lives, and a change fades
+    // over the root's window.
+    auto* themes = new kit::ThemeProvider(*m_services.themeStore, this);
+    themes->fadeChangesOver(this);
 
     RootGateHooks hooks = m_services.gateHooks;
     // The camera's permission prompt pauses the application; while the scanner is open that is no leave.

@@ -56,6 +56,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,59 @@ TEST_F(AppRootTest, ShowsTheFirstRouteAfterStartUpAndTheInstalledRouteNextTime) 
     // "/login" is the PIN page.
     EXPECT_EQ(second->navigator()->currentPage()->objectName(), QStringLiteral("auth_page"));
     EXPECT_TRUE(reported.empty());
+}
+
+// A theme change in the running window fades the old look out over 200 ms of the animation's own clock;
+// the page beneath takes the pointer all along, and nothing is left over the window afterwards.
+TEST_F(AppRootTest, AThemeChangeFadesOverTheWindowAndLeavesThePageUsable) {
+    QMainWindow window;
+    window.resize(400, 720);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::vector<StartUpStep> steps;
+    test::runTask(runApp(&window, options(&steps)));
+    auto* root = qobject_cast<AppRoot*>(window.centralWidget());
+    ASSERT_NE(root, nullptr);
+    QWidget* page = root->navigator()->currentPage();
+    ASSERT_NE(page, nullptr);
+    const auto fade = [&window] { return window.findChild<QWidget*>(QStringLiteral("theme_change_fade")); };
+    const auto pageTakesThePointer = [&window, page] {
+        QWidget* hit = window.childAt(window.rect().center());
+        return hit && (hit == page || page->isAncestorOf(hit));
+    };
+    ASSERT_TRUE(test::waitUntil(pageTakesThePointer));
+    EXPECT_EQ(fade(), nullptr);
+
+    const std::shared_ptr<ThemeStore> themes = serviceRegistry().get<ThemeStore>();
+    const MaterialTheme before = themes->currentTheme.get();
+    themes->setTheme(before.isDark() ? ThemeList::lightTheme() : ThemeList::darkTheme());
+    ASSERT_NE(fade(), nullptr);
+    EXPECT_EQ(fade()->geometry(), window.rect());
+    auto* animation = fade()->findChild<QVariantAnimation*>(QStringLiteral("theme_change_animation"));
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->duration(), 200);
+    animation->pause();
+    const QString shots = qEnvironmentVariable("SHOTS_DIR");
+    for (const int ms : {100, 199}) {
+        animation->setCurrentTime(ms);
+        EXPECT_NE(fade(), nullptr) << ms;
+        EXPECT_TRUE(pageTakesThePointer()) << ms;
+    }
+    if (!shots.isEmpty()) {
+        animation->setCurrentTime(100);
+        QDir().mkpath(shots);
+        EXPECT_TRUE(window.grab().save(QDir(shots).filePath(QStringLiteral("app_theme_change_mid_fade.png"))));
+    }
+
+    animation->setCurrentTime(200);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(fade(), nullptr);
+    EXPECT_TRUE(pageTakesThePointer());
+    EXPECT_EQ(root->navigator()->currentPage(), page);
+    if (!shots.isEmpty()) {
+        EXPECT_TRUE(window.grab().save(QDir(shots).filePath(QStringLiteral("app_theme_change_after_fade.png"))));
+    }
+    themes->setTheme(before);
 }
 
 // A wallet that opens only with its device: the start-up reaction leaves the device page alone on the

@@ -4,8 +4,12 @@
 #include "ui/classic/kit/typography.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -102,6 +106,89 @@ TEST_F(KitThemeProviderTest, ProviderFollowsTheStoreUntilDestroyed) {
     provider.reset();
     store.setTheme(ThemeList::darkTheme());
     EXPECT_EQ(ThemeX::currentTheme(), ThemeList::lightTheme());
+}
+
+// A change of theme lays the window's old look over the new one and fades it out over the animation's
+// own clock (driven here, whatever the machine's load); the window takes clicks all along, and nothing
+// is left over it at the end.
+TEST_F(KitThemeProviderTest, AThemeChangeFadesTheOldLookOutAndLeavesTheWindowUsable) {
+    ThemeProvider provider(store);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Go"));
+    layout->addWidget(button);
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    window.resize(360, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto fade = [&window] { return window.findChild<QWidget*>(QStringLiteral("theme_change_fade")); };
+    const QPoint corner(2, 2);
+    const auto cornerColour = [&window, corner] { return window.grab().toImage().pixelColor(corner).rgb(); };
+    // A fresh store starts dark.
+    const QRgb oldSurface = ThemeDefinition(ThemeList::darkTheme()).color(ColorRole::surface).rgb();
+    const QRgb newSurface = ThemeDefinition(ThemeList::lightTheme()).color(ColorRole::surface).rgb();
+    ASSERT_EQ(cornerColour(), oldSurface);
+
+    // Only the window it is given fades.
+    store.setTheme(ThemeList::lightTheme());
+    EXPECT_EQ(fade(), nullptr);
+    store.setTheme(ThemeList::darkTheme());
+    provider.fadeChangesOver(button);
+    // The same theme again is no change: nothing fades.
+    store.setTheme(ThemeList::darkTheme());
+    EXPECT_EQ(fade(), nullptr);
+
+    store.setTheme(ThemeList::lightTheme());
+    ASSERT_NE(fade(), nullptr);
+    EXPECT_EQ(fade()->geometry(), window.rect());
+    auto* animation = fade()->findChild<QVariantAnimation*>(QStringLiteral("theme_change_animation"));
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->duration(), ThemeProvider::kAnimationMs);
+    EXPECT_EQ(ThemeProvider::kAnimationMs, 200);
+    animation->pause();
+
+    const QString shots = qEnvironmentVariable("SHOTS_DIR");
+    enum class Look { old, between, anything };
+    const struct {
+        int ms;
+        Look look;
+    } steps[] = {{0, Look::old}, {ThemeProvider::kAnimationMs / 2, Look::between},
+                 {ThemeProvider::kAnimationMs - 1, Look::anything}};
+    for (const auto& step : steps) {
+        animation->setCurrentTime(step.ms);
+        // Still there until the very end of the duration.
+        ASSERT_NE(fade(), nullptr) << step.ms;
+        const QRgb seen = cornerColour();
+        if (step.look == Look::old) {
+            EXPECT_EQ(seen, oldSurface) << step.ms;
+        }
+        if (step.look == Look::between) { // neither the old look nor yet the new one
+            EXPECT_NE(seen, oldSurface) << step.ms;
+            EXPECT_NE(seen, newSurface) << step.ms;
+        }
+        if (step.ms == ThemeProvider::kAnimationMs / 2 && !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            window.grab().save(QDir(shots).filePath(QStringLiteral("theme_change_mid_fade.png")));
+        }
+        // Clicks go through the fading look to the page beneath.
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_EQ(clicks, 3);
+
+    animation->setCurrentTime(ThemeProvider::kAnimationMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(fade(), nullptr);
+    EXPECT_EQ(cornerColour(), newSurface);
+    if (!shots.isEmpty())
+        window.grab().save(QDir(shots).filePath(QStringLiteral("theme_change_after_fade.png")));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 4);
+
+    // A change while a fade runs replaces it with one fade from what is on the screen.
+    store.setTheme(ThemeList::darkTheme());
+    store.setTheme(ThemeList::lightTheme());
+    EXPECT_EQ(window.findChildren<QWidget*>(QStringLiteral("theme_change_fade")).size(), 1);
 }
 
 } // namespace
