@@ -120,6 +120,46 @@ const QSet<QString>& litecoinRoutes() {
     return routes;
 }
 
+// Pages opened that show no text of the table at all, each with why; every other page must show one, so
+// that the walk is known to look at a page built in the pseudo-locale.
+const std::map<QString, QString>& pagesWithoutTableTexts() {
+    static const std::map<QString, QString> pages{
+        {QStringLiteral("/welcome"), QStringLiteral("a product page: its texts follow the product's own rule")},
+        {QStringLiteral("/welcome_page"), QStringLiteral("a product page: its texts follow the product's own rule")},
+        {QStringLiteral("/welcome_biometrics"),
+         QStringLiteral("a product page: its texts follow the product's own rule")},
+        {QStringLiteral("/disclaimer"), QStringLiteral("legal texts without a key in the table")},
+        {QStringLiteral("/read_disclaimer"), QStringLiteral("legal texts without a key in the table")},
+        {QStringLiteral("/disclaimer/third_party"), QStringLiteral("legal texts without a key in the table")},
+        {QStringLiteral("/urqr/animated_page"), QStringLiteral("the animated code alone, with nothing to show")},
+        {QStringLiteral("/device/sync_key_images"), QStringLiteral("the animated code alone, with nothing to show")},
+        {QStringLiteral("/fullscreen_qr"), QStringLiteral("the code alone")},
+        {QStringLiteral("/order_details"),
+         QStringLiteral("a fixed English title by design; its rows come from the order's provider")},
+        {QStringLiteral("/empty_no_route"), QStringLiteral("an empty box")},
+    };
+    return pages;
+}
+
+// Whether any shown window shows a text of the table (in the pseudo-locale, one in "⟦ ⟧").
+bool tableTextShown() {
+    const QString open = QStringLiteral("⟦");
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (const QWidget* widget : top->findChildren<QWidget*>()) {
+            if (!widget->isVisible())
+                continue;
+            const auto* label = qobject_cast<const QLabel*>(widget);
+            const auto* button = qobject_cast<const QAbstractButton*>(widget);
+            if ((label && label->text().contains(open)) || (button && button->text().contains(open)) ||
+                widget->accessibleName().contains(open))
+                return true;
+        }
+    }
+    return false;
+}
+
 // A shown text equal to an English text of the table that is not one: the route, the widget and the text.
 struct AllowedText {
     QString route;
@@ -364,6 +404,11 @@ protected:
         if (!drainPostedEvents())
             return ::testing::AssertionFailure() << "does not settle";
         waitUntil([&] { return (found = englishOnScreen(route, userData)).isEmpty(); }, 3000);
+        const bool withoutTexts = pagesWithoutTableTexts().count(route) > 0;
+        if (waitUntil(tableTextShown, withoutTexts ? 0 : 5000) == withoutTexts)
+            return ::testing::AssertionFailure()
+                   << (withoutTexts ? "shows a text of the table: take it out of the pages without one"
+                                    : "shows no text of the table");
         return ::testing::AssertionSuccess();
     }
 
@@ -435,6 +480,8 @@ TEST_F(EveryPagePseudoRoadTest, EveryRegisteredPageShowsNoEnglishTextOfTheTable)
         EXPECT_TRUE(registered.contains(route)) << route.toStdString() << " is not registered";
     for (const AllowedText& a : allowedTexts())
         EXPECT_TRUE(registered.contains(a.route)) << a.route.toStdString() << " is not registered";
+    for (const auto& [route, why] : pagesWithoutTableTexts())
+        EXPECT_TRUE(registered.contains(route)) << route.toStdString() << " is not registered";
 }
 
 TEST_F(EveryPagePseudoRoadTest, TheLitecoinPagesShowNoEnglishTextOfTheTable) {
