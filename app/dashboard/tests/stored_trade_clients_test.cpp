@@ -8,6 +8,7 @@
 #include "exchange/provider/stored_trade_clients.h"
 #include "exchange/trade_password.h"
 
+#include "run_task.h"
 #include "settings_test_support.h"
 #include "swap_providers/fake_chainflip.h"
 #include "swap_providers/fake_changenow.h"
@@ -31,6 +32,7 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace qv {
@@ -50,7 +52,6 @@ protected:
         settings = std::shared_ptr<SettingsStore>(harness.load());
         appStore = std::make_shared<AppStore>(std::make_shared<AuthenticationStore>(), settings, nullptr);
         trades = std::make_shared<TradesStore>(appStore);
-        ExchangeEndpoints endpoints;
         endpoints.changeNowHost = changeNow.url();
         endpoints.swapTradeHost = swapTrade.url();
         endpoints.sideShiftHost = sideShift.url();
@@ -130,6 +131,7 @@ protected:
     std::shared_ptr<TradesStore> trades;
     std::shared_ptr<qvprefs::Preferences> prefs{qvprefs::Preferences::inMemory()};
     std::shared_ptr<ExchangeProviderFactory> factory = std::make_shared<ExchangeProviderFactory>();
+    ExchangeEndpoints endpoints;
     reactive::ManualScheduler clock;
     const QDateTime base = QDateTime(QDate(2026, 3, 1), QTime(12, 0));
     std::unique_ptr<TradeMonitor> monitor;
@@ -342,6 +344,57 @@ TEST_F(StoredTradeClientsTest, TradeDetailsRefreshEveryTwentySeconds) {
     ASSERT_TRUE(test::waitUntil([&] { return details.trade.get()->stateRaw == QLatin1String("settled"); }));
     EXPECT_EQ(stateOf(t.id), QStringLiteral("settled"));
     details.cancel();
+}
+
+// The Exolix client of the stored trades sends a Lightning address as payout as the invoice the resolver it
+// is handed gives, asked before the trade is created; an address the resolver has no invoice for goes as
+// it is, and no other address is asked about.
+TEST_F(StoredTradeClientsTest, TheExolixClientResolvesALightningPayoutBeforeCreatingTheTrade) {
+    QStringList asked;
+    int createdWhenAsked = -1;
+    ExchangeProviderFactory withResolver;
+    registerStoredTradeClients(
+        withResolver, endpoints, settings, [&](QString address) -> QCoro::Task<std::optional<QString>> {
+            asked << address;
+            createdWhenAsked = static_cast<int>(exolix.requests.size());
+            if (address.startsWith(QLatin1String("nobody@")))
+                co_return std::nullopt;
+            co_return QStringLiteral("lnbc1resolvedinvoice");
+        });
+    const std::shared_ptr<ExchangeProvider> client = withResolver.clientFor(ExchangeProviderDescription::exolix());
+    ASSERT_NE(client, nullptr);
+
+    const struct {
+        const char* payout;
+        const char* sent;
+        bool asksTheResolver;
+    } cases[] = {
+        {"satoshi@pay.example", "lnbc1resolvedinvoice", true},
+        {"nobody@pay.example", "nobody@pay.example", true},
+        {"bc1qplainpayout", "bc1qplainpayout", false},
+    };
+    for (const auto& c : cases) {
+        asked.clear();
+        createdWhenAsked = -1;
+        TradeRequest request;
+        request.fromCurrency = CryptoCurrency::deserialize(currency_raw::xmr);
+        request.toCurrency = CryptoCurrency::deserialize(currency_raw::btcln);
+        request.toAddress = QString::fromLatin1(c.payout);
+        request.refundAddress = QStringLiteral("4refund");
+        request.fromAmount = QStringLiteral("1");
+        request.toAmount = QStringLiteral("0.001");
+        const int before = static_cast<int>(exolix.requests.size());
+        const Trade trade = test::runTask(client->createTrade(request, false, false));
+        EXPECT_FALSE(trade.id.isEmpty()) << c.payout;
+        ASSERT_EQ(static_cast<int>(exolix.requests.size()), before + 1) << c.payout;
+        const QJsonObject body = QJsonDocument::fromJson(exolix.requests.last().body).object();
+        EXPECT_EQ(body.value(QStringLiteral("withdrawalAddress")).toString(), QString::fromLatin1(c.sent))
+            << c.payout;
+        EXPECT_EQ(asked, c.asksTheResolver ? QStringList{request.toAddress} : QStringList()) << c.payout;
+        if (c.asksTheResolver) {
+            EXPECT_EQ(createdWhenAsked, before) << c.payout; // asked before the trade was sent
+        }
+    }
 }
 
 } // namespace

@@ -18,8 +18,16 @@
 
 namespace qv {
 
+void registerExolixClient(ExchangeProviderFactory& factory, const ExchangeEndpoints& endpoints,
+                          ExolixExchangeProvider::LightningResolver resolveLightningAddress) {
+    factory.registerClient(ExchangeProviderDescription::exolix(), [endpoints, resolveLightningAddress] {
+        return std::make_shared<ExolixExchangeProvider>(endpoints, resolveLightningAddress);
+    });
+}
+
 void registerStoredTradeClients(ExchangeProviderFactory& factory, const ExchangeEndpoints& endpoints,
-                                std::shared_ptr<SettingsStore> settings) {
+                                std::shared_ptr<SettingsStore> settings,
+                                ExolixExchangeProvider::LightningResolver resolveLightningAddress) {
     factory.registerClient(ExchangeProviderDescription::changeNow(), [endpoints, settings] {
         return std::make_shared<ChangeNowExchangeProvider>(settings, endpoints);
     });
@@ -33,9 +41,7 @@ void registerStoredTradeClients(ExchangeProviderFactory& factory, const Exchange
                            [endpoints] { return std::make_shared<LetsExchangeExchangeProvider>(endpoints); });
     factory.registerClient(ExchangeProviderDescription::stealthEx(),
                            [endpoints] { return std::make_shared<StealthExExchangeProvider>(endpoints); });
-    // Refreshing a trade needs no Lightning address resolved; this module has no resolver to give.
-    factory.registerClient(ExchangeProviderDescription::exolix(),
-                           [endpoints] { return std::make_shared<ExolixExchangeProvider>(endpoints); });
+    registerExolixClient(factory, endpoints, std::move(resolveLightningAddress));
     factory.registerClient(ExchangeProviderDescription::thorChain(),
                            [endpoints] { return std::make_shared<ThorChainExchangeProvider>(endpoints); });
     factory.registerClient(ExchangeProviderDescription::chainflip(),

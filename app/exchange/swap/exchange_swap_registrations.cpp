@@ -9,6 +9,7 @@
 #include "exchange/provider/changenow_exchange_provider.h"
 #include "exchange/provider/jupiter_exchange_provider.h"
 #include "exchange/provider/near_intents_exchange_provider.h"
+#include "exchange/provider/stored_trade_clients.h"
 #include "exchange/provider/swapsxyz_exchange_provider.h"
 #include "exchange/provider/swaptrade_exchange_provider.h"
 #include "exchange/provider/trocador_exchange_provider.h"
@@ -65,6 +66,10 @@ AppModule exchangeSwapModule() {
     module.name = "exchange/swap";
     module.registerServices = [](RegistrySetup& setup) {
         ServiceRegistry& registry = setup.registry();
+        // The stored trades' Exolix client sends a Lightning-address payout as the address's invoice.
+        if (registry.isRegistered<ExchangeProviderFactory>())
+            registerExolixClient(*registry.get<ExchangeProviderFactory>(), ExchangeEndpoints::current(),
+                                 &resolveLightningAddress);
         // One per visit of the swap page, with providers made for it from the endpoints in force then.
         registry.registerFactory<ExchangeViewModelInterface>([&registry] {
             const std::shared_ptr<SettingsStore> settings = registry.get<SettingsStore>();
