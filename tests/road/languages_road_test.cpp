@@ -11,6 +11,7 @@
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/new/home/coin_action_row.h"
 #include "ui/new/home/top_bar.h"
+#include "ui/new/send/new_send_page.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTest>
 
@@ -129,6 +131,17 @@ TEST_P(LanguagesRoadTest, HomeSendSettingsAndCreatePagesInTheLanguage) {
 
     ASSERT_TRUE(road.tap(newui::CoinActionRow::sendKey()));
     ASSERT_TRUE(sheetShows(road, QStringLiteral("new_send_page")));
+    // An amount keeps its fixed form in every language: typed "0.5" is half a coin, shown as typed.
+    auto* send = qobject_cast<newui::NewSendPage*>(road.find(QStringLiteral("new_send_page")));
+    ASSERT_NE(send, nullptr);
+    QLineEdit* amount = send->amountController(send->selectedOutput());
+    ASSERT_NE(amount, nullptr);
+    amount->setFocus();
+    QTest::keyClicks(amount, QStringLiteral("0.5"));
+    EXPECT_EQ(amount->text(), QStringLiteral("0.5"));
+    EXPECT_TRUE(waitUntil([&] {
+        return send->sendViewModel().outputs[send->selectedOutput()]->cryptoAmount.get() == u"0.5";
+    }));
     picture("07_send", road.find(QStringLiteral("new_send_page")));
 }
 
