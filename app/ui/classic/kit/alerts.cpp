@@ -55,6 +55,7 @@ AlertActionButton::AlertActionButton(const QString& text, const AlertButtonStyle
 BaseAlertDialog::BaseAlertDialog(QWidget* window, const QString& titleText, bool barrierDismissible)
     : ModalOverlay(window, barrierDismissible), m_titleText(titleText), m_card(new AlertCard(this)) {
     setPanel(m_card);
+    setBackdropBlur(true);
 }
 
 void BaseAlertDialog::build(const QString& headerTitle, bool divider, QWidget* content,
@@ -241,6 +242,7 @@ AlertBackground::AlertBackground(QWidget* window, QWidget* child, bool closeOnBa
     child->setParent(this);
     child->setMaximumWidth(400);
     setPanel(child);
+    setBackdropBlur(true);
 }
 
 void AlertBackground::paintEvent(QPaintEvent*) {

@@ -37,7 +37,9 @@ class BaseTextFormField;
 class DimmedOverlay : public ModalOverlay {
     Q_OBJECT
 public:
-    DimmedOverlay(QWidget* window, bool barrierDismissible) : ModalOverlay(window, barrierDismissible) {}
+    DimmedOverlay(QWidget* window, bool barrierDismissible) : ModalOverlay(window, barrierDismissible) {
+        setBackdropBlur(true);
+    }
 
 protected:
     virtual void place() = 0;

@@ -1,4 +1,5 @@
 #include "ui/classic/kit/alerts.h"
+#include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/ui_utils.h"
 
 #include "l10n_pseudo_walk.h"
@@ -6,8 +7,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
+
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +108,94 @@ TEST_F(KitAlertTest, OneActionHasOneButtonAndOptionalHeader) {
     // Raised half its size above the card's top edge.
     EXPECT_EQ(picture->y(), pictured.card()->y() - 50);
     EXPECT_EQ(picture->size(), QSize(100, 100));
+}
+
+// Black on the left half of its width, white on the right: one sharp edge to look at through the backdrop.
+class HalfBlack : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        p.fillRect(QRect(0, 0, width() / 2, height()), Qt::black);
+    }
+};
+
+// The red of the window's picture at x on row y (the overlay is a child, so it is in the picture).
+int redAt(const QImage& shot, int x, int y) {
+    return qRed(shot.pixel(x, y));
+}
+
+// How many pixels of row y within 10 of x are neither (nearly) the dark nor the light side.
+int greysAround(const QImage& shot, int x, int y, int dark, int light) {
+    int greys = 0;
+    for (int at = x - 10; at <= x + 10; ++at) {
+        const int red = redAt(shot, at, y);
+        if (red > dark + 4 && red < light - 4)
+            ++greys;
+    }
+    return greys;
+}
+
+// A colour laid over plain black or white with the veil's alpha: what the backdrop shows far from the edge.
+int veiled(int under, const QColor& veil) {
+    return (under * (255 - veil.alpha()) + veil.red() * veil.alpha() + 127) / 255;
+}
+
+TEST_F(KitAlertTest, BackdropIsTheBlurredWindowUnderTheVeil) {
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new HalfBlack);
+    QApplication::processEvents();
+
+    QColor alertVeil = ThemeX::color(ColorRole::onSurface);
+    alertVeil.setAlpha(25);
+    QColor backgroundVeil = ThemeX::color(ColorRole::surface);
+    backgroundVeil.setAlpha(200);
+    struct Case {
+        const char* name;
+        std::function<QWidget*(QWidget*)> open;
+        QColor veil;
+    };
+    const std::vector<Case> cases = {
+        {"two-action alert",
+         [](QWidget* w) {
+             return new AlertWithTwoActions(
+                 w, QStringLiteral("T"), QStringLiteral("C"), QStringLiteral("L"), QStringLiteral("R"),
+                 [] {}, [] {});
+         },
+         alertVeil},
+        {"alert background",
+         [](QWidget* w) { return new AlertBackground(w, new QLabel(QStringLiteral("Pick")), false); },
+         backgroundVeil},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.resize(420, 700);
+        std::unique_ptr<QWidget> overlay(c.open(&window));
+        overlay->show();
+        // Row 4 lies above the centred card, on the backdrop only.
+        const int row = 4;
+        const int dark = veiled(0, c.veil);
+        const int light = veiled(255, c.veil);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const QImage shot = window.grab().toImage();
+            return redAt(shot, 20, row) == dark && redAt(shot, 400, row) == light;
+        })) << "the veil's colour is laid over the window far from the edge";
+        QImage shot = window.grab().toImage();
+        // The sharp edge at 210 spreads over a few pixels, darker to lighter.
+        EXPECT_GE(greysAround(shot, 210, row, dark, light), 6);
+        for (int x = 200; x < 220; ++x)
+            EXPECT_LE(redAt(shot, x, row), redAt(shot, x + 1, row)) << x;
+
+        // A larger window moves the edge to 260; the picture is taken again, not stretched or kept.
+        window.resize(520, 700);
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            shot = window.grab().toImage();
+            return overlay->width() == 520 && greysAround(shot, 260, row, dark, light) >= 6;
+        }));
+        EXPECT_EQ(greysAround(shot, 210, row, dark, light), 0);
+        EXPECT_EQ(redAt(shot, 500, row), light);
+    }
 }
 
 TEST_F(KitAlertTest, ShowPopUpNeedsAMountedContext) {
