@@ -25,7 +25,7 @@ details::RenderedRow sessionDetailsRow(const DetailRow& row, bool withRawStatus)
 
 AnonpayDetailsPage::AnonpayDetailsPage(std::shared_ptr<AnonpayDetailsViewModel> viewModel, QWidget* parent)
     : details::ObservedDetailsPage(
-          S::current().invoice_details(), [viewModel] { return viewModel->items.get(); },
+          [] { return S::current().invoice_details(); }, [viewModel] { return viewModel->items.get(); },
           [](const DetailRow& row) { return sessionDetailsRow(row, false); },
           [viewModel] { viewModel->cancel(); }, parent) {
     setObjectName(QStringLiteral("anonpay_details_page"));

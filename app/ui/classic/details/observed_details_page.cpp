@@ -7,7 +7,8 @@
 
 namespace qv::details {
 
-ObservedDetailsPage::ObservedDetailsPage(QString title, std::function<DetailRows()> rows, RowRenderer render,
+ObservedDetailsPage::ObservedDetailsPage(std::function<QString()> title, std::function<DetailRows()> rows,
+                                         RowRenderer render,
                                          std::function<void()> stop, QWidget* parent)
     : kit::BasePage(parent), m_title(std::move(title)), m_rows(std::move(rows)), m_render(std::move(render)),
       m_stop(std::move(stop)) {}

@@ -14,22 +14,23 @@ namespace qv::details {
 class ObservedDetailsPage : public kit::BasePage {
     Q_OBJECT
 public:
-    // `rows` is read inside a reaction; `stop` cancels the view model's timer or subscription.
-    ObservedDetailsPage(QString title, std::function<DetailRows()> rows, RowRenderer render,
+    // `title` is asked again on a language change; `rows` is read inside a reaction; `stop` cancels the
+    // view model's timer or subscription.
+    ObservedDetailsPage(std::function<QString()> title, std::function<DetailRows()> rows, RowRenderer render,
                         std::function<void()> stop, QWidget* parent = nullptr);
     ~ObservedDetailsPage() override;
 
     DetailRowsList* list() const { return m_list; }
 
 protected:
-    QString title() const override { return m_title; }
+    QString title() const override { return m_title ? m_title() : QString(); }
     QWidget* body() override;
     void popWidget() override;
     // Stops the refresh now (closing and disposal), once or more.
     void stop();
 
 private:
-    QString m_title;
+    std::function<QString()> m_title;
     std::function<DetailRows()> m_rows;
     RowRenderer m_render;
     std::function<void()> m_stop;

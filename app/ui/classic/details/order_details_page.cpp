@@ -53,7 +53,7 @@ details::RowRenderer orderRows(kit::WebImageLoaderPtr loader) {
 OrderDetailsPage::OrderDetailsPage(std::shared_ptr<OrderDetailsViewModel> viewModel,
                                    kit::WebImageLoaderPtr imageLoader, QWidget* parent)
     : details::ObservedDetailsPage(
-          QStringLiteral("Order Details"), [viewModel] { return viewModel->items.get(); },
+          [] { return QStringLiteral("Order Details"); }, [viewModel] { return viewModel->items.get(); },
           orderRows(std::move(imageLoader)), [viewModel] { viewModel->cancel(); }, parent),
       m_viewModel(std::move(viewModel)) {
     setObjectName(QStringLiteral("order_details_page"));

@@ -7,7 +7,7 @@ namespace qv {
 
 PayjoinDetailsPage::PayjoinDetailsPage(std::shared_ptr<PayjoinDetailsViewModel> viewModel, QWidget* parent)
     : details::ObservedDetailsPage(
-          S::current().payjoin_details(), [viewModel] { return viewModel->items.get(); },
+          [] { return S::current().payjoin_details(); }, [viewModel] { return viewModel->items.get(); },
           [](const DetailRow& row) { return sessionDetailsRow(row, true); },
           [viewModel] { viewModel->cancel(); }, parent) {
     setObjectName(QStringLiteral("payjoin_details_page"));

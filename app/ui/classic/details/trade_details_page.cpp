@@ -148,7 +148,7 @@ details::RenderedRow tradeRow(const DetailRow& row) {
 
 TradeDetailsPage::TradeDetailsPage(std::shared_ptr<TradeDetailsViewModel> viewModel, QWidget* parent)
     : details::ObservedDetailsPage(
-          S::current().trade_details_title(), [viewModel] { return viewModel->items.get(); }, &tradeRow,
+          [] { return S::current().trade_details_title(); }, [viewModel] { return viewModel->items.get(); }, &tradeRow,
           [viewModel] { viewModel->cancel(); }, parent),
       m_viewModel(std::move(viewModel)) {
     setObjectName(QStringLiteral("trade_details_page"));

@@ -27,8 +27,8 @@ UnspentCoinsDetailsPage::UnspentCoinsDetailsPage(std::shared_ptr<UnspentCoinsDet
                                                  QWidget* parent)
     // The rows are fixed when the view model is made.
     : details::ObservedDetailsPage(
-          S::current().unspent_coins_details_title(), [viewModel] { return viewModel->items(); }, &coinRow,
-          [viewModel] {}, parent) {
+          [] { return S::current().unspent_coins_details_title(); }, [viewModel] { return viewModel->items(); },
+          &coinRow, [viewModel] {}, parent) {
     setObjectName(QStringLiteral("unspent_coins_details_page"));
 }
 

@@ -13,6 +13,7 @@
 #include "alert_language_test_support.h"
 #include "dashboard_fixture.h"
 #include "kit_test_support.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 
 #include <QClipboard>
@@ -304,6 +305,48 @@ TEST_F(HistoryDetailsPagesTest, AnInvoiceStopsAskingAndAPayjoinSessionStopsFollo
     put(QStringLiteral("inProgress"), std::nullopt);
     QApplication::processEvents();
     EXPECT_EQ(payjoinVm->items.get().size(), closed.size()) << "no update after closing";
+}
+
+// An open invoice or payjoin page takes the new language's title on a change.
+TEST_F(HistoryDetailsPagesTest, TheInvoiceAndPayjoinTitlesFollowALanguageChange) {
+    AnonpayInvoiceInfo invoice;
+    invoice.invoiceId = QStringLiteral("inv-1");
+    invoice.status = QStringLiteral("new");
+    invoice.createdAt = QDateTime(QDate(2025, 3, 3), QTime(8, 0));
+    AnonpayDetailsViewModel::Options invoiceOptions;
+    invoiceOptions.scheduler = &fixture.clock;
+    const auto api = std::make_shared<AnonPayApi>([] { return QUrl(QStringLiteral("http://127.0.0.1:9")); });
+    PayjoinSession session;
+    session.id = QStringLiteral("w");
+    session.status = QStringLiteral("success");
+    fixture.payjoinBox->put(qvbox::Key("pj-1"), qvbox::Value::object(session));
+    const S& pseudo = l10n::pseudoTable();
+    const struct {
+        std::function<QWidget*()> open;
+        QString title;
+    } cases[] = {
+        {[&]() -> QWidget* {
+             return push(new AnonpayDetailsPage(
+                 std::make_shared<AnonpayDetailsViewModel>(api, invoice, std::move(invoiceOptions))));
+         },
+         pseudo.invoice_details()},
+        {[&]() -> QWidget* {
+             return push(new PayjoinDetailsPage(
+                 std::make_shared<PayjoinDetailsViewModel>(QStringLiteral("pj-1"), nullptr, fixture.payjoinBox)));
+         },
+         pseudo.payjoin_details()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title.toStdString());
+        QWidget* page = c.open();
+        l10n::englishLeftAfterALanguageChange(*page);
+        auto* title = page->findChild<QLabel*>(QStringLiteral("page_title"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_EQ(title->text(), c.title);
+        l10n::TextTable::setCurrent(S::base());
+        navigator->pop();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(HistoryDetailsPagesTest, AGiftCardOrderShowsItsCardAndARejectedSessionIsSaidOnce) {
