@@ -106,7 +106,14 @@ QString PinCodeWidget::title() const {
 }
 
 void PinCodeWidget::setTitle(const QString& title) {
+    m_showsDefaultTitle = title == defaultTitle();
     m_title->setText(title);
+}
+
+void PinCodeWidget::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange && m_showsDefaultTitle)
+        m_title->setText(defaultTitle());
+    QWidget::changeEvent(event);
 }
 
 void PinCodeWidget::addDigit(int digit) {
@@ -138,6 +145,7 @@ void PinCodeWidget::clear() {
 void PinCodeWidget::reset() {
     m_pin.clear();
     m_pinLength = m_initialPinLength;
+    m_showsDefaultTitle = true;
     m_title->setText(defaultTitle());
     refresh();
     // Hosts reset the keypad after an alert, which took the keyboard away.

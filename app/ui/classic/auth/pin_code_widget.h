@@ -51,9 +51,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The default title follows a language change; a title its host set is the host's to change.
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
+
+    bool m_showsDefaultTitle = true;
 
     FullPinCallback m_onFullPin;
     ChangedPinCallback m_onChangedPin;

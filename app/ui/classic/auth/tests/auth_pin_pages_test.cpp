@@ -3,6 +3,7 @@
 #include "auth_page_handle_support.h"
 #include "file_search.h"
 #include "kit_test_support.h"
+#include "l10n_pseudo_walk.h"
 #include "page_test_support.h"
 
 #include "app_core/app_reactions.h"
@@ -159,6 +160,16 @@ protected:
     QMainWindow window;
     Navigator* navigator = nullptr;
 };
+
+// The PIN page's keypad asks in the new language when the language changes while it is open.
+TEST_F(PinPagesTest, TheOpenPinPageFollowsALanguageChange) {
+    navigator->pushNamed(QStringLiteral("/auth"), AuthPageCompletion([](bool, AuthPageHandle&) {}));
+    ASSERT_TRUE(waitUntil([&] { return keypad() != nullptr && keypad()->isVisible(); }));
+    EXPECT_EQ(keypad()->title(), S::base().enter_your_pin());
+    EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*navigator->currentPage()), QStringList());
+    EXPECT_EQ(keypad()->title(), l10n::pseudoTable().enter_your_pin());
+    l10n::TextTable::setCurrent(S::base());
+}
 
 TEST_F(PinPagesTest, FirstRunSetsThePinTypedOnTheKeypadAndOnTheKeyboard) {
     navigator->pushNamed(QStringLiteral("/welcome"));
