@@ -264,6 +264,9 @@ QWidget* AdvancedPrivacySettingsPage::body() {
         if (blink)
             blink->setTitle(S::current().use_blink_protection());
         customNode->setTitle(S::current().add_custom_node());
+        if (auto* length = content->findChild<kit::StandardListRow*>(
+                QStringLiteral("advanced_privacy_settings_seed_phrase_length_key")))
+            length->setTitle(S::current().seed_phrase_length());
         scanNode->setAccessibleName(S::current().scan());
         if (m_testnetCell)
             m_testnetCell->setTitle(S::current().use_testnet());

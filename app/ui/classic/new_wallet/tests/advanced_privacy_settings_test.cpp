@@ -122,6 +122,13 @@ TEST_F(AdvancedPageTest, TheOpenPageShowsItsTextsInANewLanguage) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(l10n::englishTextsShownIn(*page), QStringList());
     l10n::TextTable::setCurrent(S::base());
+    navigator->popUntil({});
+
+    // The recovery phrase length, which an EVM wallet offers, too.
+    open(WalletType::bsc);
+    ASSERT_TRUE(shown(kLength));
+    EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*navigator->currentPage()), QStringList());
+    l10n::TextTable::setCurrent(S::base());
 }
 
 TEST_F(AdvancedPageTest, AChildBitcoinWalletKeepsBip39AndExplainsWhy) {
