@@ -1,6 +1,8 @@
 #include "ui/classic/kit/number_text_field.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
+#include <QStyle>
 #include <QToolButton>
 
 #include <algorithm>
@@ -30,6 +32,26 @@ qint64 saturatingAdd(qint64 value, qint64 delta) {
     return delta > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
 }
 
+// At most `maxLength` characters: a longer edit is cut to that length, or refused when the text already
+// had that length and no selection was replaced.
+TextEditValue limitLength(const TextEditValue& oldValue, const TextEditValue& newValue, int maxLength) {
+    if (maxLength <= 0 || newValue.text.size() <= maxLength)
+        return newValue;
+    if (oldValue.text.size() == maxLength && oldValue.selectionBase == oldValue.selectionExtent)
+        return oldValue;
+    TextEditValue cut = newValue;
+    cut.text.truncate(maxLength);
+    cut.selectionBase = std::min<int>(cut.selectionBase, maxLength);
+    cut.selectionExtent = std::min<int>(cut.selectionExtent, maxLength);
+    cut.composingStart = cut.composingEnd = -1;
+    return cut;
+}
+
+void repolish(QWidget* widget) {
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
 } // namespace
 
 NumberTextField::NumberTextField(qint64 min, qint64 max, NumberTextFieldOptions options, QWidget* parent)
@@ -50,18 +72,40 @@ NumberTextField::NumberTextField(qint64 min, qint64 max, NumberTextFieldOptions 
     const TextInputFormatter inRange = [this](const TextEditValue& oldValue, const TextEditValue& newValue) {
         return NumberTextInputFormatter(m_min, m_max).formatEditUpdate(oldValue, newValue);
     };
+    // After the range: no longer than the largest value written out.
+    const TextInputFormatter maxLength = [this](const TextEditValue& oldValue, const TextEditValue& newValue) {
+        return limitLength(oldValue, newValue, int(QString::number(m_max).size()));
+    };
     m_field = new BaseTextFormField({.key = m_options.key.isEmpty() ? QString() : m_options.key + "_field",
                                      .keyboardType = KeyboardType::number,
                                      .textAlign = Qt::AlignHCenter,
-                                     .inputFormatters = {inRange},
+                                     .inputFormatters = {inRange, maxLength},
+                                     .enableInteractiveSelection = false,
                                      .onChanged = [this](const QString& text) { onTyped(text); },
                                      .prefixIcon = m_decrease,
                                      .prefixMinWidth = m_options.arrowsWidth,
                                      .suffixIcon = m_increase,
                                      .suffixMinWidth = m_options.arrowsWidth,
-                                     .isDense = true},
+                                     .isDense = true,
+                                     .contentPadding = QMargins()},
                                     this);
     row->addWidget(m_field);
+    // A bare number in the title style on whatever lies behind: no fill, no border, no inner space,
+    // the digits and the arrows sitting on the bottom line.
+    if (auto* box = m_field->findChild<QFrame*>(QStringLiteral("base_text_form_field_box"))) {
+        box->setProperty("backgroundRole", QVariant());
+        box->setStyleSheet(QStringLiteral("QFrame#base_text_form_field_box { background: transparent; border: none; }"));
+        if (auto* boxRow = qobject_cast<QHBoxLayout*>(box->layout())) {
+            boxRow->setAlignment(m_decrease, Qt::AlignBottom);
+            boxRow->setAlignment(m_increase, Qt::AlignBottom);
+        }
+        repolish(box);
+    }
+    QLineEdit* edit = m_field->lineEdit();
+    edit->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    edit->setProperty("textStyle", textSlotName(TextSlot::titleMedium));
+    edit->setProperty("textSize", QVariant());
+    repolish(edit);
     updateArrows(parseWholeNumber(text()));
 }
 

@@ -1,5 +1,7 @@
 #include "ui/classic/kit/number_text_field.h"
 
+#include "kit_themed_test.h"
+
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -122,6 +124,44 @@ TEST(NumberTextField, StepsNearTheEndsOfTheIntegerRangeDoNotWrap) {
     // Exact: the next value below is not rounded through floating point.
     field.decrement();
     EXPECT_EQ(field.text(), QStringLiteral("9223372036854775797"));
+}
+
+// Typing is cut to as many characters as the largest value has, after the range is applied; only a
+// range below zero can give a longer text.
+TEST(NumberTextField, TextIsNoLongerThanTheLargestValue) {
+    NumberTextField field(-500, 99);
+    QLineEdit* edit = field.field()->lineEdit();
+    QTest::keyClicks(edit, QStringLiteral("-40"));
+    EXPECT_EQ(field.text(), QStringLiteral("-4"));
+    field.setRange(-500, 500);
+    QTest::keyClicks(edit, QStringLiteral("0"));
+    EXPECT_EQ(field.text(), QStringLiteral("-40"));
+}
+
+class NumberFieldLookTest : public test::ThemedTest {};
+
+// A bare number: no filled box behind it, no inner space between the arrows and the digits, the
+// digits in the medium title style on the bottom line, and no selection of the text.
+TEST_F(NumberFieldLookTest, TheNumberSitsBareBetweenTheArrows) {
+    NumberTextField field(1, 99);
+    field.resize(120, 40);
+    field.setText(QStringLiteral("42"));
+    field.show();
+    QApplication::processEvents();
+    QLineEdit* edit = field.field()->lineEdit();
+    const QImage shot = test::painted(field);
+    // Above the bottom-aligned digits and the arrows only the ground shows.
+    for (int x : {2, field.width() / 2, field.width() - 3})
+        EXPECT_EQ(qAlpha(shot.pixel(x, 1)), 0) << x;
+    const TextStyle title = ThemeX::current().textStyle(TextSlot::titleMedium);
+    EXPECT_EQ(edit->font().pixelSize(), title.size);
+    EXPECT_EQ(int(edit->font().weight()), title.weight);
+    EXPECT_EQ(edit->alignment(), Qt::AlignHCenter | Qt::AlignBottom);
+    const QPoint editAt = edit->mapTo(&field, QPoint(0, 0));
+    EXPECT_EQ(editAt.x(), 24);
+    EXPECT_EQ(edit->width(), field.width() - 48);
+    EXPECT_EQ(edit->contextMenuPolicy(), Qt::NoContextMenu);
+    EXPECT_FALSE(edit->dragEnabled());
 }
 
 } // namespace
