@@ -487,6 +487,25 @@ TEST_F(EveryPagePseudoRoadTest, EveryRegisteredPageShowsNoEnglishTextOfTheTable)
 TEST_F(EveryPagePseudoRoadTest, TheLitecoinPagesShowNoEnglishTextOfTheTable) {
     ASSERT_NO_FATAL_FAILURE(startInThePseudoLocale(QStringLiteral("new_wallet_type_litecoin_button_key")));
     ASSERT_NO_FATAL_FAILURE(walk([](const QString& route) { return litecoinRoutes().contains(route); }));
+
+    // Opened in English, the MWEB node page follows a change to the pseudo-locale while open.
+    const auto switchTo = [](const S& table) {
+        l10n::TextTable::setCurrent(table);
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+    };
+    switchTo(S::base());
+    const int homeDepth = road.navigator()->depth();
+    road.navigator()->pushNamed(QStringLiteral("/mweb_node"));
+    ASSERT_TRUE(road.waitFor(QStringLiteral("mweb_node_page")));
+    ASSERT_TRUE(drainPostedEvents());
+    ASSERT_FALSE(englishOnScreen(QStringLiteral("/mweb_node"), userData).isEmpty());
+    switchTo(l10n::pseudoTable());
+    QStringList found;
+    EXPECT_TRUE(waitUntil([&] { return (found = englishOnScreen(QStringLiteral("/mweb_node"), userData)).isEmpty(); },
+                          3000))
+        << found.join(QStringLiteral("; ")).toStdString();
+    ASSERT_TRUE(backHome(homeDepth));
 }
 
 } // namespace

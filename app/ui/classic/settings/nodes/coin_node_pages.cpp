@@ -93,6 +93,10 @@ MwebNodePage::MwebNodePage(std::shared_ptr<MwebSettingsViewModel> viewModel, QWi
     followTexts(this, [this, topBar] {
         topBar->setTitle(S::current().litecoin_mweb_settings());
         m_save->setLabel(S::current().save());
+        // The address field's caption and the placeholder it shows while empty.
+        if (auto* caption = m_sections->findChild<QLabel*>(QStringLiteral("list_item_field_label")))
+            caption->setText(S::current().node_address());
+        m_controller->setPlaceholderText(S::current().node_address());
     });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
