@@ -4,6 +4,7 @@
 #include "l10n/texts.h"
 #include "ui/classic/kit/filter_popups.h"
 #include "ui/classic/kit/number_text_field.h"
+#include "ui/classic/kit/sheet_texts.h"
 #include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/kit/theme_provider.h"
 
@@ -45,7 +46,7 @@ QLabel* mutedLabel(const QString& text, QWidget* parent) {
 }
 
 // One column of the denominations row: the control over a thin rule and its caption.
-QWidget* captioned(QWidget* control, const QString& caption, QWidget* parent) {
+QWidget* captioned(QWidget* control, const QString& caption, QWidget* parent, const QString& captionName) {
     auto* column = new QWidget(parent);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -60,6 +61,7 @@ QWidget* captioned(QWidget* control, const QString& caption, QWidget* parent) {
     rule->setAutoFillBackground(true);
     layout->addWidget(rule);
     QLabel* text = mutedLabel(caption, column);
+    text->setObjectName(captionName);
     text->setWordWrap(true);
     text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2);
     layout->addWidget(text);
@@ -127,7 +129,8 @@ EnterAmountWidget::EnterAmountWidget(const QString& minValue, const QString& max
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addStretch(1);
-    column->addWidget(label(S::current().enter_amount(), this, kit::TextSlot::titleLarge));
+    QLabel* heading = label(S::current().enter_amount(), this, kit::TextSlot::titleLarge);
+    column->addWidget(heading);
 
     auto* prefix = label(currencyTitle + QStringLiteral(": "), nullptr, kit::TextSlot::bodyLarge);
     auto* suffix = mutedLabel(QStringLiteral("QTY ") + QStringLiteral("1"), nullptr);
@@ -173,9 +176,16 @@ EnterAmountWidget::EnterAmountWidget(const QString& minValue, const QString& max
     column->addLayout(limits);
     column->addStretch(1);
     setLimits(minValue, maxValue);
+    kit::onLanguageChange(this, [this, heading] {
+        heading->setText(S::current().enter_amount());
+        m_field->setAccessibleName(S::current().enter_amount());
+        setLimits(m_minValue, m_maxValue);
+    });
 }
 
 void EnterAmountWidget::setLimits(const QString& minValue, const QString& maxValue) {
+    m_minValue = minValue;
+    m_maxValue = maxValue;
     m_min->setText(S::current().min_amount(minValue) + QLatin1Char(' ') + m_currencyTitle);
     m_max->setText(S::current().max_amount(maxValue) + QLatin1Char(' ') + m_currencyTitle);
 }
@@ -231,11 +241,21 @@ DenominationsAmountWidget::DenominationsAmountWidget(const QString& currencyTitl
                          QovaPayBuyCardViewModel::decimalText(m_viewModel->totalAmount.get()));
     });
 
-    row->addWidget(captioned(m_values, S::current().value(), this), 8);
+    row->addWidget(captioned(m_values, S::current().value(), this, QStringLiteral("qova_pay_value_caption")), 8);
     row->addStretch(1);
-    row->addWidget(captioned(m_quantity, S::current().quantity(), this), 5);
+    row->addWidget(
+        captioned(m_quantity, S::current().quantity(), this, QStringLiteral("qova_pay_quantity_caption")), 5);
     row->addStretch(1);
-    row->addWidget(captioned(m_total, S::current().total(), this), 8);
+    row->addWidget(captioned(m_total, S::current().total(), this, QStringLiteral("qova_pay_total_caption")), 8);
+    kit::onLanguageChange(this, [this] {
+        m_values->setAccessibleName(S::current().value());
+        m_quantity->setAccessibleName(S::current().quantity());
+        for (const auto& [name, text] : {std::pair{"qova_pay_value_caption", S::current().value()},
+                                         std::pair{"qova_pay_quantity_caption", S::current().quantity()},
+                                         std::pair{"qova_pay_total_caption", S::current().total()}})
+            if (auto* caption = findChild<QLabel*>(QString::fromLatin1(name)))
+                caption->setText(text);
+    });
 }
 
 DenominationsAmountWidget::~DenominationsAmountWidget() = default;

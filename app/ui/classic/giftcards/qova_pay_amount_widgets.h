@@ -66,6 +66,8 @@ public:
 
 private:
     QString m_currencyTitle;
+    QString m_minValue;
+    QString m_maxValue;
     kit::BaseTextFormField* m_field;
     QLabel* m_min;
     QLabel* m_max;

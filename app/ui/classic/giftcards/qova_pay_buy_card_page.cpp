@@ -24,6 +24,7 @@
 #include "ui/classic/kit/page_sections.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/responsive_layout.h"
+#include "ui/classic/kit/sheet_texts.h"
 #include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/transaction_sent_sheet.h"
@@ -250,6 +251,7 @@ QWidget* QovaPayBuyCardPage::body() {
         auto* row = new QHBoxLayout;
         row->addStretch(1);
         QLabel* caption = textLabel(S::current().expiry_and_validity() + QLatin1Char(':'), links, kit::TextSlot::bodyLarge);
+        caption->setObjectName(QStringLiteral("qova_pay_buy_page_expiry_caption"));
         caption->setProperty("textWeight", QStringLiteral("700"));
         row->addWidget(caption);
         row->addSpacing(4);
@@ -316,6 +318,17 @@ QWidget* QovaPayBuyCardPage::body() {
     bottomColumn->addWidget(kit::ResponsiveLayoutUtil::centredRow(m_purchase, 400));
     column->addWidget(bottom);
     setDefaultButton(m_purchase);
+    // The page stays open while the language changes; what the vendor wrote stays as written.
+    kit::onLanguageChange(this, [this, howTo, terms] {
+        howTo->setText(S::current().how_to_use_card());
+        terms->setText(S::current().settings_terms_and_conditions());
+        m_purchase->setLabel(S::current().purchase_gift_card());
+        m_mweb->setText(S::current().litecoin_mweb_allow_coins());
+        if (auto* caption = m_mweb->findChild<QLabel*>())
+            caption->setText(S::current().litecoin_mweb_allow_coins());
+        if (auto* expiry = findChild<QLabel*>(QStringLiteral("qova_pay_buy_page_expiry_caption")))
+            expiry->setText(S::current().expiry_and_validity() + QLatin1Char(':'));
+    });
 
     m_methodsAutorun = reactive::autorun([this] { rebuildPaymentMethods(); });
     m_mwebAutorun = reactive::autorun([this, &send] {

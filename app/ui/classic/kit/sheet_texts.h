@@ -69,4 +69,29 @@ inline void followLanguage(QWidget* root, std::function<NamedTexts()> texts) {
     new NamedTextsFollower(root, std::move(texts));
 }
 
+// Runs `apply` on every language change `root` receives, for as long as it lives: for texts that are not
+// a widget's whole text (a caption with a value, an accessible name).
+class LanguageChangeRunner : public QObject {
+public:
+    LanguageChangeRunner(QWidget* root, std::function<void()> apply)
+        : QObject(root), m_root(root), m_apply(std::move(apply)) {
+        root->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_root && event->type() == QEvent::LanguageChange)
+            m_apply();
+        return false;
+    }
+
+private:
+    QWidget* m_root;
+    std::function<void()> m_apply;
+};
+
+inline void onLanguageChange(QWidget* root, std::function<void()> apply) {
+    new LanguageChangeRunner(root, std::move(apply));
+}
+
 } // namespace qv::kit

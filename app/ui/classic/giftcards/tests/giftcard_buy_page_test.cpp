@@ -240,6 +240,29 @@ TEST_F(GiftCardBuyPageTest, ThePageOpenedInAnotherLanguageShowsNoEnglish) {
     l10n::TextTable::setCurrent(S::base());
 }
 
+// Open while the language changes, the buy page of each kind of card takes the new language: its
+// captions, links, limits and purchase button; the vendor's texts stay as written.
+TEST_F(GiftCardBuyPageTest, TheOpenPageFollowsALanguageChange) {
+    enum class Kind { denominations, freeAmount, prepaid };
+    for (const Kind kind : {Kind::denominations, Kind::freeAmount, Kind::prepaid}) {
+        SCOPED_TRACE(int(kind));
+        QovaPayCard card = cardOf(QStringLiteral("Bean & Leaf"));
+        if (kind == Kind::denominations)
+            card.denominations = {Denomination{25, 501}, Denomination{50, 502}};
+        else if (kind == Kind::freeAmount)
+            card.minValue = QStringLiteral("5"), card.maxValue = QStringLiteral("500");
+        else
+            card.prepaidRanges = {PrepaidRange{10, 500, QStringLiteral("71")}};
+        QovaPayBuyCardPage* page = open(card, WalletType::litecoin);
+        ASSERT_NE(page, nullptr);
+        EXPECT_FALSE(l10n::englishTextsShownIn(*page).isEmpty());
+        EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*page), QStringList());
+        l10n::TextTable::setCurrent(S::base());
+        navigator->pop();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(GiftCardBuyPageTest, DenominationsChooseTheValueAndTheQuantityMovesTheTotal) {
     QovaPayCard card = cardOf(QStringLiteral("Bean & Leaf"));
     card.denominations = {Denomination{25, 501}, Denomination{50, 502}};
