@@ -17,6 +17,7 @@
 #include <QStyleOptionToolButton>
 #include <QTimer>
 #include <QToolButton>
+#include <QGridLayout>
 #include <QVBoxLayout>
 
 namespace qv::kit {
@@ -248,17 +249,30 @@ void BasePage::ensureBuilt() {
     frame->setAttribute(Qt::WA_StyledBackground);
     frame->setProperty("pageFrame",
                        transparentBackground() ? QStringLiteral("transparent") : QStringLiteral("true"));
-    auto* column = new QVBoxLayout(frame);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    NavBar* bar = nullptr;
     if (!hidesAppBar()) {
         const AppBarStyle style = appBarStyle();
         const bool clear = transparentBackground() || style == AppBarStyle::transparent ||
                            style == AppBarStyle::completelyTransparent;
-        column->addWidget(
-            new NavBar(style == AppBarStyle::withShadow, leading(), middle(), trailing(), clear));
+        bar = new NavBar(style == AppBarStyle::withShadow, leading(), middle(), trailing(), clear);
     }
-    column->addWidget(body(), 1);
+    QWidget* content = body();
+    if (bar && extendsBodyBehindAppBar()) {
+        // One cell for both: the body fills the frame, the bar is drawn over its top.
+        auto* cell = new QGridLayout(frame);
+        cell->setContentsMargins(0, 0, 0, 0);
+        cell->setSpacing(0);
+        cell->addWidget(content, 0, 0);
+        cell->addWidget(bar, 0, 0, Qt::AlignTop);
+        bar->raise();
+    } else {
+        auto* column = new QVBoxLayout(frame);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        if (bar)
+            column->addWidget(bar);
+        column->addWidget(content, 1);
+    }
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(rootWrapper(frame));

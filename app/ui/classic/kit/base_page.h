@@ -90,6 +90,8 @@ protected:
     virtual QWidget* body() = 0;
     virtual bool hidesAppBar() const { return false; }
     virtual bool transparentBackground() const { return false; }
+    // The body starts at the page's top edge and the app bar lies over it, instead of above it.
+    virtual bool extendsBodyBehindAppBar() const { return false; }
     // The wrapper around the whole built page, such as a GradientBackground; null for none.
     virtual QWidget* rootWrapper(QWidget* page) { return page; }
     virtual void pushToNextWidget() {}

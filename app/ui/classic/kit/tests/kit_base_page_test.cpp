@@ -22,6 +22,7 @@ struct PageSetup {
     bool hidesAppBar = false;
     bool transparent = false;
     bool gradient = false;
+    bool behindAppBar = false;
 };
 
 class TestPage : public BasePage {
@@ -35,6 +36,7 @@ protected:
     AppBarStyle appBarStyle() const override { return m_setup.style; }
     bool hidesAppBar() const override { return m_setup.hidesAppBar; }
     bool transparentBackground() const override { return m_setup.transparent; }
+    bool extendsBodyBehindAppBar() const override { return m_setup.behindAppBar; }
     QWidget* rootWrapper(QWidget* page) override {
         return m_setup.gradient ? new GradientBackground(page) : page;
     }
@@ -129,6 +131,33 @@ TEST(KitBasePageTest, AppBarHeights) {
             EXPECT_EQ(bar->layout()->contentsMargins().top(), (c.height - NavBar::kBarHeight) / 2);
         }
     }
+}
+
+// The body starts under the app bar only when the page asks; the bar then lies over the body's top.
+TEST(KitBasePageTest, TheBodyRunsBehindTheAppBarOnlyWhenAsked) {
+    for (bool behind : {false, true}) {
+        TestPage page({.title = QStringLiteral("T"), .behindAppBar = behind});
+        page.resize(400, 600);
+        page.show();
+        QApplication::processEvents();
+        auto* bar = page.findChild<NavBar*>();
+        auto* body = page.findChild<QWidget*>(QStringLiteral("test_body"));
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(body, nullptr);
+        EXPECT_EQ(bar->geometry(), QRect(0, 0, 400, 60)) << behind;
+        EXPECT_EQ(body->geometry(), behind ? QRect(0, 0, 400, 600) : QRect(0, 60, 400, 540)) << behind;
+        // Drawn over the body: the bar is the later sibling.
+        if (behind) {
+            const QObjectList siblings = bar->parentWidget()->children();
+            EXPECT_GT(siblings.indexOf(bar), siblings.indexOf(body));
+        }
+    }
+    // Without an app bar there is nothing to run behind.
+    TestPage bare({.title = QStringLiteral("T"), .hidesAppBar = true, .behindAppBar = true});
+    bare.resize(400, 600);
+    bare.show();
+    QApplication::processEvents();
+    EXPECT_EQ(bare.findChild<QWidget*>(QStringLiteral("test_body"))->geometry(), QRect(0, 0, 400, 600));
 }
 
 TEST(KitBasePageTest, RouteNotificationsReachTheHooks) {
