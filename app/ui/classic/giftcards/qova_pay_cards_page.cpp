@@ -5,11 +5,13 @@
 #include "app_core/exception_handler.h"
 #include "ui/classic/auth/page_navigation.h"
 #include "ui/classic/kit/asset_image.h"
+#include "ui/classic/kit/base_text_form_field.h"
 #include "ui/classic/kit/busy_spinner.h"
 #include "ui/classic/kit/filter_popups.h"
 #include "ui/classic/kit/pickers.h"
 #include "ui/classic/kit/qova_image_widget.h"
 #include "ui/classic/kit/responsive_layout.h"
+#include "ui/classic/kit/sheet_texts.h"
 #include "ui/classic/kit/theme_definitions.h"
 #include "ui/classic/kit/theme_provider.h"
 #include "ui/classic/kit/ui_utils.h"
@@ -435,6 +437,13 @@ QCoro::Task<> showCountryPicker(QPointer<QWidget> context, std::shared_ptr<QovaP
             };
             auto* wrapper = new kit::PickerWrapperWidget(window, {picker.build()}, true);
             wrapper->setObjectName(QStringLiteral("qova_pay_country_picker_popup"));
+            // The picker may stay open while the language changes: its title and search hint follow.
+            kit::onLanguageChange(wrapper, [wrapper] {
+                if (auto* title = wrapper->findChild<QLabel*>(QStringLiteral("picker_title_text_key")))
+                    title->setText(S::current().select_your_country());
+                if (auto* search = wrapper->findChild<kit::SearchBarWidget*>(QStringLiteral("picker_search_bar_key")))
+                    search->field()->setHintText(S::current().search());
+            });
             return wrapper;
         },
         context);

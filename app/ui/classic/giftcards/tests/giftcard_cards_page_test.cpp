@@ -329,6 +329,12 @@ TEST_F(GiftCardCardsPageTest, CountryPickerChangesTheCountryAndOnlyThenAsks) {
     ASSERT_EQ(picker->shownIndexes().size(), 1);
     QDialog* wrapper = shown<QDialog>("qova_pay_country_picker_popup");
     ASSERT_NE(wrapper, nullptr);
+    // Open while the language changes, its title and search hint follow.
+    EXPECT_EQ(l10n::englishLeftAfterALanguageChange(*wrapper), QStringList());
+    EXPECT_EQ(wrapper->findChild<QLabel*>(QStringLiteral("picker_title_text_key"))->text(),
+              S::current().select_your_country());
+    EXPECT_EQ(picker->searchBar()->searchController()->placeholderText(), S::current().search());
+    l10n::TextTable::setCurrent(S::base());
     closeWith(wrapper, "picker_wrapper_close_button_key");
     QApplication::processEvents();
     EXPECT_EQ(vendorRequests().size(), before);
