@@ -510,6 +510,30 @@ TEST_F(AppReactionsTest, ConnectionCheckProbesOnlyWhereItShould) {
     }
 }
 
+// From the moment a wallet becomes current: offline with a silent node, it fails at the first check.
+TEST_F(AppReactionsTest, CurrentWalletOfflineWithAnUnreachableNodeFailsWithinTheFirstCheck) {
+    reactive::runInAction([&] {
+        settings->nodes.set(WalletType::monero,
+                            storedNode(QStringLiteral("127.0.0.1:18081"), WalletType::monero, 2));
+    });
+    reactions->startCurrentWalletChangeReaction(appStore, settings, fiatStore);
+    auto wallet = makeCurrent(WalletType::monero, QStringLiteral("xmr"));
+    ASSERT_TRUE(test::waitUntil([&] { return wallet->connects.size() == 1; }));
+    wallet->setStatus(std::make_shared<SyncingSyncStatus>(10, 0.5));
+    connectivity = {QStringLiteral("none")};
+    nodeAnswers = false;
+
+    clock.advance(AppReactions::connectionCheckInterval - 1ms);
+    settle();
+    EXPECT_TRUE(probes.isEmpty());
+    EXPECT_FALSE(isSyncStatus<FailedSyncStatus>(wallet->syncStatus.get()));
+    clock.advance(1ms);
+    ASSERT_TRUE(test::waitUntil([&] { return isSyncStatus<FailedSyncStatus>(wallet->syncStatus.get()); }));
+    EXPECT_EQ(probes, QStringList{QStringLiteral("127.0.0.1:18081")});
+    // Failing turns the wake lock of the sync off again.
+    EXPECT_EQ(wakeLocks, (QList<bool>{true, false}));
+}
+
 TEST_F(AppReactionsTest, CurrentNodeChangeReconnectsOnlyTheCurrentWalletsType) {
     reactive::runInAction([&] {
         settings->nodes.set(WalletType::monero,

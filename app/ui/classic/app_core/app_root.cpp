@@ -37,6 +37,8 @@
 #include "ui/new/kit/money_settings_provider.h"
 #include "web3/wallet_connect/bottom_sheet_service.h"
 
+#include <system_state/connectivity.h>
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QEvent>
@@ -236,11 +238,14 @@ void openStartUpDeviceConnection(QPointer<RootNavigator> navigator, std::functio
 }
 
 // What the app-wide reactions call into: the root navigator, the link holder, the built-in Tor, the
-// wallet lifecycle, the fiat prices, the EVM and Tron wallets' tokens and, for payjoin, the Bitcoin proxy.
-// The wake lock and the connectivity query are not part of the application yet; their members stay empty
-// and the reactions skip them.
+// wallet lifecycle, the fiat prices, the EVM and Tron wallets' tokens, for payjoin, the Bitcoin proxy,
+// and the system's network connectivity.
 void installReactionEnvironment(QPointer<RootNavigator> navigator) {
     AppReactionEnvironment environment;
+    environment.connectivity = [] {
+        static qvsystem::SystemConnectivity system;
+        return system.kinds();
+    };
     setLifecycleReactions(environment);
     setEvmTokenReactions(environment);
     environment.priceSource = std::make_shared<RegisteredPriceSource>();
