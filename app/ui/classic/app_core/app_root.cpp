@@ -38,6 +38,7 @@
 #include "web3/wallet_connect/bottom_sheet_service.h"
 
 #include <system_state/connectivity.h>
+#include <system_state/wake_lock.h>
 
 #include <QDesktopServices>
 #include <QDir>
@@ -239,12 +240,18 @@ void openStartUpDeviceConnection(QPointer<RootNavigator> navigator, std::functio
 
 // What the app-wide reactions call into: the root navigator, the link holder, the built-in Tor, the
 // wallet lifecycle, the fiat prices, the EVM and Tron wallets' tokens, for payjoin, the Bitcoin proxy,
-// and the system's network connectivity.
+// and the system's network connectivity and wake lock.
 void installReactionEnvironment(QPointer<RootNavigator> navigator) {
     AppReactionEnvironment environment;
     environment.connectivity = [] {
         static qvsystem::SystemConnectivity system;
         return system.kinds();
+    };
+    environment.setWakeLock = [](bool on) {
+        // Kept to the end of the process, past the bus: the desktop drops a leaving client's inhibit.
+        static auto* lock = new qvsystem::ScreenSaverWakeLock(QGuiApplication::applicationDisplayName(),
+                                                              QStringLiteral("Synchronising the wallet"));
+        lock->setOn(on);
     };
     setLifecycleReactions(environment);
     setEvmTokenReactions(environment);
