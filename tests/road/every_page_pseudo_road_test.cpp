@@ -44,6 +44,7 @@
 #include "electrum/fake_electrum_server.h"
 #include "l10n_pseudo_table.h"
 #include "road_create_pages.h"
+#include "road_pseudo_locale.h"
 #include "wait_until.h"
 
 #include <channels/messenger.h>
@@ -68,24 +69,6 @@ namespace {
 
 const QString kPin = QStringLiteral("2580");
 const QString kName = QStringLiteral("Pages");
-
-const QSet<QString>& englishOfTheTable() {
-    static const QSet<QString> texts = [] {
-        QSet<QString> all;
-        for (int i = 0; i < S::textKeyCount; ++i)
-            all.insert(S::base().textAt(i));
-        return all;
-    }();
-    return texts;
-}
-
-// A button Qt itself labels (a dialog's standard buttons) takes Qt's translation, not the table's.
-bool qtOwnButton(const QWidget* widget) {
-    const auto* button = qobject_cast<const QAbstractButton*>(widget);
-    const auto* box = widget->parentWidget() ? qobject_cast<const QDialogButtonBox*>(widget->parentWidget())
-                                             : nullptr;
-    return button && box && box->standardButton(const_cast<QAbstractButton*>(button)) != QDialogButtonBox::NoButton;
-}
 
 // Routes not opened here, each with why. Every other registered route is opened.
 const std::map<QString, QString>& routesNotOpened() {
@@ -184,33 +167,11 @@ bool allowed(const QString& route, const QWidget* widget, const QString& text) {
     return false;
 }
 
-// The English texts of the table shown now in every shown window: labels, buttons and placeholders of
-// visible widgets, except Qt's own buttons, `userData` (what the user named or owns) and the allowed texts.
+// The English texts of the table shown now, but for the allowed ones of `route`; the names given to
+// screen readers are the creation, backup, restore, receive and send roads' to read.
 QStringList englishOnScreen(const QString& route, const QSet<QString>& userData) {
-    QStringList found;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible())
-            continue;
-        QList<QWidget*> widgets{top};
-        widgets.append(top->findChildren<QWidget*>());
-        for (const QWidget* widget : widgets) {
-            if (!widget->isVisible() || qtOwnButton(widget))
-                continue;
-            QString text;
-            if (const auto* label = qobject_cast<const QLabel*>(widget))
-                text = label->text();
-            else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-                text = button->text();
-            else if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
-                text = edit->placeholderText();
-            if (!text.isEmpty() && englishOfTheTable().contains(text) && !userData.contains(text) &&
-                !allowed(route, widget, text))
-                found << QStringLiteral("%1 (%2): \"%3\"")
-                             .arg(widget->objectName(), QLatin1String(widget->metaObject()->className()), text);
-        }
-    }
-    found.removeDuplicates();
-    return found;
+    return test::englishOnScreen(
+        userData, [&](const QWidget* widget, const QString& text) { return allowed(route, widget, text); }, false);
 }
 
 class EveryPagePseudoRoadTest : public ::testing::Test {

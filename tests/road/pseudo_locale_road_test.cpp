@@ -32,6 +32,7 @@
 #include "l10n_pseudo_table.h"
 #include "road_create_pages.h"
 #include "road_home_pages.h"
+#include "road_pseudo_locale.h"
 #include "wait_until.h"
 
 #include <QAbstractButton>
@@ -58,58 +59,6 @@ const QString kName = QStringLiteral("Road");
 // A phrase of the BIP-39 test vectors, restored as a user types it.
 const QString kPhrase = QStringLiteral(
     "legal winner thank year wave sausage worth useful legal winner thank yellow");
-
-const QSet<QString>& englishOfTheTable() {
-    static const QSet<QString> texts = [] {
-        QSet<QString> all;
-        for (int i = 0; i < S::textKeyCount; ++i)
-            all.insert(S::base().textAt(i));
-        return all;
-    }();
-    return texts;
-}
-
-// A button Qt itself labels (a dialog's standard buttons, and the kit's back and alert-close buttons
-// that take the toolkit's own texts) has Qt's translation, not the table's.
-bool qtOwnButton(const QWidget* widget) {
-    if (qobject_cast<const kit::BackButton*>(widget) || qobject_cast<const kit::AlertCloseButton*>(widget))
-        return true;
-    const auto* button = qobject_cast<const QAbstractButton*>(widget);
-    const auto* box = widget->parentWidget() ? qobject_cast<const QDialogButtonBox*>(widget->parentWidget())
-                                             : nullptr;
-    return button && box && box->standardButton(const_cast<QAbstractButton*>(button)) != QDialogButtonBox::NoButton;
-}
-
-// The English texts of the table shown on screen now, in every shown window: labels, buttons and
-// placeholders of widgets that are visible (a page under the one on top is hidden with its children,
-// which the folders' own walk still looks into). `userData` are what the user typed or owns.
-QStringList englishOnScreen(const QSet<QString>& userData) {
-    QStringList found;
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible())
-            continue;
-        QList<QWidget*> widgets{top};
-        widgets.append(top->findChildren<QWidget*>());
-        for (const QWidget* widget : widgets) {
-            if (!widget->isVisible() || qtOwnButton(widget))
-                continue;
-            QString text;
-            if (const auto* label = qobject_cast<const QLabel*>(widget))
-                text = label->text();
-            else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
-                text = button->text();
-            else if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
-                text = edit->placeholderText();
-            // What a widget that paints its own text names itself for screen readers is that text.
-            for (const QString& shown : {text, widget->accessibleName()})
-                if (!shown.isEmpty() && englishOfTheTable().contains(shown) && !userData.contains(shown))
-                    found << QStringLiteral("%1 (%2): \"%3\"")
-                                 .arg(widget->objectName(), QLatin1String(widget->metaObject()->className()), shown);
-        }
-    }
-    found.removeDuplicates();
-    return found;
-}
 
 // Every shown label's text, for a failure's message.
 QStringList shownTexts() {
