@@ -40,6 +40,18 @@ inline bool qtOwnButton(const QWidget* widget) {
     return button && box && box->standardButton(const_cast<QAbstractButton*>(button)) != QDialogButtonBox::NoButton;
 }
 
+// The words of a recovery phrase and the quiz's choices among them are the user's, whatever they spell
+// ("help" is a phrase word and a text of the table).
+inline bool showsPhraseWords(const QWidget* widget) {
+    for (const QWidget* at = widget; at; at = at->parentWidget()) {
+        const QString name = at->objectName();
+        if (name == u"seed_phrase_grid" || name.startsWith(u"seed_phrase_tile_") ||
+            name.startsWith(u"seed_verification_option_"))
+            return true;
+    }
+    return false;
+}
+
 // Whether a shown text that equals an English text of the table is not one (the widget, the text).
 using AllowedShownText = std::function<bool(const QWidget* widget, const QString& text)>;
 
@@ -55,7 +67,7 @@ inline QStringList englishOnScreen(const QSet<QString>& userData, const AllowedS
         QList<QWidget*> widgets{top};
         widgets.append(top->findChildren<QWidget*>());
         for (const QWidget* widget : widgets) {
-            if (!widget->isVisible() || qtOwnButton(widget))
+            if (!widget->isVisible() || qtOwnButton(widget) || showsPhraseWords(widget))
                 continue;
             QString text;
             if (const auto* label = qobject_cast<const QLabel*>(widget))
