@@ -462,9 +462,9 @@ TEST_F(EveryPagePseudoRoadTest, TheLitecoinPagesShowNoEnglishTextOfTheTable) {
     ASSERT_TRUE(drainPostedEvents());
     ASSERT_FALSE(englishOnScreen(QStringLiteral("/mweb_node"), userData).isEmpty());
     switchTo(l10n::pseudoTable());
+    // The names given to screen readers follow too.
     QStringList found;
-    EXPECT_TRUE(waitUntil([&] { return (found = englishOnScreen(QStringLiteral("/mweb_node"), userData)).isEmpty(); },
-                          3000))
+    EXPECT_TRUE(waitUntil([&] { return (found = test::englishOnScreen(userData, {}, true)).isEmpty(); }, 3000))
         << found.join(QStringLiteral("; ")).toStdString();
     ASSERT_TRUE(backHome(homeDepth));
 }

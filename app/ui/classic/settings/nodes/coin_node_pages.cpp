@@ -97,6 +97,9 @@ MwebNodePage::MwebNodePage(std::shared_ptr<MwebSettingsViewModel> viewModel, QWi
         if (auto* caption = m_sections->findChild<QLabel*>(QStringLiteral("list_item_field_label")))
             caption->setText(S::current().node_address());
         m_controller->setPlaceholderText(S::current().node_address());
+        m_controller->setAccessibleName(S::current().node_address());
+        if (auto* back = topBar->findChild<QWidget*>(QStringLiteral("arrow_back_ios")))
+            back->setAccessibleName(S::current().seed_alert_back());
     });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
