@@ -67,6 +67,27 @@ inline QString abiCall(std::string_view signature, const std::vector<qvcommon::a
     return QString::fromStdString("0x" + qvcommon::toHex(qvcommon::abi::encodeCall(signature, args)));
 }
 
+// While it lives the node mines nothing, so what is sent waits in its pool; mining runs again however the
+// test ends.
+class HeldMining {
+public:
+    explicit HeldMining(GanacheNode& node) : m_node(node) { m_node.rpc(QStringLiteral("miner_stop"), {}); }
+    ~HeldMining() { m_node.rpc(QStringLiteral("miner_start"), {}); }
+    HeldMining(const HeldMining&) = delete;
+    HeldMining& operator=(const HeldMining&) = delete;
+
+    // Turns `contract` into code that reverts on any call (PUSH 0, PUSH 0, REVERT), then mines the pool:
+    // what waited there for that contract is mined and reverted. Mining runs again.
+    void mineWithRevertingContract(const QString& contract) {
+        m_node.rpc(QStringLiteral("evm_setAccountCode"), {contract, QStringLiteral("0x60006000fd")});
+        m_node.rpc(QStringLiteral("evm_mine"), {});
+        m_node.rpc(QStringLiteral("miner_start"), {});
+    }
+
+private:
+    GanacheNode& m_node;
+};
+
 class CorvaneChain {
 public:
     // `estimateUntilEnough` for tests whose wallet signs with the node's gas estimate as its limit.

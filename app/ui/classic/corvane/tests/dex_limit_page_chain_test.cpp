@@ -623,20 +623,14 @@ TEST_F(DexLimitPageChainTest, AGasTopUpRevertedOnChainIsForgottenWithItsTextAndA
     book->gasPrepay = true;
     open(Side{DexMarket::usdt, true});
     const QString freeBefore = find<QLabel>(DexLimitPage::gasFreeKey())->text();
-    struct Mining {
-        test::GanacheNode& node;
-        ~Mining() { node.rpc(QStringLiteral("miner_start"), {}); }
-    } mining{chain->node};
-    chain->node.rpc(QStringLiteral("miner_stop"), {});
+    test::HeldMining mining(chain->node);
     find<QPushButton>(DexLimitPage::topupKey())->click();
     ASSERT_TRUE(waitUntil([] { return dialogButton(DexLimitPage::dialogConfirmKey()) != nullptr; }));
     dialogButton(DexLimitPage::dialogConfirmKey())->click();
     ASSERT_TRUE(waitUntil([&] { return sent.size() == 1 && page->gasTransfer().has_value(); }));
     const QString hash = sent.at(0);
     EXPECT_TRUE(chain->node.rpc(QStringLiteral("eth_getTransactionReceipt"), {hash}).isNull());
-    chain->node.rpc(QStringLiteral("evm_setAccountCode"), {chain->helper, QStringLiteral("0x60006000fd")});
-    chain->node.rpc(QStringLiteral("evm_mine"), {});
-    chain->node.rpc(QStringLiteral("miner_start"), {});
+    mining.mineWithRevertingContract(chain->helper);
     ASSERT_EQ(chain->node.receipt(hash)[QStringLiteral("status")].toString(), QStringLiteral("0x0"));
     ASSERT_TRUE(waitUntil([&] { return page->idle(); }));
     // The top-up's own wait reports the revert; the saved transfer stays until it is checked.

@@ -612,11 +612,7 @@ TEST_F(DexTwapPageChainTest, ASavedGasPaymentIsOnlyReportedAgainNeverPaidTwice) 
 TEST_F(DexTwapPageChainTest, AGasTopUpRevertedOnChainIsForgottenAtTheCheckAndANewTopUpCanBeSent) {
     open();
     const QString freeBefore = shown(DexTwapPage::freeKey());
-    struct Mining {
-        test::GanacheNode& node;
-        ~Mining() { node.rpc(QStringLiteral("miner_start"), {}); }
-    } mining{chain->node};
-    chain->node.rpc(QStringLiteral("miner_stop"), {});
+    test::HeldMining mining(chain->node);
     type(DexTwapPage::topUpKey(), "0.1");
     find<QPushButton>(DexTwapPage::topUpGasKey())->click();
     ASSERT_TRUE(waitUntil([] { return dialogButton(DexPageBase::dialogConfirmKey()) != nullptr; }));
@@ -624,9 +620,7 @@ TEST_F(DexTwapPageChainTest, AGasTopUpRevertedOnChainIsForgottenAtTheCheckAndANe
     ASSERT_TRUE(waitUntil([&] { return sent.size() == 1 && page->gasPaymentHash().has_value(); }));
     const QString hash = sent.at(0);
     EXPECT_TRUE(chain->node.rpc(QStringLiteral("eth_getTransactionReceipt"), {hash}).isNull());
-    chain->node.rpc(QStringLiteral("evm_setAccountCode"), {chain->helper, QStringLiteral("0x60006000fd")});
-    chain->node.rpc(QStringLiteral("evm_mine"), {});
-    chain->node.rpc(QStringLiteral("miner_start"), {});
+    mining.mineWithRevertingContract(chain->helper);
     ASSERT_EQ(chain->node.receipt(hash)[QStringLiteral("status")].toString(), QStringLiteral("0x0"));
     ASSERT_TRUE(waitUntil([&] { return page->state().idle(); }));
     // The top-up's own wait reports the revert; the saved payment stays until it is checked.
