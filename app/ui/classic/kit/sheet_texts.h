@@ -21,56 +21,7 @@ namespace qv::kit {
 // "outer/inner" is the widget named inner inside the one named outer (rows whose parts share names).
 using NamedTexts = std::vector<std::pair<QString, QString>>;
 
-class NamedTextsFollower : public QObject {
-public:
-    NamedTextsFollower(QWidget* root, std::function<NamedTexts()> texts)
-        : QObject(root), m_root(root), m_texts(std::move(texts)) {
-        root->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_root && event->type() == QEvent::LanguageChange)
-            apply();
-        return false;
-    }
-
-private:
-    void apply() {
-        for (const auto& [name, text] : m_texts()) {
-            QWidget* shown = find(name);
-            if (auto* slide = qobject_cast<StandardSlideButton*>(shown))
-                slide->setText(text);
-            else if (auto* loading = qobject_cast<LoadingPrimaryButton*>(shown))
-                loading->setLabel(text); // kept through its busy state
-            else if (auto* label = qobject_cast<QLabel*>(shown))
-                label->setText(text);
-            else if (auto* button = qobject_cast<QAbstractButton*>(shown))
-                button->text().isEmpty() ? button->setAccessibleName(text) : button->setText(text);
-        }
-    }
-
-    QWidget* find(const QString& name) const {
-        QWidget* found = m_root;
-        for (const QString& part : name.split(QLatin1Char('/'))) {
-            if (!found || found->objectName() == part)
-                continue;
-            found = found->findChild<QWidget*>(part);
-        }
-        return found;
-    }
-
-    QWidget* m_root;
-    std::function<NamedTexts()> m_texts;
-};
-
-// From now on, every language change sets the texts `texts` answers then, for as long as `root` lives.
-inline void followLanguage(QWidget* root, std::function<NamedTexts()> texts) {
-    new NamedTextsFollower(root, std::move(texts));
-}
-
-// Runs `apply` on every language change `root` receives, for as long as it lives: for texts that are not
-// a widget's whole text (a caption with a value, an accessible name).
+// Runs `apply` on every language change `root` receives, for as long as it lives.
 class LanguageChangeRunner : public QObject {
 public:
     LanguageChangeRunner(QWidget* root, std::function<void()> apply)
@@ -90,8 +41,40 @@ private:
     std::function<void()> m_apply;
 };
 
+// For texts that are not a widget's whole text (a caption with a value, an accessible name).
 inline void onLanguageChange(QWidget* root, std::function<void()> apply) {
     new LanguageChangeRunner(root, std::move(apply));
+}
+
+// The widget `name` names under `root` ("outer/inner" for inner inside outer), or null.
+inline QWidget* namedWidget(QWidget* root, const QString& name) {
+    QWidget* found = root;
+    for (const QString& part : name.split(QLatin1Char('/'))) {
+        if (!found || found->objectName() == part)
+            continue;
+        found = found->findChild<QWidget*>(part);
+    }
+    return found;
+}
+
+// Sets each named widget's text as the sheets show it.
+inline void setNamedTexts(QWidget* root, const NamedTexts& texts) {
+    for (const auto& [name, text] : texts) {
+        QWidget* shown = namedWidget(root, name);
+        if (auto* slide = qobject_cast<StandardSlideButton*>(shown))
+            slide->setText(text);
+        else if (auto* loading = qobject_cast<LoadingPrimaryButton*>(shown))
+            loading->setLabel(text); // kept through its busy state
+        else if (auto* label = qobject_cast<QLabel*>(shown))
+            label->setText(text);
+        else if (auto* button = qobject_cast<QAbstractButton*>(shown))
+            button->text().isEmpty() ? button->setAccessibleName(text) : button->setText(text);
+    }
+}
+
+// From now on, every language change sets the texts `texts` answers then, for as long as `root` lives.
+inline void followLanguage(QWidget* root, std::function<NamedTexts()> texts) {
+    onLanguageChange(root, [root, texts = std::move(texts)] { setNamedTexts(root, texts()); });
 }
 
 } // namespace qv::kit
