@@ -139,7 +139,8 @@ TEST_F(NodeListTest, BadgesFollowTheBestAnswerTime) {
 }
 
 TEST_F(NodeListTest, ASpeedTestTimesTheLoopbackDaemonsAndGivesUpOnSilentOnes) {
-    ScriptedDaemon quick(0);
+    // The quick one still takes a little time: a best time of 0 ms would qualify no badge at all.
+    ScriptedDaemon quick(20);
     ScriptedDaemon delayed(400);
     ScriptedDaemon silent(std::nullopt);
     storedNode(WalletType::monero, quick.authority());
