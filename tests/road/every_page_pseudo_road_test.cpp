@@ -167,11 +167,11 @@ bool allowed(const QString& route, const QWidget* widget, const QString& text) {
     return false;
 }
 
-// The English texts of the table shown now, but for the allowed ones of `route`; the names given to
-// screen readers are the creation, backup, restore, receive and send roads' to read.
+// The English texts of the table shown now, or given to screen readers as names, but for the allowed
+// ones of `route`.
 QStringList englishOnScreen(const QString& route, const QSet<QString>& userData) {
     return test::englishOnScreen(
-        userData, [&](const QWidget* widget, const QString& text) { return allowed(route, widget, text); }, false);
+        userData, [&](const QWidget* widget, const QString& text) { return allowed(route, widget, text); }, true);
 }
 
 class EveryPagePseudoRoadTest : public ::testing::Test {
