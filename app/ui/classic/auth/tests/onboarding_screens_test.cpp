@@ -10,6 +10,7 @@
 
 #include "l10n/texts.h"
 
+#include "animations_settled.h"
 #include "wait_until.h"
 
 #include <QApplication>
@@ -398,11 +399,11 @@ TEST_F(OnboardingLook, PicturesForReview) {
                 QStringLiteral("_%1_%2.png").arg(QLatin1String(themeName), QLatin1String(languageName));
             CreatePinWelcomePage* welcome = nullptr;
             const auto first = show(welcome, 744);
-            QTest::qWait(100);
+            ASSERT_TRUE(test::waitForAnimationsToEnd());
             EXPECT_TRUE(first->grab().save(folder + QStringLiteral("/onboarding_welcome") + suffix));
             WelcomePage* setUp = nullptr;
             const auto second = show(setUp, 744);
-            QTest::qWait(100);
+            ASSERT_TRUE(test::waitForAnimationsToEnd());
             EXPECT_TRUE(second->grab().save(folder + QStringLiteral("/onboarding_wallet") + suffix));
             setUp->findChild<QAbstractButton*>(OnboardingFrame::helpKey())->click();
             QWidget* sheet = nullptr;
@@ -414,7 +415,7 @@ TEST_F(OnboardingLook, PicturesForReview) {
                 }
                 return sheet != nullptr;
             }));
-            QTest::qWait(400);
+            ASSERT_TRUE(test::waitForAnimationsToEnd());
             EXPECT_TRUE(sheet->window()->grab().save(folder + QStringLiteral("/onboarding_help") + suffix));
         }
     }

@@ -13,6 +13,7 @@
 #include "l10n_pseudo_table.h"
 #include "l10n_pseudo_walk.h"
 #include "run_task.h"
+#include "animations_settled.h"
 #include "wait_until.h"
 
 #include <securestore/memory_secure_store.h>
@@ -290,12 +291,12 @@ TEST_F(PagesTest, PagesRenderForScreenshots) {
                             secure, [](QString) -> QCoro::Task<QString> { co_return QString(); }, editor),
                         &window);
         place(page);
-        QTest::qWait(200);
+        ASSERT_TRUE(test::waitForAnimationsToEnd());
         EXPECT_TRUE(window.grab().save(folder + "/backup_page" + suffix));
         page.hide();
         RestoreFromBackupPage restore(viewModel, &window);
         place(restore);
-        QTest::qWait(200);
+        ASSERT_TRUE(test::waitForAnimationsToEnd());
         EXPECT_TRUE(window.grab().save(folder + "/restore_from_backup_page" + suffix));
         restore.hide();
     }

@@ -5,6 +5,7 @@
 #include "ui/classic/auth/onboarding_frame.h"
 
 #include "l10n/texts.h"
+#include "animations_settled.h"
 #include "wait_until.h"
 
 #include <QLabel>
@@ -425,7 +426,7 @@ TEST_F(BiometricScreenLook, PicturesForReview) {
         for (const auto& [params, name] :
              {std::pair{choice(), "choice"}, std::pair{failed, "error"}, std::pair{checking, "checking"}}) {
             const auto screen = show(744, params);
-            QTest::qWait(100);
+            ASSERT_TRUE(test::waitForAnimationsToEnd());
             EXPECT_TRUE(screen->grab().save(
                 folder +
                 QStringLiteral("/biometric_%1_%2.png").arg(QLatin1String(name), QLatin1String(themeName))));

@@ -26,6 +26,7 @@
 #include "page_test_support.h"
 #include "run_task.h"
 #include "send_view_model_support.h"
+#include "animations_settled.h"
 #include "wait_until.h"
 
 #include <securestore/memory_secure_store.h>
@@ -480,7 +481,7 @@ TEST_F(GiftCardBuyPageTest, PicturesForReview) {
     ASSERT_TRUE(QDir().mkpath(folder));
     const auto save = [&](const QString& name) {
         QApplication::processEvents();
-        QTest::qWait(250); // the sheets slide in
+        ASSERT_TRUE(test::waitForAnimationsToEnd());
         EXPECT_TRUE(window.grab().save(folder + QStringLiteral("/%1.png").arg(name))) << name.toStdString();
     };
     signIn();

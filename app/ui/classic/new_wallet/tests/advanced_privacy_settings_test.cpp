@@ -11,6 +11,7 @@
 #include "ui/classic/settings/node_form.h"
 #include "ui/classic/settings/settings_cells.h"
 
+#include "animations_settled.h"
 #include "l10n_pseudo_table.h"
 #include "l10n_pseudo_walk.h"
 #include "new_wallet_test_support.h"
@@ -311,7 +312,7 @@ TEST_F(AdvancedPageTest, PagesRenderForScreenshots) {
     if (folder.isEmpty())
         GTEST_SKIP() << "QV_NEW_WALLET_PAGE_SHOTS not set";
     const auto shoot = [&](const QString& file) {
-        QTest::qWait(300);
+        ASSERT_TRUE(test::waitForAnimationsToEnd());
         EXPECT_TRUE(window.grab().save(folder + QLatin1Char('/') + file));
     };
     navigator->pushNamed(QStringLiteral("/new_wallet_type"));
@@ -333,7 +334,7 @@ TEST_F(AdvancedPageTest, PagesRenderForScreenshots) {
     navigator->popUntil({});
     auto* sheet = new AddPassphraseBottomSheet([](const QString&) {});
     QPointer<kit::ModalOverlay> overlay = kit::showBottomSheet(sheet, &window);
-    QTest::qWait(600);
+    ASSERT_TRUE(test::waitForAnimationsToEnd());
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(overlay->grab().save(folder + QStringLiteral("/add_passphrase_bottom_sheet.png")));
 }

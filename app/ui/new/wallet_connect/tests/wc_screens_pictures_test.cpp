@@ -7,6 +7,8 @@
 
 #include "wc_sheets_test_support.h"
 
+#include "animations_settled.h"
+
 #include "ui/classic/kit/base_text_form_field.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/wallet_connect/enter_wallet_connect_uri_widget.h"
@@ -110,7 +112,7 @@ TEST_F(WCScreensPicturesTest, TheLinkDialogAndTheGoBackSheet) {
             const std::size_t slot = ask(sheet, 0, true);
             ASSERT_TRUE(waitUntil([&] { return listener.shownSheet() != nullptr; }));
             ASSERT_TRUE(drainPostedEvents());
-            QTest::qWait(newui::ModalSheet::kSettleMs);
+            ASSERT_TRUE(waitForAnimationsToEnd());
             QWidget* panel = shown(QStringLiteral("request_sheet_panel"));
             ASSERT_NE(panel, nullptr);
             EXPECT_TRUE(window.rect().contains(QRect(panel->mapTo(&window, QPoint(0, 0)), panel->size())));

@@ -5,6 +5,8 @@
 
 #include "wc_sheets_test_support.h"
 
+#include "animations_settled.h"
+
 #include "ui/new/kit/modal_sheet.h"
 
 #include <QBuffer>
@@ -114,7 +116,7 @@ TEST_F(WCSheetsPicturesTest, TheRequestSheetsOverTheDashboard) {
             ASSERT_TRUE(waitUntil([&] { return listener.shownSheet() != nullptr; }));
             // The icons arrive and the sheet settles at its height.
             ASSERT_TRUE(drainPostedEvents());
-            QTest::qWait(newui::ModalSheet::kSettleMs);
+            ASSERT_TRUE(waitForAnimationsToEnd());
             QWidget* panel = shown(QStringLiteral("request_sheet_panel"));
             ASSERT_NE(panel, nullptr);
             EXPECT_TRUE(window.rect().contains(QRect(panel->mapTo(&window, QPoint(0, 0)), panel->size())));
