@@ -9,6 +9,7 @@
 #include "core/wallet_base.h"
 #include "core/wallet_type.h"
 #include "core_services/service_registry.h"
+#include "ui/classic/auth/pin_code_widget.h"
 #include "ui/classic/auth/setup_pin_code_page.h"
 #include "ui/classic/auth/welcome_pages.h"
 #include "ui/classic/kit/base_page.h"
@@ -21,6 +22,7 @@
 #include "ui/new/home/balance_card.h"
 #include "ui/new/home/top_bar.h"
 
+#include "animations_settled.h"
 #include "app_directory_scope.h"
 #include "loopback_node.h"
 #include "run_task.h"
@@ -654,11 +656,30 @@ void AppRoad::typeKeys(const QString& text) const {
 }
 
 ::testing::AssertionResult AppRoad::enterPin(const QString& digits) const {
-    for (const QChar digit : digits) {
-        const QString key = QStringLiteral("pin_code_button_%1_key").arg(digit);
+    for (int i = 0; i < digits.size(); ++i) {
+        const QString key = PinCodeWidget::digitKey(digits.at(i).digitValue());
+        if (auto shown = waitFor(key); !shown)
+            return shown;
+        // The keypad's dots: each digit fills one more, unless it completes the entry, whose host may
+        // clear the keypad, ask again or close its page at once.
+        QPointer<PinCodeDots> dots;
+        for (QWidget* w = find(key); w && !dots; w = w->parentWidget()) {
+            if (auto* pad = qobject_cast<PinCodeWidget*>(w))
+                dots = pad->findChild<PinCodeDots*>();
+        }
+        const int before = dots ? dots->filled() : -1;
+        const bool completes = !dots || before + 1 >= dots->total();
         if (auto result = tap(key); !result)
             return result;
-        QTest::qWait(20);
+        if (completes) {
+            QCoreApplication::processEvents();
+            continue;
+        }
+        if (!waitUntil([&] { return !dots || dots->filled() == before + 1; }, 5000) || !dots)
+            return ::testing::AssertionFailure()
+                   << "digit " << (i + 1) << " of the PIN left the keypad's dots at "
+                   << (dots ? dots->filled() : -1) << " instead of " << (before + 1) << " on \""
+                   << pageName().toStdString() << "\"";
     }
     return ::testing::AssertionSuccess();
 }
@@ -667,7 +688,8 @@ void AppRoad::shoot(const QString& name) const {
     const QString folder = qEnvironmentVariable("QV_ROAD_SHOTS");
     if (folder.isEmpty() || !m_window)
         return;
-    QTest::qWait(300); // animations and the first paint of a new page
+    // The slides, rises and fades of the new page have ended and their last frame is painted.
+    EXPECT_TRUE(waitForAnimationsToEnd()) << name.toStdString();
     // On a real display the screen's own pixels, with whatever lies over the window.
     const QPixmap picture = QGuiApplication::platformName() == QLatin1String("xcb")
                                 ? m_window->screen()->grabWindow(m_window->winId())
@@ -770,7 +792,20 @@ QStringList AppRoad::shownPhrase() const {
     const int position = match.captured(1).toInt();
     if (position < 1 || position > phrase.size())
         return ::testing::AssertionFailure() << "asked for word " << position;
-    return tap(SeedVerificationPage::optionKey(phrase.at(position - 1)));
+    if (auto tapped = tap(SeedVerificationPage::optionKey(phrase.at(position - 1))); !tapped)
+        return tapped;
+    return quizMovedOn(question);
+}
+
+::testing::AssertionResult AppRoad::quizMovedOn(const QString& question) const {
+    // The next position is another one, so its question reads otherwise; after the last the quiz's
+    // closing screen takes the step's place.
+    if (waitUntil([&] {
+            return !find(SeedVerificationPage::stepViewKey()) ||
+                   labelText(QStringLiteral("seed_verification_question")) != question;
+        }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the quiz still asks: " << question.toStdString();
 }
 
 bool AppRoad::onDesktopKeyring() {

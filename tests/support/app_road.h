@@ -121,7 +121,7 @@ public:
     ::testing::AssertionResult tabTo(const QString& name, int maxPresses = 80) const;
     void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const;
     void typeKeys(const QString& text) const;
-    // Presses the digit keys of the shown PIN keypad.
+    // Presses the digit keys of the shown PIN keypad, each once the one before has filled its dot.
     ::testing::AssertionResult enterPin(const QString& digits) const;
     // The text of a shown label of that name; empty when none is shown.
     QString labelText(const QString& name) const;
@@ -140,10 +140,14 @@ public:
     ::testing::AssertionResult setUpPin(const QString& pin) const;
     // The words of the shown phrase page as its tiles name them ("1 word", "2 word", ...).
     QStringList shownPhrase() const;
-    // Answers one step of the phrase quiz as a user holding the written phrase: the asked position's word.
+    // Answers one step of the phrase quiz as a user holding the written phrase: the asked position's word;
+    // then waits until the quiz has moved on.
     ::testing::AssertionResult answerQuizStep(const QStringList& phrase) const;
+    // Waits until the quiz no longer asks `question`: the next step's question, or its closing screen.
+    ::testing::AssertionResult quizMovedOn(const QString& question) const;
 
-    // With QV_ROAD_SHOTS set to a folder: a picture of the window as the screen shows it, "<name>.png".
+    // With QV_ROAD_SHOTS set to a folder: a picture of the window as the screen shows it, "<name>.png",
+    // once its animations have ended and it is painted.
     void shoot(const QString& name) const;
 
 private:
