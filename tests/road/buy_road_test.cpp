@@ -14,6 +14,7 @@
 #include "ui/new/kit/modal_sheet.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
+#include "animations_settled.h"
 #include "app_road.h"
 #include "electrum/fake_electrum_server.h"
 #include "ramps/fake_dfx.h"
@@ -166,12 +167,12 @@ TEST_F(BuyRoadTest, BitcoinIsBoughtFromTheBestQuoteOnTheProvidersOwnPage) {
     // ---- Buy on the card: buying or selling asked, buying chosen ----
     ASSERT_TRUE(road.tap(QStringLiteral("balance_card_action_buy")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("buy_sell_selector")));
-    QTest::qWait(newui::ModalSheet::kSettleMs + 100);
+    ASSERT_TRUE(test::waitForAnimationsToEnd());
     road.shoot(QStringLiteral("buy_road_02_selector"));
     ASSERT_TRUE(road.tap(QStringLiteral("buy_sell_selector_buy")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("buy_sell_amount_page")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("buy_sell_preset_100")));
-    QTest::qWait(newui::ModalSheet::kSettleMs + 100);
+    ASSERT_TRUE(test::waitForAnimationsToEnd());
     road.shoot(QStringLiteral("buy_road_03_amounts"));
 
     // ---- 100 USD: the quotes of the providers that answered, MoonPay's the best ----
@@ -186,7 +187,7 @@ TEST_F(BuyRoadTest, BitcoinIsBoughtFromTheBestQuoteOnTheProvidersOwnPage) {
     EXPECT_FALSE(onramper.requests.isEmpty());
     EXPECT_FALSE(kryptonim.requests.isEmpty());
     EXPECT_FALSE(robinhood.requests.isEmpty());
-    QTest::qWait(newui::ModalSheet::kSettleMs + 300);
+    ASSERT_TRUE(test::waitForAnimationsToEnd());
     road.shoot(QStringLiteral("buy_road_04_quotes"));
     const QStringList quotes = shownTexts();
     EXPECT_TRUE(quotes.contains(QStringLiteral("MoonPay"))) << quotes.join(u'|').toStdString();
@@ -195,7 +196,7 @@ TEST_F(BuyRoadTest, BitcoinIsBoughtFromTheBestQuoteOnTheProvidersOwnPage) {
     const int quoteRequests = int(moonPay.requestsTo("/v3/currencies/btc/buy_quote").size());
     ASSERT_TRUE(road.tap(QStringLiteral("payment method")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("buy_sell_payment_method_page")));
-    QTest::qWait(newui::ModalSheet::kSettleMs + 300);
+    ASSERT_TRUE(test::waitForAnimationsToEnd());
     road.shoot(QStringLiteral("buy_road_04b_methods"));
     ASSERT_TRUE(road.tap(QStringLiteral("All Payment Methods")));
     ASSERT_TRUE(test::waitUntil([&] { return !road.find(QStringLiteral("buy_sell_payment_method_page")); }));
@@ -206,7 +207,7 @@ TEST_F(BuyRoadTest, BitcoinIsBoughtFromTheBestQuoteOnTheProvidersOwnPage) {
     // ---- MoonPay chosen: the confirmation, then the hand-over ----
     ASSERT_TRUE(road.tap(QStringLiteral("MoonPay")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("buy_sell_confirmation_page")));
-    QTest::qWait(newui::ModalSheet::kSettleMs + 300);
+    ASSERT_TRUE(test::waitForAnimationsToEnd());
     road.shoot(QStringLiteral("buy_road_05_confirmation"));
     EXPECT_EQ(road.labelText(QStringLiteral("buy_sell_confirmation_provider")), QStringLiteral("MoonPay"));
     ASSERT_TRUE(road.tap(QStringLiteral("buy_sell_proceed")));

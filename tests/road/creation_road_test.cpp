@@ -48,6 +48,7 @@
 #include "ui/new/settings/wallet_removal_popup.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
+#include "animations_settled.h"
 #include "app_road.h"
 #include "road_connection_pages.h"
 #include "electrum/confirmed_payment.h"
@@ -169,7 +170,8 @@ protected:
     ::testing::AssertionResult sheetShows(const QString& name) const {
         if (auto result = road.waitFor(name); !result)
             return result;
-        QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
+        if (auto still = test::waitForAnimationsToEnd(); !still)
+            return still << " over " << name.toStdString();
         return road.tabReachesEveryInputOf(road.find(name));
     }
     static void closeSheetOf(QWidget* widget) {
@@ -264,7 +266,6 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
         ASSERT_TRUE(road.waitFor(SeedVerificationPage::stepViewKey()));
         road.shoot(QStringLiteral("12_quiz_%1").arg(step + 1));
         ASSERT_TRUE(road.answerQuizStep(phrase));
-        QTest::qWait(50);
     }
     ASSERT_TRUE(road.waitFor(SeedVerificationPage::openWalletButtonKey()));
     road.shoot(QStringLiteral("13_verified"));
@@ -570,7 +571,7 @@ TEST_F(CreationRoadTest, PinWalletPhraseDashboardThenLoginToTheSameWallet) {
     road.shoot(QStringLiteral("26_receive"));
     ASSERT_TRUE(road.tap(QStringLiteral("receive_addresses")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("new_addresses_page")));
-    QTest::qWait(newui::ModalNavigator::kSlideMs + 100); // the page slides in
+    ASSERT_TRUE(test::waitForAnimationsToEnd());
     auto* addressList = road.find<newui::NewAddressesPage>(QStringLiteral("new_addresses_page"));
     ASSERT_NE(addressList, nullptr);
     bool listed = false;
@@ -679,14 +680,14 @@ TEST_F(KeyboardRoadTest, ANamedWalletWithAPassphraseWithoutTheMouse) {
         SCOPED_TRACE(step);
         ASSERT_TRUE(road.waitFor(SeedVerificationPage::stepViewKey()));
         static const QRegularExpression ordinal(QStringLiteral("<b>(\\d+)(st|nd|rd|th)</b>"));
-        const QRegularExpressionMatch match =
-            ordinal.match(road.labelText(QStringLiteral("seed_verification_question")));
+        const QString question = road.labelText(QStringLiteral("seed_verification_question"));
+        const QRegularExpressionMatch match = ordinal.match(question);
         ASSERT_TRUE(match.hasMatch());
         const int position = match.captured(1).toInt();
         ASSERT_TRUE(position >= 1 && position <= phrase.size());
         ASSERT_TRUE(road.tabTo(SeedVerificationPage::optionKey(phrase.at(position - 1))));
         road.press(Qt::Key_Space);
-        QTest::qWait(50);
+        ASSERT_TRUE(road.quizMovedOn(question));
     }
     ASSERT_TRUE(road.tabTo(SeedVerificationPage::openWalletButtonKey()));
     road.press(Qt::Key_Return);

@@ -24,6 +24,7 @@
 #include "wallets/bitcoin/tx/address_script.h"
 #include "wallets/bitcoin/tx/network.h"
 
+#include "animations_settled.h"
 #include "app_road.h"
 #include "electrum/fake_electrum_server.h"
 #include "electrum/litecoind_chain_source.h"
@@ -231,7 +232,7 @@ TEST_F(GiftCardRoadTest, AGiftCardIsBoughtFromTheShopAndPaidFromTheWallet) {
     ASSERT_TRUE(road.waitFor(kCountryPicker)) << road.pageName().toStdString();
     QWidget* picker = road.find(kCountryPicker);
     ASSERT_NE(picker, nullptr);
-    QTest::qWait(400); // the pop-up's rise is an animation
+    ASSERT_TRUE(test::waitForAnimationsToEnd());
     road.shoot(QStringLiteral("giftcard_road_02_country_picker"));
     {
         QWidget* searchBar = road.find(QStringLiteral("picker_search_bar_key"));
@@ -361,7 +362,7 @@ TEST_F(GiftCardRoadTest, AGiftCardIsBoughtFromTheShopAndPaidFromTheWallet) {
     const QString payment = verdicts.front().value("txid").toString();
     std::printf("road: the payment %s passed testmempoolaccept\n", qPrintable(payment));
     ASSERT_TRUE(untilPinOr([&] { return road.find(kSentSheet) != nullptr; })) << shownTexts().join(u'|').toStdString();
-    QTest::qWait(400); // the sheet's rise is an animation
+    ASSERT_TRUE(test::waitForAnimationsToEnd());
     road.shoot(QStringLiteral("giftcard_road_10_sent_sheet"));
     EXPECT_TRUE(road.tabReachesEveryInputOf(road.find(kSentSheet)));
     EXPECT_FALSE(shownTexts().filter(orderId).isEmpty()) << shownTexts().join(u'|').toStdString();

@@ -15,6 +15,7 @@
 #include "ui/new/kit/modal_sheet.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
+#include "animations_settled.h"
 #include "app_road.h"
 #include "electrum/fake_electrum_server.h"
 #include "road_create_pages.h"
@@ -121,7 +122,7 @@ TEST_P(LanguagesRoadTest, HomeSendSettingsAndCreatePagesInTheLanguage) {
     ASSERT_TRUE(road.tap(newui::TopBar::settingsKey()));
     // Its keyboard order is the settings road's to check; here its texts are looked at.
     ASSERT_TRUE(road.waitFor(QStringLiteral("settings_main_page")));
-    QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
+    ASSERT_TRUE(waitForAnimationsToEnd());
     QPointer<newui::ModalSheet> settings =
         newui::ModalSheet::of(road.find(QStringLiteral("settings_main_page")));
     ASSERT_TRUE(settings);

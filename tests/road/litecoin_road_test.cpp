@@ -36,6 +36,7 @@
 #include "wallets/bitcoin/tx/address_script.h"
 #include "wallets/bitcoin/tx/network.h"
 
+#include "animations_settled.h"
 #include "app_road.h"
 #include "electrum/fake_electrum_server.h"
 #include "electrum/litecoind_chain_source.h"
@@ -316,7 +317,7 @@ TEST_F(LitecoinRoadTest, ALitecoinWalletIsPaidPaysBackAndCannotPayIntoMweb) {
         },
         60000))
         << shownTexts().join(u'|').toStdString();
-    QTest::qWait(newui::ModalSheet::kSettleMs + 100);
+    ASSERT_TRUE(test::waitForAnimationsToEnd());
     road.shoot(QStringLiteral("litecoin_10_mweb_refused"));
     // Back on the send page, which the user closes.
     for (const QString& name : {QStringLiteral("send_confirm_sheet"), QStringLiteral("new_send_page")}) {
@@ -355,7 +356,7 @@ TEST_F(LitecoinCoinControlRoadTest, CoinControlOnTheSendPageThenTheHistoryIsExpo
     ASSERT_NE(advanced, nullptr);
     QTest::mouseClick(advanced->row(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return advanced->isExpanded(); }));
-    QTest::qWait(newui::AnimatedDropdown::kExpandMs + 100); // the content grows in that time
+    ASSERT_TRUE(test::waitForAnimationsToEnd());
     road.shoot(QStringLiteral("litecoin_coins_05_send_advanced"));
     ASSERT_TRUE(road.tap(QStringLiteral("new_send_page_coin_control_row")));
     ASSERT_TRUE(test::sheetShows(road, QStringLiteral("coin_control_sheet")));

@@ -215,7 +215,6 @@ TEST_F(MoneroRoadTest, APolyseedWalletIsMadeItsWordsVerifiedItSyncsAndShowsItsAd
         ASSERT_TRUE(road.waitFor(SeedVerificationPage::stepViewKey()));
         road.shoot(QStringLiteral("monero_03_quiz_%1").arg(step + 1));
         ASSERT_TRUE(road.answerQuizStep(phrase));
-        QTest::qWait(50);
     }
     ASSERT_TRUE(road.waitFor(SeedVerificationPage::openWalletButtonKey()));
     ASSERT_TRUE(road.tap(SeedVerificationPage::openWalletButtonKey()));

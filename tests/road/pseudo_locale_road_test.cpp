@@ -26,6 +26,7 @@
 #include "ui/new/settings/settings_sheet.h"
 #include "wallets/bitcoin/proxy/bitcoin_proxy_registration.h"
 
+#include "animations_settled.h"
 #include "app_road.h"
 #include "electrum/confirmed_payment.h"
 #include "electrum/fake_electrum_server.h"
@@ -105,7 +106,7 @@ protected:
     }
     void sheetShown(const QString& name) {
         ASSERT_TRUE(road.waitFor(name));
-        QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
+        ASSERT_TRUE(waitForAnimationsToEnd());
         noEnglishAt(name);
     }
 
@@ -158,7 +159,6 @@ protected:
             ASSERT_TRUE(road.waitFor(SeedVerificationPage::stepViewKey()));
             noEnglishAt(QStringLiteral("the phrase quiz"));
             ASSERT_TRUE(road.answerQuizStep(phrase));
-            QTest::qWait(50);
         }
         ASSERT_TRUE(road.waitFor(SeedVerificationPage::openWalletButtonKey()));
         noEnglishAt(QStringLiteral("the phrase verified"));
@@ -192,7 +192,7 @@ protected:
             ASSERT_TRUE(road.enterPin(kPin));
         }
         ASSERT_TRUE(road.waitFor(page));
-        QTest::qWait(newui::ModalSheet::kSettleMs + 100);
+        ASSERT_TRUE(waitForAnimationsToEnd());
         noEnglishAt(page);
     }
 
@@ -302,7 +302,7 @@ TEST_F(PseudoLocaleRoadTest, SendingThroughTheConfirmation) {
         return road.find(QStringLiteral("auth_page")) || road.find(QStringLiteral("send_confirm_sheet"));
     }));
     if (road.find(QStringLiteral("auth_page"))) {
-        QTest::qWait(newui::ModalSheet::kSettleMs + 100);
+        ASSERT_TRUE(waitForAnimationsToEnd());
         noEnglishAt(QStringLiteral("auth_page"));
         ASSERT_TRUE(road.enterPin(kPin));
     }
@@ -315,7 +315,7 @@ TEST_F(PseudoLocaleRoadTest, SendingThroughTheConfirmation) {
             return swiper && swiper->isVisible();
         },
         60000)) << shownTexts().join(QStringLiteral(" | ")).toStdString();
-    QTest::qWait(newui::ModalSheet::kSettleMs + 100);
+    ASSERT_TRUE(waitForAnimationsToEnd());
     noEnglishAt(QStringLiteral("send_confirm_sheet"));
     swiper->dragBy(swiper->maxDrag() + 10);
     swiper->endDrag();

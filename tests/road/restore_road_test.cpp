@@ -171,7 +171,6 @@ TEST(RestoreRoad, DISABLED_FirstInstallation) {
     for (int step = 0; step < 2; ++step) {
         ASSERT_TRUE(road.waitFor(SeedVerificationPage::stepViewKey()));
         ASSERT_TRUE(road.answerQuizStep(phrase));
-        QTest::qWait(50);
     }
     ASSERT_TRUE(road.tap(SeedVerificationPage::openWalletButtonKey()));
     ASSERT_TRUE(road.waitForRoute(QStringLiteral("/dashboard")));

@@ -23,6 +23,7 @@
 #include "wallets/bitcoin/tx/address_script.h"
 #include "wallets/bitcoin/tx/network.h"
 
+#include "animations_settled.h"
 #include "app_road.h"
 #include "electrum/fake_electrum_server.h"
 #include "electrum/litecoind_chain_source.h"
@@ -259,13 +260,13 @@ TEST_F(SwapRoadTest, BitcoinIsSwappedForMoneroWithTheBestQuoteAndTheDepositIsMin
                 int(changeNow.requests.size()), int(chainflip.requests.size()), int(swapTrade.requests.size()),
                 int(xoSwap.requests.size()), int(swapsXyz.requests.size()), int(jupiter.requests.size()),
                 int(nearIntents.requests.size()), int(trocador.requests.size()));
-    QTest::qWait(newui::ModalSheet::kSettleMs + 100);
+    ASSERT_TRUE(test::waitForAnimationsToEnd());
     road.shoot(QStringLiteral("swap_road_02_page"));
 
     // ---- the provider list ----
     ASSERT_TRUE(road.tap(QStringLiteral("swap_provider_preview_box")));
     ASSERT_TRUE(road.waitFor(QStringLiteral("provider_selector_page")));
-    QTest::qWait(newui::ModalSheet::kSettleMs + 400);
+    ASSERT_TRUE(test::waitForAnimationsToEnd());
     road.shoot(QStringLiteral("swap_road_03_providers"));
     {
         QWidget* list = road.find(QStringLiteral("provider_selector_page"));
@@ -305,7 +306,7 @@ TEST_F(SwapRoadTest, BitcoinIsSwappedForMoneroWithTheBestQuoteAndTheDepositIsMin
                                      {"payoutAddress", kPayout},
                                      {"expectedAmountFrom", kSwapped.toDouble()}};
     changeNow.ledger[trade.id] = {QStringLiteral("waiting")};
-    QTest::qWait(newui::ModalSheet::kSettleMs + 100);
+    ASSERT_TRUE(test::waitForAnimationsToEnd());
     road.shoot(QStringLiteral("swap_road_04_confirm"));
 
     // ---- swiped: litecoind accepts the deposit, it is broadcast and mined ----

@@ -45,6 +45,7 @@
 #include "web3/wallet_connect/wallet_connect_key_service.h"
 #include "web3/wallet_connect/wallet_kit_service.h"
 
+#include "animations_settled.h"
 #include "app_road.h"
 #include "evm_fixtures.h"
 #include "fake_walletconnect_relay.h"
@@ -684,8 +685,7 @@ protected:
                 return true;
             }))
             return ::testing::AssertionFailure() << "the settings sheet never stopped sliding";
-        QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the sheet's rise is an animation of that length
-        return ::testing::AssertionSuccess();
+        return test::waitForAnimationsToEnd();
     }
 
     // A signing sheet of the dapp: its title and message, a picture, the swipe or the close button; then
@@ -996,7 +996,7 @@ TEST_F(WalletConnectPairingRoadTest, ADappPairsThroughTheConnectionsPageAndItsRe
     road.shoot(QStringLiteral("walletconnect_pair_11_pairing_page"));
     ASSERT_TRUE(click(QString::fromLatin1(newui::WCCDetailsWidget::kDeleteButtonName)));
     ASSERT_TRUE(road.waitFor(QString::fromLatin1(newui::WCCDetailsWidget::kAlertName)));
-    QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the alert fades in
+    ASSERT_TRUE(test::waitForAnimationsToEnd());
     road.shoot(QStringLiteral("walletconnect_pair_12_delete_alert"));
     ASSERT_TRUE(click(QString::fromLatin1(newui::WCCDetailsWidget::kAlertDeleteName)));
     ASSERT_TRUE(

@@ -46,7 +46,6 @@ inline void showAndVerifyPhrase(const AppRoad& road, const QString& shot, QStrin
         SCOPED_TRACE(step);
         ASSERT_TRUE(road.waitFor(SeedVerificationPage::stepViewKey()));
         ASSERT_TRUE(road.answerQuizStep(shown));
-        QTest::qWait(50);
     }
     ASSERT_TRUE(road.tap(SeedVerificationPage::openWalletButtonKey()));
     if (phrase)

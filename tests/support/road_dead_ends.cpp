@@ -12,6 +12,7 @@
 #include "ui/new/kit/modal_navigator.h"
 #include "ui/new/kit/modal_sheet.h"
 
+#include "animations_settled.h"
 #include "qstring_printer.h"
 #include "wait_until.h"
 
@@ -229,15 +230,8 @@ private:
 
     bool noRouteShown() const { return m_road.find(QStringLiteral("no_route_text")) != nullptr; }
 
-    // Nothing slides or rises: every shown sheet's navigator is still and its rise is over.
-    bool settled() const {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            for (auto* modal : top->findChildren<newui::ModalNavigator*>())
-                if (modal->isVisible() && modal->isSliding())
-                    return false;
-        QTest::qWait(newui::ModalSheet::kSettleMs);
-        return true;
-    }
+    // Nothing slides, rises or fades: no sheet's navigator slides and no sheet settles.
+    bool settled() const { return runningAnimations().isEmpty(); }
 
     int shownSheets() const {
         int n = 0;
@@ -291,7 +285,8 @@ private:
                                shownSheets() == 0 && m_road.find(QStringLiteral("home_page_coin_action_row"));
                     },
                     3000)) {
-                QTest::qWait(newui::ModalSheet::kSettleMs);
+                if (auto still = waitForAnimationsToEnd(); !still)
+                    return still;
                 m_sheets = 0;
                 m_rootBefore = m_road.pageName();
                 return ::testing::AssertionSuccess();

@@ -12,6 +12,7 @@
 #include "ui/new/receive/receive_page.h"
 #include "ui/new/send/new_send_page.h"
 
+#include "animations_settled.h"
 #include "app_road.h"
 #include "wait_until.h"
 
@@ -36,7 +37,8 @@ namespace qv::test {
 inline ::testing::AssertionResult sheetShows(const AppRoad& road, const QString& name) {
     if (auto result = road.waitFor(name); !result)
         return result;
-    QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
+    if (auto still = waitForAnimationsToEnd(); !still)
+        return still << " over " << name.toStdString();
     return road.tabReachesEveryInputOf(road.find(name));
 }
 
@@ -46,7 +48,10 @@ inline ::testing::AssertionResult sheetShows(const AppRoad& road, const QString&
 inline QString receiveAddressShown(const AppRoad& road, const QString& scheme, const QString& shot) {
     if (!road.tap(newui::CoinActionRow::receiveKey()) || !road.waitFor(QStringLiteral("new_receive_page")))
         return {};
-    QTest::qWait(newui::ModalSheet::kSettleMs + 100); // the rise is an animation of that length
+    if (auto still = waitForAnimationsToEnd(); !still) {
+        ADD_FAILURE() << still.message();
+        return {};
+    }
     auto* receive = road.find<newui::NewReceivePage>(QStringLiteral("new_receive_page"));
     if (!receive ||
         !waitUntil([&] { return receive->qrCode() && receive->qrCode()->data().startsWith(scheme); }))
@@ -99,7 +104,7 @@ inline void confirmOnSendPage(const AppRoad& road, const QPointer<newui::NewSend
         QWidget* key = nullptr;
         ASSERT_TRUE(
             waitUntil([&] { return (key = road.find(QStringLiteral("pin_code_button_1_key"))) != nullptr; }));
-        QTest::qWait(newui::ModalSheet::kSettleMs + 100);
+        ASSERT_TRUE(waitForAnimationsToEnd());
         const QWidget* atKey = QApplication::widgetAt(key->mapToGlobal(key->rect().center()));
         ASSERT_TRUE(atKey && (atKey == key || key->isAncestorOf(atKey)))
             << "the screen shows " << (atKey ? atKey->metaObject()->className() : "nothing") << " "
@@ -117,7 +122,7 @@ inline void confirmOnSendPage(const AppRoad& road, const QPointer<newui::NewSend
             return swiper && swiper->isVisible();
         },
         60000));
-    QTest::qWait(newui::ModalSheet::kSettleMs + 100);
+    ASSERT_TRUE(waitForAnimationsToEnd());
     road.shoot(shot + QStringLiteral("_confirm"));
     ASSERT_NE(swiper, nullptr);
     swiper->dragBy(swiper->maxDrag() + 10);
