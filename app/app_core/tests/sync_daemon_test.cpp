@@ -14,7 +14,6 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -117,9 +116,9 @@ TEST_F(SyncDaemonTest, RemovingTheMarkerEndsTheHeartbeatAndReportsCompletion) {
     EXPECT_FALSE(QFile::exists(daemon.markerPath()));
     ASSERT_TRUE(test::waitUntil(
         [&] { return scheduler.calls.contains(QStringLiteral("backgroundSyncComplete")); }, 10000));
-    EXPECT_FALSE(daemon.isHeartbeatRunning());
-    // The heartbeat never brings a removed marker back.
-    QThread::msleep(120);
+    // The heartbeat never brings a removed marker back: its thread reports completion only after its last
+    // beat, so once it no longer runs, whatever it wrote is on the disk.
+    ASSERT_FALSE(daemon.isHeartbeatRunning());
     EXPECT_FALSE(QFile::exists(daemon.markerPath()));
 }
 
