@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -536,8 +535,9 @@ void guarded(const std::function<void()>& handler, const QString& trace) {
     }
 }
 
-QCoro::Task<> failingCoroutine() {
+QCoro::Task<> failingCoroutine(int* thrown) {
     co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    ++*thrown;
     throw std::runtime_error("coroutine lost its wallet");
 }
 
@@ -558,18 +558,18 @@ TEST_F(ExceptionHandlerTest, ErrorsOfASlotACoroutineAndATimerEachLandOnceAndOneO
                 QStringLiteral("#0 tick (c.cpp:3:3)\n#1 QTimer::timeout (qtimer.cpp:4:4)"));
     });
     timer.start(1);
+    int thrown = 0;
     for (int i = 0; i < 3; ++i) {
         sender.setObjectName(QStringLiteral("name %1").arg(i));
-        ExceptionHandler::runGuarded(failingCoroutine());
+        ExceptionHandler::runGuarded(failingCoroutine(&thrown));
     }
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 3000 &&
-           (ticks < 3 || !errorFile().contains(QStringLiteral("coroutine lost its wallet"))))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Every coroutine has thrown (the guard records its error in the same turn) and the first error's offer
+    // is made.
+    ASSERT_TRUE(test::waitUntil([&] { return ticks >= 3 && thrown == 3 && presenter->offers >= 1; }));
     timer.stop();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // A report flow yields to the loop once before it offers: a second offer would have come by now.
+    ASSERT_TRUE(test::passTimersOf(1));
+    ASSERT_TRUE(test::drainPostedEvents());
 
     const QString text = errorFile();
     for (const char* error : {"slot failed to parse", "timer tick failed", "coroutine lost its wallet"})
