@@ -10,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QCoroTimer>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -397,9 +396,13 @@ TEST_F(AppReactionsTest, WalletReplacedWhileItsReactionWaitsIsNeitherWatchedNorC
     const Node btcNode = storedNode(QStringLiteral("127.0.0.1:50001"), WalletType::bitcoin, 1);
     reactive::runInAction([&] { settings->nodes.set(WalletType::bitcoin, btcNode); });
     auto held = std::make_shared<bool>(true);
-    env.ensureGroupHasHashedIdentifier = [held](std::shared_ptr<WalletBase> w) -> QCoro::Task<> {
-        while (*held && w->walletInfo()->name == QStringLiteral("first"))
+    auto released = std::make_shared<bool>(false);
+    env.ensureGroupHasHashedIdentifier = [held, released](std::shared_ptr<WalletBase> w) -> QCoro::Task<> {
+        if (w->walletInfo()->name != QStringLiteral("first"))
+            co_return;
+        while (*held)
             co_await QCoro::sleepFor(5ms);
+        *released = true;
     };
     reinstall();
     reactions->startCurrentWalletChangeReaction(appStore, settings, fiatStore);
@@ -408,10 +411,12 @@ TEST_F(AppReactionsTest, WalletReplacedWhileItsReactionWaitsIsNeitherWatchedNorC
     auto second = makeCurrent(WalletType::bitcoin, QStringLiteral("second"));
     ASSERT_TRUE(test::waitUntil([&] { return second->connects.size() == 1; }));
     *held = false;
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 100)
-        settle();
+    // The first wallet's reaction goes on from the fake's return in the same turn. Had it not stopped there,
+    // it would have connected after one more turn of the loop, and a timer started after that turn fires
+    // later.
+    ASSERT_TRUE(test::waitUntil([&] { return *released; }));
+    ASSERT_TRUE(test::passTimersOf(1));
+    ASSERT_TRUE(test::drainPostedEvents());
 
     EXPECT_TRUE(first->connects.isEmpty());
     first->setStatus(std::make_shared<ConnectedSyncStatus>());
