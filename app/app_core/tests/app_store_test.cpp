@@ -182,8 +182,9 @@ TEST_F(AppStoreTest, NewWalletReportsItsErrorsToTheExceptionHandler) {
         QFile f(env.errorFilePath);
         return f.open(QIODevice::ReadOnly) && f.readAll().contains("electrum worker died");
     }));
-    // After the record the report flow yields to the loop once more; it ends before the handler goes.
-    runTask(QCoro::sleepFor(std::chrono::milliseconds(20)));
+    // After the record the report flow yields to the loop once more; it ends before the handler goes, and a
+    // timer started after its turn fires later.
+    ASSERT_TRUE(test::passTimersOf(1));
     ExceptionHandler::install({});
 }
 
