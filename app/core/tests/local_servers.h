@@ -15,8 +15,10 @@
 #include <QTcpServer>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -188,18 +190,30 @@ public:
             ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
             m_fillers.push_back(fd);
         }
-        ::usleep(100000);
+        // The listener turns readable once a filler waits in its accept queue, which a backlog of 0 makes
+        // full: from then on a new connect gets no answer.
+        pollfd queued{m_listener, POLLIN, 0};
+        int ready = 0;
+        do {
+            ready = ::poll(&queued, 1, 30000);
+        } while (ready < 0 && errno == EINTR);
+        if (ready != 1 || !(queued.revents & POLLIN)) {
+            closeAll();
+            throw std::runtime_error("the stalled port's queue did not fill");
+        }
     }
-    ~StalledPort() {
-        for (int fd : m_fillers)
-            ::close(fd);
-        ::close(m_listener);
-    }
+    ~StalledPort() { closeAll(); }
     StalledPort(const StalledPort&) = delete;
     StalledPort& operator=(const StalledPort&) = delete;
     int port() const { return m_port; }
 
 private:
+    void closeAll() {
+        for (int fd : m_fillers)
+            ::close(fd);
+        ::close(m_listener);
+    }
+
     int m_listener = -1;
     int m_port = 0;
     std::vector<int> m_fillers;
