@@ -8,6 +8,7 @@
 #include "send_test_doubles.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
+#include "wait_until.h"
 
 #include "core/erc20_token.h"
 #include "core/spl_token.h"
@@ -40,6 +41,7 @@ public:
         QString fiat;
         std::optional<double> answer;
         bool released = false;
+        bool answered = false; // the asker goes on from here in the same turn
     };
     std::vector<std::shared_ptr<Pending>> asked;
     QCoro::Task<std::optional<double>> fetchPrice(CryptoCurrency::Ptr, const FiatCurrency* fiat,
@@ -49,6 +51,7 @@ public:
         asked.push_back(pending);
         while (!pending->released)
             co_await QCoro::sleepFor(1ms);
+        pending->answered = true;
         co_return pending->answer;
     }
 };
@@ -391,7 +394,8 @@ TEST_F(ReceiveTest, FiatEntryConvertsOnlyAtTheKnownPriceOfTheSelectedFiat) {
     EXPECT_EQ(vm->amount.get(), "0.00200000") << "the typed fiat amount, not the last coin amount";
     prices->asked[0]->answer = 1;
     prices->asked[0]->released = true;
-    test::runTask([]() -> QCoro::Task<> { co_await QCoro::sleepFor(20ms); }());
+    ASSERT_TRUE(test::waitUntil([&] { return prices->asked[0]->answered; }));
+    ASSERT_TRUE(test::drainPostedEvents());
     EXPECT_EQ(*vm->fetchedRate.get(), 45000) << "the older fetch ended last and is dropped";
     EXPECT_EQ(vm->amount.get(), "0.00200000");
 }
