@@ -8,6 +8,7 @@
 #include "send_test_doubles.h"
 #include "settings_test_support.h"
 #include "stub_wallet.h"
+#include "wait_until.h"
 
 #include "send/coin_control/unspent_coins_details_view_model.h"
 #include "send/coin_control/unspent_coins_list_view_model.h"
@@ -193,9 +194,12 @@ TEST_F(UnspentCoinsTest, SavesStartedJustBeforeTheListEndsAreWritten) {
     vm->toggleSelectAll(false);
     vm.reset(); // the page closed in the same turn
     EXPECT_FALSE(record(kSmall)->isSending);
-    test::runTask(
-        []() -> QCoro::Task<> { co_await QCoro::sleepFor(5ms); }()); // the pending save ends quietly
+    const auto revision = box->revision();
+    // The pending save resumes after its turn of the loop and ends quietly; a timer started after that turn
+    // fires later.
+    ASSERT_TRUE(test::passTimersOf(1));
     EXPECT_FALSE(record(kSmall)->isSending);
+    EXPECT_EQ(box->revision(), revision) << "written once, when the list went";
 }
 
 TEST_F(UnspentCoinsTest, AFailedSavePutsTheStoredValuesBackOnTheRow) {
