@@ -1,13 +1,11 @@
 #include "native_utils_channel.h"
 
-#include <QCoroTimer>
 #include <QMainWindow>
 
 #include "run_task.h"
+#include "wait_until.h"
 
 #include <gtest/gtest.h>
-
-#include <chrono>
 
 namespace qv::shell {
 namespace {
@@ -20,7 +18,6 @@ protected:
     QVariant call(const QString& method, const QVariant& args) {
         return test::runTask(client.invokeMethod(method, args));
     }
-    void settle() { test::runTask(QCoro::sleepFor(std::chrono::milliseconds(20))); }
 
     LocalMessenger messenger;
     std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
@@ -73,10 +70,14 @@ TEST_F(NativeUtilsChannelTest, SetMinWindowSizeAcceptsNumbersOnly) {
     QSize expected = window->minimumSize();
     for (const auto& c : cases) {
         EXPECT_EQ(call("setMinWindowSize", c.args), QVariant(c.accepted)) << c.name;
-        settle();
         if (c.accepted) {
             const QVariantMap m = c.args.toMap();
             expected = QSize(qRound(m["width"].toDouble()), qRound(m["height"].toDouble()));
+            // Applied on the loop after the answer.
+            EXPECT_TRUE(test::waitUntil([&] { return window->minimumSize() == expected; })) << c.name;
+        } else {
+            // A refused size would have been queued with the answer, before a marker posted now.
+            ASSERT_TRUE(test::drainPostedEvents()) << c.name;
         }
         EXPECT_EQ(window->minimumSize(), expected) << c.name;
     }
