@@ -3,7 +3,7 @@
 // rise or settle, a navigator's slide, a dropdown's growth, a fade. Each of them is a QAbstractAnimation
 // owned by a widget of its window (or by that widget's graphics effect), so the end of all of them is
 // seen in the object tree, however long a loaded machine takes to play them. What turns by a QTimer (a
-// busy spinner) turns for as long as its work lasts and is not waited for.
+// busy spinner) turns for as long as its work lasts and is not waited for, nor is an animation without end.
 
 #include "wait_until.h"
 
@@ -23,10 +23,11 @@
 
 namespace qv::test {
 
-// An animation that plays to an end: neither it nor a group holding it repeats for ever (a swipe's hint).
+// An animation that plays to an end: neither it nor a group holding it repeats for ever (a swipe's hint)
+// or has no length (a style's busy progress bar, which moves until its work is done).
 inline bool endsByItself(const QAbstractAnimation& animation) {
     for (const QAbstractAnimation* a = &animation; a; a = a->group()) {
-        if (a->loopCount() < 0)
+        if (a->loopCount() < 0 || a->duration() < 0)
             return false;
     }
     return true;

@@ -46,6 +46,16 @@ protected:
     }
 };
 
+// Runs until it is stopped, as a style's animation of a busy progress bar does.
+class Unbounded : public QAbstractAnimation {
+public:
+    using QAbstractAnimation::QAbstractAnimation;
+    int duration() const override { return -1; }
+
+protected:
+    void updateCurrentTime(int) override {}
+};
+
 void play(QVariantAnimation& animation, int from, int to, int ms, int loops = 1) {
     animation.setStartValue(from);
     animation.setEndValue(to);
@@ -97,11 +107,15 @@ TEST(AnimationsSettledTest, AnEndlessAnimationIsNotWaitedFor) {
     gauge.show();
     auto* hint = new QVariantAnimation(&gauge);
     play(*hint, 0, 10, 100, -1);
+    auto* busy = new Unbounded(&gauge);
+    busy->start();
     play(*gauge.animation, 0, 100, 100);
     ASSERT_TRUE(waitForAnimationsToEnd());
     EXPECT_EQ(gauge.animation->state(), QAbstractAnimation::Stopped);
     EXPECT_EQ(hint->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(busy->state(), QAbstractAnimation::Running);
     hint->stop();
+    busy->stop();
 }
 
 TEST(AnimationsSettledTest, AnAnimationLongerThanTheDeadlineFailsTheWaitByName) {
