@@ -11,6 +11,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -205,13 +206,41 @@ int ElectrumTransactionInfo::confirmationsOf(const ElectrumTransactionBundle& bu
     return std::max(0, bundle.confirmations);
 }
 
+ElectrumBundleAddresses ElectrumBundleAddresses::of(const ElectrumTransactionBundle& bundle,
+                                                    const btc::Network& network) {
+    const btc::Transaction& tx = bundle.transaction;
+    ElectrumBundleAddresses out;
+    out.spent.resize(tx.inputs.size());
+    for (std::size_t i = 0; i < tx.inputs.size() && i < bundle.inputTransactions.size(); ++i) {
+        const SharedTransaction& prev = bundle.inputTransactions[i];
+        const std::uint32_t vout = tx.inputs[i].prevIndex;
+        if (prev && vout < prev->outputs.size())
+            out.spent[i] = addressFromOutputScript(toQBytes(prev->outputs[vout].script), network);
+    }
+    out.outputs.reserve(tx.outputs.size());
+    for (const btc::TxOutput& output : tx.outputs)
+        out.outputs.push_back(addressFromOutputScript(toQBytes(output.script), network));
+    return out;
+}
+
 ElectrumTransactionInfo
 ElectrumTransactionInfo::fromElectrumBundle(const ElectrumTransactionBundle& bundle, WalletType type,
                                             const btc::Network& network, const AddressTextSet& ownAddresses,
                                             std::optional<int> height, std::optional<QString> id) {
+    return fromElectrumBundle(bundle, ElectrumBundleAddresses::of(bundle, network), type, ownAddresses, height,
+                              std::move(id));
+}
+
+ElectrumTransactionInfo
+ElectrumTransactionInfo::fromElectrumBundle(const ElectrumTransactionBundle& bundle,
+                                            const ElectrumBundleAddresses& addresses, WalletType type,
+                                            const AddressTextSet& ownAddresses, std::optional<int> height,
+                                            std::optional<QString> id) {
+    const btc::Transaction& tx = bundle.transaction;
+    if (addresses.spent.size() != tx.inputs.size() || addresses.outputs.size() != tx.outputs.size())
+        throw std::invalid_argument("the addresses are not of this transaction");
     const QDateTime date =
         bundle.time ? QDateTime::fromSecsSinceEpoch(*bundle.time, Qt::UTC) : QDateTime::currentDateTimeUtc();
-    const btc::Transaction& tx = bundle.transaction;
 
     TransactionDirection direction = TransactionDirection::incoming;
     // Exact sums: a hostile server may send output values whose 64-bit sum wraps.
@@ -230,7 +259,7 @@ ElectrumTransactionInfo::fromElectrumBundle(const ElectrumTransactionBundle& bun
         }
         const btc::TxOutput& spent = (*prev)->outputs[vout];
         inputSum += spent.value;
-        const QString address = addressFromOutputScript(toQBytes(spent.script), network);
+        const QString address = addresses.spent[i].value_or(QString());
         if (ownAddresses.contains(address)) {
             inputAddresses.append(address);
             ownInputSum += spent.value;
@@ -245,8 +274,9 @@ ElectrumTransactionInfo::fromElectrumBundle(const ElectrumTransactionBundle& bun
     BigInt ownOutputSum = 0;
     std::size_t ownOutputs = 0;
     QStringList outputAddresses;
-    for (const btc::TxOutput& out : tx.outputs) {
-        const QString address = addressFromOutputScript(toQBytes(out.script), network);
+    for (std::size_t o = 0; o < tx.outputs.size(); ++o) {
+        const btc::TxOutput& out = tx.outputs[o];
+        const QString& address = addresses.outputs[o];
         const bool own = ownAddresses.contains(address);
         if (!address.isEmpty())
             outputAddresses.append(address);

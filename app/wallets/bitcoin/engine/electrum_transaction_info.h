@@ -52,6 +52,14 @@ struct ElectrumTransactionBundle {
     int confirmations = 0;
 };
 
+// The address text of each coin a bundle spends (none where its previous transaction is unknown or has no
+// such output) and of each of its outputs: encoded once for everything that reads them of one bundle.
+struct ElectrumBundleAddresses {
+    std::vector<std::optional<QString>> spent;
+    std::vector<QString> outputs;
+    static ElectrumBundleAddresses of(const ElectrumTransactionBundle& bundle, const btc::Network& network);
+};
+
 class ElectrumTransactionInfo : public TransactionInfo {
 public:
     struct Options {
@@ -79,6 +87,11 @@ public:
                                                       const AddressTextSet& ownAddresses,
                                                       std::optional<int> height = std::nullopt,
                                                       std::optional<QString> id = std::nullopt);
+    // The same, from the bundle's addresses encoded before.
+    static ElectrumTransactionInfo fromElectrumBundle(const ElectrumTransactionBundle& bundle,
+                                                      const ElectrumBundleAddresses& addresses,
+                                                      WalletType type, const AddressTextSet& ownAddresses,
+                                                      std::optional<int> height, std::optional<QString> id);
     // What fromElectrumBundle gives a record for these two, without the rest of it.
     static bool isHogExBundle(const ElectrumTransactionBundle& bundle);
     static int confirmationsOf(const ElectrumTransactionBundle& bundle);

@@ -444,7 +444,7 @@ private:
     using OwnAddresses = ElectrumWalletAddresses::OwnAddressSets;
     // Valid while the address book lives; updated in place when its records change.
     const OwnAddresses& ownAddressSets() const;
-    std::optional<int> accountForTransaction(const ElectrumTransactionBundle& bundle,
+    std::optional<int> accountForTransaction(const ElectrumBundleAddresses& addresses,
                                              const OwnAddresses& own) const;
     // The record of a resolved bundle, attributed to its account; `id` as for fromElectrumBundle.
     std::shared_ptr<ElectrumTransactionInfo> recordOf(const ElectrumTransactionBundle& bundle,

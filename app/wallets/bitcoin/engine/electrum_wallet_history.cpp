@@ -210,9 +210,10 @@ std::shared_ptr<ElectrumTransactionInfo> ElectrumWalletBase::recordOf(const Elec
                                                                       const OwnAddresses& own,
                                                                       std::optional<int> height,
                                                                       std::optional<QString> id) const {
-    const auto account = accountForTransaction(bundle, own);
+    const auto addresses = ElectrumBundleAddresses::of(bundle, *m_network);
+    const auto account = accountForTransaction(addresses, own);
     auto record = std::make_shared<ElectrumTransactionInfo>(ElectrumTransactionInfo::fromElectrumBundle(
-        bundle, type(), *m_network, own.of(account), height, std::move(id)));
+        bundle, addresses, type(), own.of(account), height, std::move(id)));
     record->accountIndex = account;
     return record;
 }
@@ -1360,25 +1361,18 @@ QCoro::Task<std::map<qint64, qint64>> ElectrumWalletBase::fetchBlockTimestamps(Q
     co_return out;
 }
 
-std::optional<int> ElectrumWalletBase::accountForTransaction(const ElectrumTransactionBundle& bundle,
+std::optional<int> ElectrumWalletBase::accountForTransaction(const ElectrumBundleAddresses& addresses,
                                                              const OwnAddresses& own) const {
     if (!isBitcoin())
         return std::nullopt;
-    const auto lookup = [&](const qvcommon::Bytes& script) -> std::optional<int> {
-        const QString address = addressFromOutputScript(
-            QByteArray(reinterpret_cast<const char*>(script.data()), qsizetype(script.size())), *m_network);
-        return own.accountOf(address);
-    };
-    const auto& tx = bundle.transaction;
-    for (std::size_t i = 0; i < tx.inputs.size() && i < bundle.inputTransactions.size(); ++i) {
-        const auto& prev = bundle.inputTransactions[i];
-        if (prev && tx.inputs[i].prevIndex < prev->outputs.size()) {
-            if (auto a = lookup(prev->outputs[tx.inputs[i].prevIndex].script))
+    // The coins it spends first, then its outputs.
+    for (const std::optional<QString>& address : addresses.spent) {
+        if (address)
+            if (auto a = own.accountOf(*address))
                 return a;
-        }
     }
-    for (const btc::TxOutput& out : tx.outputs) {
-        if (auto a = lookup(out.script))
+    for (const QString& address : addresses.outputs) {
+        if (auto a = own.accountOf(address))
             return a;
     }
     return std::nullopt;
