@@ -13,28 +13,14 @@ namespace qvsystem {
 QStringList connectionKinds(QNetworkInformation::Reachability reachability,
                             QNetworkInformation::TransportMedium medium);
 
-class Connectivity {
-public:
-    virtual ~Connectivity() = default;
-    virtual QStringList kinds() = 0;
-};
-
 // The system's. Loads the backend at its first question; where none loads (no NetworkManager) it
 // answers an empty list. Use on the thread of the application object.
-class SystemConnectivity final : public Connectivity {
+class SystemConnectivity {
 public:
-    QStringList kinds() override;
+    QStringList kinds();
 
 private:
     bool m_tried = false;
-};
-
-// A fixed answer, for tests.
-class FixedConnectivity final : public Connectivity {
-public:
-    explicit FixedConnectivity(QStringList answer) : answer(std::move(answer)) {}
-    QStringList kinds() override { return answer; }
-    QStringList answer;
 };
 
 } // namespace qvsystem

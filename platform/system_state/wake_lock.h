@@ -4,7 +4,6 @@
 // bus or that service nothing happens (a debug line says so).
 
 #include <QDBusConnection>
-#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -13,25 +12,19 @@
 
 namespace qvsystem {
 
-class WakeLock {
-public:
-    virtual ~WakeLock() = default;
-    // Idempotent: turning it on while it is on (or off while off) asks nothing.
-    virtual void setOn(bool on) = 0;
-};
-
 // Through org.freedesktop.ScreenSaver's Inhibit / UnInhibit. The calls do not block: an off that
 // comes while the inhibit is still answered releases the cookie as soon as it arrives. Destroying it
 // while on releases the cookie.
-class ScreenSaverWakeLock final : public WakeLock {
+class ScreenSaverWakeLock {
 public:
     ScreenSaverWakeLock(QString applicationName, QString reason,
                         QDBusConnection bus = QDBusConnection::sessionBus());
-    ~ScreenSaverWakeLock() override;
+    ~ScreenSaverWakeLock();
     ScreenSaverWakeLock(const ScreenSaverWakeLock&) = delete;
     ScreenSaverWakeLock& operator=(const ScreenSaverWakeLock&) = delete;
 
-    void setOn(bool on) override;
+    // Idempotent: turning it on while it is on (or off while off) asks nothing.
+    void setOn(bool on);
     bool isHeld() const { return m_cookie.has_value(); }
     // An inhibit is on its way and not answered yet.
     bool isAsking() const { return m_asking; }
@@ -48,13 +41,6 @@ private:
     std::optional<quint32> m_cookie;
     // Parent of the pending calls' watchers: none of their answers arrives after this is gone.
     std::unique_ptr<QObject> m_calls;
-};
-
-// Keeps every change, in order, for tests.
-class RecordingWakeLock final : public WakeLock {
-public:
-    void setOn(bool on) override { changes << on; }
-    QList<bool> changes;
 };
 
 } // namespace qvsystem
