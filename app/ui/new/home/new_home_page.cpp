@@ -19,6 +19,7 @@
 #include "ui/new/kit/kit_style.h"
 #include "ui/new/kit/modal_sheet.h"
 #include "ui/new/kit/modal_top_bar.h"
+#include "ui/new/kit/steady_scroll_area.h"
 #include "ui/new/settings/seed_flow_pages.h"
 #include "ui/new/settings/settings_sheet.h"
 
@@ -466,7 +467,8 @@ NewHomePage::NewHomePage(const HomeServices& services, QWidget* parent)
     outer->addWidget(background);
     auto* inner = new QVBoxLayout(background);
     inner->setContentsMargins(0, 0, 0, 0);
-    m_scroll = new QScrollArea(background);
+    // Its cards and action buttons grow with the width: a bar taking room as needed could flip on and off.
+    m_scroll = new SteadyScrollArea(background);
     m_scroll->setObjectName(QStringLiteral("home_page_scroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
