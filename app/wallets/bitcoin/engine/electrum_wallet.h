@@ -22,6 +22,7 @@
 #include "wallets/bitcoin/silent_payments/silent_payment_scan_worker.h"
 
 #include <qvreactive/disposer.h>
+#include <qvreactive/kept_hash.h>
 #include <qvreactive/observable.h>
 #include <qvreactive/observable_map.h>
 
@@ -98,8 +99,8 @@ public:
     using AddressHistories = std::map<QString, std::vector<HistoryEntry>>;
 
     // Records by transaction id, as a pass gathers them: hashed, since a long history puts every one of
-    // its records in one.
-    using TransactionsById = std::unordered_map<QString, std::shared_ptr<ElectrumTransactionInfo>>;
+    // its records in one (keeping each id's hash code: see KeptHash).
+    using TransactionsById = reactive::KeptHashMap<QString, std::shared_ptr<ElectrumTransactionInfo>>;
     struct AddressHistoryResult {
         TransactionsById transactions;
         std::vector<HistoryEntry> missing;
@@ -266,14 +267,15 @@ public:
         int confirmations = 0;
         bool isHogEx = false;
     };
-    QCoro::Task<std::unordered_map<QString, CoinFacts>> fetchCoinFactsBatch(QStringList hashes);
+    using CoinFactsById = reactive::KeptHashMap<QString, CoinFacts>;
+    QCoro::Task<CoinFactsById> fetchCoinFactsBatch(QStringList hashes);
     // The same look-ups as fetchTransactionInfo, one per transaction, for a server without batches; what
     // the tip seen before them still was after them is kept for the next coins pass, as a batch keeps it.
     QCoro::Task<TransactionsById>
     fetchTransactionInfoEach(QStringList hashes, std::map<QString, std::optional<int>> heightsByHash);
     // fetchCoinFactsBatch without batches: what fetchTransactionInfoEach kept at the tip the server still
     // has is taken as it is, the rest asked one transaction at a time.
-    QCoro::Task<std::unordered_map<QString, CoinFacts>> fetchCoinFactsEach(QStringList hashes);
+    QCoro::Task<CoinFactsById> fetchCoinFactsEach(QStringList hashes);
 
     // ---- coins and balances ----
     const std::vector<std::shared_ptr<BitcoinUnspent>>& unspentCoins() const { return m_unspentCoins; }
@@ -489,7 +491,7 @@ private:
     // Keeps `facts` for the next coins pass when the tip is still `tipBefore`, the one seen before they
     // were asked.
     void holdCoinFacts(const std::optional<ElectrumClient::TipHeader>& tipBefore,
-                       const std::unordered_map<QString, CoinFacts>& facts);
+                       const CoinFactsById& facts);
     QCoro::Task<std::vector<CoinFetch>> fetchUnspentsBatch(std::vector<AddressRecordPtr> records);
     void refreshUnspentCoinsInfo();
     void addCoinInfo(const BitcoinUnspent& coin);
@@ -586,7 +588,7 @@ private:
     // The coin facts of the transactions batch look-ups resolved, answered at `m_heldCoinFactsTip`: the
     // coins pass that follows at the same tip takes them instead of asking the server for each
     // transaction again. A look-up at another tip starts them anew; the coins pass empties them.
-    std::unordered_map<QString, CoinFacts> m_heldCoinFacts;
+    CoinFactsById m_heldCoinFacts;
     std::optional<ElectrumClient::TipHeader> m_heldCoinFactsTip;
 
     std::vector<std::shared_ptr<BitcoinUnspent>> m_unspentCoins;

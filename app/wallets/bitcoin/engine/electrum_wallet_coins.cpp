@@ -351,7 +351,7 @@ ElectrumWalletBase::fetchUnspentsBatch(std::vector<AddressRecordPtr> records) {
         QStringList hashes;
         for (const auto& r : records)
             hashes.append(r->getScriptHash(*m_network));
-        std::unordered_map<QString, QJsonArray> answers;
+        reactive::KeptHashMap<QString, QJsonArray> answers;
         answers.reserve(std::size_t(hashes.size()));
         for (qsizetype at = 0; at < hashes.size(); at += kChunk) {
             const QStringList chunk = hashes.mid(at, kChunk);

@@ -998,7 +998,7 @@ ElectrumWalletBase::fetchTransactionInfoEach(QStringList hashes,
                              fetchTransactionInfoWithFacts(
                                  hash, height == heightsByHash.end() ? std::nullopt : height->second, true));
     }
-    std::unordered_map<QString, CoinFacts> facts;
+    CoinFactsById facts;
     for (auto& [hash, task] : lookups) {
         try {
             auto answer = co_await std::move(task);
@@ -1024,7 +1024,7 @@ ElectrumWalletBase::fetchTransactionInfoEach(QStringList hashes,
 }
 
 void ElectrumWalletBase::holdCoinFacts(const std::optional<ElectrumClient::TipHeader>& tipBefore,
-                                       const std::unordered_map<QString, CoinFacts>& facts) {
+                                       const CoinFactsById& facts) {
     if (!tipBefore || m_tipSeen != tipBefore)
         return;
     if (m_heldCoinFactsTip != tipBefore) {
@@ -1035,9 +1035,9 @@ void ElectrumWalletBase::holdCoinFacts(const std::optional<ElectrumClient::TipHe
         m_heldCoinFacts[hash] = held;
 }
 
-QCoro::Task<std::unordered_map<QString, ElectrumWalletBase::CoinFacts>>
+QCoro::Task<ElectrumWalletBase::CoinFactsById>
 ElectrumWalletBase::fetchCoinFactsEach(QStringList hashes) {
-    std::unordered_map<QString, CoinFacts> out;
+    CoinFactsById out;
     out.reserve(std::size_t(hashes.size()));
     const auto alive = m_alive;
     if (!m_heldCoinFacts.empty()) {
@@ -1087,9 +1087,9 @@ ElectrumWalletBase::fetchTransactionInfoBatch(QStringList hashes,
     co_return out;
 }
 
-QCoro::Task<std::unordered_map<QString, ElectrumWalletBase::CoinFacts>>
+QCoro::Task<ElectrumWalletBase::CoinFactsById>
 ElectrumWalletBase::fetchCoinFactsBatch(QStringList hashes) {
-    std::unordered_map<QString, CoinFacts> out;
+    CoinFactsById out;
     out.reserve(std::size_t(hashes.size()));
     const auto alive = m_alive;
     // What was answered at the tip the server still has is taken as it is; the rest is asked.

@@ -2,6 +2,7 @@
 
 #include <qvreactive/core.h>
 #include <qvreactive/equality.h>
+#include <qvreactive/kept_hash.h>
 #include <qvreactive/listeners.h>
 
 #include <functional>
@@ -186,7 +187,7 @@ private:
 
     Atom m_keysAtom;
     std::list<Entry> m_entries;
-    std::unordered_map<K, typename std::list<Entry>::iterator, Hash, KeyEquals> m_index;
+    KeptHashMap<K, typename std::list<Entry>::iterator, Hash, KeyEquals> m_index;
     Listeners<Change> m_listeners;
 };
 
