@@ -95,6 +95,9 @@ int FakeElectrumServer::openConnections() const {
 void FakeElectrumServer::accept(QTcpSocket* socket) {
     ++m_connections;
     socket->setParent(this);
+    // Each reply leaves when written, as from servers that turn Nagle's algorithm off: with it on, the
+    // replies to requests a client sent together wait for the client's delayed acknowledgement.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_clients.push_back(Client{socket, {}, {}, false, {}, false});
     QObject::connect(socket, &QIODevice::readyRead, this, [this, socket] {
         if (Client* client = clientFor(socket))
