@@ -10,9 +10,7 @@
 
 #include <cstddef>
 #include <functional>
-#include <type_traits>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace qv::reactive {
 
@@ -22,10 +20,8 @@ template <class Hash> struct KeptHash {
     template <class T> std::size_t operator()(const T& value) const { return hash(value); }
 };
 
-// Standard hash tables keyed by K that keep their keys' hash codes.
+// A standard hash table keyed by K that keeps its keys' hash codes.
 template <class K, class V, class Hash = std::hash<K>, class Equals = std::equal_to<K>>
 using KeptHashMap = std::unordered_map<K, V, KeptHash<Hash>, Equals>;
-template <class K, class Hash = std::hash<K>, class Equals = std::equal_to<K>>
-using KeptHashSet = std::unordered_set<K, KeptHash<Hash>, Equals>;
 
 } // namespace qv::reactive
