@@ -19,6 +19,7 @@
 #include "wallets/bitcoin/engine/fee_rates.h"
 #include "wallets/bitcoin/engine/mempool_service.h"
 #include "wallets/bitcoin/engine/parsed_transaction_cache.h"
+#include "wallets/bitcoin/engine/transaction_id_table.h"
 #include "wallets/bitcoin/silent_payments/silent_payment_scan_worker.h"
 
 #include <qvreactive/disposer.h>
@@ -267,7 +268,7 @@ public:
         int confirmations = 0;
         bool isHogEx = false;
     };
-    using CoinFactsById = reactive::KeptHashMap<QString, CoinFacts>;
+    using CoinFactsById = TransactionIdTable<CoinFacts>;
     QCoro::Task<CoinFactsById> fetchCoinFactsBatch(QStringList hashes);
     // The same look-ups as fetchTransactionInfo, one per transaction, for a server without batches; what
     // the tip seen before them still was after them is kept for the next coins pass, as a batch keeps it.

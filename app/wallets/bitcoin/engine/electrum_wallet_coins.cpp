@@ -324,14 +324,14 @@ ElectrumWalletBase::fetchUnspentsEach(std::vector<AddressRecordPtr> records) {
         if (!out[i].coins)
             continue;
         for (auto& coin : coinsOf[i]) {
-            const auto found = facts.find(coin->hash());
-            if (found == facts.end()) {
+            const CoinFacts* found = facts.find(coin->hash());
+            if (!found) {
                 // The coin is unknown until the next refresh; its record must survive that.
                 out[i].lookupsComplete = false;
                 continue;
             }
-            coin->confirmations = found->second.confirmations;
-            coin->isHogEx = found->second.isHogEx;
+            coin->confirmations = found->confirmations;
+            coin->isHogEx = found->isHogEx;
             out[i].coins->push_back(std::move(coin));
         }
     }
@@ -399,13 +399,13 @@ ElectrumWalletBase::fetchUnspentsBatch(std::vector<AddressRecordPtr> records) {
             CoinFetch& fetch = out[i];
             fetch.coins.emplace();
             for (auto& coin : coinsOf[i]) {
-                const auto info = infos.find(coin->hash());
-                if (info == infos.end()) {
+                const CoinFacts* info = infos.find(coin->hash());
+                if (!info) {
                     fetch.lookupsComplete = false;
                     coin->confirmations.reset();
                 } else {
-                    coin->confirmations = info->second.confirmations;
-                    coin->isHogEx = info->second.isHogEx;
+                    coin->confirmations = info->confirmations;
+                    coin->isHogEx = info->isHogEx;
                 }
                 fetch.coins->push_back(coin);
             }

@@ -1031,8 +1031,7 @@ void ElectrumWalletBase::holdCoinFacts(const std::optional<ElectrumClient::TipHe
         m_heldCoinFacts.clear();
         m_heldCoinFactsTip = tipBefore;
     }
-    for (const auto& [hash, held] : facts)
-        m_heldCoinFacts[hash] = held;
+    facts.forEach([this](const QString& hash, const CoinFacts& held) { m_heldCoinFacts[hash] = held; });
 }
 
 QCoro::Task<ElectrumWalletBase::CoinFactsById>

@@ -1,0 +1,66 @@
+#include "wallets/bitcoin/engine/transaction_id_table.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+namespace qv {
+namespace {
+
+QString idOf(int i) {
+    // Ids that differ in their last digits only, and ids that differ in their first.
+    const QString tail = QStringLiteral("%1").arg(i, 8, 16, QLatin1Char('0'));
+    return i % 2 ? QStringLiteral("ab").repeated(28) + tail : tail + QStringLiteral("0f").repeated(28);
+}
+
+TEST(TransactionIdTable, KeepsEveryTextAsADistinctKeyAsATableOfTextsDoes) {
+    const QString id = idOf(7);
+    const QStringList others = {
+        id.toUpper(),                          // the same bytes in upper case: another text
+        id.left(63),                           // one digit short
+        id + QLatin1Char('0'),                 // one digit over
+        id.left(63) + QLatin1Char('g'),        // not a digit
+        id.left(63) + QStringLiteral("\u0661"), // a digit of another script
+        QString(),
+    };
+    TransactionIdTable<int> table;
+    QHash<QString, int> model;
+    table[id] = 1;
+    model[id] = 1;
+    for (qsizetype i = 0; i < others.size(); ++i) {
+        table[others[i]] = int(i) + 2;
+        model[others[i]] = int(i) + 2;
+    }
+    for (int i = 0; i < 5000; ++i) {
+        table[idOf(1000 + i)] = i;
+        model[idOf(1000 + i)] = i;
+    }
+    table[id] = 9; // an assignment replaces
+    model[id] = 9;
+    EXPECT_EQ(table.size(), std::size_t(model.size()));
+    for (const auto& [text, value] : model.asKeyValueRange()) {
+        ASSERT_TRUE(table.contains(text)) << text.toStdString();
+        EXPECT_EQ(table.at(text), value) << text.toStdString();
+    }
+    EXPECT_FALSE(table.contains(idOf(1)));
+    EXPECT_FALSE(table.contains(id.left(63) + QLatin1Char(id.back() == u'0' ? '1' : '0')));
+    EXPECT_EQ(table.find(idOf(2)), nullptr);
+    EXPECT_THROW((void)table.at(idOf(2)), std::out_of_range);
+
+    // Each key comes back as the very text it was given.
+    QHash<QString, int> seen;
+    table.forEach([&](const QString& text, int value) { seen.insert(text, value); });
+    EXPECT_EQ(seen, model);
+
+    TransactionIdTable<int> other;
+    other.swap(table);
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(other.at(others[0]), 2);
+    other.clear();
+    EXPECT_TRUE(other.empty());
+    EXPECT_FALSE(other.contains(id));
+}
+
+} // namespace
+} // namespace qv
