@@ -25,6 +25,8 @@ public:
     void writeVarInt(std::uint64_t v);
     void writeSlice(ByteView b);
     void writeVarSlice(ByteView b);
+    // Room for n bytes in all, so that a writer that knows its size grows its buffer once.
+    void reserve(std::size_t n) { m_bytes.reserve(n); }
     const Bytes& buffer() const { return m_bytes; }
     Bytes take() { return std::move(m_bytes); }
 

@@ -53,6 +53,26 @@ namespace {
 constexpr std::uint8_t kWitnessFlag = 0x01;
 constexpr std::uint8_t kMwebFlag = 0x08;
 
+// At least the bytes serializeAs writes (every count taken at its longest, 9 bytes): an id is hashed from
+// one buffer grown once, not from one reallocated along the way.
+std::size_t sizeAtMost(const Transaction& tx, std::uint8_t flags) {
+    constexpr std::size_t kCount = 9;
+    std::size_t n = 4 + 2 + kCount + kCount + 4;
+    for (const TxInput& in : tx.inputs) {
+        n += 32 + 4 + kCount + in.scriptSig.size() + 4;
+        if (flags & kWitnessFlag) {
+            n += kCount;
+            for (const Bytes& item : in.witness)
+                n += kCount + item.size();
+        }
+    }
+    for (const TxOutput& out : tx.outputs)
+        n += 8 + kCount + out.script.size();
+    if ((flags & kMwebFlag) && tx.mwebBody)
+        n += 1 + tx.mwebBody->size();
+    return n + 1;
+}
+
 Bytes serializeAs(const Transaction& tx, bool witness, bool mweb) {
     std::uint8_t flags = 0;
     if (witness && tx.hasWitness())
@@ -60,6 +80,7 @@ Bytes serializeAs(const Transaction& tx, bool witness, bool mweb) {
     if (mweb && tx.hasMwebFlag)
         flags |= kMwebFlag;
     BufferWriter w;
+    w.reserve(sizeAtMost(tx, flags));
     w.writeUInt32(tx.version);
     if (flags != 0) {
         w.writeUInt8(0x00);
