@@ -101,7 +101,7 @@ public:
 
     // Records by transaction id, as a pass gathers them: hashed, since a long history puts every one of
     // its records in one (keeping each id's hash code: see KeptHash).
-    using TransactionsById = reactive::KeptHashMap<QString, std::shared_ptr<ElectrumTransactionInfo>>;
+    using TransactionsById = TransactionIdTable<std::shared_ptr<ElectrumTransactionInfo>>;
     struct AddressHistoryResult {
         TransactionsById transactions;
         std::vector<HistoryEntry> missing;

@@ -270,11 +270,9 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::f
             }(this, alive, stored);
         }
         // In the order of their ids, as they always were.
-        std::vector<std::pair<QString, std::shared_ptr<ElectrumTransactionInfo>>> byId(result.begin(),
-                                                                                       result.end());
-        std::ranges::sort(byId, {}, &std::pair<QString, std::shared_ptr<ElectrumTransactionInfo>>::first);
+        auto byId = result.valuesInIdOrder();
         out.reserve(byId.size());
-        for (auto& [_, record] : byId)
+        for (auto& record : byId)
             out.push_back(std::move(record));
     } catch (const ElectrumServerFaultException&) {
         fault = std::current_exception(); // the sync with this server fails
@@ -371,8 +369,7 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressType(Transactio
             co_return;
         if (!result.hasHistory)
             continue;
-        for (auto& [hash, record] : result.transactions)
-            out[hash] = record;
+        out.assignFrom(result.transactions);
         const AddressRecordPtr& r = records[i];
         const auto key = std::make_tuple(r->accountIndex, r->isHidden, r->isLegacyDerivation);
         if (discovered.contains(key))
@@ -401,8 +398,7 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressType(Transactio
             co_await proveUse(found.missing);
             if (!*alive)
                 co_return std::nullopt;
-            for (auto& [hash, record] : found.transactions)
-                out[hash] = record;
+            out.assignFrom(found.transactions);
             for (const HistoryEntry& e : found.missing) {
                 if (const auto stored = m_history->find(e.txHash))
                     out[e.txHash] = stored;
@@ -452,8 +448,7 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressTypeBatch(Trans
                     AddressHistoryResult r = co_await fetchAddressHistories(chunk, tip, kChunk);
                     if (!*alive)
                         co_return;
-                    for (auto& [hash, record] : r.transactions)
-                        out[hash] = record;
+                    out.assignFrom(r.transactions);
                     for (HistoryEntry& e : r.missing) {
                         if (tail.contains(e.address))
                             tailEntries.push_back(std::move(e));
@@ -483,8 +478,7 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressTypeBatch(Trans
                     co_await proveUse(r.missing);
                     if (!*alive)
                         co_return used;
-                    for (auto& [hash, record] : r.transactions)
-                        out[hash] = record;
+                    out.assignFrom(r.transactions);
                     for (const HistoryEntry& e : r.missing) {
                         if (const auto stored = m_history->find(e.txHash))
                             out[e.txHash] = stored;
@@ -771,8 +765,8 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
                     co_return count;
                 const int before = count;
                 for (const QString& hash : hashes) {
-                    if (auto it = records.find(hash); it != records.end() && it->second)
-                        store(it->second);
+                    if (const auto* record = records.find(hash); record && *record)
+                        store(*record);
                 }
                 m_unsavedResolved += std::size_t(count - before);
             } catch (const std::exception&) {
@@ -793,8 +787,8 @@ QCoro::Task<int> ElectrumWalletBase::resolveTransactions(std::vector<HistoryEntr
     if (!*alive)
         co_return count;
     for (const HistoryEntry& e : entries) {
-        if (auto it = records.find(e.txHash); it != records.end() && it->second) {
-            store(it->second);
+        if (const auto* record = records.find(e.txHash); record && *record) {
+            store(*record);
             ++m_unsavedResolved;
         }
     }

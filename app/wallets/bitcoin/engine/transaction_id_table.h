@@ -9,10 +9,13 @@
 #include <QHash>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -92,6 +95,37 @@ public:
     }
     std::size_t size() const { return std::size_t(m_ids.size() + m_others.size()); }
     bool empty() const { return m_ids.isEmpty() && m_others.isEmpty(); }
+    // Every entry of `other` set here, as `(*this)[id] = value` for each would, without reading its ids
+    // again.
+    void assignFrom(const TransactionIdTable& other) {
+        for (auto it = other.m_ids.cbegin(); it != other.m_ids.cend(); ++it)
+            m_ids[it.key()] = it.value();
+        for (auto it = other.m_others.cbegin(); it != other.m_others.cend(); ++it)
+            m_others[it.key()] = it.value();
+    }
+    // The values in the order of their ids' texts. An id in its usual form sorts by its bytes as by its
+    // text; only a table that holds other texts as well compares texts.
+    std::vector<V> valuesInIdOrder() const {
+        std::vector<V> out;
+        out.reserve(size());
+        if (m_others.isEmpty()) {
+            std::vector<std::pair<TransactionIdKey, const V*>> byKey;
+            byKey.reserve(std::size_t(m_ids.size()));
+            for (auto it = m_ids.cbegin(); it != m_ids.cend(); ++it)
+                byKey.emplace_back(it.key(), &it.value());
+            std::ranges::sort(byKey, {}, [](const auto& e) -> const auto& { return e.first.bytes; });
+            for (const auto& e : byKey)
+                out.push_back(*e.second);
+            return out;
+        }
+        std::vector<std::pair<QString, const V*>> byText;
+        byText.reserve(size());
+        forEach([&byText](QString text, const V& value) { byText.emplace_back(std::move(text), &value); });
+        std::ranges::sort(byText, {}, [](const auto& e) -> const QString& { return e.first; });
+        for (const auto& e : byText)
+            out.push_back(*e.second);
+        return out;
+    }
     // Every id with its value, in no particular order.
     template <class F> void forEach(F&& f) const {
         for (auto it = m_ids.cbegin(); it != m_ids.cend(); ++it)

@@ -1,6 +1,7 @@
 #include "wallets/bitcoin/engine/transaction_id_table.h"
 
 #include <QHash>
+#include <QMap>
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -60,6 +61,36 @@ TEST(TransactionIdTable, KeepsEveryTextAsADistinctKeyAsATableOfTextsDoes) {
     other.clear();
     EXPECT_TRUE(other.empty());
     EXPECT_FALSE(other.contains(id));
+}
+
+TEST(TransactionIdTable, SetsFromAnotherAndGivesItsValuesInTheOrderOfTheirTexts) {
+    for (const bool withOthers : {false, true}) {
+        SCOPED_TRACE(withOthers ? "with other texts" : "ids only");
+        TransactionIdTable<int> table;
+        TransactionIdTable<int> more;
+        QMap<QString, int> model; // ordered by text
+        for (int i = 0; i < 3000; ++i) {
+            // Scattered over the key space: by their bytes they come in no order of i.
+            const QString id = idOf(int((i * 2654435761u) % 1000003u));
+            auto& into = i % 3 ? table : more;
+            into[id] = i;
+            model[id] = i;
+        }
+        // An id in both: the other table's value wins, as an assignment does.
+        table[idOf(5)] = -1;
+        more[idOf(5)] = -2;
+        model[idOf(5)] = -2;
+        if (withOthers) {
+            for (const QString& text : {idOf(9).toUpper(), QStringLiteral("zz"), QStringLiteral("0"), QString()}) {
+                more[text] = int(model.size());
+                model[text] = int(model.size());
+            }
+        }
+        table.assignFrom(more);
+        EXPECT_EQ(table.size(), std::size_t(model.size()));
+        const std::vector<int> values = table.valuesInIdOrder();
+        EXPECT_EQ(values, std::vector<int>(model.begin(), model.end()));
+    }
 }
 
 } // namespace
