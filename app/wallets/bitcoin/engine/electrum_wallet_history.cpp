@@ -57,6 +57,13 @@ std::optional<btc::Transaction> parseHex(const QString& hex, btc::TxEncoding enc
     }
 }
 
+// The id an input spends from, as the text the server names it by.
+QString inputIdText(const qvcommon::Bytes& prevTxid) {
+    if (prevTxid.size() == 32)
+        return TransactionIdKey::ofInternalOrder(prevTxid.data()).text();
+    return QString::fromStdString(btc::txidToHex(prevTxid));
+}
+
 std::optional<qint64> integerOf(const QJsonValue& v) {
     if (!v.isDouble() || v.toDouble() != double(qint64(v.toDouble())))
         return std::nullopt;
@@ -369,7 +376,7 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressType(Transactio
             co_return;
         if (!result.hasHistory)
             continue;
-        out.assignFrom(result.transactions);
+        out.assignFrom(std::move(result.transactions));
         const AddressRecordPtr& r = records[i];
         const auto key = std::make_tuple(r->accountIndex, r->isHidden, r->isLegacyDerivation);
         if (discovered.contains(key))
@@ -398,7 +405,7 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressType(Transactio
             co_await proveUse(found.missing);
             if (!*alive)
                 co_return std::nullopt;
-            out.assignFrom(found.transactions);
+            out.assignFrom(std::move(found.transactions));
             for (const HistoryEntry& e : found.missing) {
                 if (const auto stored = m_history->find(e.txHash))
                     out[e.txHash] = stored;
@@ -448,7 +455,7 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressTypeBatch(Trans
                     AddressHistoryResult r = co_await fetchAddressHistories(chunk, tip, kChunk);
                     if (!*alive)
                         co_return;
-                    out.assignFrom(r.transactions);
+                    out.assignFrom(std::move(r.transactions));
                     for (HistoryEntry& e : r.missing) {
                         if (tail.contains(e.address))
                             tailEntries.push_back(std::move(e));
@@ -478,7 +485,7 @@ QCoro::Task<void> ElectrumWalletBase::fetchTransactionsForAddressTypeBatch(Trans
                     co_await proveUse(r.missing);
                     if (!*alive)
                         co_return used;
-                    out.assignFrom(r.transactions);
+                    out.assignFrom(std::move(r.transactions));
                     for (const HistoryEntry& e : r.missing) {
                         if (const auto stored = m_history->find(e.txHash))
                             out[e.txHash] = stored;
@@ -1188,13 +1195,15 @@ QCoro::Task<void> ElectrumWalletBase::resolveBundlesBatch(QStringList hashes,
             for (std::size_t i = 0; i < count; ++i) {
                 parsed[i] = parseHex(hexOf[i], btc::encodingOf(network()));
                 // A transaction that is not the one asked for is none.
-                if (parsed[i] && QString::fromStdString(parsed[i]->txidHex())
-                                     .compare(chunk[qsizetype(i)], Qt::CaseInsensitive))
-                    parsed[i].reset();
+                if (parsed[i]) {
+                    const auto asked = TransactionIdKey::ofAnyCase(chunk[qsizetype(i)]);
+                    if (!asked || *asked != TransactionIdKey::ofInternalOrder(parsed[i]->txid().data()))
+                        parsed[i].reset();
+                }
                 if (!parsed[i])
                     continue;
                 for (const btc::TxInput& in : parsed[i]->inputs) {
-                    const QString id = QString::fromStdString(btc::txidToHex(in.prevTxid));
+                    const QString id = inputIdText(in.prevTxid);
                     inputIdsOf[i].append(id);
                     if (!inputSeen.contains(id)) {
                         inputSeen.insert(id);

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -19,26 +20,49 @@
 
 namespace qv {
 
+namespace transaction_id {
+// The value of each hexadecimal digit below 128, -1 for any other character.
+using Digits = std::array<std::int8_t, 128>;
+constexpr Digits digits(bool anyCase) {
+    Digits d{};
+    for (auto& v : d)
+        v = -1;
+    for (int i = 0; i < 10; ++i)
+        d[std::size_t('0' + i)] = std::int8_t(i);
+    for (int i = 0; i < 6; ++i) {
+        d[std::size_t('a' + i)] = std::int8_t(10 + i);
+        if (anyCase)
+            d[std::size_t('A' + i)] = std::int8_t(10 + i);
+    }
+    return d;
+}
+inline constexpr Digits kLowerDigits = digits(false);
+inline constexpr Digits kAnyDigits = digits(true);
+} // namespace transaction_id
+
 struct TransactionIdKey {
     std::array<std::uint8_t, 32> bytes{};
-    friend bool operator==(const TransactionIdKey&, const TransactionIdKey&) = default;
+    // Four words compared in place: the library's memcmp is a call for each probe of a table.
+    friend bool operator==(const TransactionIdKey& a, const TransactionIdKey& b) noexcept {
+        std::uint64_t x[4];
+        std::uint64_t y[4];
+        std::memcpy(x, a.bytes.data(), sizeof x);
+        std::memcpy(y, b.bytes.data(), sizeof y);
+        return ((x[0] ^ y[0]) | (x[1] ^ y[1]) | (x[2] ^ y[2]) | (x[3] ^ y[3])) == 0;
+    }
     // Seeded, as every hash of outside text: a server cannot choose ids that share a bucket.
     friend std::size_t qHash(const TransactionIdKey& key, std::size_t seed) noexcept {
         return qHashBits(key.bytes.data(), key.bytes.size(), seed);
     }
     // The key of an id in its usual form; none for any other text.
-    static std::optional<TransactionIdKey> of(const QString& id) {
-        if (id.size() != 64)
-            return std::nullopt;
+    static std::optional<TransactionIdKey> of(const QString& id) { return parse(id, transaction_id::kLowerDigits); }
+    // The same, with digits of either case: what an id compared without regard to case names.
+    static std::optional<TransactionIdKey> ofAnyCase(const QString& id) { return parse(id, transaction_id::kAnyDigits); }
+    // The key of a hash in the order the chain keeps it, which an id writes backwards.
+    static TransactionIdKey ofInternalOrder(const std::uint8_t* hash) {
         TransactionIdKey key;
-        const QChar* text = id.constData();
-        for (std::size_t i = 0; i < 32; ++i) {
-            const int high = digit(text[2 * i].unicode());
-            const int low = digit(text[2 * i + 1].unicode());
-            if (high < 0 || low < 0)
-                return std::nullopt;
-            key.bytes[i] = std::uint8_t(high << 4 | low);
-        }
+        for (std::size_t i = 0; i < 32; ++i)
+            key.bytes[i] = hash[31 - i];
         return key;
     }
     QString text() const {
@@ -53,12 +77,23 @@ struct TransactionIdKey {
     }
 
 private:
-    static int digit(char16_t c) {
-        if (c >= u'0' && c <= u'9')
-            return c - u'0';
-        if (c >= u'a' && c <= u'f')
-            return c - u'a' + 10;
-        return -1;
+    static std::optional<TransactionIdKey> parse(const QString& id, const transaction_id::Digits& digit) {
+        if (id.size() != 64)
+            return std::nullopt;
+        TransactionIdKey key;
+        const char16_t* text = reinterpret_cast<const char16_t*>(id.constData());
+        int bad = 0;
+        for (std::size_t i = 0; i < 32; ++i) {
+            const char16_t hi = text[2 * i];
+            const char16_t lo = text[2 * i + 1];
+            const int high = hi < 128 ? digit[hi] : -1;
+            const int low = lo < 128 ? digit[lo] : -1;
+            bad |= high | low; // a digit left -1 sets the sign bit
+            key.bytes[i] = std::uint8_t((high & 15) << 4 | (low & 15));
+        }
+        if (bad < 0)
+            return std::nullopt;
+        return key;
     }
 };
 
@@ -97,6 +132,17 @@ public:
     bool empty() const { return m_ids.isEmpty() && m_others.isEmpty(); }
     // Every entry of `other` set here, as `(*this)[id] = value` for each would, without reading its ids
     // again.
+    void assignFrom(TransactionIdTable&& other) {
+        if (empty()) {
+            swap(other);
+            return;
+        }
+        for (auto it = other.m_ids.begin(); it != other.m_ids.end(); ++it)
+            m_ids[it.key()] = std::move(it.value());
+        for (auto it = other.m_others.begin(); it != other.m_others.end(); ++it)
+            m_others[it.key()] = std::move(it.value());
+        other.clear();
+    }
     void assignFrom(const TransactionIdTable& other) {
         for (auto it = other.m_ids.cbegin(); it != other.m_ids.cend(); ++it)
             m_ids[it.key()] = it.value();

@@ -506,6 +506,29 @@ TEST_F(EngineTest, ACoinsPassTakesWhatTheHistoryPassHeldAndAsksOnlyForTheRest) {
     }
 }
 
+// A server's answer is checked against the id asked for, whatever the case of its digits.
+TEST_F(EngineTest, ABatchLookUpTakesOnlyTheTransactionItAskedForInEitherCase) {
+    server.batchesSupported = true;
+    makeWallet();
+    setTip(100);
+    const Funding asked = fund(receive(BitcoinAddressType::p2wpkh), 50000, 90, 1);
+    const Funding served = fund(receive(BitcoinAddressType::p2tr), 7000, 96, 2);
+    // Another transaction under the first one's id, and the second one under its id in upper case.
+    server.addTransaction(asked.txid, served.hex, QJsonObject{{"hex", served.hex}});
+    const QString upper = served.txid.toUpper();
+    server.addTransaction(upper, served.hex, QJsonObject{{"hex", served.hex}});
+    connect(server.port());
+    runTask(wallet->checkIfBatchSupported());
+    ASSERT_EQ(wallet->batchSupported, true);
+    runTask(wallet->getUpdatedChainTip());
+    const auto records = runTask(wallet->fetchTransactionInfoBatch({asked.txid, upper}, {}));
+    EXPECT_FALSE(records.contains(asked.txid));
+    ASSERT_TRUE(records.contains(upper));
+    EXPECT_EQ(records.at(upper)->id(), upper);
+    const auto facts = runTask(wallet->fetchCoinFactsBatch({asked.txid}));
+    EXPECT_FALSE(facts.contains(asked.txid));
+}
+
 TEST_F(EngineTest, ACoinsPassWithoutBatchesLooksUpEachTransactionOnceForAllTheAddressesItPays) {
     server.batchesSupported = false;
     makeWallet();

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+
 namespace qv {
 namespace {
 
@@ -90,6 +93,36 @@ TEST(TransactionIdTable, SetsFromAnotherAndGivesItsValuesInTheOrderOfTheirTexts)
         EXPECT_EQ(table.size(), std::size_t(model.size()));
         const std::vector<int> values = table.valuesInIdOrder();
         EXPECT_EQ(values, std::vector<int>(model.begin(), model.end()));
+    }
+}
+
+TEST(TransactionIdKey, ReadsAnIdInEitherCaseAndFromTheChainsOrder) {
+    const QString id = QStringLiteral("00112233445566778899aabbccddeeff0123456789abcdeffedcba9876543210");
+    const auto key = TransactionIdKey::of(id);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->text(), id);
+    EXPECT_EQ(key->bytes[0], 0x00);
+    EXPECT_EQ(key->bytes[5], 0x55);
+    EXPECT_EQ(key->bytes[31], 0x10);
+    // The chain keeps a hash the other way round.
+    std::array<std::uint8_t, 32> internal{};
+    std::reverse_copy(key->bytes.begin(), key->bytes.end(), internal.begin());
+    EXPECT_EQ(TransactionIdKey::ofInternalOrder(internal.data()), *key);
+
+    EXPECT_EQ(TransactionIdKey::of(id.toUpper()), std::nullopt);
+    EXPECT_EQ(TransactionIdKey::ofAnyCase(id.toUpper()), key);
+    EXPECT_EQ(TransactionIdKey::ofAnyCase(id), key);
+    for (const QString& bad : {id.left(63), id + QLatin1Char('0'), id.left(63) + QLatin1Char('g'),
+                               QLatin1Char('G') + id.mid(1), id.left(10) + QChar(0x0100 + '1') + id.mid(11),
+                               QString()}) {
+        EXPECT_EQ(TransactionIdKey::of(bad), std::nullopt) << bad.toStdString();
+        EXPECT_EQ(TransactionIdKey::ofAnyCase(bad), std::nullopt) << bad.toStdString();
+    }
+    // Keys differing in one byte of any word differ.
+    for (std::size_t i = 0; i < 32; ++i) {
+        TransactionIdKey other = *key;
+        other.bytes[i] ^= 0x80;
+        EXPECT_NE(other, *key) << i;
     }
 }
 
