@@ -137,7 +137,6 @@ QCoro::Task<void> ElectrumTransactionHistory::saveOrThrow() {
             m_written->height = height;
             co_return;
         }
-        m_bytesWritten += text.toUtf8().size();
         m_written.reset();
         co_await m_files->write(path, password, text);
         if (passwordChanges == m_passwordChanges)

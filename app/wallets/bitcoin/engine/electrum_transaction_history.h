@@ -45,9 +45,8 @@ public:
     std::vector<std::shared_ptr<ElectrumTransactionInfo>> records() const;
     qint64 height() const { return m_height; }
     QString filePath() const;
-    // What the file writer did: writes begun and bytes written, for the engine's own accounting.
+    // What the file writer did: writes begun, for the engine's own accounting.
     int writesStarted() const { return m_writer.writesStarted(); }
-    qint64 bytesWritten() const { return m_bytesWritten; }
 
 private:
     QString encodeFile() const;
@@ -58,7 +57,6 @@ private:
     std::shared_ptr<WalletInfo> m_walletInfo;
     qint64 m_height = 0;
     CoalescingWriter m_writer;
-    qint64 m_bytesWritten = 0;
     // What the last write that succeeded put into the file, under the password now in use.
     struct Written {
         QString path;
