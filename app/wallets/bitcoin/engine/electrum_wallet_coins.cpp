@@ -26,12 +26,17 @@ QString coinKey(const QString& hash, int vout) {
 }
 
 // Every field that equality of coins compares, so that equal coins and only they share a key.
-QString comparableKey(const UnspentComparable& coin) {
-    const auto image = coin.keyImage();
-    return QStringList{coin.address(), coin.hash(), QString::number(coin.value()),
-                       QString::number(coin.vout()), image ? QLatin1Char('+') + *image : QStringLiteral("-")}
-        .join(QChar(0x1f));
-}
+// A coin as the stale check compares it: address, hash, value, output and key image, read in place
+// rather than joined into a text for each coin.
+struct Comparable {
+    const UnspentComparable* coin;
+    friend bool operator==(const Comparable& a, const Comparable& b) { return *a.coin == *b.coin; }
+    friend std::size_t qHash(const Comparable& c, std::size_t seed) {
+        const auto image = c.coin->keyImage();
+        return qHashMulti(seed, c.coin->address(), c.coin->hash(), c.coin->value(), c.coin->vout(),
+                          image.has_value(), image.value_or(QString()));
+    }
+};
 
 constexpr int kChunk = 150;
 
@@ -607,13 +612,14 @@ void ElectrumWalletBase::refreshUnspentCoinsInfo() {
         return;
     try {
         std::vector<std::int64_t> stale;
-        QSet<QString> held;
+        QSet<Comparable> held;
+        held.reserve(qsizetype(m_unspentCoins.size()));
         for (const auto& coin : m_unspentCoins)
-            held.insert(comparableKey(*coin));
+            held.insert(Comparable{coin.get()});
         for (const auto& [key, record] : m_coinsStore->sharedEntriesOf(walletInfo()->id)) {
             if (record->isFrozen || isMwebAddress(record->address(), *m_network))
                 continue;
-            if (!held.contains(comparableKey(*record)))
+            if (!held.contains(Comparable{record.get()}))
                 stale.push_back(key);
         }
         if (!stale.empty())

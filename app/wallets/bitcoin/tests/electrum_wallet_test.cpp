@@ -931,6 +931,34 @@ TEST_F(EngineTest, APartialFailureKeepsTheUsersNotesAndMarks) {
     (void)a;
 }
 
+// A refresh that saw every coin drops the records of coins no longer listed; a frozen one stays.
+TEST_F(EngineTest, AFullRefreshDropsTheRecordsOfCoinsNoLongerListed) {
+    makeWallet();
+    setTip(10);
+    const auto a = fund(receive(BitcoinAddressType::p2wpkh), 1000, 5, 1);
+    const auto b = fund(receive(BitcoinAddressType::p2tr), 2000, 5, 2);
+    const QString walletId = wallet->walletInfo()->id;
+    const QString frozen = QStringLiteral("ee").repeated(32);
+    coins->add(UnspentCoinsInfo(walletId, frozen, true, false, "kept",
+                                receive(BitcoinAddressType::p2wpkh)->address, 500, 0, false));
+    connect(server.port());
+    sync();
+    const auto hashes = [&] {
+        QSet<QString> out;
+        for (const auto& [_, info] : coins->entriesOf(walletId))
+            out.insert(info->hash() + QLatin1Char(':') + QString::number(info->vout()));
+        return out;
+    };
+    const QString aKey = a.txid + QStringLiteral(":0");
+    const QString bKey = b.txid + QStringLiteral(":0");
+    const QString frozenKey = frozen + QStringLiteral(":0");
+    EXPECT_EQ(hashes(), (QSet<QString>{aKey, bKey, frozenKey}));
+    // The second coin was spent elsewhere: the server lists it no more.
+    server.setUnspent(receive(BitcoinAddressType::p2tr)->getScriptHash(btc::bitcoinMainnet()), QJsonArray{});
+    runTask(wallet->updateAllUnspents());
+    EXPECT_EQ(hashes(), (QSet<QString>{aKey, frozenKey}));
+}
+
 TEST_F(EngineTest, RecordsOfAnotherWalletNeverApply) {
     makeWallet();
     setTip(10);
