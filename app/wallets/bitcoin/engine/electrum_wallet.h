@@ -496,10 +496,18 @@ private:
     QCoro::Task<std::vector<CoinFetch>> fetchUnspentsBatch(std::vector<AddressRecordPtr> records);
     void refreshUnspentCoinsInfo();
     void addCoinInfo(const BitcoinUnspent& coin);
+    // An output as the coin records name it (transaction hash and index), compared and hashed without
+    // building its text key.
+    struct OutputRef {
+        QString hash;
+        int vout = 0;
+        friend bool operator==(const OutputRef&, const OutputRef&) = default;
+        friend size_t qHash(const OutputRef& o, size_t seed = 0) { return qHashMulti(seed, o.hash, o.vout); }
+    };
     // Records of the coins whose outputs `known` (the outputs the store holds records of) lacks, in
     // one write; they join `known`.
-    void addCoinInfos(const std::vector<std::shared_ptr<BitcoinUnspent>>& coins, QSet<QString>& known);
-    QSet<QString> storedCoinKeys() const;
+    void addCoinInfos(const std::vector<std::shared_ptr<BitcoinUnspent>>& coins, QSet<OutputRef>& known);
+    QSet<OutputRef> storedCoinKeys() const;
     void updateAccountBalancesFromUnspents();
     void updateCurrentAccountBalance(std::optional<int> account = std::nullopt);
     // Every entry of the map, and none else; unchanged entries notify nobody.
@@ -593,25 +601,17 @@ private:
     std::optional<ElectrumClient::TipHeader> m_heldCoinFactsTip;
 
     std::vector<std::shared_ptr<BitcoinUnspent>> m_unspentCoins;
-    // An output as the coin records name it (transaction hash and index), compared and hashed without
-    // building its text key.
-    struct OutputRef {
-        QString hash;
-        int vout = 0;
-        friend bool operator==(const OutputRef&, const OutputRef&) = default;
-        friend size_t qHash(const OutputRef& o, size_t seed = 0) { return qHashMulti(seed, o.hash, o.vout); }
-    };
     QHash<QString, QSet<OutputRef>> m_countedCoinsByAddress;
     bool m_unspentsLoaded = false;
     // This wallet's stored coin records by output (the first of each, as a scan in box order finds it)
-    // and every output they name as its coin key, as of one revision of the store: an update looks them
+    // and every output they name, as of one revision of the store: an update looks them
     // up for thousands of coins several times between two changes.
     struct StoredCoinIndex {
         bool built = false;
         std::uint64_t revision = 0;
         QString walletId;
         QHash<OutputRef, std::shared_ptr<const UnspentCoinsInfo>> byOutput;
-        QSet<QString> known;
+        QSet<OutputRef> known;
     };
     const StoredCoinIndex& storedCoinIndex() const;
     mutable StoredCoinIndex m_storedCoinIndex;

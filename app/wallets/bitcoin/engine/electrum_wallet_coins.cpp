@@ -20,12 +20,6 @@ namespace qv {
 
 namespace {
 
-// One output of the coin records: its transaction and position.
-QString coinKey(const QString& hash, int vout) {
-    return hash + QLatin1Char(':') + QString::number(vout);
-}
-
-// Every field that equality of coins compares, so that equal coins and only they share a key.
 // A coin as the stale check compares it: address, hash, value, output and key image, read in place
 // rather than joined into a text for each coin.
 struct Comparable {
@@ -517,7 +511,7 @@ QCoro::Task<void> ElectrumWalletBase::updateCoins(std::vector<std::shared_ptr<Bi
     const StoredCoinIndex& index = storedCoinIndex();
     const auto& byOutput = index.byOutput;
     // Shared with the index until a new coin is added to it.
-    QSet<QString> known = index.known;
+    QSet<OutputRef> known = index.known;
     std::vector<std::shared_ptr<BitcoinUnspent>> unrecorded;
     for (const auto& coin : coins) {
         // The output is also the coin's identity among those counted at its address.
@@ -558,7 +552,7 @@ const ElectrumWalletBase::StoredCoinIndex& ElectrumWalletBase::storedCoinIndex()
         const OutputRef output{record->hash(), record->vout()};
         if (!index.byOutput.contains(output))
             index.byOutput.insert(output, record);
-        index.known.insert(coinKey(output.hash, output.vout));
+        index.known.insert(output);
     }
     return index;
 }
@@ -573,8 +567,8 @@ const UnspentCoinsInfo* ElectrumWalletBase::storedCoinOf(const BitcoinUnspent& c
     return found == index.byOutput.constEnd() ? nullptr : found->get();
 }
 
-QSet<QString> ElectrumWalletBase::storedCoinKeys() const {
-    return m_coinsStore ? storedCoinIndex().known : QSet<QString>();
+QSet<ElectrumWalletBase::OutputRef> ElectrumWalletBase::storedCoinKeys() const {
+    return m_coinsStore ? storedCoinIndex().known : QSet<OutputRef>();
 }
 
 void ElectrumWalletBase::addCoinInfo(const BitcoinUnspent& coin) {
@@ -584,16 +578,16 @@ void ElectrumWalletBase::addCoinInfo(const BitcoinUnspent& coin) {
 }
 
 void ElectrumWalletBase::addCoinInfos(const std::vector<std::shared_ptr<BitcoinUnspent>>& coins,
-                                      QSet<QString>& known) {
+                                      QSet<OutputRef>& known) {
     if (!m_coinsStore)
         return;
     const QString walletId = walletInfo()->id;
     std::vector<UnspentCoinsInfo> records;
     for (const auto& coin : coins) {
-        const QString key = coinKey(coin->hash(), coin->vout());
-        if (known.contains(key))
+        OutputRef output{coin->hash(), coin->vout()};
+        if (known.contains(output))
             continue;
-        known.insert(key);
+        known.insert(std::move(output));
         records.emplace_back(walletId, coin->hash(), coin->isFrozen(), coin->isSending(), coin->note(),
                              coin->address(), coin->value(), coin->vout(), coin->isChange(), 0,
                              isSilentPayment(*coin));
