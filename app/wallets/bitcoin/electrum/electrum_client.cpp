@@ -746,9 +746,12 @@ void ElectrumClient::handleBatchReply(const QJsonArray& reply,
                                       std::map<qsizetype, ElectrumHistoryItems>& histories) {
     // Element ids are "<batch number>-<index>"; the lowest index names the batch.
     struct Element {
-        QString number;
+        QString id;
+        qsizetype dash = -1;
         qint64 index = -1;
         qsizetype position = 0;
+        // Read in place: no text is made for each element of a reply.
+        QStringView number() const { return dash < 0 ? QStringView(id) : QStringView(id).left(dash); }
     };
     std::optional<Element> lowest;
     QList<Element> elements;
@@ -760,16 +763,16 @@ void ElectrumClient::handleBatchReply(const QJsonArray& reply,
         const QJsonValue idValue = object.value(QStringLiteral("id"));
         if (!idValue.isString())
             continue;
-        const QString id = idValue.toString();
-        const qsizetype dash = id.indexOf(QLatin1Char('-'));
         Element element;
+        element.id = idValue.toString();
+        const qsizetype dash = element.id.indexOf(QLatin1Char('-'));
+        element.dash = dash;
         element.position = position;
-        element.number = dash < 0 ? id : id.left(dash);
         if (dash < 0) {
             element.index = 0;
         } else {
             bool ok = false;
-            element.index = id.mid(dash + 1).toLongLong(&ok);
+            element.index = QStringView(element.id).mid(dash + 1).toLongLong(&ok);
             if (!ok || element.index < 0)
                 continue;
         }
@@ -779,13 +782,13 @@ void ElectrumClient::handleBatchReply(const QJsonArray& reply,
     }
     if (!lowest)
         return;
-    const QString key = kBatchKeyPrefix + lowest->number;
+    const QString key = kBatchKeyPrefix + lowest->number().toString();
     SocketTask* task = findTask(key);
     if (!task || task->batchSize <= 0)
         return;
     QList<ElectrumResult> values(task->batchSize, QJsonValue(QJsonValue::Undefined));
     for (const auto& element : elements) {
-        if (element.number != lowest->number || element.index >= task->batchSize)
+        if (element.number() != lowest->number() || element.index >= task->batchSize)
             continue;
         if (const auto decoded = histories.find(element.position); decoded != histories.end()) {
             values[element.index] = std::move(decoded->second);

@@ -350,7 +350,8 @@ ElectrumWalletBase::fetchUnspentsBatch(std::vector<AddressRecordPtr> records) {
         QStringList hashes;
         for (const auto& r : records)
             hashes.append(r->getScriptHash(*m_network));
-        reactive::KeptHashMap<QString, QJsonArray> answers;
+        // Script hashes are 32 bytes written in hex, as transaction ids are.
+        TransactionIdTable<QJsonArray> answers;
         answers.reserve(std::size_t(hashes.size()));
         for (qsizetype at = 0; at < hashes.size(); at += kChunk) {
             const QStringList chunk = hashes.mid(at, kChunk);
@@ -373,17 +374,17 @@ ElectrumWalletBase::fetchUnspentsBatch(std::vector<AddressRecordPtr> records) {
         }
         std::vector<std::vector<std::shared_ptr<BitcoinUnspent>>> coinsOf(records.size());
         QStringList txids;
-        QSet<QString> listed;
+        TransactionIdTable<bool> listed;
         for (std::size_t i = 0; i < records.size(); ++i) {
-            const auto it = answers.find(hashes[qsizetype(i)]);
-            if (it == answers.end())
+            const QJsonArray* answer = answers.find(hashes[qsizetype(i)]);
+            if (!answer)
                 continue;
-            for (const QJsonValue& v : it->second) {
+            for (const QJsonValue& v : *answer) {
                 auto coin =
                     std::make_shared<BitcoinUnspent>(BitcoinUnspent::fromJSON(records[i], v.toObject()));
                 coin->setIsChange(records[i]->isHidden);
-                if (!listed.contains(coin->hash())) {
-                    listed.insert(coin->hash());
+                if (bool& seen = listed[coin->hash()]; !seen) {
+                    seen = true;
                     txids.append(coin->hash());
                 }
                 coinsOf[i].push_back(coin);
