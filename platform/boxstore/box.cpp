@@ -369,7 +369,15 @@ void Box::apply(const std::vector<Op>& ops) {
 }
 
 Bytes Box::frame(const std::vector<Op>& ops) const {
+    // Sized once: a wiping buffer grown step by step clears each block it leaves behind.
+    std::size_t size = 4;
+    for (const Op& op : ops) {
+        size += 1 + 1 + 4 + 8 + op.value.size();
+        if (const auto* text = std::get_if<std::string>(&op.key))
+            size += text->size();
+    }
     SecureBytes plain;
+    plain.reserve(size);
     putU32(plain, std::uint32_t(ops.size()));
     for (const Op& op : ops) {
         plain.push_back(op.kind);
