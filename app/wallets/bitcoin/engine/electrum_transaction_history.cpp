@@ -4,6 +4,7 @@
 #include "core/wallet_directories.h"
 #include "core_services/print_v.h"
 #include "wallets/bitcoin/addresses/json_text.h"
+#include "wallets/bitcoin/engine/transaction_id_table.h"
 
 #include <QJsonDocument>
 
@@ -56,6 +57,32 @@ QCoro::Task<void> ElectrumTransactionHistory::init() {
     }
 }
 
+namespace {
+
+// By id, as a JSON document orders its members. Ids in their usual form are ordered by their bytes, which
+// is the order of their texts, without reading two texts for every comparison.
+void sortById(std::vector<std::pair<QString, const ElectrumTransactionInfo*>>& records) {
+    std::vector<std::pair<TransactionIdKey, std::size_t>> keys;
+    keys.reserve(records.size());
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const auto key = TransactionIdKey::of(records[i].first);
+        if (!key) {
+            std::ranges::sort(records, {}, &std::pair<QString, const ElectrumTransactionInfo*>::first);
+            return;
+        }
+        keys.emplace_back(*key, i);
+    }
+    std::ranges::sort(
+        keys, {}, [](const auto& k) -> const auto& { return k.first.bytes; });
+    std::vector<std::pair<QString, const ElectrumTransactionInfo*>> sorted;
+    sorted.reserve(records.size());
+    for (const auto& [_, at] : keys)
+        sorted.push_back(std::move(records[at]));
+    records = std::move(sorted);
+}
+
+} // namespace
+
 QString ElectrumTransactionHistory::encodeFile() const {
     std::vector<std::pair<QString, const ElectrumTransactionInfo*>> records;
     records.reserve(transactions.size());
@@ -63,7 +90,7 @@ QString ElectrumTransactionHistory::encodeFile() const {
         if (const auto* electrum = dynamic_cast<const ElectrumTransactionInfo*>(record.get()))
             records.emplace_back(id, electrum);
     });
-    std::ranges::sort(records, {}, &std::pair<QString, const ElectrumTransactionInfo*>::first);
+    sortById(records);
     const bool plainIds = std::ranges::all_of(records, [](const auto& entry) {
         return std::ranges::all_of(entry.first, [](QChar c) { return c.unicode() < 0x80; });
     });

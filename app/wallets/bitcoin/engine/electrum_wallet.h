@@ -23,7 +23,6 @@
 #include "wallets/bitcoin/silent_payments/silent_payment_scan_worker.h"
 
 #include <qvreactive/disposer.h>
-#include <qvreactive/kept_hash.h>
 #include <qvreactive/observable.h>
 #include <qvreactive/observable_map.h>
 
@@ -99,8 +98,8 @@ public:
     // The entries of each address asked about, by script hash.
     using AddressHistories = std::map<QString, std::vector<HistoryEntry>>;
 
-    // Records by transaction id, as a pass gathers them: hashed, since a long history puts every one of
-    // its records in one (keeping each id's hash code: see KeptHash).
+    // Records by transaction id, as a pass gathers them: hashed by the ids' bytes, since a long history
+    // puts every one of its records in one.
     using TransactionsById = TransactionIdTable<std::shared_ptr<ElectrumTransactionInfo>>;
     struct AddressHistoryResult {
         TransactionsById transactions;

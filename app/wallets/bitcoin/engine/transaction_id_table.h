@@ -55,9 +55,13 @@ struct TransactionIdKey {
         return qHashBits(key.bytes.data(), key.bytes.size(), seed);
     }
     // The key of an id in its usual form; none for any other text.
-    static std::optional<TransactionIdKey> of(const QString& id) { return parse(id, transaction_id::kLowerDigits); }
+    static std::optional<TransactionIdKey> of(const QString& id) {
+        return parse(id, transaction_id::kLowerDigits);
+    }
     // The same, with digits of either case: what an id compared without regard to case names.
-    static std::optional<TransactionIdKey> ofAnyCase(const QString& id) { return parse(id, transaction_id::kAnyDigits); }
+    static std::optional<TransactionIdKey> ofAnyCase(const QString& id) {
+        return parse(id, transaction_id::kAnyDigits);
+    }
     // The key of a hash in the order the chain keeps it, which an id writes backwards.
     static TransactionIdKey ofInternalOrder(const std::uint8_t* hash) {
         TransactionIdKey key;
@@ -159,7 +163,8 @@ public:
             byKey.reserve(std::size_t(m_ids.size()));
             for (auto it = m_ids.cbegin(); it != m_ids.cend(); ++it)
                 byKey.emplace_back(it.key(), &it.value());
-            std::ranges::sort(byKey, {}, [](const auto& e) -> const auto& { return e.first.bytes; });
+            std::ranges::sort(
+                byKey, {}, [](const auto& e) -> const auto& { return e.first.bytes; });
             for (const auto& e : byKey)
                 out.push_back(*e.second);
             return out;

@@ -549,6 +549,17 @@ TEST_F(HistoryTest, TheFileTextIsTheDocumentText) {
     history.addOne(record(QStringLiteral("Z")));
     run(history.save());
     EXPECT_EQ(files->files[history.filePath()].second, documentText());
+
+    // Ids in their usual form alone, added in an order of their own.
+    history.transactions.clear();
+    for (unsigned i = 0; i < 300; ++i) {
+        const unsigned scrambled = (i * 2654435761u) % 1000003u;
+        history.addOne(record(QStringLiteral("%1").arg(scrambled, 8, 16, QLatin1Char('0')) +
+                              QStringLiteral("0123456789abcdef").repeated(3) +
+                              QStringLiteral("%1").arg(i, 8, 16, QLatin1Char('0'))));
+    }
+    run(history.save());
+    EXPECT_EQ(files->files[history.filePath()].second, documentText());
 }
 
 // ---- fees ----

@@ -21,10 +21,10 @@ QString idOf(int i) {
 TEST(TransactionIdTable, KeepsEveryTextAsADistinctKeyAsATableOfTextsDoes) {
     const QString id = idOf(7);
     const QStringList others = {
-        id.toUpper(),                          // the same bytes in upper case: another text
-        id.left(63),                           // one digit short
-        id + QLatin1Char('0'),                 // one digit over
-        id.left(63) + QLatin1Char('g'),        // not a digit
+        id.toUpper(),                           // the same bytes in upper case: another text
+        id.left(63),                            // one digit short
+        id + QLatin1Char('0'),                  // one digit over
+        id.left(63) + QLatin1Char('g'),         // not a digit
         id.left(63) + QStringLiteral("\u0661"), // a digit of another script
         QString(),
     };
@@ -84,7 +84,8 @@ TEST(TransactionIdTable, SetsFromAnotherAndGivesItsValuesInTheOrderOfTheirTexts)
         more[idOf(5)] = -2;
         model[idOf(5)] = -2;
         if (withOthers) {
-            for (const QString& text : {idOf(9).toUpper(), QStringLiteral("zz"), QStringLiteral("0"), QString()}) {
+            for (const QString& text :
+                 {idOf(9).toUpper(), QStringLiteral("zz"), QStringLiteral("0"), QString()}) {
                 more[text] = int(model.size());
                 model[text] = int(model.size());
             }
@@ -112,9 +113,9 @@ TEST(TransactionIdKey, ReadsAnIdInEitherCaseAndFromTheChainsOrder) {
     EXPECT_EQ(TransactionIdKey::of(id.toUpper()), std::nullopt);
     EXPECT_EQ(TransactionIdKey::ofAnyCase(id.toUpper()), key);
     EXPECT_EQ(TransactionIdKey::ofAnyCase(id), key);
-    for (const QString& bad : {id.left(63), id + QLatin1Char('0'), id.left(63) + QLatin1Char('g'),
-                               QLatin1Char('G') + id.mid(1), id.left(10) + QChar(0x0100 + '1') + id.mid(11),
-                               QString()}) {
+    for (const QString& bad :
+         {id.left(63), id + QLatin1Char('0'), id.left(63) + QLatin1Char('g'), QLatin1Char('G') + id.mid(1),
+          id.left(10) + QChar(0x0100 + '1') + id.mid(11), QString()}) {
         EXPECT_EQ(TransactionIdKey::of(bad), std::nullopt) << bad.toStdString();
         EXPECT_EQ(TransactionIdKey::ofAnyCase(bad), std::nullopt) << bad.toStdString();
     }
