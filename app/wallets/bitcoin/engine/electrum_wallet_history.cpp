@@ -644,9 +644,12 @@ ElectrumWalletBase::markUsedAndSplitHistory(const AddressHistories& histories,
             if (isBitcoin()) {
                 // A server that lags may omit a transaction once: delete only after it stayed
                 // missing for a while, and never a fresh pending one, which may not have reached it.
-                for (const QString& id : listed) {
-                    if (m_history->transactions.contains(id))
-                        m_missingSince.erase(id);
+                // With no id waiting out its grace (as in a first sync), the listed ids need no look-up.
+                if (!m_missingSince.empty()) {
+                    for (const QString& id : listed) {
+                        if (m_history->transactions.contains(id))
+                            m_missingSince.erase(id);
+                    }
                 }
                 for (const auto& stored : paying.value(record->address)) {
                     const QString id = stored->id();
