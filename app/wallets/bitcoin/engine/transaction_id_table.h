@@ -103,15 +103,9 @@ private:
 
 template <class V> class TransactionIdTable {
 public:
-    V* find(const QString& id) {
-        if (const auto key = TransactionIdKey::of(id)) {
-            const auto it = m_ids.find(*key);
-            return it == m_ids.end() ? nullptr : &it.value();
-        }
-        const auto it = m_others.find(id);
-        return it == m_others.end() ? nullptr : &it.value();
-    }
-    const V* find(const QString& id) const { return const_cast<TransactionIdTable*>(this)->find(id); }
+    V* find(const QString& id) { return lookUp(*this, id); }
+    // Through the tables' const look-ups: a shared table is not copied to be read.
+    const V* find(const QString& id) const { return lookUp(*this, id); }
     bool contains(const QString& id) const { return find(id) != nullptr; }
     const V& at(const QString& id) const {
         if (const V* value = find(id))
@@ -186,6 +180,15 @@ public:
     }
 
 private:
+    template <class Self> static auto* lookUp(Self& self, const QString& id) {
+        if (const auto key = TransactionIdKey::of(id)) {
+            const auto it = self.m_ids.find(*key);
+            return it == self.m_ids.end() ? nullptr : &it.value();
+        }
+        const auto it = self.m_others.find(id);
+        return it == self.m_others.end() ? nullptr : &it.value();
+    }
+
     QHash<TransactionIdKey, V> m_ids;
     QHash<QString, V> m_others;
 };

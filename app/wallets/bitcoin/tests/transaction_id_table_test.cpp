@@ -57,6 +57,12 @@ TEST(TransactionIdTable, KeepsEveryTextAsADistinctKeyAsATableOfTextsDoes) {
     table.forEach([&](const QString& text, int value) { seen.insert(text, value); });
     EXPECT_EQ(seen, model);
 
+    // A copy shares the tables; reading either through const look-ups copies nothing.
+    const TransactionIdTable<int> copy = table;
+    const TransactionIdTable<int>& read = table;
+    EXPECT_EQ(read.find(id), copy.find(id));
+    EXPECT_EQ(read.find(others[0]), copy.find(others[0]));
+
     TransactionIdTable<int> other;
     other.swap(table);
     EXPECT_TRUE(table.empty());
