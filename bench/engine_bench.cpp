@@ -197,7 +197,7 @@ std::optional<Run> syncOnce(bool batches, int addresses, benchmark::State& state
                 for (const auto& [path, written] : files->bytesWritten) {
                     if (path.endsWith(QLatin1String("transactions.json"))) {
                         r.historyWritten = written;
-                        r.historyFinal = files->files[path].second.toUtf8().size();
+                        r.historyFinal = files->files[path].second.size();
                     }
                 }
                 r.lines = server.lines;

@@ -119,6 +119,12 @@ void XChaCha20MigratingEncryptionFileUtils::writeNow(const QString& path, const 
     qvfile::writeFileAtomically(path, container);
 }
 
+// The caller's text is its own (a history keeps what it last wrote): there is no copy here to wipe.
+void XChaCha20MigratingEncryptionFileUtils::writeUtf8Now(const QString& path, const QString& password,
+                                                         const QByteArray& text) const {
+    qvfile::writeFileAtomically(path, qova_backup::encrypt(password, bytesOf(text), !m_direct));
+}
+
 QString XChaCha20MigratingEncryptionFileUtils::readNow(const QString& path, const QString& password) const {
     std::exception_ptr containerFailure;
     try {
@@ -147,6 +153,15 @@ QCoro::Task<void> XChaCha20MigratingEncryptionFileUtils::write(QString path, QSt
     // Built outside the co_await: GCC 12 destroys temporaries of a co_await expression twice.
     auto job = [direct = m_direct, path, password, text] {
         XChaCha20MigratingEncryptionFileUtils(direct).writeNow(path, password, text);
+        return true;
+    };
+    co_await offThread<bool>(std::move(job));
+}
+
+QCoro::Task<void> XChaCha20MigratingEncryptionFileUtils::writeUtf8(QString path, QString password,
+                                                                   QByteArray text) {
+    auto job = [direct = m_direct, path, password, text] {
+        XChaCha20MigratingEncryptionFileUtils(direct).writeUtf8Now(path, password, text);
         return true;
     };
     co_await offThread<bool>(std::move(job));

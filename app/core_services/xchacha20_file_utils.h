@@ -20,10 +20,12 @@ public:
 
     // Both run the key derivation and the file access on a worker thread.
     QCoro::Task<void> write(QString path, QString password, QString text) override;
+    QCoro::Task<void> writeUtf8(QString path, QString password, QByteArray text) override;
     QCoro::Task<QString> read(QString path, QString password) override;
 
     // The same on the calling thread, for callers that already are on a background worker.
     void writeNow(const QString& path, const QString& password, const QString& text) const;
+    void writeUtf8Now(const QString& path, const QString& password, const QByteArray& text) const;
     QString readNow(const QString& path, const QString& password) const;
 
 private:

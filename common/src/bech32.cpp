@@ -25,16 +25,12 @@ constexpr auto kCharsetRev = makeCharsetTable();
 std::uint32_t polymodStep(std::uint32_t chk, std::uint8_t value) {
     const std::uint32_t top = chk >> 25;
     chk = (chk & 0x1ffffff) << 5 ^ value;
-    if (top & 1)
-        chk ^= 0x3b6a57b2;
-    if (top & 2)
-        chk ^= 0x26508e6d;
-    if (top & 4)
-        chk ^= 0x1ea119fa;
-    if (top & 8)
-        chk ^= 0x3d4233dd;
-    if (top & 16)
-        chk ^= 0x2a1462b3;
+    // Masks, not branches: which generators apply follows the data, so branches on them mispredict.
+    chk ^= (0u - (top & 1)) & 0x3b6a57b2;
+    chk ^= (0u - (top >> 1 & 1)) & 0x26508e6d;
+    chk ^= (0u - (top >> 2 & 1)) & 0x1ea119fa;
+    chk ^= (0u - (top >> 3 & 1)) & 0x3d4233dd;
+    chk ^= (0u - (top >> 4 & 1)) & 0x2a1462b3;
     return chk;
 }
 
@@ -77,20 +73,21 @@ std::string bech32Encode(std::string_view hrp, ByteView fiveBitData, Bech32Varia
         // Encoders emit lower case only; the checksum is defined over the lower-case form.
         out.push_back(toLower(c));
     }
-    const std::string lowerHrp = out;
     if (hrp.size() + 1 + fiveBitData.size() + kChecksumLength > maxLength)
         throw CryptoError("Bech32: result would be longer than " + std::to_string(maxLength) + " characters");
-    Bytes values(fiveBitData.begin(), fiveBitData.end());
-    for (const std::uint8_t v : values)
+    for (const std::uint8_t v : fiveBitData)
         if (v > 31)
             throw CryptoError("Bech32: data value does not fit in 5 bits");
-    values.resize(values.size() + kChecksumLength, 0);
-    const std::uint32_t mod = polymod(lowerHrp, values) ^ variantConst(variant);
+    // The checksum is that of the lower-case part, the data and six zeros; `out` holds that part so far.
+    std::uint32_t chk = polymod(out, fiveBitData);
     for (std::size_t i = 0; i < kChecksumLength; ++i)
-        values[fiveBitData.size() + i] = static_cast<std::uint8_t>(mod >> (5 * (5 - i)) & 31);
+        chk = polymodStep(chk, 0);
+    const std::uint32_t mod = chk ^ variantConst(variant);
     out.push_back('1');
-    for (const std::uint8_t v : values)
+    for (const std::uint8_t v : fiveBitData)
         out.push_back(kCharset[v]);
+    for (std::size_t i = 0; i < kChecksumLength; ++i)
+        out.push_back(kCharset[mod >> (5 * (5 - i)) & 31]);
     return out;
 }
 
@@ -186,10 +183,25 @@ void checkWitnessProgram(int version, std::size_t size) {
 
 std::string segwitAddressEncode(std::string_view hrp, int witnessVersion, ByteView program) {
     checkWitnessProgram(witnessVersion, program.size());
-    Bytes data{static_cast<std::uint8_t>(witnessVersion)};
-    const Bytes groups = convertBits(program, 8, 5, true);
-    data.insert(data.end(), groups.begin(), groups.end());
-    return bech32Encode(hrp, data, witnessVersion == 0 ? Bech32Variant::bech32 : Bech32Variant::bech32m);
+    // The version, then the program in groups of five bits: at most 40 bytes make 64 groups. Made here,
+    // not through convertBits: an address is encoded for every output a sync reads.
+    std::array<std::uint8_t, 1 + 64> data{};
+    std::size_t size = 0;
+    data[size++] = static_cast<std::uint8_t>(witnessVersion);
+    std::uint32_t acc = 0;
+    int bits = 0;
+    for (const std::uint8_t byte : program) {
+        acc = (acc << 8 | byte) & 0xfff;
+        bits += 8;
+        while (bits >= 5) {
+            bits -= 5;
+            data[size++] = static_cast<std::uint8_t>(acc >> bits & 31);
+        }
+    }
+    if (bits > 0)
+        data[size++] = static_cast<std::uint8_t>(acc << (5 - bits) & 31);
+    return bech32Encode(hrp, ByteView(data.data(), size),
+                        witnessVersion == 0 ? Bech32Variant::bech32 : Bech32Variant::bech32m);
 }
 
 SegwitAddress segwitAddressDecode(std::string_view hrp, std::string_view address) {

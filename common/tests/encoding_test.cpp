@@ -299,4 +299,24 @@ TEST(SegwitAddress, EncodeEnforcesWitnessRules) {
     EXPECT_EQ(bech32Decode(segwitAddressEncode("bc", 16, Bytes(2, 1))).variant, Bech32Variant::bech32m);
 }
 
+// The encoder regroups a program into five-bit groups itself; every length and version it takes must
+// give what the general regrouping gives, and decode back to the same program.
+TEST(SegwitAddress, EncodeRegroupsEveryProgramLengthAsConvertBitsDoes) {
+    for (int version : {1, 16}) {
+        for (std::size_t size = 2; size <= 40; ++size) {
+            Bytes program(size);
+            for (std::size_t i = 0; i < size; ++i)
+                program[i] = static_cast<std::uint8_t>(0xa5 ^ (i * 37 + size));
+            Bytes data{static_cast<std::uint8_t>(version)};
+            const Bytes groups = convertBits(program, 8, 5, true);
+            data.insert(data.end(), groups.begin(), groups.end());
+            const std::string address = segwitAddressEncode("tb", version, program);
+            EXPECT_EQ(address, bech32Encode("tb", data, Bech32Variant::bech32m)) << size;
+            const SegwitAddress decoded = segwitAddressDecode("tb", address);
+            EXPECT_EQ(decoded.witnessVersion, version);
+            EXPECT_EQ(decoded.program, program) << size;
+        }
+    }
+}
+
 } // namespace

@@ -236,6 +236,15 @@ TEST_F(EncryptedFileTest, WritesAndReadsBothVersions) {
         EXPECT_EQ(text(test::runTask(utils->read(file, "secret"))), text(json));
         // Either utility reads either version.
         EXPECT_EQ(text(encryptionFileUtilsFor(!direct)->readNow(file, "secret")), text(json));
+
+        // The same text handed over in UTF-8 makes the same file, and the caller's bytes stay as they were.
+        const QString utf8File = file + "-utf8";
+        const QByteArray utf8 = json.toUtf8();
+        test::runTask(utils->writeUtf8(utf8File, "secret", utf8));
+        EXPECT_EQ(fileBytes(utf8File).at(0), direct ? 2 : 3);
+        EXPECT_FALSE(fileBytes(utf8File).contains("mnemonic"));
+        EXPECT_EQ(text(test::runTask(utils->read(utf8File, "secret"))), text(json));
+        EXPECT_EQ(utf8, json.toUtf8());
     }
 }
 

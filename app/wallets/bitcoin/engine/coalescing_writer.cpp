@@ -38,7 +38,7 @@ QCoro::Task<void> CoalescingWriter::write(Content content, Write write) {
     ++m_started;
     const quint64 covers = m_requested;
     try {
-        QString text = content();
+        QByteArray text = content();
         co_await write(std::move(text));
     } catch (...) {
         endWrite();

@@ -2,9 +2,9 @@
 // One write of a file at a time. Writes asked for while one runs are merged into a single further
 // write, made of the content as it is when that write begins, which every one of those callers awaits.
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <QObject>
-#include <QString>
 
 #include <coroutine>
 #include <functional>
@@ -15,8 +15,9 @@ namespace qv {
 class CoalescingWriter : public QObject {
     Q_OBJECT
 public:
-    using Content = std::function<QString()>;
-    using Write = std::function<QCoro::Task<void>(QString)>;
+    // The content is a file's text in UTF-8.
+    using Content = std::function<QByteArray()>;
+    using Write = std::function<QCoro::Task<void>(QByteArray)>;
 
     ~CoalescingWriter() override;
 

@@ -11,6 +11,7 @@
 #include <qvreactive/core.h>
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -59,38 +60,39 @@ QCoro::Task<void> ElectrumTransactionHistory::init() {
 
 namespace {
 
-// By id, as a JSON document orders its members. Ids in their usual form are ordered by their bytes, which
-// is the order of their texts, without reading two texts for every comparison.
-void sortById(std::vector<std::pair<QString, const ElectrumTransactionInfo*>>& records) {
+// The positions of the records by id, as a JSON document orders its members. Ids in their usual form are
+// ordered by their bytes, which is the order of their texts, without reading two texts for every
+// comparison.
+std::vector<std::size_t>
+orderById(const std::vector<std::pair<QString, const ElectrumTransactionInfo*>>& records) {
+    std::vector<std::size_t> order(records.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
     std::vector<std::pair<TransactionIdKey, std::size_t>> keys;
     keys.reserve(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
         const auto key = TransactionIdKey::of(records[i].first);
         if (!key) {
-            std::ranges::sort(records, {}, &std::pair<QString, const ElectrumTransactionInfo*>::first);
-            return;
+            std::ranges::sort(order, {}, [&](std::size_t at) -> const QString& { return records[at].first; });
+            return order;
         }
         keys.emplace_back(*key, i);
     }
     std::ranges::sort(
         keys, {}, [](const auto& k) -> const auto& { return k.first.bytes; });
-    std::vector<std::pair<QString, const ElectrumTransactionInfo*>> sorted;
-    sorted.reserve(records.size());
-    for (const auto& [_, at] : keys)
-        sorted.push_back(std::move(records[at]));
-    records = std::move(sorted);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].second;
+    return order;
 }
 
 } // namespace
 
-QString ElectrumTransactionHistory::encodeFile() const {
+QByteArray ElectrumTransactionHistory::encodeFile() const {
     std::vector<std::pair<QString, const ElectrumTransactionInfo*>> records;
     records.reserve(transactions.size());
     transactions.forEach([&](const QString& id, const std::shared_ptr<TransactionInfo>& record) {
         if (const auto* electrum = dynamic_cast<const ElectrumTransactionInfo*>(record.get()))
             records.emplace_back(id, electrum);
     });
-    sortById(records);
     const bool plainIds = std::ranges::all_of(records, [](const auto& entry) {
         return std::ranges::all_of(entry.first, [](QChar c) { return c.unicode() < 0x80; });
     });
@@ -102,25 +104,40 @@ QString ElectrumTransactionHistory::encodeFile() const {
         QJsonObject root;
         root.insert(QStringLiteral("height"), m_height);
         root.insert(QStringLiteral("transactions"), stored);
-        return QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Compact));
+        return QJsonDocument(root).toJson(QJsonDocument::Compact);
     }
     // The text a JSON document makes of the same object, written straight in UTF-8: building one for
-    // ten thousand records cost several times the text itself. Members are in the document's order,
-    // sorted by name.
-    std::string out;
-    out.reserve(records.size() * 512 + 64);
-    out += "{\"height\":";
-    OrderedJsonObject::appendInteger(out, m_height);
-    out += ",\"transactions\":{";
+    // ten thousand records cost several times the text itself. Each record's text is made in the map's
+    // order, the order the records were made in and so near their order in memory: by id, reading them
+    // jumps through memory. The texts are then placed by id, the document's order of its members.
+    const std::vector<std::size_t> order = orderById(records);
+    std::string texts;
+    texts.reserve(records.size() * 512);
+    std::vector<std::size_t> ends(records.size());
     for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        OrderedJsonObject::appendString(out, records[i].first);
-        out += ':';
-        records[i].second->appendJsonText(out);
+        records[i].second->appendJsonText(texts);
+        ends[i] = texts.size();
     }
-    out += "}}";
-    return QString::fromUtf8(out.data(), qsizetype(out.size()));
+    // Straight into the bytes the file takes.
+    QByteArray out;
+    out.reserve(qsizetype(texts.size() + records.size() * 72 + 64));
+    std::string part = "{\"height\":";
+    OrderedJsonObject::appendInteger(part, m_height);
+    part += ",\"transactions\":{";
+    out.append(part.data(), qsizetype(part.size()));
+    for (std::size_t n = 0; n < order.size(); ++n) {
+        const std::size_t i = order[n];
+        part.clear();
+        if (n > 0)
+            part += ',';
+        OrderedJsonObject::appendString(part, records[i].first);
+        part += ':';
+        out.append(part.data(), qsizetype(part.size()));
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        out.append(texts.data() + begin, qsizetype(ends[i] - begin));
+    }
+    out.append("}}");
+    return out;
 }
 
 std::uint64_t ElectrumTransactionHistory::currentRevision() const {
@@ -153,7 +170,7 @@ QCoro::Task<void> ElectrumTransactionHistory::saveOrThrow() {
         *made = {currentRevision(), m_height};
         return encodeFile();
     };
-    CoalescingWriter::Write write = [this, path, made](QString text) -> QCoro::Task<void> {
+    CoalescingWriter::Write write = [this, path, made](QByteArray text) -> QCoro::Task<void> {
         const QString password = m_password;
         const int passwordChanges = m_passwordChanges;
         const std::uint64_t revision = made->first;
@@ -165,7 +182,7 @@ QCoro::Task<void> ElectrumTransactionHistory::saveOrThrow() {
             co_return;
         }
         m_written.reset();
-        co_await m_files->write(path, password, text);
+        co_await m_files->writeUtf8(path, password, text);
         if (passwordChanges == m_passwordChanges)
             m_written = Written{path, std::move(text), revision, height};
     };

@@ -43,13 +43,22 @@ public:
         return std::make_shared<ElectrumTransactionInfo>(stored);
     }
     std::vector<std::shared_ptr<ElectrumTransactionInfo>> records() const;
+    // Calls fn(record) for every record, in the map's order, without making a list of them: for the
+    // passes that read every record of a long history. fn must not change the map.
+    template <class F> void forEachRecord(F&& fn) const {
+        transactions.forEach([&](const QString&, const std::shared_ptr<TransactionInfo>& record) {
+            if (const auto* electrum = dynamic_cast<const ElectrumTransactionInfo*>(record.get()))
+                fn(*electrum);
+        });
+    }
     qint64 height() const { return m_height; }
     QString filePath() const;
     // What the file writer did: writes begun, for the engine's own accounting.
     int writesStarted() const { return m_writer.writesStarted(); }
 
 private:
-    QString encodeFile() const;
+    // The file's text, in UTF-8.
+    QByteArray encodeFile() const;
     std::uint64_t currentRevision() const;
 
     std::shared_ptr<EncryptionFileUtils> m_files;
@@ -60,7 +69,7 @@ private:
     // What the last write that succeeded put into the file, under the password now in use.
     struct Written {
         QString path;
-        QString text;
+        QByteArray text;
         // The map's revision and the height the text was made of.
         std::uint64_t revision = 0;
         qint64 height = 0;

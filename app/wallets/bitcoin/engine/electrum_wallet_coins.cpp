@@ -109,19 +109,20 @@ QString outputKey(const QString& hash, int vout) {
 }
 
 QString handedOverHex(const TransactionInfo& record) {
-    return record.additionalInfo().value(QString::fromLatin1(kHandedOverHexInfo)).toString();
+    static const QString key = QString::fromLatin1(kHandedOverHexInfo);
+    return record.additionalInfo().value(key).toString();
 }
 
 } // namespace
 
 QSet<QString> ElectrumWalletBase::handedOverSpends() const {
     QSet<QString> out;
-    for (const auto& record : m_history->records()) {
-        if (!record->isPending())
-            continue;
-        const QString hex = handedOverHex(*record);
+    m_history->forEachRecord([&](const ElectrumTransactionInfo& record) {
+        if (!record.isPending())
+            return;
+        const QString hex = handedOverHex(record);
         if (hex.isEmpty())
-            continue;
+            return;
         try {
             const btc::Transaction tx =
                 btc::Transaction::parse(qvcommon::fromHex(hex.toStdString()), btc::encodingOf(network()));
@@ -130,7 +131,7 @@ QSet<QString> ElectrumWalletBase::handedOverSpends() const {
         } catch (const std::exception& e) {
             printV(QStringLiteral("A stored send does not parse: ") + QString::fromUtf8(e.what()));
         }
-    }
+    });
     return out;
 }
 
@@ -183,10 +184,14 @@ QCoro::Task<bool> ElectrumWalletBase::settleHandedOverElsewhere(std::shared_ptr<
 QCoro::Task<void> ElectrumWalletBase::settleHandedOver() {
     const auto alive = m_alive;
     bool changed = false;
-    for (const auto& record : m_history->records()) {
+    // The stored sends, taken before the first wait: most records are none.
+    std::vector<std::shared_ptr<ElectrumTransactionInfo>> handedOver;
+    m_history->forEachRecord([&](const ElectrumTransactionInfo& record) {
+        if (!handedOverHex(record).isEmpty())
+            handedOver.push_back(m_history->find(record.id()));
+    });
+    for (const auto& record : handedOver) {
         const QString hex = handedOverHex(*record);
-        if (hex.isEmpty())
-            continue;
         if (record->additionalInfo().value(QString::fromLatin1(kHandedOverMwebInfo)).toBool()) {
             // The Electrum server never had it: its own relay is asked.
             const bool settled = co_await settleHandedOverElsewhere(record);

@@ -260,10 +260,13 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::f
         printV(QStringLiteral("[QUICK_SYNC] deferred %1 transactions to background")
                    .arg(m_missingHistoryQueue.size()));
         // Pending transactions the pass did not meet: refresh their confirmations in the background.
-        for (const auto& stored : m_history->records()) {
-            if ((!stored->isPending() && stored->confirmations() != 0) || result.contains(stored->id()) ||
-                m_missingHistoryQueue.contains(stored->id()))
-                continue;
+        std::vector<std::shared_ptr<ElectrumTransactionInfo>> unmet;
+        m_history->forEachRecord([&](const ElectrumTransactionInfo& stored) {
+            if ((stored.isPending() || stored.confirmations() == 0) && !result.contains(stored.id()) &&
+                !m_missingHistoryQueue.contains(stored.id()))
+                unmet.push_back(m_history->find(stored.id()));
+        });
+        for (const auto& stored : unmet) {
             [](ElectrumWalletBase* w, std::shared_ptr<bool> alive,
                std::shared_ptr<ElectrumTransactionInfo> stored) -> QCoro::Task<void> {
                 auto fresh = co_await w->fetchTransactionInfo(stored->id(), stored->height(), true);

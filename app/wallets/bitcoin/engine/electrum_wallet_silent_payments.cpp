@@ -46,18 +46,18 @@ bool ElectrumWalletBase::hasSilentPaymentsScanning() const {
 
 std::vector<std::shared_ptr<BitcoinSilentPaymentsUnspent>> ElectrumWalletBase::silentPaymentCoins() const {
     std::vector<std::shared_ptr<BitcoinSilentPaymentsUnspent>> coins;
-    for (const auto& record : m_history->records()) {
-        for (const QJsonValue& entry : record->unspents) {
+    m_history->forEachRecord([&](const ElectrumTransactionInfo& record) {
+        for (const QJsonValue& entry : record.unspents) {
             try {
                 auto coin = BitcoinSilentPaymentsUnspent::fromJSON(entry.toObject(), m_network);
-                coin->confirmations = record->confirmations();
+                coin->confirmations = record.confirmations();
                 coins.push_back(std::move(coin));
             } catch (const std::exception& e) {
                 printV(QStringLiteral("silent payment coin of %1: %2")
-                           .arg(record->id(), QString::fromUtf8(e.what())));
+                           .arg(record.id(), QString::fromUtf8(e.what())));
             }
         }
-    }
+    });
     return coins;
 }
 

@@ -355,8 +355,8 @@ TEST(CoalescingWriterTest, WaitersGoOnOnceEvenWhenWritesEndTwiceBeforeTheyRun) {
     QTimer gate;
     gate.setSingleShot(true);
     int written = 0;
-    const CoalescingWriter::Content content = [] { return QStringLiteral("x"); };
-    const CoalescingWriter::Write slow = [&](QString) -> QCoro::Task<void> {
+    const CoalescingWriter::Content content = [] { return QByteArrayLiteral("x"); };
+    const CoalescingWriter::Write slow = [&](QByteArray) -> QCoro::Task<void> {
         // Through a signal of ours: awaiting QTimer::timeout itself binds a reference to Qt's null
         // private-signal argument, which the undefined-behaviour checks stop at.
         OneShot opened;
@@ -364,7 +364,7 @@ TEST(CoalescingWriterTest, WaitersGoOnOnceEvenWhenWritesEndTwiceBeforeTheyRun) {
         co_await opened.wait(std::chrono::milliseconds(-1));
         ++written;
     };
-    const CoalescingWriter::Write instant = [&](QString) -> QCoro::Task<void> {
+    const CoalescingWriter::Write instant = [&](QByteArray) -> QCoro::Task<void> {
         ++written;
         co_return;
     };

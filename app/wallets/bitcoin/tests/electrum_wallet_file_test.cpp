@@ -47,15 +47,22 @@ public:
 class SlowWalletFile : public MemoryFiles {
 public:
     QCoro::Task<void> write(QString path, QString password, QString text) override {
-        if (path.endsWith(QStringLiteral("/engine"))) {
-            held = true;
-            while (!release) {
-                QTimer timer;
-                timer.start(5);
-                co_await timer;
-            }
-        }
+        co_await holdIfWalletFile(path);
         co_await MemoryFiles::write(path, password, text);
+    }
+    QCoro::Task<void> writeUtf8(QString path, QString password, QByteArray text) override {
+        co_await holdIfWalletFile(path);
+        co_await MemoryFiles::writeUtf8(path, password, text);
+    }
+    QCoro::Task<void> holdIfWalletFile(QString path) {
+        if (!path.endsWith(QStringLiteral("/engine")))
+            co_return;
+        held = true;
+        while (!release) {
+            QTimer timer;
+            timer.start(5);
+            co_await timer;
+        }
     }
     bool held = false;
     bool release = false;

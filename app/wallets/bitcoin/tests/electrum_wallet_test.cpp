@@ -102,7 +102,7 @@ protected:
     void expectHistoryFileHoldsWrittenWithinThreeTimesItsSize(const QSet<QString>& ids) {
         const QString path = wallet->history().filePath();
         ASSERT_TRUE(files->files.contains(path));
-        const QByteArray stored = files->files[path].second.toUtf8();
+        const QByteArray stored = files->files[path].second;
         const QJsonObject written = QJsonDocument::fromJson(stored).object().value("transactions").toObject();
         const QStringList keys = written.keys();
         EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()), ids);
@@ -673,7 +673,7 @@ TEST_F(EngineTest, ALongFirstSyncWritesItsWholeHistoryWithoutRewritingItAtEveryC
     expectHistoryFileHoldsWrittenWithinThreeTimesItsSize(ids);
     // All of them were found by one address type's scan: the file was written once, at its end.
     const QString path = wallet->history().filePath();
-    EXPECT_EQ(files->bytesWritten[path], files->files[path].second.toUtf8().size());
+    EXPECT_EQ(files->bytesWritten[path], files->files[path].second.size());
 }
 
 TEST_F(EngineTest, ASyncEndedBetweenTwoStepsLeavesEachWrittenStepWholeInAHistoryFileThatLoads) {
@@ -1113,7 +1113,7 @@ qsizetype savedBytes(TestElectrumWallet& wallet, const MemoryFiles& files) {
     runTask(wallet.save());
     qsizetype total = 0;
     for (const auto& [_, file] : files.files)
-        total += file.second.toUtf8().size();
+        total += file.second.size();
     return total;
 }
 

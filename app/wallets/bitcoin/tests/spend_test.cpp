@@ -138,7 +138,7 @@ TEST_F(SpendUnit, ASendIsStoredBeforeTheServerHasItAndItsCoinIsNotSpentAgain) {
 
         // The server takes the request and the process ends before any answer: the files are as they
         // were at that moment.
-        std::optional<std::map<QString, std::pair<QString, QString>>> atBroadcast;
+        std::optional<std::map<QString, std::pair<QString, QByteArray>>> atBroadcast;
         server->silent = [&](const FakeElectrumServer::Request& r) {
             if (r.method != QLatin1String("blockchain.transaction.broadcast"))
                 return false;
@@ -241,7 +241,7 @@ TEST_F(SpendUnit, ASendSignedElsewhereIsStoredBeforeTheServerHasItAndDroppedWhen
                 wallet.reset();
                 continue;
             }
-            std::optional<std::map<QString, std::pair<QString, QString>>> atBroadcast;
+            std::optional<std::map<QString, std::pair<QString, QByteArray>>> atBroadcast;
             server->silent = [&](const FakeElectrumServer::Request& r) {
                 if (r.method != QLatin1String("blockchain.transaction.broadcast"))
                     return false;

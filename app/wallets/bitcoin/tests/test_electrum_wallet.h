@@ -33,22 +33,28 @@ public:
     int saves = 0;
 };
 
-// Files in memory, written at once.
+// Files in memory, written at once, each as its UTF-8 text.
 class MemoryFiles : public EncryptionFileUtils {
 public:
     QCoro::Task<void> write(QString path, QString password, QString text) override {
+        QByteArray utf8 = text.toUtf8();
+        bytesWritten[path] += utf8.size();
+        files[path] = {password, std::move(utf8)};
+        co_return;
+    }
+    QCoro::Task<void> writeUtf8(QString path, QString password, QByteArray text) override {
+        bytesWritten[path] += text.size();
         files[path] = {password, text};
-        bytesWritten[path] += text.toUtf8().size();
         co_return;
     }
     QCoro::Task<QString> read(QString path, QString password) override {
         const auto it = files.find(path);
         if (it == files.end() || it->second.first != password)
             throw QovaException(QStringLiteral("cannot read"));
-        // As const: QCoro moves a co_returned non-const lvalue, which would empty the stored file.
-        co_return std::as_const(it->second.second);
+        co_return QString::fromUtf8(it->second.second);
     }
-    std::map<QString, std::pair<QString, QString>> files;
+    // By path: the password and the text.
+    std::map<QString, std::pair<QString, QByteArray>> files;
     // UTF-8 bytes of every write, by path.
     std::map<QString, qint64> bytesWritten;
 };
