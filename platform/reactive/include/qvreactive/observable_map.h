@@ -2,7 +2,7 @@
 
 #include <qvreactive/core.h>
 #include <qvreactive/equality.h>
-#include <qvreactive/kept_hash.h>
+#include <qvreactive/flat_index.h>
 #include <qvreactive/listeners.h>
 
 #include <functional>
@@ -100,9 +100,10 @@ public:
     // Inserts at the end, or replaces the value in place; an equal value notifies nobody.
     void set(const K& key, V value) {
         m_keysAtom.checkWritable();
-        auto it = m_index.find(key);
-        if (it != m_index.end()) {
-            Entry& e = *it->second;
+        // One look-up for both cases: a new key's slot is taken now and pointed at its entry below.
+        const auto [slot, isNew] = m_index.findOrTake(key);
+        if (!isNew) {
+            Entry& e = *m_index.at(slot);
             if (ValueEquals{}(e.value, value))
                 return;
             Batch batch;
@@ -113,10 +114,15 @@ public:
             return;
         }
         Batch batch;
-        auto atom = std::make_unique<Atom>();
-        atom->setNameAs(m_keysAtom);
-        m_entries.push_back(Entry{key, std::move(value), std::move(atom)});
-        m_index.emplace(key, std::prev(m_entries.end()));
+        try {
+            auto atom = std::make_unique<Atom>();
+            atom->setNameAs(m_keysAtom);
+            m_entries.push_back(Entry{key, std::move(value), std::move(atom)});
+        } catch (...) {
+            m_index.erase(slot);
+            throw;
+        }
+        m_index.at(slot) = std::prev(m_entries.end());
         m_keysAtom.reportChanged();
         if (!m_listeners.empty())
             m_listeners.notify(Change{MapChangeType::add, key, std::nullopt, m_entries.back().value});
@@ -132,12 +138,12 @@ public:
     // Returns the removed value, or none when the key was absent.
     std::optional<V> remove(const K& key) {
         m_keysAtom.checkWritable();
-        auto it = m_index.find(key);
-        if (it == m_index.end())
+        const std::size_t slot = m_index.find(key);
+        if (slot == Index::npos)
             return std::nullopt;
         Batch batch;
-        auto entryIt = it->second;
-        m_index.erase(it);
+        const auto entryIt = m_index.at(slot);
+        m_index.erase(slot);
         Entry entry = std::move(*entryIt);
         m_entries.erase(entryIt);
         entry.atom->reportChanged();
@@ -175,19 +181,26 @@ private:
         std::unique_ptr<Atom> atom;
     };
 
+    using Position = typename std::list<Entry>::iterator;
+    struct KeyOf {
+        const K& operator()(const Position& at) const { return at->key; }
+    };
+    using Index = FlatIndex<K, Position, KeyOf, Hash, KeyEquals>;
+
     const Entry* find(const K& key) const {
-        auto it = m_index.find(key);
-        if (it == m_index.end()) {
+        const std::size_t slot = m_index.find(key);
+        if (slot == Index::npos) {
             m_keysAtom.reportObserved();
             return nullptr;
         }
-        it->second->atom->reportObserved();
-        return &*it->second;
+        const Entry& e = *m_index.at(slot);
+        e.atom->reportObserved();
+        return &e;
     }
 
     Atom m_keysAtom;
     std::list<Entry> m_entries;
-    KeptHashMap<K, typename std::list<Entry>::iterator, Hash, KeyEquals> m_index;
+    Index m_index;
     Listeners<Change> m_listeners;
 };
 
