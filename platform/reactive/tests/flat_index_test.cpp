@@ -75,7 +75,8 @@ template <class Hash> void checkAgainstModel(int keys, int steps, std::uint32_t 
         if (step % 97 == 0 || step == steps - 1) {
             for (int i = 0; i < keys; ++i) {
                 const auto at = modelFind(i * keyStride);
-                ASSERT_EQ(map.get(i * keyStride), at == model.end() ? std::nullopt : std::optional(at->second))
+                ASSERT_EQ(map.get(i * keyStride),
+                          at == model.end() ? std::nullopt : std::optional(at->second))
                     << "key " << i * keyStride << " at step " << step;
             }
             ASSERT_EQ(map.entries(), (std::vector<std::pair<int, int>>(model.begin(), model.end()))) << step;
