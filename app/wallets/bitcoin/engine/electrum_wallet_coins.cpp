@@ -589,11 +589,14 @@ void ElectrumWalletBase::addCoinInfos(const std::vector<std::shared_ptr<BitcoinU
         return;
     const QString walletId = walletInfo()->id;
     std::vector<UnspentCoinsInfo> records;
+    // A first sync adds every coin here: sized once, the set is not hashed again at each growth.
+    known.reserve(known.size() + qsizetype(coins.size()));
     for (const auto& coin : coins) {
-        OutputRef output{coin->hash(), coin->vout()};
-        if (known.contains(output))
+        // One look-up: an output already known leaves the set as it was.
+        const qsizetype before = known.size();
+        known.insert(OutputRef{coin->hash(), coin->vout()});
+        if (known.size() == before)
             continue;
-        known.insert(std::move(output));
         records.emplace_back(walletId, coin->hash(), coin->isFrozen(), coin->isSending(), coin->note(),
                              coin->address(), coin->value(), coin->vout(), coin->isChange(), 0,
                              isSilentPayment(*coin));
