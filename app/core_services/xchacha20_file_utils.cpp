@@ -119,7 +119,6 @@ void XChaCha20MigratingEncryptionFileUtils::writeNow(const QString& path, const 
     qvfile::writeFileAtomically(path, container);
 }
 
-// The caller's text is its own (a history keeps what it last wrote): there is no copy here to wipe.
 void XChaCha20MigratingEncryptionFileUtils::writeUtf8Now(const QString& path, const QString& password,
                                                          const QByteArray& text) const {
     qvfile::writeFileAtomically(path, qova_backup::encrypt(password, bytesOf(text), !m_direct));
@@ -160,8 +159,16 @@ QCoro::Task<void> XChaCha20MigratingEncryptionFileUtils::write(QString path, QSt
 
 QCoro::Task<void> XChaCha20MigratingEncryptionFileUtils::writeUtf8(QString path, QString password,
                                                                    QByteArray text) {
-    auto job = [direct = m_direct, path, password, text] {
-        XChaCha20MigratingEncryptionFileUtils(direct).writeUtf8Now(path, password, text);
+    // The text moves into the job. Where nothing else shares it (a wallet file's text, not a history's,
+    // which the history keeps) it is wiped there once written, as write() wipes the copy it makes.
+    auto job = [direct = m_direct, path, password, text = std::move(text)]() mutable {
+        try {
+            XChaCha20MigratingEncryptionFileUtils(direct).writeUtf8Now(path, password, text);
+        } catch (...) {
+            wipe(text);
+            throw;
+        }
+        wipe(text);
         return true;
     };
     co_await offThread<bool>(std::move(job));

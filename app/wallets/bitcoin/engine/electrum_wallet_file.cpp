@@ -7,7 +7,6 @@
 #include "core/wallet_info.h"
 #include "core/wallet_keys_file.h"
 #include "core_services/print_v.h"
-#include "qvcommon/bytes.h"
 #include "wallets/bitcoin/addresses/json_text.h"
 
 #include <QJsonArray>
@@ -99,19 +98,11 @@ QCoro::Task<void> ElectrumWalletBase::writeWalletFile() {
         return toJSON().toUtf8();
     };
     CoalescingWriter::Write write = [this, path, files = m_files](QByteArray text) -> QCoro::Task<void> {
-        // The file holds the wallet's secrets: its UTF-8 text is wiped once nothing else shares it, as the
-        // file layer wipes its own.
-        struct Wipe {
-            QByteArray& text;
-            ~Wipe() {
-                if (text.isDetached())
-                    qvcommon::secureWipe(text.data(), std::size_t(text.size()));
-            }
-        } wipe{text};
         // Read when the write begins, right after the content: a write after a password change uses the
         // new one.
         const QString password = m_password;
-        co_await files->writeUtf8(path, password, text);
+        // Handed over whole: the file layer wipes the text of the wallet's secrets once it is written.
+        co_await files->writeUtf8(path, password, std::move(text));
     };
     co_await writer->write(std::move(content), std::move(write));
 }
