@@ -215,12 +215,7 @@ std::shared_ptr<ElectrumTransactionInfo> ElectrumTransactionHistory::find(const 
 }
 
 std::vector<std::shared_ptr<ElectrumTransactionInfo>> ElectrumTransactionHistory::records() const {
-    std::vector<std::shared_ptr<ElectrumTransactionInfo>> out;
-    transactions.forEach([&](const QString&, const std::shared_ptr<TransactionInfo>& record) {
-        if (auto electrum = std::dynamic_pointer_cast<ElectrumTransactionInfo>(record))
-            out.push_back(std::move(electrum));
-    });
-    return out;
+    return recordsWhere([](const ElectrumTransactionInfo&) { return true; });
 }
 
 } // namespace qv

@@ -51,6 +51,16 @@ public:
                 fn(*electrum);
         });
     }
+    // The records for which keep(record) holds, in the map's order: only those are copied out.
+    template <class F> std::vector<std::shared_ptr<ElectrumTransactionInfo>> recordsWhere(F&& keep) const {
+        std::vector<std::shared_ptr<ElectrumTransactionInfo>> out;
+        transactions.forEach([&](const QString&, const std::shared_ptr<TransactionInfo>& record) {
+            if (const auto* electrum = dynamic_cast<const ElectrumTransactionInfo*>(record.get());
+                electrum && keep(*electrum))
+                out.push_back(std::static_pointer_cast<ElectrumTransactionInfo>(record));
+        });
+        return out;
+    }
     qint64 height() const { return m_height; }
     QString filePath() const;
     // What the file writer did: writes begun, for the engine's own accounting.

@@ -185,11 +185,8 @@ QCoro::Task<void> ElectrumWalletBase::settleHandedOver() {
     const auto alive = m_alive;
     bool changed = false;
     // The stored sends, taken before the first wait: most records are none.
-    std::vector<std::shared_ptr<ElectrumTransactionInfo>> handedOver;
-    m_history->forEachRecord([&](const ElectrumTransactionInfo& record) {
-        if (!handedOverHex(record).isEmpty())
-            handedOver.push_back(m_history->find(record.id()));
-    });
+    const auto handedOver = m_history->recordsWhere(
+        [](const ElectrumTransactionInfo& record) { return !handedOverHex(record).isEmpty(); });
     for (const auto& record : handedOver) {
         const QString hex = handedOverHex(*record);
         if (record->additionalInfo().value(QString::fromLatin1(kHandedOverMwebInfo)).toBool()) {

@@ -260,11 +260,9 @@ QCoro::Task<std::vector<std::shared_ptr<TransactionInfo>>> ElectrumWalletBase::f
         printV(QStringLiteral("[QUICK_SYNC] deferred %1 transactions to background")
                    .arg(m_missingHistoryQueue.size()));
         // Pending transactions the pass did not meet: refresh their confirmations in the background.
-        std::vector<std::shared_ptr<ElectrumTransactionInfo>> unmet;
-        m_history->forEachRecord([&](const ElectrumTransactionInfo& stored) {
-            if ((stored.isPending() || stored.confirmations() == 0) && !result.contains(stored.id()) &&
-                !m_missingHistoryQueue.contains(stored.id()))
-                unmet.push_back(m_history->find(stored.id()));
+        const auto unmet = m_history->recordsWhere([&](const ElectrumTransactionInfo& stored) {
+            return (stored.isPending() || stored.confirmations() == 0) && !result.contains(stored.id()) &&
+                   !m_missingHistoryQueue.contains(stored.id());
         });
         for (const auto& stored : unmet) {
             [](ElectrumWalletBase* w, std::shared_ptr<bool> alive,
