@@ -22,8 +22,6 @@ template <class K, class Pos, class KeyOf, class Hash, class Equals> class FlatI
 public:
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
-    std::size_t size() const { return m_size; }
-
     // The slot of key, or npos.
     std::size_t find(const K& key) const {
         if (m_size == 0)
@@ -84,12 +82,6 @@ public:
         }
     }
 
-    void clear() {
-        m_slots.clear();
-        m_size = 0;
-        m_used = 0;
-    }
-
 private:
     // Codes of keys are never these two.
     static constexpr std::size_t kEmpty = 0;
@@ -117,8 +109,7 @@ private:
     // hashed or read again.
     void rehash() {
         const std::size_t wanted = std::max<std::size_t>(8, std::bit_ceil((m_size + 1) * 10 / 7 + 1));
-        std::vector<Slot> old(wanted);
-        old.swap(m_slots);
+        std::vector<Slot> old = std::exchange(m_slots, std::vector<Slot>(wanted));
         const std::size_t mask = m_slots.size() - 1;
         m_used = 0;
         for (Slot& s : old) {
